@@ -7,22 +7,34 @@
 // Throughput: loading and loading+writing count the uncompressed bytes read, writing counts
 // the bytes written.
 //
+// BM_CorpusRatios takes the uncompressed movie files themselves: loading alone and loading
+// with writing to a movie file, against `cp` and a synced copy (`dd conv=fsync`) of each.
+//
 // Run from <build>/bench: ./bench_movie_io (build with CMAKE_BUILD_TYPE=Release for figures).
 // The corpora are looked for where the tests look (the PLENWICK_CORPUS_DIR build setting).
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/TempFolder.h"
 #include "swf/SwfBitWriter.h"
 #include "swf/SwfCompression.h"
+#include "swf/SwfFileWriter.h"
 #include "swf/SwfHeader.h"
 #include "swf/SwfReader.h"
 #include "swf/SwfRecord.h"
@@ -63,7 +75,8 @@ Corpus LoadCorpus(const std::string& folder) {
   std::vector<fs::path> paths;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
     if (!entry.is_regular_file()) continue;
-    const bool wanted = corpus.singleTags ? entry.path().filename() == "input.bytes" : entry.path().extension() == ".swf";
+    const bool wanted =
+        corpus.singleTags ? entry.path().filename() == "input.bytes" : entry.path().extension() == ".swf";
     if (wanted) paths.push_back(entry.path());
   }
   std::sort(paths.begin(), paths.end());
@@ -215,5 +228,151 @@ BENCHMARK_CAPTURE(BM_CorpusWrite, swf_tags, std::string("swf-tags"))->Unit(bench
 BENCHMARK_CAPTURE(BM_CorpusLoadWrite, ruffle_avm1, std::string("ruffle-avm1"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_CorpusLoadWrite, ruffle_swf_tags, std::string("ruffle-swf-tags"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_CorpusLoadWrite, swf_tags, std::string("swf-tags"))->Unit(benchmark::kMillisecond);
+
+// --- Ratios against copies of the files --------------------------------------------------
+
+// The movie files of a folder (the uncompressed ones the loader takes), largest last.
+std::vector<std::pair<fs::path, uint64_t>> MovieFiles(const std::string& folder) {
+  std::vector<std::pair<fs::path, uint64_t>> files;
+  const fs::path root = fs::path(PLENWICK_CORPUS_DIR) / folder;
+  if (!fs::is_directory(root)) return files;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file() || entry.path().extension() != ".swf") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    char signature = 0;
+    in.get(signature);
+    SwfReader probe;
+    if (signature != 'F' || !probe.LoadFileWithOptions(Utf8ToWide(entry.path().string()), true, 0, true)) continue;
+    files.emplace_back(entry.path(), static_cast<uint64_t>(entry.file_size()));
+  }
+  std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+  return files;
+}
+
+bool RunProgram(const std::vector<std::string>& argv) {
+  const pid_t pid = ::fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ::execvp(args[0], args.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool LoadFileAndWrite(const fs::path& path, const WideString& output) {
+  SwfReader reader;
+  if (!reader.LoadFileWithOptions(Utf8ToWide(path.string()), true, 0, true)) return false;
+  SwfFileWriter writer;
+  writer.CopyHeader(reader.GetHeader());
+  if (!writer.Open(output, true)) return false;
+  for (auto& tag : reader.GetTags()) writer.AddTag(tag.get(), true);
+  return writer.Close() != 0;
+}
+
+long HighWaterKb() {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  }
+  return -1;
+}
+
+// The rise of the resident high-water mark over `work`, in bytes, measured in a forked child
+// that hands back the memory the parent freed and resets its mark first; -1 on failure.
+double PeakBytesInChild(const std::function<bool()>& work) {
+  int fds[2];
+  if (::pipe(fds) != 0) return -1;
+  const pid_t pid = ::fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    ::close(fds[0]);
+    ::malloc_trim(0);
+    {
+      std::ofstream clear("/proc/self/clear_refs");
+      clear << "5";
+    }
+    const long before = HighWaterKb();
+    double peak = work() ? 1024.0 * static_cast<double>(HighWaterKb() - before) : -1;
+    const ssize_t n = ::write(fds[1], &peak, sizeof peak);
+    ::_exit(n == static_cast<ssize_t>(sizeof peak) ? 0 : 1);
+  }
+  ::close(fds[1]);
+  double peak = -1;
+  if (::read(fds[0], &peak, sizeof peak) != static_cast<ssize_t>(sizeof peak)) peak = -1;
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return peak;
+}
+
+double MedianOf(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const size_t mid = values.size() / 2;
+  return values.size() % 2 != 0 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+// The corpus movies as files, each loaded alone and loaded with the write to a movie file
+// (SwfFileWriter, which syncs), against `cp` of each file and `dd conv=fsync` of each (a
+// copy that syncs); the four run in turn each iteration and their medians are compared.
+// Peak memory is that of loading and writing the largest movie, against its size.
+void BM_CorpusRatios(benchmark::State& state, const std::string& folder) {
+  const auto files = MovieFiles(folder);
+  WideString out;
+  if (files.empty() || !GetTempFilePath(out, L"plenwick-bench-corpus.swf", false)) {
+    state.SkipWithError("no movie files or no private temporary folder");
+    return;
+  }
+  const std::string native = WideToUtf8(out);
+  uint64_t bytes = 0;
+  for (const auto& file : files) bytes += file.second;
+  std::vector<double> load, loadWrite, cp, dd;
+  bool ok = true;
+  auto timed = [&](std::vector<double>& into, const std::function<bool(const fs::path&)>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    for (const auto& file : files) ok = work(file.first) && ok;
+    into.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  };
+  for (auto _ : state) {
+    timed(load, [](const fs::path& path) {
+      SwfReader reader;
+      return reader.LoadFileWithOptions(Utf8ToWide(path.string()), true, 0, true);
+    });
+    timed(loadWrite, [&](const fs::path& path) { return LoadFileAndWrite(path, out); });
+    timed(cp, [&](const fs::path& path) { return RunProgram({"cp", path.string(), native}); });
+    timed(dd, [&](const fs::path& path) {
+      return RunProgram({"dd", "if=" + path.string(), "of=" + native, "bs=1M", "conv=fsync", "status=none"});
+    });
+  }
+  const auto& largest = files.back();
+  const double peak = PeakBytesInChild([&] { return LoadFileAndWrite(largest.first, out); });
+  std::remove(native.c_str());
+  if (!ok || peak < 0) {
+    state.SkipWithError("a run failed");
+    return;
+  }
+  state.counters["movies"] = static_cast<double>(files.size());
+  state.counters["files_MB"] = static_cast<double>(bytes) / 1e6;
+  state.counters["load_vs_cp"] = MedianOf(load) / MedianOf(cp);
+  state.counters["loadwrite_vs_cp"] = MedianOf(loadWrite) / MedianOf(cp);
+  state.counters["load_vs_synced"] = MedianOf(load) / MedianOf(dd);
+  state.counters["loadwrite_vs_synced"] = MedianOf(loadWrite) / MedianOf(dd);
+  state.counters["largest_kB"] = static_cast<double>(largest.second) / 1e3;
+  state.counters["largest_peak_vs_file"] = peak / static_cast<double>(largest.second);
+}
+
+BENCHMARK_CAPTURE(BM_CorpusRatios, ruffle_avm1, std::string("ruffle-avm1"))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_CorpusRatios, ruffle_swf_tags, std::string("ruffle-swf-tags"))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 }  // namespace
