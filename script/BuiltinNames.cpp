@@ -2,6 +2,8 @@
 
 #include <bit>
 
+#include "script/BuiltinCalls.h"
+
 namespace {
 
 BuiltinConstant IntegerConstant(int32_t value) {
@@ -84,96 +86,10 @@ BuiltinNames::BuiltinNames() {
   int32_t index = 0;
   for (const char* name : propertyNames) properties_[name] = index++;
 
-  builtinFunctions_ = {
-      "delete",
-      "duplicateMovieClip",
-      "eval",
-      "fscommand",
-      "getProperty",
-      "getTimer",
-      "getURL",
-      "getVersion",
-      "gotoAndPlay",
-      "gotoAndStop",
-      "hitTest",
-      "loadMovie",
-      "loadVariables",
-      "nextFrame",
-      "nextScene",
-      "Number",
-      "play",
-      "prevFrame",
-      "prevScene",
-      "print",
-      "printAsBitmap",
-      "removeMovieClip",
-      "set",
-      "setProperty",
-      "startDrag",
-      "stop",
-      "stopAllSounds",
-      "stopDrag",
-      "String",
-      "targetPath",
-      "toggleHighQuality",
-      "trace",
-      "typeof",
-      "unloadMovie",
-      "void",
-      // The loads, unloads and prints of a level, and the functions the player has only as
-      // actions of their own.
-      "loadMovieNum",
-      "unloadMovieNum",
-      "loadVariablesNum",
-      "printNum",
-      "printAsBitmapNum",
-      "int",
-      "random",
-      "length",
-      "substring",
-      "chr",
-      "ord",
-      "mbchr",
-      "mbord",
-      "mblength",
-      "mbsubstring",
-  };
-
-  // "set" stores with SetVariable and "loadVariables" loads with GetURL2: neither leaves a
-  // value, so a Pop after them would take a value that belongs to someone else; nor do the
-  // loads, unloads and prints of a level.
-  // A call named "delete" would end in Delete2, which leaves a flag behind, so it is not here.
-  noValueFunctions_ = {
-      "duplicateMovieClip",
-      "fscommand",
-      "getURL",
-      "gotoAndPlay",
-      "gotoAndStop",
-      "loadMovie",
-      "loadVariables",
-      "nextFrame",
-      "nextScene",
-      "play",
-      "prevFrame",
-      "prevScene",
-      "print",
-      "printAsBitmap",
-      "removeMovieClip",
-      "set",
-      "setProperty",
-      "startDrag",
-      "stop",
-      "stopAllSounds",
-      "stopDrag",
-      "toggleHighQuality",
-      "trace",
-      "unloadMovie",
-      "loadMovieNum",
-      "unloadMovieNum",
-      "loadVariablesNum",
-      "printNum",
-      "printAsBitmapNum",
-  };
+  for (const BuiltinCall& call : BuiltinCalls()) {
+    builtinFunctions_.insert(call.name);
+    if (!call.leavesValue) noValueFunctions_.insert(call.name);
+  }
 }
 
 int32_t BuiltinNames::ButtonEventValue(const std::string& name) const {

@@ -14,9 +14,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "script/BuiltinCalls.h"
 #include "script/BuiltinNames.h"
 #include "script/GenAction.h"
 #include "script/GenerationContext.h"
@@ -63,7 +65,31 @@ class CodeGenerator {
   void GenerateIncrement(SyntaxNode& node, GenList& list);
   void GenerateAssignment(SyntaxNode& node, GenList& list);
   void GenerateCall(SyntaxNode& node, GenList& list);
-  void GenerateBuiltinCall(SyntaxNode& node, GenList& list);
+  // A call of a built-in function, by its row of the built-in table.
+  void GenerateBuiltinCall(const BuiltinCall& call, SyntaxNode& node, GenList& list);
+  // The rules of the built-in calls that are more than their arguments and one action.
+  friend std::span<const BuiltinCall> BuiltinCalls();
+  void CallDelete(SyntaxNode& node, GenList& list);
+  void CallDuplicateMovieClip(SyntaxNode& node, GenList& list);
+  void CallEval(SyntaxNode& node, GenList& list);
+  void CallFscommand(SyntaxNode& node, GenList& list);
+  void CallGetProperty(SyntaxNode& node, GenList& list);
+  void CallGetUrl(SyntaxNode& node, GenList& list);
+  void CallGetVersion(SyntaxNode& node, GenList& list);
+  void CallGoto(SyntaxNode& node, GenList& list);
+  void CallHitTest(SyntaxNode& node, GenList& list);
+  void CallLoadMovie(SyntaxNode& node, GenList& list);
+  void CallLoadVariables(SyntaxNode& node, GenList& list);
+  void CallScene(SyntaxNode& node, GenList& list);
+  void CallPrint(SyntaxNode& node, GenList& list);
+  void CallSetProperty(SyntaxNode& node, GenList& list);
+  void CallStartDrag(SyntaxNode& node, GenList& list);
+  void CallUnloadMovie(SyntaxNode& node, GenList& list);
+  void CallVoid(SyntaxNode& node, GenList& list);
+  void CallLoadMovieNum(SyntaxNode& node, GenList& list);
+  void CallUnloadMovieNum(SyntaxNode& node, GenList& list);
+  void CallLoadVariablesNum(SyntaxNode& node, GenList& list);
+  void CallPrintNum(SyntaxNode& node, GenList& list);
   // The name of the level a literal level number gives ("_level2"), or nothing when the
   // level is not a plain decimal number.
   static std::optional<std::string> LevelName(const SyntaxNode* level);

@@ -4,6 +4,7 @@
 #include <limits>
 #include <optional>
 
+#include "script/BuiltinCalls.h"
 #include "script/CodeGenerator.h"
 
 namespace {
@@ -13,95 +14,16 @@ using Kind = SyntaxNodeKind;
 bool IsString(const SyntaxNode* node) { return node && node->GetKind() == Kind::String; }
 bool IsNumber(const SyntaxNode* node) { return node && node->GetKind() == Kind::Number; }
 
-// The argument counts a built-in accepts (max -1: any number from min on; the rules read only
-// the arguments they name). Calls outside them are refused: a missing argument would leave
-// the action short of its operands, a surplus one would stay on the stack.
-struct Arity {
-  const char* name;
-  int min;
-  int max;
-};
-
-constexpr Arity kArities[] = {
-    {"delete", 1, 1},
-    {"duplicateMovieClip", 3, 3},
-    {"eval", 1, -1},
-    {"fscommand", 1, 2},
-    {"getProperty", 2, 2},
-    {"getTimer", 0, -1},
-    {"getURL", 1, 3},
-    {"getVersion", 0, -1},
-    {"gotoAndPlay", 1, -1},
-    {"gotoAndStop", 1, -1},
-    {"hitTest", 0, -1},
-    {"loadMovie", 2, 3},
-    {"loadVariables", 2, 3},
-    {"nextFrame", 0, -1},
-    {"nextScene", 0, -1},
-    {"Number", 1, -1},
-    {"play", 0, -1},
-    {"prevFrame", 0, -1},
-    {"prevScene", 0, -1},
-    {"print", 2, 2},
-    {"printAsBitmap", 2, 2},
-    {"removeMovieClip", 1, 1},
-    {"set", 2, 2},
-    {"setProperty", 3, 3},
-    {"startDrag", 1, 6},
-    {"stop", 0, -1},
-    {"stopAllSounds", 0, -1},
-    {"stopDrag", 0, -1},
-    {"String", 1, -1},
-    {"targetPath", 1, 1},
-    {"toggleHighQuality", 0, -1},
-    {"trace", 1, 1},
-    {"typeof", 1, 1},
-    {"unloadMovie", 1, 1},
-    {"void", 1, 1},
-    {"loadMovieNum", 2, 3},
-    {"unloadMovieNum", 1, 1},
-    {"loadVariablesNum", 2, 3},
-    {"printNum", 2, 2},
-    {"printAsBitmapNum", 2, 2},
-    {"int", 1, 1},
-    {"random", 1, 1},
-    {"length", 1, 1},
-    {"substring", 3, 3},
-    {"chr", 1, 1},
-    {"ord", 1, 1},
-    {"mbchr", 1, 1},
-    {"mbord", 1, 1},
-    {"mblength", 1, 1},
-    {"mbsubstring", 3, 3},
-};
-
-// The functions the player has only as actions: their arguments in order, then the action.
-struct ActionFunction {
-  const char* name;
-  int32_t code;
-};
-
-constexpr ActionFunction kActionFunctions[] = {
-    {"int", GenCode::ToInteger},           {"random", GenCode::RandomNumber},
-    {"length", GenCode::StringLength},     {"substring", GenCode::StringExtract},
-    {"chr", GenCode::AsciiToChar},         {"ord", GenCode::CharToAscii},
-    {"mbchr", GenCode::MBAsciiToChar},     {"mbord", GenCode::MBCharToAscii},
-    {"mblength", GenCode::MBStringLength}, {"mbsubstring", GenCode::MBStringExtract},
-};
-
-void CheckArity(const std::string& name, uint32_t count) {
-  for (const Arity& arity : kArities) {
-    if (name != arity.name) continue;
-    bool ok = static_cast<int>(count) >= arity.min && (arity.max < 0 || static_cast<int>(count) <= arity.max);
-    if (name == "startDrag" && count >= 3 && count <= 5) ok = false;
-    if (!ok) throw ScriptGenerateError("wrong number of arguments for " + name);
-    return;
-  }
+int MethodFlag(const SyntaxNode* option) {
+  std::string t = option->GetText();
+  return t == "get" || t == "GET" ? 1 : t == "post" || t == "POST" ? 2 : 0;
 }
 
-// Built-in calls that leave nothing on the stack, whatever the name table says: set and
-// loadVariables store or load and push no result.
-bool LeavesNothing(const std::string& name) { return name == "set" || name == "loadVariables"; }
+void AppendGetUrl2(GenList& list, int64_t flags) { AppendOperandAction(list, GenCode::GetUrl2, flags); }
+
+void AppendGetUrl(GenList& list, const std::string& url, const std::string& target) {
+  list.push_back(std::make_unique<GenUrlAction>(url, target));
+}
 
 }  // namespace
 
@@ -128,9 +50,9 @@ void CodeGenerator::AppendLevelTarget(SyntaxNode* level, GenList& list) {
 
 void CodeGenerator::GenerateCall(SyntaxNode& node, GenList& list) {
   const std::string name = node.GetText();
-  const bool builtin = names_.IsBuiltinFunction(name);
+  const BuiltinCall* builtin = FindBuiltinCall(name);
   if (builtin) {
-    GenerateBuiltinCall(node, list);
+    GenerateBuiltinCall(*builtin, node, list);
   } else {
     GenerateChildren(node, list, true);
     AppendPushNumber(list, static_cast<int32_t>(node.GetChildCount()));
@@ -141,262 +63,336 @@ void CodeGenerator::GenerateCall(SyntaxNode& node, GenList& list) {
   // every call of a script function returns a value. A call that leaves none but stands where
   // a value is wanted (an operand, an argument, a branch of a condition) gives undefined, so
   // that whatever takes the value finds one.
-  bool noValue = builtin && (names_.IsNoValueFunction(name) || LeavesNothing(name));
+  const bool noValue = builtin && !builtin->leavesValue;
   if (node.GetStatementFlag() && !noValue) AppendAction(list, GenCode::Pop);
   if (!node.GetStatementFlag() && noValue) AppendPushValue(list, std::make_unique<PushUndefined>());
 }
 
-void CodeGenerator::GenerateBuiltinCall(SyntaxNode& node, GenList& list) {
-  const std::string name = node.GetText();
-  const uint32_t n = node.GetChildCount();
-  CheckArity(name, n);
-  SyntaxNode* a0 = node.GetChild(0);
-  SyntaxNode* a1 = node.GetChild(1);
-  SyntaxNode* a2 = node.GetChild(2);
-  auto gen = [&](SyntaxNode* argument) { GenerateNode(*argument, list); };
-  auto action = [&](int32_t code) { AppendAction(list, code); };
-  auto argumentsAnd = [&](int32_t code) {
-    GenerateChildren(node, list, false);
-    action(code);
-  };
-  auto getUrl2 = [&](int64_t flags) { AppendOperandAction(list, GenCode::GetUrl2, flags); };
-  auto getUrl = [&](const std::string& url, const std::string& target) {
-    list.push_back(std::make_unique<GenUrlAction>(url, target));
-  };
-  auto methodText = [](const SyntaxNode* option) {
-    std::string t = option->GetText();
-    return t == "get" || t == "GET" ? 1 : t == "post" || t == "POST" ? 2 : 0;
-  };
-
-  if (name == "delete") {
-    gen(a0);
-    if (LastCode(list) == GenCode::GetMember && !list.back()->sealed) {
-      list.pop_back();
-      action(GenCode::Delete);
-    } else {
-      if (LastCode(list) == GenCode::GetVariable && !list.back()->sealed) list.pop_back();
-      action(GenCode::Delete2);
-    }
-    // The result of a delete is not wanted here.
-    action(GenCode::Pop);
-  } else if (name == "duplicateMovieClip") {
-    gen(a0);
-    gen(a1);
-    int64_t depth = IsNumber(a2) ? ParseIntegerLiteral(a2->GetText()) + 16384 : -1;
-    if (depth >= 0 && depth <= 0x7FFFFFFF) {
-      AppendPushValue(list, std::make_unique<PushInteger>(static_cast<int32_t>(depth)));
-    } else {
-      AppendPushValue(list, std::make_unique<PushInteger>(16384));
-      gen(a2);
-      action(GenCode::Add2);
-    }
-    action(GenCode::CloneSprite);
-  } else if (name == "eval") {
-    gen(a0);
-    const SyntaxNode* parent = node.GetParent();
-    if (parent && parent->GetKind() == Kind::Value) {
-      int32_t index = parent->IndexOfChild(&node);
-      const SyntaxNode* next = parent->GetChild(static_cast<uint32_t>(index + 1));
-      if (next && next->GetKind() != Kind::Method && next->GetKind() != Kind::Function) action(GenCode::GetVariable);
-    } else {
-      // eval of a literal names a variable too: its value is the result, not the name.
-      action(GenCode::GetVariable);
-    }
-  } else if (name == "fscommand") {
-    if (IsString(a0) && (n == 1 || IsString(a1))) {
-      getUrl(a0->GetText(), n == 1 ? "" : a1->GetText());
-    } else {
-      if (IsString(a0)) {
-        AppendPushString(list, a0->GetText());
-      } else {
-        AppendPushString(list, "FSCommand:");
-        gen(a0);
-        action(GenCode::StringAdd);
-      }
-      if (n == 1) {
-        AppendPushString(list, "");
-      } else {
-        gen(a1);
-      }
-      getUrl2(0);
-    }
-  } else if (name == "getProperty") {
-    if (a1->GetKind() != Kind::Identifier || !names_.IsProperty(a1->GetText())) {
-      throw ScriptGenerateError("getProperty needs a property name");
-    }
-    gen(a0);
-    AppendPushValue(list, std::make_unique<PushInteger>(names_.PropertyIndex(a1->GetText())));
-    action(GenCode::GetProperty);
-  } else if (name == "getTimer") {
-    action(GenCode::GetTime);
-  } else if (name == "getURL") {
-    if (n == 1) {
-      if (IsString(a0)) {
-        getUrl(a0->GetText(), "");
-      } else {
-        gen(a0);
-        AppendPushString(list, "");
-        getUrl2(0);
-      }
-    } else if (n == 2) {
-      if (IsString(a0) && IsString(a1)) {
-        getUrl(a0->GetText(), a1->GetText());
-      } else {
-        gen(a0);
-        gen(a1);
-        getUrl2(0);
-      }
-    } else {
-      gen(a0);
-      gen(a1);
-      getUrl2(methodText(a2));
-    }
-  } else if (name == "getVersion") {
-    AppendPushValue(list, std::make_unique<PushString>("/:$version"));
-    action(GenCode::GetVariable);
-  } else if (name == "gotoAndPlay" || name == "gotoAndStop") {
-    bool play = name == "gotoAndPlay";
-    SyntaxNode* frame = node.GetChild(n - 1);
-    if (IsNumber(frame)) {
-      AppendOperandAction(list, GenCode::GotoFrame, ParseIntegerLiteral(frame->GetText()) - 1);
-      if (play) action(GenCode::Play);
-    } else {
-      gen(frame);
-      AppendOperandAction(list, GenCode::GotoFrame2, play ? 1 : 0);
-    }
-  } else if (name == "hitTest") {
-    GenerateChildren(node, list, true);
-    AppendPushNumber(list, static_cast<int32_t>(n));
-    AppendPushString(list, "hitTest");
-    action(GenCode::CallFunction);
-  } else if (name == "loadMovie") {
-    if (n == 2) {
-      if (IsString(a0) && IsNumber(a1)) {
-        getUrl(a0->GetText(), std::string("_level") + a1->GetText());
-      } else if (IsNumber(a1)) {
-        // A level given by number: the target is its level name.
-        gen(a0);
-        AppendPushString(list, std::string("_level") + a1->GetText());
-        getUrl2(0x40);
-      } else {
-        gen(a0);
-        gen(a1);
-        getUrl2(0x40);
-      }
-    } else {
-      gen(a0);
-      gen(a1);
-      getUrl2(methodText(a2) == 1 ? 0x41 : 0x42);
-    }
-  } else if (name == "loadVariables") {
-    gen(a0);
-    gen(a1);
-    getUrl2(n == 2 ? 0xC0 : methodText(a2) == 1 ? 0xC1 : 0xC2);
-  } else if (name == "nextFrame") {
-    action(GenCode::NextFrame);
-  } else if (name == "nextScene" || name == "prevScene") {
-    AppendOperandAction(list, GenCode::GotoFrame, 0);
-  } else if (name == "Number") {
-    gen(a0);
-    action(GenCode::ToNumber);
-  } else if (name == "play") {
-    action(GenCode::Play);
-  } else if (name == "prevFrame") {
-    action(GenCode::PreviousFrame);
-  } else if (name == "print" || name == "printAsBitmap") {
-    AppendPushString(list, a1->GetText());
-    gen(a0);
-    getUrl2(0);
-  } else if (name == "removeMovieClip") {
-    argumentsAnd(GenCode::RemoveSprite);
-  } else if (name == "set") {
-    argumentsAnd(GenCode::SetVariable);
-  } else if (name == "setProperty") {
-    // The second argument names the property: its index is pushed, never its value.
-    if (a1->GetKind() != Kind::Identifier || !names_.IsProperty(a1->GetText())) {
-      throw ScriptGenerateError("setProperty needs a property name");
-    }
-    context_.nameStack.push_back("setProperty");
-    gen(a0);
-    AppendPushNumber(list, names_.PropertyIndex(a1->GetText()));
-    gen(a2);
-    context_.nameStack.pop_back();
-    action(GenCode::SetProperty);
-  } else if (name == "startDrag") {
-    if (n == 1) {
-      AppendPushNumber(list, 0);
-      AppendPushNumber(list, 0);
-    } else if (n == 2) {
-      AppendPushNumber(list, 0);
-      gen(a1);
-    } else {
-      for (uint32_t i = 2; i < 6; ++i) gen(node.GetChild(i));
-      AppendPushValue(list, std::make_unique<PushInteger>(1));
-      gen(a1);
-    }
-    gen(a0);
-    action(GenCode::StartDrag);
-  } else if (name == "stop") {
-    action(GenCode::Stop);
-  } else if (name == "stopAllSounds") {
-    action(GenCode::StopSounds);
-  } else if (name == "stopDrag") {
-    action(GenCode::EndDrag);
-  } else if (name == "String") {
-    gen(a0);
-    action(GenCode::ToString);
-  } else if (name == "targetPath") {
-    argumentsAnd(GenCode::TargetPath);
-  } else if (name == "toggleHighQuality") {
-    action(GenCode::ToggleQuality);
-  } else if (name == "trace") {
-    argumentsAnd(GenCode::Trace);
-  } else if (name == "typeof") {
-    argumentsAnd(GenCode::TypeOf);
-  } else if (name == "unloadMovie") {
-    if (IsNumber(a0)) {
-      getUrl("", std::string("_level") + a0->GetText());
-    } else {
-      AppendPushString(list, "");
-      gen(a0);
-      getUrl2(0x40);
-    }
-  } else if (name == "void") {
-    argumentsAnd(GenCode::Pop);
-    AppendPushValue(list, std::make_unique<PushUndefined>());
-  } else if (name == "loadMovieNum") {
-    // A level is loaded as the window "_levelN".
-    std::optional<std::string> level = LevelName(a1);
-    if (n == 2 && IsString(a0) && level) {
-      getUrl(a0->GetText(), *level);
-    } else {
-      gen(a0);
-      AppendLevelTarget(a1, list);
-      getUrl2(n == 2 ? 0 : methodText(a2) == 1 ? 1 : 2);
-    }
-  } else if (name == "unloadMovieNum") {
-    std::optional<std::string> level = LevelName(a0);
-    if (level) {
-      getUrl("", *level);
-    } else {
-      AppendPushString(list, "");
-      AppendLevelTarget(a0, list);
-      getUrl2(0);
-    }
-  } else if (name == "loadVariablesNum") {
-    gen(a0);
-    AppendLevelTarget(a1, list);
-    getUrl2(0x80 | (n == 2 ? 0 : methodText(a2) == 1 ? 1 : 2));
-  } else if (name == "printNum" || name == "printAsBitmapNum") {
-    AppendPushString(list, a1->GetText());
-    AppendLevelTarget(a0, list);
-    getUrl2(0);
-  } else {
-    for (const ActionFunction& function : kActionFunctions) {
-      if (name != function.name) continue;
-      argumentsAnd(function.code);
-      return;
-    }
-    throw ScriptGenerateError("no translation for " + name);
+void CodeGenerator::GenerateBuiltinCall(const BuiltinCall& call, SyntaxNode& node, GenList& list) {
+  const int count = static_cast<int>(node.GetChildCount());
+  if (count < call.minArguments || (call.maxArguments >= 0 && count > call.maxArguments)) {
+    throw ScriptGenerateError(std::string("wrong number of arguments for ") + node.GetText());
   }
+  if (call.rule) {
+    (this->*call.rule)(node, list);
+    return;
+  }
+  const int read = call.argumentsRead < 0 ? count : call.argumentsRead;
+  for (int i = 0; i < read; ++i) GenerateNode(*node.GetChild(static_cast<uint32_t>(i)), list);
+  AppendAction(list, call.action);
+}
+
+void CodeGenerator::CallDelete(SyntaxNode& node, GenList& list) {
+  GenerateNode(*node.GetChild(0), list);
+  if (LastCode(list) == GenCode::GetMember && !list.back()->sealed) {
+    list.pop_back();
+    AppendAction(list, GenCode::Delete);
+  } else {
+    if (LastCode(list) == GenCode::GetVariable && !list.back()->sealed) list.pop_back();
+    AppendAction(list, GenCode::Delete2);
+  }
+  // The result of a delete is not wanted here.
+  AppendAction(list, GenCode::Pop);
+}
+
+void CodeGenerator::CallDuplicateMovieClip(SyntaxNode& node, GenList& list) {
+  SyntaxNode* depthArgument = node.GetChild(2);
+  GenerateNode(*node.GetChild(0), list);
+  GenerateNode(*node.GetChild(1), list);
+  int64_t depth = IsNumber(depthArgument) ? ParseIntegerLiteral(depthArgument->GetText()) + 16384 : -1;
+  if (depth >= 0 && depth <= 0x7FFFFFFF) {
+    AppendPushValue(list, std::make_unique<PushInteger>(static_cast<int32_t>(depth)));
+  } else {
+    AppendPushValue(list, std::make_unique<PushInteger>(16384));
+    GenerateNode(*depthArgument, list);
+    AppendAction(list, GenCode::Add2);
+  }
+  AppendAction(list, GenCode::CloneSprite);
+}
+
+void CodeGenerator::CallEval(SyntaxNode& node, GenList& list) {
+  GenerateNode(*node.GetChild(0), list);
+  const SyntaxNode* parent = node.GetParent();
+  if (parent && parent->GetKind() == Kind::Value) {
+    int32_t index = parent->IndexOfChild(&node);
+    const SyntaxNode* next = parent->GetChild(static_cast<uint32_t>(index + 1));
+    if (next && next->GetKind() != Kind::Method && next->GetKind() != Kind::Function) {
+      AppendAction(list, GenCode::GetVariable);
+    }
+  } else {
+    // eval of a literal names a variable too: its value is the result, not the name.
+    AppendAction(list, GenCode::GetVariable);
+  }
+}
+
+void CodeGenerator::CallFscommand(SyntaxNode& node, GenList& list) {
+  const uint32_t n = node.GetChildCount();
+  SyntaxNode* command = node.GetChild(0);
+  SyntaxNode* argument = node.GetChild(1);
+  if (IsString(command) && (n == 1 || IsString(argument))) {
+    AppendGetUrl(list, command->GetText(), n == 1 ? "" : argument->GetText());
+    return;
+  }
+  if (IsString(command)) {
+    AppendPushString(list, command->GetText());
+  } else {
+    AppendPushString(list, "FSCommand:");
+    GenerateNode(*command, list);
+    AppendAction(list, GenCode::StringAdd);
+  }
+  if (n == 1) {
+    AppendPushString(list, "");
+  } else {
+    GenerateNode(*argument, list);
+  }
+  AppendGetUrl2(list, 0);
+}
+
+void CodeGenerator::CallGetProperty(SyntaxNode& node, GenList& list) {
+  SyntaxNode* property = node.GetChild(1);
+  if (property->GetKind() != Kind::Identifier || !names_.IsProperty(property->GetText())) {
+    throw ScriptGenerateError("getProperty needs a property name");
+  }
+  GenerateNode(*node.GetChild(0), list);
+  AppendPushValue(list, std::make_unique<PushInteger>(names_.PropertyIndex(property->GetText())));
+  AppendAction(list, GenCode::GetProperty);
+}
+
+void CodeGenerator::CallGetUrl(SyntaxNode& node, GenList& list) {
+  const uint32_t n = node.GetChildCount();
+  SyntaxNode* url = node.GetChild(0);
+  SyntaxNode* window = node.GetChild(1);
+  if (n <= 2 && IsString(url) && (n == 1 || IsString(window))) {
+    AppendGetUrl(list, url->GetText(), n == 1 ? "" : window->GetText());
+    return;
+  }
+  GenerateNode(*url, list);
+  if (n == 1) {
+    AppendPushString(list, "");
+  } else {
+    GenerateNode(*window, list);
+  }
+  AppendGetUrl2(list, n == 3 ? MethodFlag(node.GetChild(2)) : 0);
+}
+
+void CodeGenerator::CallGetVersion(SyntaxNode&, GenList& list) {
+  AppendPushValue(list, std::make_unique<PushString>("/:$version"));
+  AppendAction(list, GenCode::GetVariable);
+}
+
+void CodeGenerator::CallGoto(SyntaxNode& node, GenList& list) {
+  const bool play = std::string(node.GetText()) == "gotoAndPlay";
+  SyntaxNode* frame = node.GetChild(node.GetChildCount() - 1);
+  if (IsNumber(frame)) {
+    AppendOperandAction(list, GenCode::GotoFrame, ParseIntegerLiteral(frame->GetText()) - 1);
+    if (play) AppendAction(list, GenCode::Play);
+  } else {
+    GenerateNode(*frame, list);
+    AppendOperandAction(list, GenCode::GotoFrame2, play ? 1 : 0);
+  }
+}
+
+void CodeGenerator::CallHitTest(SyntaxNode& node, GenList& list) {
+  GenerateChildren(node, list, true);
+  AppendPushNumber(list, static_cast<int32_t>(node.GetChildCount()));
+  AppendPushString(list, "hitTest");
+  AppendAction(list, GenCode::CallFunction);
+}
+
+void CodeGenerator::CallLoadMovie(SyntaxNode& node, GenList& list) {
+  SyntaxNode* url = node.GetChild(0);
+  SyntaxNode* target = node.GetChild(1);
+  if (node.GetChildCount() == 3) {
+    GenerateNode(*url, list);
+    GenerateNode(*target, list);
+    AppendGetUrl2(list, MethodFlag(node.GetChild(2)) == 1 ? 0x41 : 0x42);
+  } else if (IsString(url) && IsNumber(target)) {
+    AppendGetUrl(list, url->GetText(), std::string("_level") + target->GetText());
+  } else if (IsNumber(target)) {
+    // A level given by number: the target is its level name.
+    GenerateNode(*url, list);
+    AppendPushString(list, std::string("_level") + target->GetText());
+    AppendGetUrl2(list, 0x40);
+  } else {
+    GenerateNode(*url, list);
+    GenerateNode(*target, list);
+    AppendGetUrl2(list, 0x40);
+  }
+}
+
+void CodeGenerator::CallLoadVariables(SyntaxNode& node, GenList& list) {
+  const uint32_t n = node.GetChildCount();
+  GenerateNode(*node.GetChild(0), list);
+  GenerateNode(*node.GetChild(1), list);
+  AppendGetUrl2(list, n == 2 ? 0xC0 : MethodFlag(node.GetChild(2)) == 1 ? 0xC1 : 0xC2);
+}
+
+void CodeGenerator::CallScene(SyntaxNode&, GenList& list) { AppendOperandAction(list, GenCode::GotoFrame, 0); }
+
+void CodeGenerator::CallPrint(SyntaxNode& node, GenList& list) {
+  AppendPushString(list, node.GetChild(1)->GetText());
+  GenerateNode(*node.GetChild(0), list);
+  AppendGetUrl2(list, 0);
+}
+
+void CodeGenerator::CallSetProperty(SyntaxNode& node, GenList& list) {
+  // The second argument names the property: its index is pushed, never its value.
+  SyntaxNode* property = node.GetChild(1);
+  if (property->GetKind() != Kind::Identifier || !names_.IsProperty(property->GetText())) {
+    throw ScriptGenerateError("setProperty needs a property name");
+  }
+  context_.nameStack.push_back("setProperty");
+  GenerateNode(*node.GetChild(0), list);
+  AppendPushNumber(list, names_.PropertyIndex(property->GetText()));
+  GenerateNode(*node.GetChild(2), list);
+  context_.nameStack.pop_back();
+  AppendAction(list, GenCode::SetProperty);
+}
+
+void CodeGenerator::CallStartDrag(SyntaxNode& node, GenList& list) {
+  // The target alone, with the lock flag, or with the lock flag and all four bounds.
+  const uint32_t n = node.GetChildCount();
+  if (n >= 3 && n <= 5) throw ScriptGenerateError("wrong number of arguments for startDrag");
+  if (n == 1) {
+    AppendPushNumber(list, 0);
+    AppendPushNumber(list, 0);
+  } else if (n == 2) {
+    AppendPushNumber(list, 0);
+    GenerateNode(*node.GetChild(1), list);
+  } else {
+    for (uint32_t i = 2; i < 6; ++i) GenerateNode(*node.GetChild(i), list);
+    AppendPushValue(list, std::make_unique<PushInteger>(1));
+    GenerateNode(*node.GetChild(1), list);
+  }
+  GenerateNode(*node.GetChild(0), list);
+  AppendAction(list, GenCode::StartDrag);
+}
+
+void CodeGenerator::CallUnloadMovie(SyntaxNode& node, GenList& list) {
+  SyntaxNode* target = node.GetChild(0);
+  if (IsNumber(target)) {
+    AppendGetUrl(list, "", std::string("_level") + target->GetText());
+  } else {
+    AppendPushString(list, "");
+    GenerateNode(*target, list);
+    AppendGetUrl2(list, 0x40);
+  }
+}
+
+void CodeGenerator::CallVoid(SyntaxNode& node, GenList& list) {
+  GenerateNode(*node.GetChild(0), list);
+  AppendAction(list, GenCode::Pop);
+  AppendPushValue(list, std::make_unique<PushUndefined>());
+}
+
+void CodeGenerator::CallLoadMovieNum(SyntaxNode& node, GenList& list) {
+  // A level is loaded as the window "_levelN".
+  const uint32_t n = node.GetChildCount();
+  SyntaxNode* url = node.GetChild(0);
+  SyntaxNode* level = node.GetChild(1);
+  std::optional<std::string> levelName = LevelName(level);
+  if (n == 2 && IsString(url) && levelName) {
+    AppendGetUrl(list, url->GetText(), *levelName);
+  } else {
+    GenerateNode(*url, list);
+    AppendLevelTarget(level, list);
+    AppendGetUrl2(list, n == 2 ? 0 : MethodFlag(node.GetChild(2)) == 1 ? 1 : 2);
+  }
+}
+
+void CodeGenerator::CallUnloadMovieNum(SyntaxNode& node, GenList& list) {
+  SyntaxNode* level = node.GetChild(0);
+  if (std::optional<std::string> levelName = LevelName(level)) {
+    AppendGetUrl(list, "", *levelName);
+  } else {
+    AppendPushString(list, "");
+    AppendLevelTarget(level, list);
+    AppendGetUrl2(list, 0);
+  }
+}
+
+void CodeGenerator::CallLoadVariablesNum(SyntaxNode& node, GenList& list) {
+  const uint32_t n = node.GetChildCount();
+  GenerateNode(*node.GetChild(0), list);
+  AppendLevelTarget(node.GetChild(1), list);
+  AppendGetUrl2(list, 0x80 | (n == 2 ? 0 : MethodFlag(node.GetChild(2)) == 1 ? 1 : 2));
+}
+
+void CodeGenerator::CallPrintNum(SyntaxNode& node, GenList& list) {
+  AppendPushString(list, node.GetChild(1)->GetText());
+  AppendLevelTarget(node.GetChild(0), list);
+  AppendGetUrl2(list, 0);
+}
+
+std::span<const BuiltinCall> BuiltinCalls() {
+  using C = CodeGenerator;
+  constexpr bool kValue = true;
+  constexpr bool kNone = false;
+  constexpr int kAll = -1;
+  // name, arguments (least, most; -1 any), leaves a value, action and arguments it reads, or rule.
+  static const BuiltinCall kCalls[] = {
+      // A call named "delete" ends in Delete2, which leaves a flag behind.
+      {"delete", 1, 1, kValue, 0, 0, &C::CallDelete},
+      {"duplicateMovieClip", 3, 3, kNone, 0, 0, &C::CallDuplicateMovieClip},
+      {"eval", 1, -1, kValue, 0, 0, &C::CallEval},
+      {"fscommand", 1, 2, kNone, 0, 0, &C::CallFscommand},
+      {"getProperty", 2, 2, kValue, 0, 0, &C::CallGetProperty},
+      {"getTimer", 0, -1, kValue, GenCode::GetTime, 0, nullptr},
+      {"getURL", 1, 3, kNone, 0, 0, &C::CallGetUrl},
+      {"getVersion", 0, -1, kValue, 0, 0, &C::CallGetVersion},
+      {"gotoAndPlay", 1, -1, kNone, 0, 0, &C::CallGoto},
+      {"gotoAndStop", 1, -1, kNone, 0, 0, &C::CallGoto},
+      {"hitTest", 0, -1, kValue, 0, 0, &C::CallHitTest},
+      {"loadMovie", 2, 3, kNone, 0, 0, &C::CallLoadMovie},
+      // Loads with GetURL2, which pushes no result.
+      {"loadVariables", 2, 3, kNone, 0, 0, &C::CallLoadVariables},
+      {"nextFrame", 0, -1, kNone, GenCode::NextFrame, 0, nullptr},
+      {"nextScene", 0, -1, kNone, 0, 0, &C::CallScene},
+      {"Number", 1, -1, kValue, GenCode::ToNumber, 1, nullptr},
+      {"play", 0, -1, kNone, GenCode::Play, 0, nullptr},
+      {"prevFrame", 0, -1, kNone, GenCode::PreviousFrame, 0, nullptr},
+      {"prevScene", 0, -1, kNone, 0, 0, &C::CallScene},
+      {"print", 2, 2, kNone, 0, 0, &C::CallPrint},
+      {"printAsBitmap", 2, 2, kNone, 0, 0, &C::CallPrint},
+      {"removeMovieClip", 1, 1, kNone, GenCode::RemoveSprite, kAll, nullptr},
+      // Stores with SetVariable, which pushes no result.
+      {"set", 2, 2, kNone, GenCode::SetVariable, kAll, nullptr},
+      {"setProperty", 3, 3, kNone, 0, 0, &C::CallSetProperty},
+      {"startDrag", 1, 6, kNone, 0, 0, &C::CallStartDrag},
+      {"stop", 0, -1, kNone, GenCode::Stop, 0, nullptr},
+      {"stopAllSounds", 0, -1, kNone, GenCode::StopSounds, 0, nullptr},
+      {"stopDrag", 0, -1, kNone, GenCode::EndDrag, 0, nullptr},
+      {"String", 1, -1, kValue, GenCode::ToString, 1, nullptr},
+      {"targetPath", 1, 1, kValue, GenCode::TargetPath, kAll, nullptr},
+      {"toggleHighQuality", 0, -1, kNone, GenCode::ToggleQuality, 0, nullptr},
+      {"trace", 1, 1, kNone, GenCode::Trace, kAll, nullptr},
+      {"typeof", 1, 1, kValue, GenCode::TypeOf, kAll, nullptr},
+      {"unloadMovie", 1, 1, kNone, 0, 0, &C::CallUnloadMovie},
+      {"void", 1, 1, kValue, 0, 0, &C::CallVoid},
+      // The loads, unloads and prints of a level: GetURL2 again, no result.
+      {"loadMovieNum", 2, 3, kNone, 0, 0, &C::CallLoadMovieNum},
+      {"unloadMovieNum", 1, 1, kNone, 0, 0, &C::CallUnloadMovieNum},
+      {"loadVariablesNum", 2, 3, kNone, 0, 0, &C::CallLoadVariablesNum},
+      {"printNum", 2, 2, kNone, 0, 0, &C::CallPrintNum},
+      {"printAsBitmapNum", 2, 2, kNone, 0, 0, &C::CallPrintNum},
+      // The functions the player has only as actions: their arguments in order, then the action.
+      {"int", 1, 1, kValue, GenCode::ToInteger, kAll, nullptr},
+      {"random", 1, 1, kValue, GenCode::RandomNumber, kAll, nullptr},
+      {"length", 1, 1, kValue, GenCode::StringLength, kAll, nullptr},
+      {"substring", 3, 3, kValue, GenCode::StringExtract, kAll, nullptr},
+      {"chr", 1, 1, kValue, GenCode::AsciiToChar, kAll, nullptr},
+      {"ord", 1, 1, kValue, GenCode::CharToAscii, kAll, nullptr},
+      {"mbchr", 1, 1, kValue, GenCode::MBAsciiToChar, kAll, nullptr},
+      {"mbord", 1, 1, kValue, GenCode::MBCharToAscii, kAll, nullptr},
+      {"mblength", 1, 1, kValue, GenCode::MBStringLength, kAll, nullptr},
+      {"mbsubstring", 3, 3, kValue, GenCode::MBStringExtract, kAll, nullptr},
+  };
+  return kCalls;
+}
+
+const BuiltinCall* FindBuiltinCall(std::string_view name) {
+  for (const BuiltinCall& call : BuiltinCalls()) {
+    if (name == call.name) return &call;
+  }
+  return nullptr;
 }
