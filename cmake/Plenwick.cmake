@@ -6,7 +6,9 @@
 #
 # plenwick_tests(<folder> [TIMEOUT <seconds>] [DEPS <targets...>])
 #   Builds every .cpp of tests/<folder> into one GoogleTest executable test_<folder>
-#   and registers its tests with ctest, each with the time limit (300 s unless given).
+#   and registers its tests with ctest, each with the time limit (300 s unless given). A test
+#   that GoogleTest skips is reported by ctest as skipped; the tests that start a player are
+#   weighted and labelled (plenwick_player_weights below).
 
 find_package(Threads REQUIRED)
 
@@ -55,16 +57,34 @@ function(plenwick_tests folder)
     DISCOVERY_TIMEOUT 60
     PROPERTIES
       ENVIRONMENT "PLENWICK_BUNDLE=${PLENWICK_BUNDLE_DIR}"
-      LABELS ${folder}
+      SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]"
       TIMEOUT ${ARG_TIMEOUT})
-  # A test that plays movies starts a browser or a web view of its own: several processes that
-  # want more than one core. ctest counts such a test as three, so that a parallel run starts
-  # no more players than the machine drives on time (their frame clocks have deadlines).
-  set(_weights "${CMAKE_CURRENT_BINARY_DIR}/test_${folder}_weights.cmake")
+  plenwick_player_weights(test_${folder})
+endfunction()
+
+# The tests that start a player: a browser or a web view of their own, several processes that
+# want more than one core. By test suite, or by full name where only some tests of a suite play
+# (a parameterized test's name has its instantiation's prefix before a slash).
+set(PLENWICK_PLAYER_TESTS
+  BackgroundPlayerTest BitmapPlayerTest CompiledScriptPlayback CorpusPlayback CorpusRewritePlayback
+  CorpusTargetPlayerTest DisplayPlayerTest EffectsPlayerTest HtmlPagePlayer ImportPlayerTest
+  MainWindowPlayerTest MessagePlayerTest PreloaderPlayerTest ProjectorPlayerTest RuffleFrameSourceTest
+  SaverPrograms SoundPlayer TextRendering
+  DisplayPageTest.ThePreviewControlShowsTheDisplay
+  SwfPreviewControlTest.TheBundlesPlugInShowsADisplayOnlyPreview)
+
+# plenwick_player_weights(<test executable>)
+#   Gives every discovered test of the executable that starts a player the label "player" and
+#   the ctest weight of three processors, so that a parallel run starts no more players than the
+#   machine drives on time (their frame clocks have deadlines); `ctest -L player` runs them.
+function(plenwick_player_weights executable)
+  string(REPLACE "." "\\\\." _names "${PLENWICK_PLAYER_TESTS}")
+  string(REPLACE ";" "|" _names "${_names}")
+  set(_weights "${CMAKE_CURRENT_BINARY_DIR}/${executable}_weights.cmake")
   file(WRITE ${_weights}
-    "foreach(t IN LISTS test_${folder}_TESTS)\n"
-    "  if(t MATCHES \"PlayerTest\\\\.|Playback\\\\.|TextRendering\\\\.|HtmlPagePlayer|RuffleFrameSource|SaverPrograms|PreviewControl|ShowsTheDisplay|Screenshot\")\n"
-    "    set_tests_properties(\"\${t}\" PROPERTIES PROCESSORS 3)\n"
+    "foreach(t IN LISTS ${executable}_TESTS)\n"
+    "  if(t MATCHES \"(^|/)(${_names})(\\\\.|$)\")\n"
+    "    set_tests_properties(\"\${t}\" PROPERTIES PROCESSORS 3 LABELS player)\n"
     "  endif()\n"
     "endforeach()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_weights})

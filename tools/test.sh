@@ -23,7 +23,8 @@ if [ "${1:-}" = "--sanitize" ]; then
 fi
 # Every test runs in a known locale, and windows are drawn offscreen (no display is needed).
 export LC_ALL=C.UTF-8 QT_QPA_PLATFORM=offscreen
-(cd "$dir" && ctest --output-on-failure -j "$(nproc)")
+# ctest's own log of the run, kept for the count of skipped tests printed at the end.
+(cd "$dir" && ctest --output-on-failure -j "$(nproc)" | tee "$dir/ctest-run.log")
 if [ "$sanitize" = 1 ]; then
   "$top/tools/fuzz.sh" fuzz_movie_loader 60
   "$top/tools/fuzz.sh" fuzz_compile_script 60
@@ -54,3 +55,6 @@ if [ "$sanitize" = 1 ]; then
     "$top/tools/fuzz.sh" fuzz_installer_archive 20
   fi
 fi
+# The last line: how many tests were skipped (a test skips where what it needs is missing,
+# such as the corpus of outside movies; see the README).
+echo "$(grep -c '(Skipped)$' "$dir/ctest-run.log" || true) tests skipped"

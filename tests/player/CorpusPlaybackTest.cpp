@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/Corpus.h"
 #include "tests/support/CorpusMovies.h"
 #include "tests/support/PlayerRunner.h"
 
@@ -27,8 +28,8 @@ namespace fs = std::filesystem;
 using corpusmovies::CorpusMovie;
 
 TEST(CorpusPlayback, ChosenMoviesTraceTheirRecordedOutput) {
-  const fs::path corpus = fs::path(PLENWICK_CORPUS_DIR) / "ruffle-avm1";
-  ASSERT_TRUE(fs::is_directory(corpus)) << "no corpus at " << corpus;
+  PLENWICK_NEED_CORPUS("ruffle-avm1");
+  const fs::path corpus = corpustest::Root() / "ruffle-avm1";
   const std::string unavailable = playertest::PlayerUnavailableReason();
   ASSERT_EQ(unavailable, "");
 

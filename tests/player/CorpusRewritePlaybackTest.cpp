@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/Corpus.h"
 #include "tests/support/CorpusMovies.h"
 #include "tests/support/PlayerRunner.h"
 
@@ -66,8 +67,8 @@ std::string Rewrite(const fs::path& in, const fs::path& out, const fs::path& err
 }
 
 TEST(CorpusRewritePlayback, RewrittenMoviesTraceTheirRecordedOutput) {
-  const fs::path corpus = fs::path(PLENWICK_CORPUS_DIR) / "ruffle-avm1";
-  ASSERT_TRUE(fs::is_directory(corpus)) << "no corpus at " << corpus;
+  PLENWICK_NEED_CORPUS("ruffle-avm1");
+  const fs::path corpus = corpustest::Root() / "ruffle-avm1";
   const std::string unavailable = playertest::PlayerUnavailableReason();
   ASSERT_EQ(unavailable, "");
 

@@ -57,6 +57,7 @@
 #include "tests/preloader/MovieInspector.h"
 #include "tests/preloader/ProjectTestSupport.h"
 #include "tests/support/ActionDecoder.h"
+#include "tests/support/Corpus.h"
 #include "tests/support/CorpusMovies.h"
 #include "tests/support/MovieInflater.h"
 #include "tests/support/PlayerRunner.h"
@@ -459,8 +460,8 @@ class CorpusTargetPlayerTest : public ::testing::TestWithParam<int> {
 TEST_P(CorpusTargetPlayerTest, CorpusMoviesPlayAsRecordedAfterTheHandover) {
   const int v = GetParam();
   const Variant& variant = kVariants[v];
-  const fs::path corpus = fs::path(PLENWICK_CORPUS_DIR) / "ruffle-avm1";
-  ASSERT_TRUE(fs::is_directory(corpus)) << "no corpus at " << corpus;
+  PLENWICK_NEED_CORPUS("ruffle-avm1");
+  const fs::path corpus = corpustest::Root() / "ruffle-avm1";
 
   std::map<std::string, int> leftOut;
   const std::vector<Target> targets = ChooseTargets(corpus, leftOut);

@@ -25,6 +25,7 @@
 #include "tests/preloader/ProjectTestSupport.h"
 #include "tests/preloader/ScriptNotation.h"
 #include "tests/support/ActionChecker.h"
+#include "tests/support/Corpus.h"
 
 namespace {
 
@@ -351,8 +352,8 @@ TEST_F(MergeTargetTest, TheMergedMovieHoldsAtMost65535Frames) {
 }
 
 TEST_F(MergeTargetTest, CorpusMoviesMergeIntoMoviesThatReadBack) {
-  const std::filesystem::path corpus = std::filesystem::path(PLENWICK_CORPUS_DIR) / "ruffle-avm1";
-  if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+  PLENWICK_NEED_CORPUS("ruffle-avm1");
+  const std::filesystem::path corpus = corpustest::Root() / "ruffle-avm1";
   int merged = 0, refused = 0, warned = 0;
   std::map<std::string, int> reasons;
   for (const auto& entry : std::filesystem::directory_iterator(corpus)) {

@@ -36,6 +36,7 @@
 #include "tests/preloader/DisplayTestSupport.h"
 #include "tests/preloader/ProjectTestSupport.h"
 #include "tests/support/ActionChecker.h"
+#include "tests/support/Corpus.h"
 
 namespace {
 
@@ -470,9 +471,10 @@ TEST(BarScriptTest, TheSegmentLoopBranchesLandOnActions) {
 // sprite of each one's first named sprite instance, imported as a display's artwork is, lands
 // in a movie whose ids are its own, past the ones in use.
 TEST(DisplayArtworkCorpusTest, ArtworkOfOtherToolsMoviesImportsPastTheIdsInUse) {
+  PLENWICK_NEED_CORPUS("");
   projecttest::ScratchDir dir;
   int movies = 0, imported = 0, refused = 0;
-  for (const auto& entry : fs::recursive_directory_iterator(PLENWICK_CORPUS_DIR)) {
+  for (const auto& entry : fs::recursive_directory_iterator(corpustest::Root())) {
     if (!entry.is_regular_file() || entry.path().extension() != ".swf") continue;
     ++movies;
     const WideString path = Utf8ToWide(entry.path().string());

@@ -28,6 +28,7 @@
 #include "swf/SwfFileWriter.h"
 #include "tests/preloader/ProjectTestSupport.h"
 #include "tests/publish/PlayerProcess.h"
+#include "tests/support/Corpus.h"
 #include "tests/support/PlayerRunner.h"
 
 namespace {
@@ -67,7 +68,8 @@ class ProjectorPlayerTest : public ::testing::Test {
 };
 
 TEST_F(ProjectorPlayerTest, PlaysAPreloaderAndItsCorpusTargetUntilTerminated) {
-  const fs::path corpus = fs::path(PLENWICK_CORPUS_DIR) / "ruffle-avm1" / "movieclip_prototype_extension";
+  PLENWICK_NEED_CORPUS("ruffle-avm1");
+  const fs::path corpus = corpustest::Root() / "ruffle-avm1" / "movieclip_prototype_extension";
   ASSERT_TRUE(fs::exists(corpus / "test.swf")) << corpus;
   const fs::path folder = dir_.Native("movie");
   fs::create_directories(folder);

@@ -13,6 +13,7 @@
 
 #include "tests/support/ActionChecker.h"
 #include "tests/support/AvmVerifier.h"
+#include "tests/support/Corpus.h"
 
 namespace {
 
@@ -425,17 +426,15 @@ TEST(AvmVerifier, AnyBytesGiveAnAnswer) {
 std::vector<actioncheck::MovieActionList> CorpusLists(const std::string& movie) {
   std::vector<actioncheck::MovieActionList> lists;
   std::string error;
-  const std::string path = std::string(PLENWICK_CORPUS_DIR) + "/ruffle-avm1/" + movie + "/test.swf";
+  const std::string path = (corpustest::Folder("ruffle-avm1") / movie / "test.swf").string();
   EXPECT_TRUE(actioncheck::CollectMovieActionLists(path, lists, error)) << path << ": " << error;
   return lists;
 }
 
-bool HaveCorpus() { return std::filesystem::is_directory(std::string(PLENWICK_CORPUS_DIR) + "/ruffle-avm1"); }
-
 // Frame scripts compiled by the authoring tool for SWF 5 and 6 with for-in loops, functions and
 // with blocks: the verifier accepts them with every check on.
 TEST(AvmVerifier, ScriptsOfTheAuthoringToolPassEveryCheck) {
-  if (!HaveCorpus()) GTEST_SKIP() << "no corpus";
+  PLENWICK_NEED_CORPUS("ruffle-avm1");
   for (const char* movie : {"array_trivial", "swf5_global_funcs", "swf6_case_insensitive", "prototype_enumerate",
                             "this_swf6", "define_local_with_paths"}) {
     std::vector<actioncheck::MovieActionList> lists = CorpusLists(movie);
@@ -451,7 +450,7 @@ TEST(AvmVerifier, ScriptsOfTheAuthoringToolPassEveryCheck) {
 // effect leaks a value, and every branch moved by one byte off an action boundary misses its
 // action. The verifier catches each one.
 TEST(AvmVerifier, CatchesFaultsPutIntoRealScripts) {
-  if (!HaveCorpus()) GTEST_SKIP() << "no corpus";
+  PLENWICK_NEED_CORPUS("ruffle-avm1");
   int leaks = 0;
   int branches = 0;
   for (const char* movie : {"array_trivial", "swf6_case_insensitive", "prototype_enumerate", "sound_props_swf6",
@@ -495,8 +494,8 @@ TEST(AvmVerifier, CatchesFaultsPutIntoRealScripts) {
 // where an "if (!_global.X)" skips the call whose result the Pop after it removes, and frame
 // scripts of other tools leave values behind, which players discard.
 TEST(AvmVerifier, AcceptsTheActionListsOfTheCorpus) {
-  const std::filesystem::path root = std::filesystem::path(PLENWICK_CORPUS_DIR) / "ruffle-avm1";
-  if (!std::filesystem::is_directory(root)) GTEST_SKIP() << "no corpus at " << root;
+  PLENWICK_NEED_CORPUS("ruffle-avm1");
+  const std::filesystem::path root = corpustest::Root() / "ruffle-avm1";
   int movies = 0;
   int lists = 0;
   int stackFollowed = 0;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/support/ActionChecker.h"
+#include "tests/support/Corpus.h"
 #include "tests/swf/ActionTestUtil.h"
 
 namespace {
@@ -57,7 +58,7 @@ TEST(ActionChecker, FindsBrokenBranchesAndBlocks) {
 
 std::vector<std::filesystem::path> CorpusMovies() {
   std::vector<std::filesystem::path> movies;
-  const std::filesystem::path root = PLENWICK_CORPUS_DIR;
+  const std::filesystem::path root = corpustest::Root();
   std::error_code ec;
   if (!std::filesystem::is_directory(root, ec)) return movies;
   for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
@@ -70,8 +71,9 @@ std::vector<std::filesystem::path> CorpusMovies() {
 // Every action list of the corpus reads into objects that write the same bytes
 // again, and what is written passes the checker.
 TEST(ActionCorpus, ActionListsOfRealMoviesSurviveReadAndWrite) {
+  PLENWICK_NEED_CORPUS("");
   const auto movies = CorpusMovies();
-  if (movies.empty()) GTEST_SKIP() << "no corpus at " << PLENWICK_CORPUS_DIR;
+  ASSERT_FALSE(movies.empty()) << "no movies in " << corpustest::Root();
   size_t lists = 0;
   size_t identical = 0;
   for (const auto& movie : movies) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/Corpus.h"
 #include "tests/swf/TagTestSupport.h"
 
 namespace {
@@ -189,6 +190,7 @@ TEST(BitmapTags, RelocationWrapsIds) {
 }
 
 TEST(BitmapTags, CorpusLossless2WithShortBodyGetsTheLongHeader) {
+  PLENWICK_NEED_CORPUS("swf-tags");
   const Bytes input = tagtest::CorpusTag("define-bitmap/swfll2-short-tag");
   ASSERT_FALSE(input.empty());
   DefineBitsLossless2Tag tag;
@@ -201,6 +203,7 @@ TEST(BitmapTags, CorpusLossless2WithShortBodyGetsTheLongHeader) {
 }
 
 TEST(BitmapTags, CorpusJpegTables) {
+  PLENWICK_NEED_CORPUS("swf-tags");
   const Bytes input = tagtest::CorpusTag("define-jpeg-tables/hf-tables");
   ASSERT_GE(input.size(), 2u);
   SwfReader probe(input, 6);

@@ -6,6 +6,7 @@
 
 #include "swf/OperandActions.h"
 #include "swf/SimpleActions.h"
+#include "tests/support/Corpus.h"
 #include "tests/swf/TagTestSupport.h"
 
 namespace {
@@ -111,6 +112,7 @@ TEST(ButtonTags, ConditionsAreReadWithinTheirDeclaredSizes) {
     EXPECT_TRUE(ReadTag(bad, broken, 6).overrun) << at << " " << int(value);
   }
   DefineButton2Tag corpus;
+  PLENWICK_NEED_CORPUS("swf-tags");
   EXPECT_TRUE(ReadTag(tagtest::CorpusTag("raw-body/invalid-button-cond-action-string"), corpus, 6).overrun);
 }
 
@@ -163,6 +165,7 @@ TEST(ButtonTags, DefineButtonRecordsAndActions) {
   ASSERT_EQ(copy->actions.size(), 1u);
   EXPECT_EQ(copy->actions[0]->ActionCount(), 2u);
 
+  PLENWICK_NEED_CORPUS("swf-tags");
   const Bytes input = tagtest::CorpusTag("define-button/button1-state-up-reduced-height-action-play");
   DefineButtonTag corpus;
   EXPECT_FALSE(ReadTag(input, corpus, 6).overrun);
@@ -177,6 +180,7 @@ TEST(ButtonTags, DefineButtonRecordsAndActions) {
 }
 
 TEST(ButtonTags, CorpusButton2) {
+  PLENWICK_NEED_CORPUS("swf-tags");
   const Bytes input = tagtest::CorpusTag("define-button/button2-state-up-reduced-height");
   DefineButton2Tag button;
   EXPECT_FALSE(ReadTag(input, button, 6).overrun);
@@ -236,6 +240,7 @@ TEST(ButtonTags, ButtonSoundWritesInfoForSetIdsOnly) {
   EXPECT_TRUE(copy->CanRelocate(65535 - 15, 0, 0));
   EXPECT_FALSE(copy->CanRelocate(65535 - 14, 0, 0));
 
+  PLENWICK_NEED_CORPUS("swf-tags");
   const Bytes input = tagtest::CorpusTag("define-button-sound/button-sound-id3-empty");
   DefineButtonSoundTag corpus;
   EXPECT_FALSE(ReadTag(input, corpus, 6).overrun);

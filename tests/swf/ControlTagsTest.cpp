@@ -4,6 +4,7 @@
 #include "swf/AssetTags.h"
 #include "swf/ControlTags.h"
 #include "swf/DisplayListTags.h"
+#include "tests/support/Corpus.h"
 
 using tagtest::Bytes;
 
@@ -55,6 +56,7 @@ TEST(ControlTagsTest, FrameLabelBodyFollowsTheVersion) {
 // A label written without the anchor byte in a movie of version 6 or later (as some tools
 // write it) stays a plain label: the byte after the body belongs to the next tag.
 TEST(ControlTagsTest, FrameLabelWithoutAnchorByteStaysALabel) {
+  PLENWICK_NEED_CORPUS("swf-tags");
   Bytes movie = tagtest::CorpusTag("frame-label/mangled");
   ASSERT_EQ(movie.size(), 12u);
   movie.insert(movie.end(), {0x40, 0x00});  // ShowFrame
@@ -90,6 +92,7 @@ TEST(ControlTagsTest, ProtectKeepsItsPasswordHash) {
 
   // An empty body in a long header comes back empty, in the short form.
   ProtectTag empty;
+  PLENWICK_NEED_CORPUS("swf-tags");
   EXPECT_EQ(tagtest::ReadTag(tagtest::CorpusTag("protect/empty"), empty, 8).code, 24);
   EXPECT_EQ(tagtest::WriteTag(empty, 8), (Bytes{0x00, 0x06}));
 }
@@ -136,6 +139,7 @@ TEST(AssetTagsTest, ExportAssetsWritesReadsAndInserts) {
 
 TEST(AssetTagsTest, CorpusExportAssetsReadsBack) {
   ExportAssetsTag exports;
+  PLENWICK_NEED_CORPUS("swf-tags");
   const Bytes input = tagtest::CorpusTag("export-assets/mangled-12");
   const auto result = tagtest::ReadTag(input, exports, 8);
   EXPECT_EQ(result.code, 56);

@@ -2,6 +2,7 @@
 
 #include "TagTestSupport.h"
 #include "swf/DisplayListTags.h"
+#include "tests/support/Corpus.h"
 
 using tagtest::Bytes;
 
@@ -30,6 +31,7 @@ TEST(DisplayListTagsTest, FixedBodiesReadBack) {
 // The colour transform of a PlaceObject starts on the byte after the matrix, which ends
 // mid-byte, and is present only when the body has bytes left.
 TEST(DisplayListTagsTest, PlaceObjectColourTransformFollowsTheMatrix) {
+  PLENWICK_NEED_CORPUS("swf-tags");
   const Bytes input = tagtest::CorpusTag("place-object/po1-with-color-transform");
   PlaceObjectTag place;
   const auto result = tagtest::ReadTag(input, place, 6);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/Corpus.h"
 #include "tests/swf/TagTestSupport.h"
 
 namespace {
@@ -127,6 +128,7 @@ TEST(FontTags, Font2WithoutGlyphs) {
   EXPECT_EQ(read.ascent, 900);
   EXPECT_EQ(read.leading, 10);
   // A device font read from a movie (the same layout in a later tag code).
+  PLENWICK_NEED_CORPUS("swf-tags");
   const Bytes verdana = tagtest::CorpusTag("define-font/df3-system-font-verdana");
   ASSERT_FALSE(verdana.empty());
   EXPECT_FALSE(ReadTag(verdana, read, 8).overrun);
@@ -202,6 +204,7 @@ TEST(FontTags, FontInfoCodes) {
 }
 
 TEST(FontTags, CorpusFontInfo) {
+  PLENWICK_NEED_CORPUS("swf-tags");
   const Bytes input = tagtest::CorpusTag("define-font-info/dfi1-comic-sans-ms");
   DefineFontInfoTag info;
   EXPECT_FALSE(ReadTag(input, info, 6).overrun);
@@ -245,6 +248,7 @@ TEST(FontTags, DefineFontOffsetsFollowTheGlyphs) {
 
 TEST(FontTags, CorpusGlyphFonts) {
   {
+    PLENWICK_NEED_CORPUS("swf-tags");
     const Bytes input = tagtest::CorpusTag("define-glyph-font/comic-sans-ms");
     DefineFontTag font;
     EXPECT_FALSE(ReadTag(input, font, 6).overrun);
@@ -277,6 +281,7 @@ TEST(FontTags, ImpossibleCountsAreErrors) {
   EXPECT_TRUE(ReadTag(Bytes{0x09, 0x0C, 1, 0, 0, 0, 0, 0xE8, 0x03, 0, 0}, font2, 6).overrun);
   DefineFontTag font;
   EXPECT_TRUE(ReadTag(Bytes{0x84, 0x02, 1, 0, 0x00, 0x10}, font, 6).overrun);
+  PLENWICK_NEED_CORPUS("swf-tags");
   const Bytes invalid = tagtest::CorpusTag("raw-body/invalid-define-font-offset");
   ReadTag(invalid, font, 6);  // must not crash
   ReadTag(tagtest::CorpusTag("raw-body/invalid-define-font2-offset"), font2, 6);

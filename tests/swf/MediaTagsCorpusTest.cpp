@@ -11,6 +11,7 @@
 
 #include "swf/SwfCompression.h"
 #include "swf/SwfTagFactory.h"
+#include "tests/support/Corpus.h"
 #include "tests/swf/TagTestSupport.h"
 
 namespace {
@@ -102,8 +103,8 @@ void CheckMovie(const std::filesystem::path& path, Tally& tally) {
 }
 
 void CheckFolder(const std::string& folder, int minimumTags) {
-  const std::filesystem::path root = std::filesystem::path(PLENWICK_CORPUS_DIR) / folder;
-  ASSERT_TRUE(std::filesystem::is_directory(root)) << root;
+  PLENWICK_NEED_CORPUS(folder);
+  const std::filesystem::path root = corpustest::Root() / folder;
   Tally tally;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
     if (entry.is_regular_file() && entry.path().extension() == ".swf") CheckMovie(entry.path(), tally);

@@ -2,6 +2,7 @@
 
 #include "TagTestSupport.h"
 #include "swf/MorphShape.h"
+#include "tests/support/Corpus.h"
 
 using tagtest::Bytes;
 
@@ -26,6 +27,7 @@ uint32_t U32At(const Bytes& bytes, size_t at) {
 
 TEST(MorphShapeTest, CorpusMorphShapesReadAndWriteBack) {
   for (const char* name : {"define-morph-shape/ms1-morph-rotating-square"}) {
+    PLENWICK_NEED_CORPUS("swf-tags");
     const Bytes input = tagtest::CorpusTag(name);
     DefineMorphShapeTag tag;
     const auto result = tagtest::ReadTag(input, tag, 6);
@@ -45,6 +47,7 @@ TEST(MorphShapeTest, CorpusMorphShapesReadAndWriteBack) {
 }
 
 TEST(MorphShapeTest, MorphShapeFromAMovieWritesBackByteForByte) {
+  PLENWICK_NEED_CORPUS("ruffle-swf-tags");
   const Bytes movie = tagtest::CorpusMovie("DefineMorphShape-MX.swf");
   SwfReader reader(movie, movie.at(3));
   const auto offsets = tagtest::FindTags(reader, 46);
@@ -158,6 +161,7 @@ TEST(MorphShapeTest, StyleArrayOf255WritesTheEscape) {
 // An offset that points outside the body, or back into the start edges, is not followed:
 // the end edges are read where the start edges end.
 TEST(MorphShapeTest, OffsetOutsideTheBodyIsNotFollowed) {
+  PLENWICK_NEED_CORPUS("swf-tags");
   const Bytes input = tagtest::CorpusTag("define-morph-shape/ms1-morph-rotating-square");
   DefineMorphShapeTag reference;
   tagtest::ReadTag(input, reference, 6);

@@ -18,6 +18,7 @@
 #include "swf/SwfCompression.h"
 #include "swf/SwfFileWriter.h"
 #include "swf/SwfTagFactory.h"
+#include "tests/support/Corpus.h"
 #include "tests/swf/MovieTestSupport.h"
 #include "tests/swf/SwfTestSupport.h"
 #include "tests/swf/TagTestSupport.h"
@@ -28,7 +29,7 @@ using movietest::Bytes;
 namespace fs = std::filesystem;
 
 std::vector<fs::path> MoviesIn(const std::string& folder) {
-  const fs::path root = fs::path(PLENWICK_CORPUS_DIR) / folder;
+  const fs::path root = corpustest::Root() / folder;
   std::vector<fs::path> movies;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
     if (entry.is_regular_file() && entry.path().extension() == ".swf") movies.push_back(entry.path());
@@ -87,7 +88,7 @@ void CheckMovie(const fs::path& path, Tally& tally) {
 }
 
 void CheckFolder(const std::string& folder, int minimumMovies) {
-  ASSERT_TRUE(fs::is_directory(fs::path(PLENWICK_CORPUS_DIR) / folder)) << PLENWICK_CORPUS_DIR;
+  PLENWICK_NEED_CORPUS(folder);
   Tally tally;
   for (const fs::path& path : MoviesIn(folder)) CheckMovie(path, tally);
   std::cout << "[ corpus   ] " << folder << ": " << tally.identical << " of " << tally.movies
@@ -480,8 +481,9 @@ void CompareWithOriginal(const fs::path& path, const swftest::ScratchDir& scratc
 TEST(MovieCorpus, FirstCopiesDifferFromTheOriginalsOnlyByListedReencodings) {
   OriginalComparison out;
   swftest::ScratchDir scratch;
+  PLENWICK_NEED_CORPUS("ruffle-avm1");
+  PLENWICK_NEED_CORPUS("ruffle-swf-tags");
   for (const std::string folder : {"ruffle-avm1", "ruffle-swf-tags"}) {
-    ASSERT_TRUE(fs::is_directory(fs::path(PLENWICK_CORPUS_DIR) / folder)) << PLENWICK_CORPUS_DIR;
     for (const fs::path& path : MoviesIn(folder)) CompareWithOriginal(path, scratch, out);
   }
   std::cout << "[ corpus   ] " << out.identical << " of " << out.movies
@@ -506,8 +508,8 @@ TEST(MovieCorpus, FirstCopiesDifferFromTheOriginalsOnlyByListedReencodings) {
 // The single-tag cases: every tag reads through the factory (a body its class cannot read
 // stays raw with its bytes), and what it writes reads back and writes the same bytes.
 TEST(MovieCorpus, SingleTagCasesReadThroughTheFactory) {
-  const fs::path root = fs::path(PLENWICK_CORPUS_DIR) / "swf-tags";
-  ASSERT_TRUE(fs::is_directory(root));
+  PLENWICK_NEED_CORPUS("swf-tags");
+  const fs::path root = corpustest::Root() / "swf-tags";
   int cases = 0;
   int modelled = 0;
   int identical = 0;

@@ -13,6 +13,7 @@
 #include "swf/SwfCompression.h"
 #include "swf/SwfReader.h"
 #include "tests/fuzz/MovieLoaderExercise.h"
+#include "tests/support/Corpus.h"
 #include "tests/swf/ByteMutation.h"
 #include "tests/swf/TagTestSupport.h"
 
@@ -115,8 +116,8 @@ TEST(MovieLoaderRobustness, TheCutShortTagIsWrittenWithTheBytesThatWereThere) {
 }
 
 TEST(MovieLoaderRobustness, MutatedCorpusMoviesGiveErrorsNotFaults) {
-  const fs::path root = fs::path(PLENWICK_CORPUS_DIR) / "ruffle-swf-tags";
-  ASSERT_TRUE(fs::is_directory(root)) << root;
+  PLENWICK_NEED_CORPUS("ruffle-swf-tags");
+  const fs::path root = corpustest::Root() / "ruffle-swf-tags";
   std::vector<fs::path> movies;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
     if (entry.is_regular_file() && entry.path().extension() == ".swf") movies.push_back(entry.path());

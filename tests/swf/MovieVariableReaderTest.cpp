@@ -23,6 +23,7 @@
 #include "swf/MovieVariableReader.h"
 #include "swf/SwfCompression.h"
 #include "swf/SwfFileWriter.h"
+#include "tests/support/Corpus.h"
 #include "tests/swf/SwfTestSupport.h"
 
 namespace {
@@ -376,7 +377,7 @@ TEST(MovieVariableReader, AScanEndsWhenItsPushesHaveMadeTooMuchText) {
 
 std::vector<fs::path> CorpusMovies() {
   std::vector<fs::path> movies;
-  const fs::path root(PLENWICK_CORPUS_DIR);
+  const fs::path root = corpustest::Root();
   std::error_code ec;
   if (!fs::is_directory(root, ec)) return movies;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
@@ -397,8 +398,8 @@ void ExpectBoundedValues(const MovieVariableReader& reader, const std::vector<st
 }
 
 TEST(MovieVariableReader, CorpusMoviesOpenAsTheLoaderOpensThem) {
+  PLENWICK_NEED_CORPUS("");
   const std::vector<fs::path> movies = CorpusMovies();
-  if (movies.empty()) GTEST_SKIP() << "no corpus at " << PLENWICK_CORPUS_DIR;
   int opened = 0;
   int withVariables = 0;
   size_t variables = 0;

@@ -3,6 +3,7 @@
 #include "TagTestSupport.h"
 #include "swf/PlaceObject2Tag.h"
 #include "swf/SimpleActions.h"
+#include "tests/support/Corpus.h"
 
 using tagtest::Bytes;
 
@@ -268,6 +269,7 @@ TEST(PlaceObject2TagTest, CorpusPlacementsReadAndWriteBack) {
     size_t clipActions;
   };
   for (const Case& c : {Case{"place-object/po2-place-id-1", 6, 0}, Case{"place-object/po2-swf5", 5, 1}}) {
+    PLENWICK_NEED_CORPUS("swf-tags");
     const Bytes input = tagtest::CorpusTag(c.name);
     PlaceObject2Tag place;
     const auto result = tagtest::ReadTag(input, place, c.version);
@@ -282,6 +284,7 @@ TEST(PlaceObject2TagTest, CorpusPlacementsReadAndWriteBack) {
   }
 
   for (const char* name : {"PlaceObject2-ClipActions-CS6.swf", "PlaceObject2-ClipActionsV5-CS6.swf"}) {
+    PLENWICK_NEED_CORPUS("ruffle-swf-tags");
     const Bytes movie = tagtest::CorpusMovie(name);
     SwfReader reader(movie, movie.at(3));
     const auto offsets = tagtest::FindTags(reader, 26);

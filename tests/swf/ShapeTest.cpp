@@ -4,6 +4,7 @@
 
 #include "TagTestSupport.h"
 #include "swf/DefineShapeTag.h"
+#include "tests/support/Corpus.h"
 
 using tagtest::Bytes;
 
@@ -324,6 +325,7 @@ TEST(ShapeTest, GradientsWriteDefaultColoursAndKeepTheirModes) {
 }
 
 TEST(ShapeTest, CorpusShapeReadsAndWritesBackTheSameOutline) {
+  PLENWICK_NEED_CORPUS("swf-tags");
   const Bytes input = tagtest::CorpusTag("define-shape/shape1-squares");
   DefineShapeTag tag;
   const auto result = tagtest::ReadTag(input, tag, 6);
@@ -349,6 +351,7 @@ TEST(ShapeTest, CorpusShapeReadsAndWritesBackTheSameOutline) {
 }
 
 TEST(ShapeTest, DefineShape3FromAMovieWritesBackByteForByte) {
+  PLENWICK_NEED_CORPUS("ruffle-swf-tags");
   const Bytes movie = tagtest::CorpusMovie("DefineShape3.swf");
   SwfReader reader(movie, movie.at(3));
   const auto offsets = tagtest::FindTags(reader, 32);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/Corpus.h"
 #include "tests/swf/TagTestSupport.h"
 
 namespace {
@@ -88,12 +89,14 @@ TEST(SoundTags, StartSoundWithoutLoopsOrEnvelopeHasAThreeByteBody) {
   StartSoundTag start;
   start.soundId = 17;
   start.info.flags = SoundInfo::kSyncStop;
+  PLENWICK_NEED_CORPUS("swf-tags");
   EXPECT_EQ(WriteTag(start, 6), tagtest::CorpusTag("start-sound/start-sound1-stop17"));
 }
 
 TEST(SoundTags, CorpusStartSoundsRoundTrip) {
   for (const char* name :
        {"start-sound/start-sound1-id18", "start-sound/start-sound1-play17", "start-sound/start-sound1-stop17"}) {
+    PLENWICK_NEED_CORPUS("swf-tags");
     const Bytes input = tagtest::CorpusTag(name);
     ASSERT_FALSE(input.empty()) << name;
     StartSoundTag tag;
@@ -109,6 +112,7 @@ TEST(SoundTags, CorpusStartSoundsRoundTrip) {
 }
 
 TEST(SoundTags, CorpusDefineSound) {
+  PLENWICK_NEED_CORPUS("swf-tags");
   const Bytes input = tagtest::CorpusTag("define-sound/chime");
   DefineSoundTag tag;
   EXPECT_FALSE(ReadTag(input, tag, 6).overrun);

@@ -29,6 +29,7 @@
 #include "swf/SwfTagList.h"
 #include "swf/TextTags.h"
 #include "swf/VideoTags.h"
+#include "tests/support/Corpus.h"
 #include "tests/swf/MovieTestSupport.h"
 #include "tests/swf/TagTestSupport.h"
 
@@ -40,7 +41,7 @@ using movietest::Bytes;
 std::vector<fs::path> CorpusMovies() {
   std::vector<fs::path> movies;
   for (const char* folder : {"ruffle-avm1", "ruffle-swf-tags"}) {
-    const fs::path root = fs::path(PLENWICK_CORPUS_DIR) / folder;
+    const fs::path root = corpustest::Root() / folder;
     if (!fs::is_directory(root)) continue;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
       if (entry.is_regular_file() && entry.path().extension() == ".swf") movies.push_back(entry.path());
@@ -50,7 +51,7 @@ std::vector<fs::path> CorpusMovies() {
   return movies;
 }
 
-std::string NameOf(const fs::path& path) { return fs::relative(path, fs::path(PLENWICK_CORPUS_DIR)).string(); }
+std::string NameOf(const fs::path& path) { return fs::relative(path, corpustest::Root()).string(); }
 
 bool Load(const fs::path& path, SwfReader& reader) {
   return reader.LoadFileWithOptions(Utf8ToWide(path.string()), true, 0, true);
@@ -363,8 +364,9 @@ TEST(SpriteCopyCorpus, SpriteWithFontsAndBitmapsMovesIntoAnotherMovie) {
 }
 
 TEST(SpriteCopyCorpus, EverySpriteOfEveryMovieCopiesOrIsRefusedWithAReason) {
+  PLENWICK_NEED_CORPUS("ruffle-avm1");
+  PLENWICK_NEED_CORPUS("ruffle-swf-tags");
   const std::vector<fs::path> movies = CorpusMovies();
-  if (movies.empty()) GTEST_SKIP() << "no corpus at " << PLENWICK_CORPUS_DIR;
   int loaded = 0;
   int sprites = 0;
   int copied = 0;

@@ -10,6 +10,8 @@
 #include "swf/SwfFileWriter.h"
 #include "swf/SwfHeader.h"
 
+#include "tests/support/Corpus.h"
+
 namespace {
 
 using namespace swftest;
@@ -41,7 +43,7 @@ bool WalkTags(const Bytes& fws, SwfHeader& header, std::vector<WalkedTag>& tags)
 
 std::vector<std::filesystem::path> CorpusMovies() {
   std::vector<std::filesystem::path> movies;
-  const std::filesystem::path root(PLENWICK_CORPUS_DIR);
+  const std::filesystem::path root = corpustest::Root();
   std::error_code ec;
   if (!std::filesystem::is_directory(root, ec)) return movies;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root, ec)) {
@@ -52,8 +54,9 @@ std::vector<std::filesystem::path> CorpusMovies() {
 }
 
 TEST(SwfCorpus, MoviesInflateWalkAndRewrite) {
+  PLENWICK_NEED_CORPUS("");
   const auto movies = CorpusMovies();
-  if (movies.empty()) GTEST_SKIP() << "no corpus at " << PLENWICK_CORPUS_DIR;
+  ASSERT_FALSE(movies.empty()) << "no movies in " << corpustest::Root();
   ScratchDir dir;
   int checked = 0;
   for (const auto& path : movies) {

@@ -7,6 +7,7 @@
 #include "TagTestSupport.h"
 #include "swf/SimpleActions.h"
 #include "tests/fuzz/SwfTagExercise.h"
+#include "tests/support/Corpus.h"
 
 namespace {
 
@@ -64,10 +65,13 @@ std::vector<Bytes> Seeds() {
     imports.AddAsset(std::make_unique<SwfAssetEntry>(1, L"x"), -1);
     seeds.push_back(Input(57, 6, tagtest::WriteTag(imports, 6)));
   }
-  seeds.push_back(Input(2, 6, tagtest::CorpusTag("define-shape/shape1-squares")));
-  seeds.push_back(Input(46, 6, tagtest::CorpusTag("define-morph-shape/ms1-morph-rotating-square")));
-  seeds.push_back(Input(26, 5, tagtest::CorpusTag("place-object/po2-swf5")));
-  seeds.push_back(Input(4, 6, tagtest::CorpusTag("place-object/po1-with-color-transform")));
+  // Tags of other tools' movies, where the corpus is there.
+  if (corpustest::Missing("swf-tags").empty()) {
+    seeds.push_back(Input(2, 6, tagtest::CorpusTag("define-shape/shape1-squares")));
+    seeds.push_back(Input(46, 6, tagtest::CorpusTag("define-morph-shape/ms1-morph-rotating-square")));
+    seeds.push_back(Input(26, 5, tagtest::CorpusTag("place-object/po2-swf5")));
+    seeds.push_back(Input(4, 6, tagtest::CorpusTag("place-object/po1-with-color-transform")));
+  }
   return seeds;
 }
 

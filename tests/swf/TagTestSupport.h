@@ -12,6 +12,7 @@
 #include "swf/SwfBitWriter.h"
 #include "swf/SwfReader.h"
 #include "swf/SwfRecord.h"
+#include "tests/support/Corpus.h"
 
 namespace tagtest {
 
@@ -86,14 +87,15 @@ inline Bytes ReadFileBytes(const std::string& path) {
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// input.bytes of a single-tag case of the corpus, e.g. "define-shape/shape1-squares".
+// input.bytes of a single-tag case of the corpus, e.g. "define-shape/shape1-squares". A test that
+// reads one starts with PLENWICK_NEED_CORPUS("swf-tags") (or "ruffle-swf-tags" for a movie).
 inline Bytes CorpusTag(const std::string& name) {
-  return ReadFileBytes(std::string(PLENWICK_CORPUS_DIR) + "/swf-tags/" + name + "/input.bytes");
+  return ReadFileBytes((corpustest::Folder("swf-tags") / name / "input.bytes").string());
 }
 
 // A movie of the corpus of small authoring-tool movies, e.g. "DefineShape3.swf".
 inline Bytes CorpusMovie(const std::string& name) {
-  return ReadFileBytes(std::string(PLENWICK_CORPUS_DIR) + "/ruffle-swf-tags/" + name);
+  return ReadFileBytes((corpustest::Folder("ruffle-swf-tags") / name).string());
 }
 
 // Offsets of the tags of an uncompressed movie whose code is `code` (top-level tags only).

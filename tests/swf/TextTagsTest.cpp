@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/Corpus.h"
 #include "tests/swf/TagTestSupport.h"
 
 namespace {
@@ -199,6 +200,7 @@ TEST(TextTags, CorpusStaticTexts) {
   };
   for (const Case& c : {Case{"define-text/text1-hello-world", 11, 2, 13},
                         Case{"define-text/text2-www-free-flash-animations-com", 33, 12, 0}}) {
+    PLENWICK_NEED_CORPUS("swf-tags");
     const Bytes input = tagtest::CorpusTag(c.name);
     ASSERT_FALSE(input.empty()) << c.name;
     std::unique_ptr<DefineTextTag> tag;
@@ -283,6 +285,7 @@ TEST(TextTags, EditTextRelocation) {
 }
 
 TEST(TextTags, CorpusEditText) {
+  PLENWICK_NEED_CORPUS("swf-tags");
   const Bytes input = tagtest::CorpusTag("define-dynamic-text/start");
   DefineEditTextTag tag;
   EXPECT_FALSE(ReadTag(input, tag, 6).overrun);

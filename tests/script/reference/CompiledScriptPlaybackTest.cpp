@@ -29,6 +29,7 @@
 
 #include "tests/support/ActionChecker.h"
 #include "tests/support/AvmVerifier.h"
+#include "tests/support/Corpus.h"
 #include "tests/support/PlayerRunner.h"
 
 namespace {
@@ -315,8 +316,8 @@ int FramesOf(const fs::path& toml) {
 }
 
 TEST(CompiledScriptPlayback, RuffleCorpusSourcesTraceTheirRecordedOutput) {
-  const fs::path corpus = fs::path(PLENWICK_CORPUS_DIR) / "ruffle-avm1";
-  ASSERT_TRUE(fs::is_directory(corpus)) << "no corpus at " << corpus;
+  PLENWICK_NEED_CORPUS("ruffle-avm1");
+  const fs::path corpus = corpustest::Root() / "ruffle-avm1";
   ASSERT_EQ(playertest::PlayerUnavailableReason(), "");
   Folder folder;
 

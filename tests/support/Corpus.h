@@ -1,0 +1,58 @@
+// Where the tests find the corpora of movies made by other tools, which live outside the
+// checkout: the folder named by $PLENWICK_CORPUS, or else the build's PLENWICK_CORPUS_DIR
+// (../shared/corpus beside the checkout unless configured otherwise).
+//
+// A test that needs a corpus starts with PLENWICK_NEED_CORPUS("folder"): where the folder is
+// missing the test is skipped with one line saying what is missing and where to put it; with
+// PLENWICK_REQUIRE_CORPUS=1 in the environment (as CI sets it) it fails instead.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#ifndef PLENWICK_CORPUS_DIR
+#error "a test that reads the corpus is built with PLENWICK_CORPUS_DIR"
+#endif
+
+namespace corpustest {
+
+// The folder of the corpora.
+inline std::filesystem::path Root() {
+  const char* chosen = std::getenv("PLENWICK_CORPUS");
+  if (chosen != nullptr && *chosen != '\0') return std::filesystem::path(chosen);
+  return std::filesystem::path(PLENWICK_CORPUS_DIR);
+}
+
+// A folder of the corpora, e.g. "ruffle-avm1" (the corpora's own folder when empty).
+inline std::filesystem::path Folder(const std::string& name) { return name.empty() ? Root() : Root() / name; }
+
+// Whether a missing corpus fails the tests that need it instead of skipping them.
+inline bool Required() {
+  const char* required = std::getenv("PLENWICK_REQUIRE_CORPUS");
+  return required != nullptr && *required != '\0' && std::string(required) != "0";
+}
+
+// Empty when `name` is a folder of the corpora; otherwise the line that says what is missing.
+inline std::string Missing(const std::string& name) {
+  std::error_code error;
+  if (std::filesystem::is_directory(Folder(name), error)) return "";
+  return "the corpus folder " + Folder(name).string() +
+         " is missing: put the corpora (ruffle-avm1, ruffle-swf-tags, swf-tags) in ../shared/corpus beside the "
+         "checkout or name their folder in PLENWICK_CORPUS";
+}
+
+}  // namespace corpustest
+
+// Skips the running test (or, with PLENWICK_REQUIRE_CORPUS=1, fails it) where the corpus folder
+// `name` is missing. Use it in a test's body or its fixture's SetUp.
+#define PLENWICK_NEED_CORPUS(name)                                         \
+  do {                                                                     \
+    const std::string plenwickCorpusMissing = ::corpustest::Missing(name); \
+    if (!plenwickCorpusMissing.empty()) {                                  \
+      if (::corpustest::Required()) GTEST_FAIL() << plenwickCorpusMissing; \
+      GTEST_SKIP() << plenwickCorpusMissing;                               \
+    }                                                                      \
+  } while (0)
