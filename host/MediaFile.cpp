@@ -150,20 +150,48 @@ AVPixelFormat PlainFormat(AVPixelFormat format, bool& fullRange) {
 // the time of the conversion for at most a step of 1 or 2 in a colour.)
 constexpr int kScaleFlags = SWS_BICUBIC | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP;
 
-// One scale of a picture; the context is cached between calls of equal sizes and formats.
+// Rows handed to the scaler start 64-byte aligned, and each buffer has room after its last
+// row: its vector code reads and writes whole blocks, past the end of a row of a few pixels (a
+// small chroma-subsampled picture would otherwise be written past its end).
+constexpr size_t kScaleAlign = 64;
+
+size_t PaddedStride(size_t rowBytes) { return (rowBytes + kScaleAlign - 1) / kScaleAlign * kScaleAlign + kScaleAlign; }
+
+struct AvBuffer {
+  explicit AvBuffer(size_t size) : data(static_cast<uint8_t*>(av_malloc(size))) {
+    if (data != nullptr) std::memset(data, 0, size);
+  }
+  ~AvBuffer() { av_free(data); }
+  AvBuffer(const AvBuffer&) = delete;
+  AvBuffer& operator=(const AvBuffer&) = delete;
+  uint8_t* data;
+};
+
+// One scale of a picture; the context is cached between calls of equal sizes and formats. The
+// scaler writes into a padded buffer of its own, whose rows are then copied to `out`.
 bool Scale(SwsContext*& context, const uint8_t* const planes[], const int strides[], int width, int height,
            AVPixelFormat format, bool fullRange, AVColorSpace space, uint8_t* out, size_t outStride, int outWidth,
            int outHeight, AVPixelFormat outFormat) {
   if (sws_isSupportedInput(format) <= 0) return false;
+  const AVPixFmtDescriptor* outDesc = av_pix_fmt_desc_get(outFormat);
+  if (outDesc == nullptr) return false;
   context = sws_getCachedContext(context, width, height, format, outWidth, outHeight, outFormat, kScaleFlags, nullptr,
                                  nullptr, nullptr);
   if (context == nullptr) return false;
   const int* sourceTable = sws_getCoefficients(space == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_DEFAULT);
   sws_setColorspaceDetails(context, sourceTable, fullRange ? 1 : 0, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16,
                            1 << 16);
-  uint8_t* outPlanes[4] = {out, nullptr, nullptr, nullptr};
-  const int outStrides[4] = {static_cast<int>(outStride), 0, 0, 0};
-  return sws_scale(context, planes, strides, 0, height, outPlanes, outStrides) == outHeight;
+  const size_t rowBytes = size_t(outWidth) * size_t(av_get_padded_bits_per_pixel(outDesc) / 8);
+  const size_t stride = PaddedStride(rowBytes);
+  if (rowBytes > outStride || stride > static_cast<size_t>(INT_MAX)) return false;
+  AvBuffer padded(stride * (size_t(outHeight) + 2));
+  if (padded.data == nullptr) return false;
+  uint8_t* outPlanes[4] = {padded.data, nullptr, nullptr, nullptr};
+  const int outStrides[4] = {static_cast<int>(stride), 0, 0, 0};
+  if (sws_scale(context, planes, strides, 0, height, outPlanes, outStrides) != outHeight) return false;
+  for (int y = 0; y < outHeight; ++y)
+    std::memcpy(out + size_t(y) * outStride, padded.data + size_t(y) * stride, rowBytes);
+  return true;
 }
 
 }  // namespace
@@ -529,8 +557,17 @@ bool ScalePacked(PixelLayout layout, const uint8_t* source, size_t sourceStride,
   if (source == nullptr || out == nullptr) return false;
   if (!WithinLimits(sourceWidth, sourceHeight, limits) || !WithinLimits(width, height, limits)) return false;
   if (!RowFits(layout, sourceWidth, sourceStride) || !RowFits(layout, width, outStride)) return false;
-  const uint8_t* planes[4] = {source, nullptr, nullptr, nullptr};
-  const int strides[4] = {static_cast<int>(sourceStride), 0, 0, 0};
+  // The source is copied into padded, aligned rows too: the scaler reads past a row's end.
+  const size_t rowBytes = size_t{sourceWidth} * (layout == PixelLayout::kRgb24 ? 3 : 4);
+  const size_t paddedStride = PaddedStride(rowBytes);
+  if (paddedStride > static_cast<size_t>(INT_MAX)) return false;
+  AvBuffer copy(paddedStride * (size_t{sourceHeight} + 2));
+  if (copy.data == nullptr) return false;
+  for (uint32_t y = 0; y < sourceHeight; ++y) {
+    std::memcpy(copy.data + size_t{y} * paddedStride, source + size_t{y} * sourceStride, rowBytes);
+  }
+  const uint8_t* planes[4] = {copy.data, nullptr, nullptr, nullptr};
+  const int strides[4] = {static_cast<int>(paddedStride), 0, 0, 0};
   SwsContext* context = nullptr;
   const AVPixelFormat format = OutputFormat(layout);
   const bool ok = Scale(context, planes, strides, static_cast<int>(sourceWidth), static_cast<int>(sourceHeight), format,

@@ -1,9 +1,12 @@
 #include "platform/AtomicFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -25,6 +28,40 @@ std::string FolderOf(const std::string& path) {
 std::string NameOf(const std::string& path) {
   const auto slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The start of the temporary's name for a destination name: "." + name + ".tmp-", then six
+// random characters. A long name is cut (at a character's start) so that the temporary's
+// name fits the file system's limit of 255 bytes too.
+constexpr size_t kMaxNameBytes = 255;
+constexpr size_t kTempAffixBytes = 1 + 5 + 6;  // ".", ".tmp-", XXXXXX
+
+std::string TempPrefix(const std::string& name) {
+  size_t cut = std::min(name.size(), kMaxNameBytes - kTempAffixBytes);
+  while (cut > 0 && cut < name.size() && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+  return "." + name.substr(0, cut) + ".tmp-";
+}
+
+// Removes temporaries of this destination that a writer left behind when it was killed or
+// crashed. A writer holds a lock on its temporary for as long as it writes, and the lock goes
+// with its process: a temporary that can be locked has no writer any more.
+void SweepStaleTemporaries(const std::string& folder, const std::string& prefix) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  const int dirFd = ::dirfd(dir);
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+    const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      ::unlinkat(dirFd, name.c_str(), 0);
+    }
+    ::close(fd);
+  }
+  ::closedir(dir);
 }
 
 // The process's umask, read without changing it (umask(2) can only be read by setting it,
@@ -94,14 +131,22 @@ bool AtomicFileWriter::Open(const WideString& path) {
 
   // Everything that allocates happens before the file is made: once it exists, nothing may
   // throw before the writer knows its name, or an allocation failure would leave it behind.
-  std::string pattern = FolderOf(target_) + "/." + NameOf(target_) + ".tmp-XXXXXX";
+  const std::string prefix = TempPrefix(NameOf(target_));
+  std::string pattern = FolderOf(target_) + "/" + prefix + "XXXXXX";
   folder_ = FolderOf(target_);
   buffer_.clear();
   buffer_.reserve(kBufferSize);
+  SweepStaleTemporaries(folder_, prefix);
   const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (fd < 0) return Fail(errno);
   fd_ = fd;
   temp_ = std::move(pattern);
+  // Held until the temporary is renamed or removed (see SweepStaleTemporaries).
+  if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    const int err = errno;
+    Abort();
+    return Fail(err);
+  }
   if (::fchmod(fd_, mode) != 0) {
     const int err = errno;
     Abort();

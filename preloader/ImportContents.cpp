@@ -2,6 +2,8 @@
 // origin and a clip holding it, one empty clip into which every run-time import is loaded, their placements as
 // "imp<i>" in the loader's frame 3, and the script parts that show, hide, load and unload
 // them as their start and end conditions are met.
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "swf/PlaceObject2Tag.h"
 #include "swf/ShapeStyles.h"
 #include "swf/SimpleActions.h"
+#include "swf/SwfCompression.h"
 #include "swf/SwfFileWriter.h"
 
 namespace {
@@ -130,6 +133,16 @@ void PreloaderBuilder::DefineImports(SwfFileWriter& writer) {
     item.SetSpriteId(0);
     if (!item.IsEmbeddedImage()) {
       runTime = true;
+      // Marked to be embedded, but its file read as no picture when it was chosen or the
+      // project opened (a damaged or unknown image, an animation): it stays a load of the file
+      // when the movie plays, which the user is told.
+      const WideString file = item.GetPath().empty() ? WideString() : FromWorkingFolder(item.GetPath());
+      struct stat info {};
+      if (item.GetEmbedImage() && !file.empty() && ::stat(WideToUtf8(file).c_str(), &info) == 0 &&
+          S_ISREG(info.st_mode) && !HasSwfSignature(file))
+        warnings_.push_back("Import " + std::to_string(i + 1) +
+                            " is marked to be embedded, but its file cannot be read as a picture: it is loaded from "
+                            "the file when the movie plays.");
       continue;
     }
     std::string why;

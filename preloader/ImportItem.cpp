@@ -88,9 +88,12 @@ void ImportItem::SetPath(const WideString& path) {
   struct stat info;
   if (path_.empty() || ::stat(WideToUtf8(path_).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
   if (!HasSwfSignature(path_)) {
-    // A picture the image layer opens is measured at its natural size.
+    // A picture the image layer opens is measured at its natural size: the kinds known by
+    // their first bytes (an animated GIF among them), and every other still image the media
+    // reader opens (WebP, QOI, ...); a movie stays a file loaded when the movie plays.
     QuickTimeMovie movie;
-    if (!LooksLikePicture(path_) || !movie.Open(path_) || !movie.HasVisualTrack()) return;
+    if (!movie.Open(path_) || !movie.HasVisualTrack()) return;
+    if (!LooksLikePicture(path_) && movie.GetDuration() != 0) return;
     sourceKind_ = kImportSourceImage;
     int width = 0, height = 0;
     movie.GetSize(width, height);

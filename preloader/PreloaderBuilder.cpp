@@ -12,6 +12,7 @@
 #include "media/FontCollection.h"
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
+#include "platform/PlatformFont.h"
 #include "platform/TempFolder.h"
 #include "preloader/PreloaderData.h"
 #include "swf/ActionPush.h"
@@ -185,6 +186,15 @@ bool PreloaderBuilder::Build(const WideString& outputPath, PreloaderData& projec
     return Fail("The loader's position" + PositionOutside(project.GetTargetXPos(), project.GetTargetYPos()));
   if (!placeable(project.GetTargetOriginX(), project.GetTargetOriginY()))
     return Fail("The target's origin" + PositionOutside(project.GetTargetOriginX(), project.GetTargetOriginY()));
+  const BackgroundImage& background = project.GetBackgroundImage();
+  if (background.IsEnabled() && !placeable(background.GetX(), background.GetY()))
+    return Fail("The background image's position" + PositionOutside(background.GetX(), background.GetY()));
+  for (int i = 0; i < project.GetProgressMessageCount(); ++i) {
+    const int32_t size = project.GetProgressMessage(i)->GetFont().GetSize();
+    if (!InRange(size, 0, PlatformFont::kMaxMeasuredSize))
+      return Fail("Progress message " + std::to_string(i + 1) + ": the font size " + std::to_string(size) +
+                  " is outside 0 to " + std::to_string(PlatformFont::kMaxMeasuredSize) + " points.");
+  }
 
   // A compressed movie is written uncompressed to a temporary file first.
   const bool compress = project.GetCompress() && !project.IsPreview();

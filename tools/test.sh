@@ -3,9 +3,9 @@
 # test. Usage: tools/test.sh [--sanitize]
 # With --sanitize the whole tree is also compiled with clang and warnings as errors (tools/build.sh
 # --clang; compiled only, its tests are not run again), and the fuzz targets over the movie loader,
-# the script compiler, the sound reader, the JPEG and PNG decoders and the installer archive's
-# readers then run for a minute each, the last three side by side (tools/fuzz.sh); anything they
-# find fails the run.
+# the script compiler, the sound reader and the media reader's renders (those two side by side),
+# the JPEG and PNG decoders and the installer archive's readers then run for a minute each, the
+# last three side by side (tools/fuzz.sh); anything they find fails the run.
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$top/tools/install-deps.sh"
@@ -28,7 +28,20 @@ export LC_ALL=C.UTF-8 QT_QPA_PLATFORM=offscreen
 if [ "$sanitize" = 1 ]; then
   "$top/tools/fuzz.sh" fuzz_movie_loader 60
   "$top/tools/fuzz.sh" fuzz_compile_script 60
-  "$top/tools/fuzz.sh" fuzz_sound 60
+  # The sound reader and the media reader's renders of pictures at their own and odd sizes: side
+  # by side with two cores or more, so that together they add one minute; else thirty seconds
+  # each in turn.
+  if [ "$(nproc)" -ge 2 ]; then
+    "$top/tools/fuzz.sh" fuzz_sound 60 & sound=$!
+    "$top/tools/fuzz.sh" fuzz_media_reader 60 & media=$!
+    status=0
+    wait "$sound" || status=1
+    wait "$media" || status=1
+    [ "$status" = 0 ]
+  else
+    "$top/tools/fuzz.sh" fuzz_sound 30
+    "$top/tools/fuzz.sh" fuzz_media_reader 30
+  fi
   # The image decoders and the installer archive's readers: side by side on the cores there
   # are, so that together they add one minute. With three cores each runs a minute; with two,
   # the PNG decoder and the archive share one core half a minute each; with one, each runs for

@@ -1,8 +1,10 @@
 // Arbitrary bytes as an image or movie file, opened and rendered through the media reader:
-// at its own size (within a small pixel limit, so that each input stays quick), scaled down,
-// at a later time, with a source rectangle, as R G B A rows and drawn into a surface. Any crash,
-// sanitizer report, hang or allocation beyond the fuzzer's limits is a failure, and so is a
-// render that returns another byte count than it announced.
+// at its own size (within a small pixel limit, so that each input stays quick), one pixel wider,
+// higher and smaller, at odd small sizes, scaled down, at a later time, with a source rectangle,
+// as R G B A rows and drawn into a surface. Any crash, sanitizer report, hang or allocation
+// beyond the fuzzer's limits is a failure, and so is a render that returns another byte count
+// than it announced or writes past it (the scaler's own code is not instrumented, so a guard
+// after each buffer is checked too).
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -34,6 +36,22 @@ void Exercise(QuickTimeMovie& movie) {
     Check(got == 0 || got == size);
   }
   if (!movie.HasVisualTrack() || w == 0 || h == 0) return;
+  constexpr size_t kGuard = 128;
+  struct Size {
+    int w, h;
+  };
+  for (Size s : {Size{w, h}, Size{w + 1, h}, Size{w, h + 1}, Size{std::max(1, w - 1), std::max(1, h - 1)}, Size{1, 1},
+                 Size{3, 5}, Size{13, 4}}) {
+    if (!movie.SetSize(s.w, s.h)) continue;
+    for (int bits : {24, 32}) {
+      const size_t size = size_t(s.w) * size_t(s.h) * size_t(bits / 8);
+      std::vector<uint8_t> px(size + kGuard, 0xA5);
+      const size_t got = movie.RenderFrame(0, px.data(), size, nullptr, nullptr, bits);
+      Check(got == 0 || got == size);
+      Check(std::all_of(px.begin() + static_cast<std::ptrdiff_t>(size), px.end(), [](uint8_t b) { return b == 0xA5; }));
+    }
+  }
+  if (!movie.SetSize(w, h)) return;
   const PixelRect dest{0, 0, 7, 5};
   const PixelRect source{w / 3, h / 3, w / 3 + std::max(1, w / 2), h / 3 + std::max(1, h / 2)};
   std::vector<uint8_t> px(7 * 5 * 4);

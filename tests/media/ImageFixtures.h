@@ -24,6 +24,7 @@ struct JpegOptions {
   int quality = 90;
   bool jfif = true;
   bool progressive = false;
+  int lumaH = 0, lumaV = 0;  // the first component's sampling factors (2, 2: 4:2:0); 0: libjpeg's own
 };
 
 // Packed rows of `components` bytes a pixel.
@@ -43,6 +44,12 @@ inline Bytes EncodeJpeg(const uint8_t* pixels, int width, int height, const Jpeg
   jpeg_set_colorspace(&cinfo, o.stored);
   cinfo.write_JFIF_header = o.jfif ? TRUE : FALSE;
   jpeg_set_quality(&cinfo, o.quality, TRUE);
+  if (o.lumaH > 0 && o.lumaV > 0) {
+    cinfo.comp_info[0].h_samp_factor = o.lumaH;
+    cinfo.comp_info[0].v_samp_factor = o.lumaV;
+    for (int c = 1; c < cinfo.num_components; ++c)
+      cinfo.comp_info[c].h_samp_factor = cinfo.comp_info[c].v_samp_factor = 1;
+  }
   if (o.progressive) jpeg_simple_progression(&cinfo);
   jpeg_start_compress(&cinfo, TRUE);
   while (cinfo.next_scanline < cinfo.image_height) {

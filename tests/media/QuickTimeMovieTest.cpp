@@ -190,6 +190,56 @@ TEST_F(QuickTimeMovieTest, TinyPicturesRenderAtTheirSizeAndScaled) {
   }
 }
 
+// Chroma-subsampled JPEGs of small and odd sizes, rendered into buffers of exactly their byte
+// count at their own size, one pixel more and less, and at odd sizes: the scaler writes nothing
+// past the end of a buffer (the sanitizer build sees any byte it does) and every render keeps the
+// picture's colour.
+TEST_F(QuickTimeMovieTest, SubsampledJpegsRenderIntoExactBuffersAtEverySize) {
+  struct Sampling {
+    const char* name;
+    int h, v;
+  };
+  const Sampling samplings[] = {{"4:2:0", 2, 2}, {"4:2:2", 2, 1}, {"4:4:0", 1, 2}, {"4:1:1", 4, 1}, {"4:4:4", 1, 1}};
+  struct Size {
+    int w, h;
+  };
+  constexpr size_t kGuard = 256;
+  const Size sizes[] = {{1, 1}, {2, 2},   {3, 3},  {4, 4},  {5, 4},  {6, 4},  {7, 4},
+                        {8, 4}, {9, 4},   {10, 4}, {11, 4}, {12, 4}, {13, 4}, {14, 4},
+                        {6, 8}, {6, 100}, {17, 9}, {33, 1}, {1, 33}, {63, 5}, {65, 3}};
+  for (const Sampling& sampling : samplings) {
+    for (Size s : sizes) {
+      const std::string what = std::string(sampling.name) + " " + std::to_string(s.w) + "x" + std::to_string(s.h);
+      Bytes rgb;
+      for (int i = 0; i < s.w * s.h; ++i) rgb.insert(rgb.end(), {kGreen.r, kGreen.g, kGreen.b});
+      imagetest::JpegOptions options;
+      options.lumaH = sampling.h;
+      options.lumaV = sampling.v;
+      const std::string path = WriteBytes("sub.jpg", imagetest::EncodeJpeg(rgb.data(), s.w, s.h, options));
+      QuickTimeMovie movie;
+      ASSERT_TRUE(movie.Open(Utf8ToWide(path))) << what;
+      for (Size out : {s, Size{s.w + 1, s.h}, Size{s.w, s.h + 1}, Size{std::max(1, s.w - 1), std::max(1, s.h - 1)},
+                       Size{3, 5}, Size{31, 7}}) {
+        ASSERT_TRUE(movie.SetSize(out.w, out.h));
+        const std::string to = what + " to " + std::to_string(out.w) + "x" + std::to_string(out.h);
+        for (int bits : {24, 32}) {
+          // The scaler's own code is not instrumented: bytes written past the end are also
+          // looked for in a guard after the buffer.
+          const size_t size = size_t(out.w) * out.h * (bits / 8);
+          Bytes px(size + kGuard, 0xAB);
+          ASSERT_EQ(movie.RenderFrame(0, px.data(), size, nullptr, nullptr, bits), size) << to;
+          EXPECT_EQ(Bytes(px.begin() + std::ptrdiff_t(size), px.end()), Bytes(kGuard, 0xAB)) << to << " at " << bits;
+          EXPECT_TRUE(Near(At(px, out.w, out.w - 1, out.h - 1, bits / 8), kGreen, 12)) << to << " at " << bits;
+        }
+        const size_t size = size_t(out.w) * out.h * 4;
+        Bytes rows(size + kGuard, 0xAB);
+        EXPECT_EQ(movie.CopyFramePixels(0, rows.data(), size, nullptr), size) << to;
+        EXPECT_EQ(Bytes(rows.begin() + std::ptrdiff_t(size), rows.end()), Bytes(kGuard, 0xAB)) << to << " rows";
+      }
+    }
+  }
+}
+
 TEST_F(QuickTimeMovieTest, WidePixelsWidenTheBox) {
   // 20 x 10 stored pixels, each twice as wide as high: shown 40 x 10.
   const std::string path = Make("wide.mkv", {"matroska", "ffv1", AV_PIX_FMT_BGR0, 10, 0, {{"aspect", "2:1"}}}, 20, 10,

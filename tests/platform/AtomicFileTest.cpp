@@ -232,3 +232,90 @@ TEST(AtomicFileWriter, WriteAtPatchesWrittenBytesOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// A writer killed while it writes leaves its temporary behind; the next writer of the same
+// destination removes it, and never a temporary whose writer still writes or anything else.
+TEST(AtomicFileWriter, TemporariesOfWritersThatAreGoneAreRemovedByTheNextWriter) {
+  testutil::ScratchFolder dir;
+  const std::string doc = dir / "movie.swf";
+  // A writer in a child process that is killed before it commits.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    AtomicFileWriter out;
+    if (!out.Open(Utf8ToWide(doc)) || !out.Write(std::string(70000, 'k'))) ::_exit(1);
+    ::raise(SIGKILL);
+    ::_exit(2);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+  const std::vector<std::string> left = testutil::ListNames(dir.Path());
+  ASSERT_EQ(left.size(), 1u);
+  const std::string killed = left[0];
+  ASSERT_EQ(killed.rfind(".movie.swf.tmp-", 0), 0u) << killed;
+
+  struct Case {
+    const char* name;
+    bool removed;
+  } cases[] = {
+      {".movie.swf.tmp-AbC123", true},    // left by an older run
+      {".movie.swf.tmp-AbC12", false},    // not a name a writer makes
+      {".movie.swf.tmp-AbC1234", false},  // likewise
+      {".other.swf.tmp-AbC123", false},   // another destination's
+      {"movie.swf.tmp-AbC123", false},    // not hidden: not ours
+  };
+  for (const Case& c : cases) ASSERT_TRUE(WriteFile(dir / c.name, "left"));
+  // A writer of the same destination that is still writing keeps its temporary.
+  AtomicFileWriter busy;
+  ASSERT_TRUE(busy.Open(Utf8ToWide(doc)));
+  const std::string busyTemp = WideToUtf8(busy.TempPath());
+  // (The busy writer's Open swept already; put the stale ones back for the writer below.)
+  ASSERT_TRUE(WriteFile(dir / ".movie.swf.tmp-AbC123", "left"));
+  ASSERT_TRUE(WriteFile(dir / killed, "left"));
+
+  AtomicFileWriter out;
+  ASSERT_TRUE(out.Open(Utf8ToWide(doc)));
+  ASSERT_TRUE(out.Write("new", 3));
+  ASSERT_TRUE(out.Commit());
+  EXPECT_FALSE(testutil::Exists(dir / killed)) << "the killed writer's temporary";
+  for (const Case& c : cases) EXPECT_EQ(testutil::Exists(dir / c.name), !c.removed) << c.name;
+  EXPECT_TRUE(testutil::Exists(busyTemp)) << "the busy writer's temporary";
+  ASSERT_TRUE(busy.Write("busy", 4));
+  ASSERT_TRUE(busy.Commit());
+  EXPECT_EQ(ReadFile(doc), "busy");
+}
+
+// A destination name of up to 255 bytes can be written: the temporary's name is cut to fit.
+TEST(AtomicFileWriter, NamesUpTo255BytesAreWritten) {
+  testutil::ScratchFolder dir;
+  const std::string e = "\xC3\xA9";  // é: two bytes
+  struct Case {
+    std::string name;
+  } cases[] = {
+      {std::string(243, 'a')},
+      {std::string(244, 'a')},
+      {std::string(255, 'b')},
+      {std::string(242, 'c') + e + std::string(11, 'c')},  // the cut falls inside the é
+      {std::string(1, 'd') +
+       [&] {
+         std::string s;
+         for (int i = 0; i < 127; ++i) s += e;
+         return s;
+       }()},
+  };
+  for (const Case& c : cases) {
+    ASSERT_LE(c.name.size(), 255u);
+    AtomicFileWriter out;
+    ASSERT_TRUE(out.Open(Utf8ToWide(dir / c.name))) << c.name.size() << ": " << std::strerror(out.LastError());
+    // Cut at a character's start: the name reads back as the file's.
+    EXPECT_TRUE(testutil::Exists(WideToUtf8(out.TempPath()))) << c.name.size();
+    ASSERT_TRUE(out.Write(c.name));
+    ASSERT_TRUE(out.Commit()) << c.name.size();
+    EXPECT_EQ(ReadFile(dir / c.name), c.name);
+  }
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "preloader/PreloaderData.h"
 #include "preloader/ProjectDocument.h"
 #include "tests/media/ImageFixtures.h"
+#include "tests/media/MediaFixtures.h"
 #include "tests/preloader/MovieInspector.h"
 #include "tests/preloader/ProjectTestSupport.h"
 
@@ -281,6 +283,76 @@ TEST_F(ImportContentsTest, AnEmbeddedImageThatCannotBeShownIsLeftOutWithAReason)
     ASSERT_EQ(built.imports.size(), 1u);
     EXPECT_EQ(built.imports[0].name, "imp1");
     EXPECT_EQ(built.imports[0].id, project.GetImport(1)->GetSpriteId());
+  }
+}
+
+// An import marked to be embedded whose file reads as no picture stays a load of the file when
+// the movie plays, with a warning; every still image the media reader opens is embedded.
+TEST_F(ImportContentsTest, EmbeddedImportsThatReadAsNoPictureAreReportedAndStillImagesEmbed) {
+  const imagetest::Bytes good = [] {
+    imagetest::Bytes rows;
+    for (int i = 0; i < 32 * 24; ++i) rows.insert(rows.end(), {30, 140, 220});
+    return imagetest::EncodePng(rows, 32, 24);
+  }();
+  const mediatest::Rgba blue{30, 140, 220, 255}, red{220, 30, 30, 255};
+  struct Case {
+    const char* name;
+    std::function<bool(const std::string& path)> make;
+    bool embedded;  // else loaded when the movie plays, with the warning
+  } cases[] = {
+      {"whole.png", [&](const std::string& p) { return WriteBytes(p, good), true; }, true},
+      {"cut.png",
+       [&](const std::string& p) {
+         return WriteBytes(p, {good.begin(), good.begin() + 60}), true;
+       },
+       false},
+      {"more-rows.png",
+       [&](const std::string& p) {
+         imagetest::Bytes png = good;
+         imagetest::SetPngSize(png, 32, 2400);
+         return WriteBytes(p, png), true;
+       },
+       false},
+      {"still.webp",
+       [&](const std::string& p) {
+         return mediatest::WriteMedia(p, {"webp", "libwebp", AV_PIX_FMT_YUV420P, 10, 0, {{"quality", "90"}}}, 32, 24,
+                                      {mediatest::Solid(32, 24, blue)});
+       },
+       true},
+      {"lossless.webp",
+       [&](const std::string& p) {
+         return mediatest::WriteMedia(p, {"webp", "libwebp", AV_PIX_FMT_BGRA, 10, 0, {{"lossless", "1"}}}, 32, 24,
+                                      {mediatest::Solid(32, 24, blue)});
+       },
+       true},
+      {"animated.webp",
+       [&](const std::string& p) {
+         return mediatest::WriteMedia(p, {"webp", "libwebp", AV_PIX_FMT_YUV420P, 10, 0, {{"loop", "0"}}}, 32, 24,
+                                      {mediatest::Solid(32, 24, blue), mediatest::Solid(32, 24, red)});
+       },
+       false},
+      {"not-a-picture.txt",
+       [&](const std::string& p) {
+         return WriteBytes(p, {'h', 'i', '\n'}), true;
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(c.make(dir.Native(c.name)));
+    while (project.GetImportCount() > 0) ASSERT_TRUE(project.DeleteImport(0));
+    ImportItem* item = Add(dir.Path(c.name), true);
+    EXPECT_EQ(item->IsEmbeddedImage(), c.embedded);
+    Build();
+    const std::vector<std::string> want =
+        c.embedded ? std::vector<std::string>{}
+                   : std::vector<std::string>{
+                         "Import 1 is marked to be embedded, but its file cannot be read as a "
+                         "picture: it is loaded from the file when the movie plays."};
+    EXPECT_EQ(warnings, want);
+    int bitmaps = 0;
+    for (const Tag& t : built.movie.tags) bitmaps += t.code == 20 || t.code == 21;
+    EXPECT_EQ(bitmaps, c.embedded ? 1 : 0);
   }
 }
 

@@ -458,6 +458,7 @@ TEST_F(PreloaderBuilderTest, ValuesADocumentHoldsUncheckedAreRefused) {
   struct Case {
     const char* attributes;
     const char* reason;  // "" when the value builds
+    const char* children = "";
   } cases[] = {
       {"target_fps=\"0\"", "frame rate"},
       {"target_fps=\"500\"", "frame rate"},
@@ -472,21 +473,39 @@ TEST_F(PreloaderBuilderTest, ValuesADocumentHoldsUncheckedAreRefused) {
       {"target_xpos=\"53687092\"", "The loader's position (53687092, 0) is outside -53687091 to 53687091 pixels"},
       {"target_ypos=\"-2147483648\"", "The loader's position (0, -2147483648) is outside"},
       {"target_xpos=\"107374183\"", "The loader's position (107374183, 0) is outside"},
+      // The background image's position and a progress message's font size likewise.
+      {"", "", "<bg_image enable=\"true\" src=\"\" x=\"-53687091\" y=\"53687091\" />\n"},
+      {"", "The background image's position (2147483647, 0) is outside -53687091 to 53687091 pixels",
+       "<bg_image enable=\"true\" src=\"\" x=\"2147483647\" y=\"0\" />\n"},
+      {"", "The background image's position (0, -2147483600) is outside",
+       "<bg_image enable=\"true\" src=\"\" x=\"0\" y=\"-2147483600\" />\n"},
+      {"", "The background image's position (53687092, 0) is outside",
+       "<bg_image enable=\"true\" src=\"\" x=\"53687092\" y=\"0\" />\n"},
+      {"", "", "<bg_image enable=\"false\" src=\"\" x=\"2147483647\" y=\"0\" />\n"},
+      {"", "", "<progress_messages >\n<progress_message txt=\"p\" font_size=\"32767\" />\n</progress_messages>\n"},
+      {"", "Progress message 1: the font size 2147483647 is outside 0 to 32767 points",
+       "<progress_messages >\n<progress_message txt=\"p\" font_size=\"2147483647\" />\n</progress_messages>\n"},
+      {"", "Progress message 2: the font size -2147483648 is outside",
+       "<progress_messages >\n<progress_message txt=\"p\" />\n"
+       "<progress_message txt=\"q\" font_size=\"-2147483648\" />\n</progress_messages>\n"},
+      {"", "Progress message 1: the font size 32768 is outside",
+       "<progress_messages >\n<progress_message txt=\"p\" font_size=\"32768\" />\n</progress_messages>\n"},
   };
   for (const Case& c : cases) {
-    projecttest::WriteText(
-        file, projecttest::FileWith(std::string("<preloader_data ") + c.attributes + " >\n</preloader_data>\n"));
+    projecttest::WriteText(file, projecttest::FileWith(std::string("<preloader_data ") + c.attributes + " >\n" +
+                                                       c.children + "</preloader_data>\n"));
     std::string error;
     ASSERT_TRUE(OpenProjectFile(Utf8ToWide(file), project, &error)) << error;
     std::filesystem::remove(dir.Native("out.swf"));
     const bool built = builder.Build(dir.Path("out.swf"), project, true);
     if (*c.reason == 0) {
-      EXPECT_TRUE(built) << c.attributes << ": " << builder.GetError();
+      EXPECT_TRUE(built) << c.attributes << c.children << ": " << builder.GetError();
       continue;
     }
-    EXPECT_FALSE(built) << c.attributes;
-    EXPECT_NE(builder.GetError().find(c.reason), std::string::npos) << c.attributes << ": " << builder.GetError();
-    EXPECT_FALSE(std::filesystem::exists(dir.Native("out.swf"))) << c.attributes;
+    EXPECT_FALSE(built) << c.attributes << c.children;
+    EXPECT_NE(builder.GetError().find(c.reason), std::string::npos)
+        << c.attributes << c.children << ": " << builder.GetError();
+    EXPECT_FALSE(std::filesystem::exists(dir.Native("out.swf"))) << c.attributes << c.children;
   }
 
   // The target's origin (set by the document page from the target's frame) likewise.
