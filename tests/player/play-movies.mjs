@@ -224,9 +224,8 @@ function startServer(ruffleDir, movies) {
 }
 
 // Sends each slow file of the movie that is being fetched as far as `frame` of its `frames`
-// frames asks (its whole body once they have run). Returns how many are still open.
+// frames asks (its whole body once they have run).
 function feedSlowFile(movie, frame) {
-  let open = 0;
   for (const t of movie.slowTransfers || []) {
     if (t.sent >= t.body.length && t.ended) continue;
     const upTo = Math.min(t.body.length, Math.floor((t.body.length * frame) / movie.slow.frames));
@@ -237,11 +236,8 @@ function feedSlowFile(movie, frame) {
     if (t.sent >= t.body.length) {
       t.res.end();
       t.ended = true;
-    } else {
-      open++;
     }
   }
-  return open;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -511,9 +507,11 @@ async function playOne(page, baseUrl, movie, index) {
           await moveClock(page, frameTime(n) - at, false);
           at = frameTime(n);
         }
-        // A slow file arrives with the frames, not before the clock moves on.
-        const slowOpen = movie.slow ? feedSlowFile(movie, n) : 0;
-        while ((await page.evaluate(() => window.__pendingFetches)) > slowOpen && Date.now() < deadline) await sleep(2);
+        // A slow file arrives with the frames: the clock does not wait for it (its request may
+        // reach the server while the others are waited for).
+        if (movie.slow) feedSlowFile(movie, n);
+        const slowOpen = () => (movie.slowTransfers || []).filter((t) => !t.ended).length;
+        while ((await page.evaluate(() => window.__pendingFetches)) > slowOpen() && Date.now() < deadline) await sleep(2);
         for (const [frame, x, y] of movie.clicks) {
           if (frame !== n) continue;
           const [px, py] = stageToPage(x, y, state.metadata);

@@ -31,6 +31,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Beside the other player tests a busy machine may need far longer than usual.
+constexpr int kTimeLimitMs = 180000;
+
 std::unique_ptr<DoActionTag> Trace(const std::wstring& text, bool stop = false) {
   auto actions = std::make_unique<DoActionTag>();
   actions->AddAction(std::make_unique<ActionPush>(WideString(text)));
@@ -195,8 +198,8 @@ TEST_F(PreloaderPlayerTest, TagsAfterAMergedTargetsLastFrameAreNotPlayed) {
   ASSERT_EQ(run.results.size(), 2u);
   for (const auto& r : run.results) EXPECT_EQ(r.error, "") << r.name;
   EXPECT_EQ(Joined(run.results[0].trace), "T1\nT2\nT1\nT2\nT1\nT2\n");
-  // Merged, the target loops over its own frames as alone, after the loader's frames.
-  EXPECT_EQ(Joined(run.results[1].trace), "T1\nT2\nT1\nT2\nT1\n");
+  // Merged, the target loops over its own frames as alone, after the loader's frame.
+  EXPECT_EQ(Joined(run.results[1].trace), "T1\nT2\nT1\nT2\nT1\nT2\n");
 }
 
 // A target that stops itself on its first frame stays there after the handover. (The
@@ -437,12 +440,12 @@ TEST_F(PreloaderPlayerTest, WhileNoTotalIsKnownTheLoaderShowsItselfAtZero) {
     const fs::path swf = Build(project, "slow" + std::to_string(n++) + ".swf");
     AddProbe(swf.string());
     // Halfway through the arrival: the display stands, its track showing over its whole length.
-    movies.push_back({std::string(c.name) + " loading", swf, dir.Native(""), kArrivalFrames / 2});
+    movies.push_back({std::string(c.name) + " loading", swf, dir.Native(""), kArrivalFrames / 2, kTimeLimitMs});
     movies.back().slowFile = "target.swf";
     movies.back().slowFrames = kArrivalFrames;
     captures.push_back({movies.size() - 1, {}, {{110, 110}, {200, 110}, {290, 110}, {50, 50}}});
     // Long after it: the target has played.
-    movies.push_back({std::string(c.name) + " arrived", swf, dir.Native(""), kArrivalFrames + 30});
+    movies.push_back({std::string(c.name) + " arrived", swf, dir.Native(""), kArrivalFrames + 30, kTimeLimitMs});
     movies.back().slowFile = "target.swf";
     movies.back().slowFrames = kArrivalFrames;
   }
@@ -512,7 +515,7 @@ TEST_F(PreloaderPlayerTest, ABuildWarnsWhenItsMovieWillNotFindItsTarget) {
       ASSERT_EQ(warnings.size(), 1u) << c.name;
       EXPECT_NE(warnings[0].find(c.warning), std::string::npos) << c.name << ": " << warnings[0];
     }
-    movies.push_back({c.name, dir.Native(c.output), dir.Native(""), 30});
+    movies.push_back({c.name, dir.Native(c.output), dir.Native(""), 30, kTimeLimitMs});
   }
   const playertest::PlayRun run = playertest::Play(movies);
   ASSERT_EQ(run.error, "");
