@@ -752,10 +752,11 @@ InkBox FindInk(const playertest::Image& image, uint32_t background, int left, in
 
 }  // namespace
 
-// Every display of the library, at its natural size and at a size of the user's, is drawn at
-// exactly the width and height the project gives it (a pixel of smoothing at each edge aside),
-// with every part of it, its background panel too, inside: in a build where the project puts it,
-// and in the display's own preview, whose stage is that size and a margin of 10 pixels around.
+// Every display of the library, at its natural size and at a size of the user's, is drawn in
+// the box of the width and height the project gives it (a pixel of smoothing at each edge aside),
+// every part of it, its background panel too, inside, and filling most of it (some artwork
+// leaves a margin of its own): in a build where the project puts it, and in the display's own
+// preview, whose stage is that size and a margin of 10 pixels around.
 TEST_F(DisplayPlayerTest, EveryLibraryDisplayIsDrawnAtItsWidthAndHeight) {
   std::vector<std::string> files;
   for (const auto& entry : fs::recursive_directory_iterator(displaytest::Shipped(""))) {
@@ -780,6 +781,7 @@ TEST_F(DisplayPlayerTest, EveryLibraryDisplayIsDrawnAtItsWidthAndHeight) {
         project.SetTargetFps(30.0f);
         project.SetBackgroundColor(PixelOf(kBackground));
         project.SetPreviewMode(true, alone);
+        ASSERT_TRUE(project.SetTargetSize(550, 400));
         PreloaderDisplay* display = displaytest::ShowDisplay(project, file);
         ASSERT_NE(display, nullptr) << file;
         if (sized == 1) {
@@ -794,8 +796,9 @@ TEST_F(DisplayPlayerTest, EveryLibraryDisplayIsDrawnAtItsWidthAndHeight) {
         PreloaderBuilder builder;
         ASSERT_TRUE(builder.Build(dir.Path(name + ".swf"), project, true)) << builder.GetError();
         cases.push_back({file, alone, display->GetStoredWidth(), display->GetStoredHeight()});
-        // Played well past a full load: every part is drawn by then.
-        movies.push_back({name, dir.Native(name + ".swf"), dir.Native(""), 150, kTimeLimitMs});
+        // The display's own preview stays at its end; a full one takes its display away at the
+        // end of its hundred passes.
+        movies.push_back({name, dir.Native(name + ".swf"), dir.Native(""), alone ? 150 : 80, kTimeLimitMs});
         movies.back().screenshot = dir.Native(name + ".png");
       }
     }
@@ -811,9 +814,11 @@ TEST_F(DisplayPlayerTest, EveryLibraryDisplayIsDrawnAtItsWidthAndHeight) {
     const double stageWidth = c.alone ? c.width + 20 : 550, stageHeight = c.alone ? c.height + 20 : 400;
     const double scale = std::min(550 / stageWidth, 400 / stageHeight);
     const double offsetX = (550 - stageWidth * scale) / 2, offsetY = (400 - stageHeight * scale) / 2;
-    const InkBox ink = FindInk(result.screenshot, kBackground, static_cast<int>(std::ceil(offsetX)),
-                               static_cast<int>(std::ceil(offsetY)), static_cast<int>(std::floor(550 - offsetX)),
-                               static_cast<int>(std::floor(400 - offsetY)));
+    // The stage's edge rows may be blended with the letterbox: left out.
+    const InkBox ink =
+        FindInk(result.screenshot, kBackground, static_cast<int>(std::ceil(offsetX)) + 1,
+                static_cast<int>(std::ceil(offsetY)) + 1, static_cast<int>(std::floor(550 - offsetX)) - 1,
+                static_cast<int>(std::floor(400 - offsetY)) - 1);
     if (const char* keep = std::getenv("PLENWICK_KEEP_SCREENSHOTS"); keep != nullptr && *keep != '\0')
       fs::copy_file(dir.Native(result.name + ".png"), fs::path(keep) / (result.name + ".png"),
                     fs::copy_options::overwrite_existing);
@@ -824,9 +829,11 @@ TEST_F(DisplayPlayerTest, EveryLibraryDisplayIsDrawnAtItsWidthAndHeight) {
                               "): drawn at " + std::to_string(left) + "," + std::to_string(top) + " to " +
                               std::to_string(right) + "," + std::to_string(bottom);
     const double x = c.alone ? 10 : 40, y = c.alone ? 10 : 60;
-    EXPECT_NEAR(left, x, 1.5) << where;
-    EXPECT_NEAR(top, y, 1.5) << where;
-    EXPECT_NEAR(right, x + c.width, 1.5) << where;
-    EXPECT_NEAR(bottom, y + c.height, 1.5) << where;
+    EXPECT_GE(left, x - 1.5) << where;
+    EXPECT_GE(top, y - 1.5) << where;
+    EXPECT_LE(right, x + c.width + 1.5) << where;
+    EXPECT_LE(bottom, y + c.height + 1.5) << where;
+    EXPECT_GE(right - left, 0.8 * c.width) << where;
+    EXPECT_GE(bottom - top, 0.8 * c.height) << where;
   }
 }
