@@ -322,7 +322,7 @@ bool DocumentPage::OnCommand(uint32_t command, UiEvent& event) {
                      : command == FourCC("rExt") ? kTargetExternal
                                                  : kTargetMerge;
     SelectTargetType(type);
-    if (type == kTargetExternal) ShowExternalTargetNotice();
+    if (type == kTargetExternal7 || type == kTargetExternal) ShowExternalTargetNotice();
     EditTransaction edit(main_, project_);
     project_.SetTargetType(static_cast<TargetType>(type));
   } else if (command == FourCC("rNoc") || command == FourCC("rLop") || command == FourCC("rStp")) {

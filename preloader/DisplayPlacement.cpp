@@ -16,13 +16,13 @@ void PreloaderBuilder::PlaceDisplay(SwfFileWriter& writer, DefineSpriteTag& load
   // The loader waits for a display that declares anm.
   anmDisplay_ = display->HasAnmVariable();
 
-  // The display preview centres the display on its own stage (its size and 20 pixels); the
-  // display itself keeps its place.
-  int32_t x = display->GetX();
-  int32_t y = display->GetY();
+  // The display stands where its alignments put it on the stage; the display preview centres
+  // it on its own stage (its size and 20 pixels). The display itself keeps its x and y.
+  int32_t x = display->PlacedX(*project_);
+  int32_t y = display->PlacedY(*project_);
   if (project_->IsDisplayOnlyPreview()) {
-    x = (display->GetWidth() + 20) / 2 - display->GetWidth() / 2;
-    y = (display->GetHeight() + 20) / 2 - display->GetHeight() / 2;
+    x = (display->GetStoredWidth() + 20) / 2 - display->GetStoredWidth() / 2;
+    y = (display->GetStoredHeight() + 20) / 2 - display->GetStoredHeight() / 2;
   }
 
   const uint16_t spriteId = display->BuildDefinitions(writer, *this);

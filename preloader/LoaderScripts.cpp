@@ -51,6 +51,14 @@ void AddFractionLoaded(LoaderScriptWriter& s) {
       .Add<ActionSetVariable>();
 }
 
+// prcnt = btl / btt once the total is above 1024 bytes; 0 while it is not known.
+void AddFractionOnceKnown(LoaderScriptWriter& s) {
+  LoaderScriptWriter::Branch sizeUnknown = nullptr, measured = nullptr;
+  s.Push({V::Int(1024), V::Ref(L"btt")}).Add<ActionGetVariable>().Add<ActionLess2>().Add<ActionNot>().If(sizeUnknown);
+  AddFractionLoaded(s);
+  s.Jump(measured).Land(sizeUnknown).Push({V::Ref(L"prcnt"), V::Dbl(0)}).Add<ActionSetVariable>().Land(measured);
+}
+
 // The smart end condition: rldtime * bufa < ptime ends the loader.
 void AddSmartTimeTest(LoaderScriptWriter& s) {
   LoaderScriptWriter::Branch stay = nullptr;
@@ -172,7 +180,7 @@ std::unique_ptr<DoActionTag> PreloaderBuilder::BuildLoadedCheckActions() const {
   ActionConstantPool* poolPtr = pool.get();
   actions->AddAction(std::move(pool));
   LoaderScriptWriter s(*actions, poolPtr);
-  LoaderScriptWriter::Branch pastScript = nullptr, small = nullptr, notComplete = nullptr, done = nullptr;
+  LoaderScriptWriter::Branch pastScript = nullptr, small = nullptr, notComplete = nullptr;
 
   if (project_->IsPreview()) {
     s.Push({V::Ref(L"btl"), V::Int(0)}).Add<ActionSetVariable>();
@@ -187,8 +195,10 @@ std::unique_ptr<DoActionTag> PreloaderBuilder::BuildLoadedCheckActions() const {
     pastScript = AddSmallTargetCheck(*actions);
   }
 
-  // While the total is 1024 bytes or less, back to frame 1. Greater came with version 6;
-  // before it the same test is 1024 < btt, in as many bytes.
+  // While the total is 1024 bytes or less it is not known yet (a player may report none until
+  // the whole target has arrived): the loader goes on to show itself at zero, and its progress
+  // frame watches for the total. Greater came with version 6; before it the same test is
+  // 1024 < btt, in as many bytes.
   if (GetMovieVersion() >= 6)
     s.Push({V::Ref(L"btt")}).Add<ActionGetVariable>().Push({V::Int(1024)}).Add<ActionGreater>();
   else
@@ -208,10 +218,8 @@ std::unique_ptr<DoActionTag> PreloaderBuilder::BuildLoadedCheckActions() const {
       .Add<ActionGoToLabel>(L"loaderdone")
       .Add<ActionPlay>()
       .Add<ActionSetTarget>(L"")
-      .Land(notComplete)
-      .Jump(done);
-  s.Land(small).Add<ActionPreviousFrame>().Add<ActionPlay>();
-  s.Land(done).Land(pastScript);
+      .Land(notComplete);
+  s.Land(small).Land(pastScript);
   actions->SetBranchTracking(false, true);
   return actions;
 }
@@ -269,6 +277,7 @@ void PreloaderBuilder::AddSimpleProgressActions(DoActionTag& actions) {
   actions.AddAction(std::move(pool));
   LoaderScriptWriter s(actions, constantPool_);
 
+  LoaderScriptWriter::Branch pastScript = nullptr;
   const bool preview = project_->IsPreview();
   if (preview) {
     s.Push({V::Ref(L"btl"), V::Ref(L"btl")}).Add<ActionGetVariable>().Push({V::Int(100)}).Add<ActionAdd2>();
@@ -277,14 +286,16 @@ void PreloaderBuilder::AddSimpleProgressActions(DoActionTag& actions) {
     s.Push({V::Ref(L"frl"), V::Ref(L"frl")}).Add<ActionGetVariable>().Push({V::Dbl(1)}).Add<ActionAdd2>();
     s.Add<ActionSetVariable>();
     s.Push({V::Ref(L"frt"), V::Int(100)}).Add<ActionSetVariable>();
-    s.Push({V::Ref(L"prcnt"), V::Ref(L"prcnt")}).Add<ActionGetVariable>().Push({V::Dbl(0.01)}).Add<ActionAdd2>();
-    s.Add<ActionSetVariable>();
+    // The share is counted in whole bytes, a hundredth a pass: adding 0.01 a pass would drift
+    // (eleven passes give 0.10999...).
+    AddFractionLoaded(s);
   } else {
     AddTargetRead(actions, L"btl", L"getBytesLoaded", true);
     AddTargetRead(actions, L"btt", L"getBytesTotal", true);
     AddTargetRead(actions, L"frl", L"_framesloaded", false);
     AddTargetRead(actions, L"frt", L"_totalframes", false);
-    AddFractionLoaded(s);
+    pastScript = AddSmallTargetCheck(actions);
+    AddFractionOnceKnown(s);
   }
 
   s.Push({V::Ref(L"prcnt")}).Add<ActionGetVariable>().Push({V::Int(1)}).Add<ActionLess2>();
@@ -299,7 +310,7 @@ void PreloaderBuilder::AddSimpleProgressActions(DoActionTag& actions) {
   LoaderScriptWriter::Branch stay = nullptr;
   s.Add<ActionNot>().If(stay);
   AddGoToLoaderEnd(s);
-  s.Land(stay);
+  s.Land(stay).Land(pastScript);
 }
 
 void PreloaderBuilder::AddSmartProgressActions(DoActionTag& actions) {
@@ -319,6 +330,7 @@ void PreloaderBuilder::AddSmartProgressActions(DoActionTag& actions) {
   AddTargetRead(actions, L"frl", L"_framesloaded", false);
   AddTargetRead(actions, L"frt", L"_totalframes", false);
   AddTargetRead(actions, L"frc", L"_currentframe", false);
+  LoaderScriptWriter::Branch pastScript = AddSmallTargetCheck(actions);
 
   // btr = btt - btl
   s.Push({V::Ref(L"btr"), V::Ref(L"btt")}).Add<ActionGetVariable>().Push({V::Ref(L"btl")}).Add<ActionGetVariable>();
@@ -346,14 +358,14 @@ void PreloaderBuilder::AddSmartProgressActions(DoActionTag& actions) {
   s.Add<ActionGetVariable>().Add<ActionMultiply>().Push({V::Ref(L"ptime")}).Add<ActionGetVariable>();
   s.Add<ActionSubtract>().Add<ActionSetVariable>();
 
-  // prcnt = btl / btt once the total is above 1024 bytes, else 0.
-  LoaderScriptWriter::Branch sizeUnknown = nullptr, measured = nullptr;
-  s.Push({V::Int(1024), V::Ref(L"btt")}).Add<ActionGetVariable>().Add<ActionLess2>().Add<ActionNot>().If(sizeUnknown);
-  AddFractionLoaded(s);
-  s.Jump(measured).Land(sizeUnknown).Push({V::Ref(L"prcnt"), V::Dbl(0)}).Add<ActionSetVariable>().Land(measured);
+  AddFractionOnceKnown(s);
 
   s.Push({V::Int(1), V::Ref(L"prcnt")}).Add<ActionGetVariable>().Add<ActionLess2>().Add<ActionNot>();
   AddClampTail(s);
+
+  // Until the total is known, nothing tells how long the rest takes: no end test.
+  LoaderScriptWriter::Branch sizeUnknown = nullptr;
+  s.Push({V::Int(1024), V::Ref(L"btt")}).Add<ActionGetVariable>().Add<ActionLess2>().Add<ActionNot>().If(sizeUnknown);
 
   // The end test: the target has frames ahead, the display is done, and what is loaded
   // plays longer than the rest takes to load.
@@ -375,8 +387,10 @@ void PreloaderBuilder::AddSmartProgressActions(DoActionTag& actions) {
   }
   AddGoToLoaderEnd(s);
   for (int i = 0; i < open; ++i) s.End();
+  s.Land(sizeUnknown);
 
   AddProgressTextActions(actions);
+  s.Land(pastScript);
 }
 
 std::unique_ptr<DoActionTag> PreloaderBuilder::BuildProgressActions() {

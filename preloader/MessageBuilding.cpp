@@ -80,9 +80,14 @@ void PushKilobytes(DoActionTag& actions, ActionConstantPool& pool, const wchar_t
 void PushPlaceholder(DoActionTag& actions, ActionConstantPool& pool, int which) {
   switch (which) {
     case kPercent:
+      // prcnt is a ratio of whole byte counts, so its hundredfold is a whole number exactly when
+      // the share is a whole percent; the product may fall a rounding error short of it (0.29
+      // x 100 gives 28.999...), which the tiny addition makes up before the fraction is cut.
       PushVariable(actions, pool, L"prcnt");
       actions.AddAction(std::make_unique<ActionPush>(int32_t{100}));
       actions.AddAction(std::make_unique<ActionMultiply>());
+      PushDouble(actions, 1e-9);
+      actions.AddAction(std::make_unique<ActionAdd2>());
       actions.AddAction(std::make_unique<ActionToInteger>());
       break;
     case kBytes: PushVariable(actions, pool, L"btl"); break;

@@ -58,6 +58,28 @@ std::string CodePoint(wchar_t c) {
 
 }  // namespace
 
+void PreloaderBuilder::SubstituteMissingFonts() {
+  const auto substitute = [this](TextMessage& message, const char* what, int i) {
+    if (message.GetFont().IsInstalled()) return;
+    const WideString name = message.GetFont().GetName();
+    message.Font().SetFontByName(PlatformFont::kSystemFontName);
+    substitutedFonts_.emplace_back(&message, name);
+    // Without the system font too, the embedding says what is missing.
+    if (!message.GetFont().IsInstalled()) return;
+    warnings_.push_back("The font \"" + WideToUtf8(name) + "\" of the " + what + " " + std::to_string(i + 1) +
+                        " is not installed here: the message is built with the font \"" +
+                        WideToUtf8(PlatformFont::kSystemFontName) + "\", and the project keeps its own.");
+  };
+  const PreloaderData& p = *project_;
+  for (int i = 0; i < p.GetProgressMessageCount(); ++i) substitute(*p.GetProgressMessage(i), "progress message", i);
+  for (int i = 0; i < p.GetLoadMessageCount(); ++i) substitute(*p.GetLoadMessage(i), "load message", i);
+}
+
+void PreloaderBuilder::RestoreMissingFonts() {
+  for (auto& [message, name] : substitutedFonts_) message->Font().SetFontByName(name);
+  substitutedFonts_.clear();
+}
+
 void PreloaderBuilder::CollectMessageFonts() {
   fonts_ = std::make_unique<FontCollection>();
   fonts_->SetUniqueNames(true);
@@ -124,11 +146,11 @@ void PreloaderBuilder::DefineProgressMessages(SwfFileWriter& writer) {
     auto place = std::make_unique<PlaceObject2Tag>();
     place->SetCharacterId(textId);
     place->depth = 1;
-    int32_t y = message.GetY() * 20;
+    int32_t y = message.PlacedY(p) * 20;
     const int32_t half = (message.GetFont().GetSize() * 20) >> 1;
     if (message.GetVAlign() == kVAlignTop) y += half;
     if (message.GetVAlign() == kVAlignBottom) y -= half;
-    place->SetMatrix(SwfMatrix::Make(message.GetX() * 20, y, 1.0f, 1.0f, static_cast<float>(message.GetSkew0()),
+    place->SetMatrix(SwfMatrix::Make(message.PlacedX(p) * 20, y, 1.0f, 1.0f, static_cast<float>(message.GetSkew0()),
                                      static_cast<float>(message.GetSkew1())));
     sprite->AddTag(std::move(place));
     sprite->AddTag(std::make_unique<ShowFrameTag>());
@@ -145,7 +167,7 @@ void PreloaderBuilder::PlaceLoadMessages(DefineSpriteTag& loader, uint16_t& load
     place->SetCharacterId(message.GetSpriteId());
     place->depth = ++loaderDepth;
     place->SetName(Numbered(L"msg", i));
-    place->SetMatrix(SwfMatrix::Make(message.GetX() * 20, message.GetY() * 20, 1.0f, 1.0f,
+    place->SetMatrix(SwfMatrix::Make(message.PlacedX(p) * 20, message.PlacedY(p) * 20, 1.0f, 1.0f,
                                      static_cast<float>(message.GetSkew0()), static_cast<float>(message.GetSkew1())));
     place->SetColorTransform(AlphaTransform(message.GetAlpha()));
     loader.AddTag(std::move(place));

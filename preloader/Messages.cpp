@@ -96,10 +96,22 @@ void TextMessage::SetSkew(double degrees) {
   CountModification();
 }
 
+int32_t TextMessage::PlacedXFor(const PreloaderData& project, int32_t hAlign) const {
+  if (!alignToDoc_) return GetX();
+  const int32_t x = AlignedCoordinate(hAlign, project.GetTargetWidth(), GetX());
+  return InRange(x, GetXMin(), GetXMax()) ? x : GetX();
+}
+
+int32_t TextMessage::PlacedYFor(const PreloaderData& project) const {
+  if (!alignToDoc_) return GetY();
+  const int32_t y = AlignedCoordinate(vAlign_, project.GetTargetHeight(), GetY());
+  return InRange(y, GetYMin(), GetYMax()) ? y : GetY();
+}
+
 void TextMessage::AlignTo(const PreloaderData& project, int32_t hAlign) {
   if (!alignToDoc_) return;
-  SetX(AlignedCoordinate(hAlign, project.GetTargetWidth(), GetX()));
-  SetY(AlignedCoordinate(vAlign_, project.GetTargetHeight(), GetY()));
+  SetX(PlacedXFor(project, hAlign));
+  SetY(PlacedYFor(project));
 }
 
 void TextMessage::WriteTextAttributes(XmlWriter& w) const {

@@ -60,6 +60,10 @@ class TextMessage : public TextBlock {
   // Moves the alignment point to the stage (through SetX and SetY) when align to document
   // is on.
   void AlignTo(const PreloaderData& project, int32_t hAlign);
+  // The alignment point on the project's stage: where the alignments put it when align to
+  // document is on, else x and y.
+  int32_t PlacedXFor(const PreloaderData& project, int32_t hAlign) const;
+  int32_t PlacedYFor(const PreloaderData& project) const;
   // "txt" to "leading", in the saved order.
   void WriteTextAttributes(XmlWriter& w) const;
   // "rotate_type", "skew0", "skew1".
@@ -87,6 +91,10 @@ class ProgressMessage : public TextMessage {
   uint16_t GetTextCharacterId() const { return textCharacterId_; }
 
   void AlignToDocument(const PreloaderData& project) { AlignTo(project, GetHAlign()); }
+  // Where the message's alignment point stands on the stage; the pages, the previews and the
+  // built movie all place it there.
+  int32_t PlacedX(const PreloaderData& project) const { return PlacedXFor(project, GetHAlign()); }
+  int32_t PlacedY(const PreloaderData& project) const { return PlacedYFor(project); }
 
   // The characters the field can show: the literal characters, "." for the kilobyte
   // placeholders, "%" for "%%", and the digits when any placeholder or "%%" occurs.
@@ -139,6 +147,10 @@ class LoadMessage : public TextMessage {
   uint16_t GetSpriteId() const { return spriteId_; }
 
   void AlignToDocument(const PreloaderData& project) { AlignTo(project, hAlign_); }
+  // Where the message's alignment point stands on the stage; the pages, the previews and the
+  // built movie all place it there.
+  int32_t PlacedX(const PreloaderData& project) const { return PlacedXFor(project, hAlign_); }
+  int32_t PlacedY(const PreloaderData& project) const { return PlacedYFor(project); }
 
   // Whether the message waits for its start condition (a start time or percent above 0);
   // one that does not shows from the loader's first pass.

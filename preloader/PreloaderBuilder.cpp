@@ -27,6 +27,7 @@
 #include "swf/SwfCompression.h"
 #include "swf/SwfFileWriter.h"
 #include "swf/SwfReader.h"
+#include "swf/SwfRecord.h"
 #include "swf/SwfTagList.h"
 
 namespace {
@@ -163,10 +164,9 @@ bool PreloaderBuilder::Build(const WideString& outputPath, PreloaderData& projec
   int32_t width = project.GetTargetWidth();
   int32_t height = project.GetTargetHeight();
   if (project.IsDisplayOnlyPreview() && project.GetDisplay()) {
-    // The display alone, with a margin of 10 pixels around it (a display that reports no size
-    // of its own gets the margin alone).
-    width = project.GetDisplay()->GetWidth();
-    height = project.GetDisplay()->GetHeight();
+    // The display alone at the size the user gave it, with a margin of 10 pixels around it.
+    width = project.GetDisplay()->GetStoredWidth();
+    height = project.GetDisplay()->GetStoredHeight();
     if (!InRange(width, 0, PreloaderDisplay::GetWidthMax()) || !InRange(height, 0, PreloaderDisplay::GetHeightMax()))
       return Fail("The display's size is outside 0 to " + std::to_string(PreloaderDisplay::GetWidthMax()) + " pixels.");
     width += 20;
@@ -197,7 +197,12 @@ bool PreloaderBuilder::Build(const WideString& outputPath, PreloaderData& projec
   }
 
   // A compressed movie is written uncompressed to a temporary file first.
-  const bool compress = project.GetCompress() && !project.IsPreview();
+  const bool compress = WritesCompressed();
+  if (project.GetCompress() && !project.IsPreview() && !compress)
+    warnings_.push_back(
+        "The movie is written uncompressed: compression needs version 6, and the merged target is a "
+        "version " +
+        std::to_string(project.GetSwfVersion()) + " movie, whose scripts would mean something else at version 6.");
   WideString tempPath;
   errno = 0;
   if (compress && !GetTempFilePath(tempPath, L"_rrw_t0plw.dat", true))
@@ -214,6 +219,7 @@ bool PreloaderBuilder::Build(const WideString& outputPath, PreloaderData& projec
   {
     SwfFileWriter writer(false);
     writer.SetMovieParameters(width * 20, height * 20, fps, static_cast<uint8_t>(GetMovieVersion()));
+    SubstituteMissingFonts();
     if (!writer.Open(writePath, compress ? true : replace)) {
       Fail("The movie cannot be written to " + ShownInMessage(WideToUtf8(writePath)) + ErrnoText(writer.LastError()));
     } else if (WriteMovie(writer)) {
@@ -227,6 +233,7 @@ bool PreloaderBuilder::Build(const WideString& outputPath, PreloaderData& projec
       }
     }
   }
+  RestoreMissingFonts();
   characterIds_ = nullptr;
   depths_ = nullptr;
   outputPath_ = nullptr;
@@ -239,16 +246,48 @@ bool PreloaderBuilder::Build(const WideString& outputPath, PreloaderData& projec
     DeleteFileAtPath(tempPath);
   }
   if (!ok) writtenSize_ = 0;
+  if (ok) WarnOfTargetNotFound();
   return ok;
+}
+
+void PreloaderBuilder::WarnOfTargetNotFound() {
+  if (!IsExternalTarget() || project_->IsPreview()) return;
+  const WideString& url = project_->GetTargetUrl();
+  if (url.empty()) return;
+  const WideString file = FromWorkingFolder(url);
+  if (!PathExists(file)) {
+    // A web address is for the player to reach, not this machine.
+    if (url.find(L"://") != WideString::npos) return;
+    warnings_.push_back("The target movie " + ShownInMessage(WideToUtf8(url)) +
+                        " does not exist: the built movie will find no movie to load.");
+    return;
+  }
+  const WideString address = GetTargetUrl();
+  const WideString folder = GetParentFolderPath(FromWorkingFolder(finalOutputPath_), true);
+  if (PathExists(folder + address) && IsSameFile(folder + address, file)) return;
+  const std::string how = project_->GetUseRelativeSwfPath()
+                              ? " (its path from there)"
+                              : " (its file name alone: the preference to refer to the target relative to the built "
+                                "movie is off)";
+  warnings_.push_back("The built movie looks for its target movie as \"" + ShownInMessage(WideToUtf8(address)) +
+                      "\" in its own folder" + how + ", and " + ShownInMessage(WideToUtf8(file)) +
+                      " is not there: copy the target movie to " + ShownInMessage(WideToUtf8(folder + address)) +
+                      " before the movie is played.");
+}
+
+bool PreloaderBuilder::WritesCompressed() const {
+  if (!project_->GetCompress() || project_->IsPreview()) return false;
+  return project_->GetTargetType() != kTargetMerge || project_->GetSwfVersion() >= 6;
 }
 
 int PreloaderBuilder::GetMovieVersion() const {
   const int version = project_->GetSwfVersion();
-  return project_->GetCompress() && !project_->IsPreview() ? std::max(version, 6) : version;
+  return WritesCompressed() ? std::max(version, 6) : version;
 }
 
 bool PreloaderBuilder::WriteMovie(SwfFileWriter& writer) {
   WarnOfPartsLeftOut();
+  AddFileAttributes(writer);
   const uint32_t color = project_->GetBackgroundColor();
   writer.AddTag(std::make_unique<SetBackgroundColorTag>(static_cast<uint8_t>(color), static_cast<uint8_t>(color >> 8),
                                                         static_cast<uint8_t>(color >> 16)));
@@ -402,6 +441,9 @@ std::vector<uint8_t> WrittenBody(SwfTag& tag, uint8_t version) {
   return std::vector<uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(header), bytes.end());
 }
 
+// Tags that describe the whole movie and stand at its start.
+bool IsMovieHeaderTag(int code) { return code == kSwfTagFileAttributes || code == kSwfTagMetadata; }
+
 // ActionScript 3: a FileAttributes tag with its ActionScript 3 flag, or DoABC code.
 bool IsActionScript3Movie(const std::vector<std::unique_ptr<SwfTag>>& tags, uint8_t version) {
   for (const auto& tag : tags) {
@@ -416,6 +458,30 @@ bool IsActionScript3Movie(const std::vector<std::unique_ptr<SwfTag>>& tags, uint
 }
 
 }  // namespace
+
+void PreloaderBuilder::AddFileAttributes(SwfFileWriter& writer) {
+  std::vector<uint8_t> attributes;
+  std::vector<uint8_t> metadata;
+  if (project_->GetTargetType() == kTargetMerge && !project_->IsPreview()) {
+    // The target is read again, whole, by the merge, which reports what keeps it from being read.
+    SwfReader reader;
+    if (reader.LoadFileWithOptions(project_->GetTargetUrl(), true, 0, true)) {
+      const uint8_t version = reader.GetHeader().version;
+      for (const auto& tag : reader.GetTags()) {
+        if (tag->TagCode() == kSwfTagFileAttributes && attributes.empty()) attributes = WrittenBody(*tag, version);
+        if (tag->TagCode() == kSwfTagMetadata && metadata.empty()) metadata = WrittenBody(*tag, version);
+      }
+      reader.FreeTags(true);
+    }
+  }
+  if (attributes.empty() && GetMovieVersion() < 8 && metadata.empty()) return;
+  // The preloader itself asks for nothing: the flags are the target's. A Metadata tag is
+  // announced by its flag.
+  if (attributes.size() < 4) attributes.resize(4, 0);
+  if (!metadata.empty()) attributes[0] |= 0x10;
+  writer.AddTag(std::make_unique<RawTag>(kSwfTagFileAttributes, std::move(attributes)));
+  if (!metadata.empty()) writer.AddTag(std::make_unique<RawTag>(kSwfTagMetadata, std::move(metadata)));
+}
 
 bool PreloaderBuilder::MergeTargetMovie(SwfFileWriter& writer) {
   firstMergedFrame_ = writer.GetFrameCount();
@@ -450,8 +516,10 @@ bool PreloaderBuilder::MergeTargetMovie(SwfFileWriter& writer) {
   // Ids handed out after the merge lie above every id the target brought.
   *characterIds_ = std::max(*characterIds_, GetLargestCharacterIdPresent(tags));
 
-  // The target's End tag is left out: the movie's own End closes it.
+  // The target's End tag is left out: the movie's own End closes it. Its FileAttributes and
+  // Metadata stand at the movie's start already.
   while (!tags.empty() && tags.back()->TagCode() == kSwfTagEnd) tags.pop_back();
+  std::erase_if(tags, [](const std::unique_ptr<SwfTag>& tag) { return IsMovieHeaderTag(tag->TagCode()); });
 
   const int32_t loopType = project_->GetTargetLoopType();
   if (loopType == kLoopLoop || loopType == kLoopNoLoop) {
@@ -471,9 +539,29 @@ bool PreloaderBuilder::MergeTargetMovie(SwfFileWriter& writer) {
     }
   }
 
-  const int64_t targetFrames =
+  int64_t targetFrames =
       std::count_if(tags.begin(), tags.end(), [](const auto& tag) { return tag->TagCode() == kSwfTagShowFrame; });
   const bool hasFrames = targetFrames > 0;
+  if (loopType == kLoopNoChange && hasFrames) {
+    // As the movie says: the target loops over its own frames, as it does alone, never back
+    // through the loader. A frame after its last goes back to its first, which plays as the
+    // wrap of a movie alone does; a target that stops on its last frame never gets there. A
+    // target of one frame never wraps: it stops there, its clips playing on.
+    for (size_t i = tags.size(); i-- > 0;) {
+      if (tags[i]->TagCode() != kSwfTagShowFrame) continue;
+      if (targetFrames == 1) {
+        tags.insert(tags.begin() + static_cast<std::ptrdiff_t>(i), MakeActions(std::make_unique<ActionStop>()));
+        break;
+      }
+      auto push = std::make_unique<ActionPush>();
+      push->AddInteger(firstMergedFrame_ + 1);
+      tags.insert(tags.begin() + static_cast<std::ptrdiff_t>(i) + 1, std::make_unique<ShowFrameTag>());
+      tags.insert(tags.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                  MakeActions(std::move(push), std::make_unique<ActionGotoFrame2>(0), std::make_unique<ActionPlay>()));
+      ++targetFrames;
+      break;
+    }
+  }
   // The header counts the frames in a 16-bit field.
   const int64_t frames = int64_t{firstMergedFrame_} + std::max<int64_t>(targetFrames, 1);
   if (frames > 0xFFFF)

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/WideString.h"
@@ -26,6 +27,7 @@ class ImportItem;
 class PreloaderData;
 class SwfFileWriter;
 class SwfTag;
+class TextMessage;
 
 class PreloaderBuilder {
  public:
@@ -41,6 +43,10 @@ class PreloaderBuilder {
   // The SWF version of the movie built for the project: the project's, at least 6 for a
   // compressed movie (players of version 5 read no compressed movies).
   int GetMovieVersion() const;
+  // Whether the movie is written compressed: the project asks for it, outside previews, and
+  // the version compression needs changes no merged target's scripts (a target below version
+  // 6 keeps its version, and the movie is written uncompressed).
+  bool WritesCompressed() const;
 
   // After a build: the bytes of all tags written (the header not counted).
   uint32_t GetWrittenSize() const { return writtenSize_; }
@@ -53,8 +59,9 @@ class PreloaderBuilder {
   // --- the loader's scripts ---
   // Frame 1: stops the main timeline and sets the loader variables to their start values.
   std::unique_ptr<DoActionTag> BuildInitActions() const;
-  // Frame 2: reads the target's size and sends the loader back to frame 1 while it is not
-  // known, or the main timeline to "loaderdone" when the target is complete already.
+  // Frame 2: reads the target's size and sends the main timeline to "loaderdone" when the
+  // target is complete already; otherwise, its size known or not, the loader plays on to its
+  // progress frame.
   std::unique_ptr<DoActionTag> BuildLoadedCheckActions() const;
   // Frame 3, run once per pass of the loader's frames 3 and 4: each starts the script with
   // its constant pool, which the later parts of the script share.
@@ -106,6 +113,10 @@ class PreloaderBuilder {
   bool WriteMovie(SwfFileWriter& writer);
   void AddBackground(SwfFileWriter& writer);
   void CollectMessageFonts();
+  // Messages whose font this machine lacks are built with the system font, with a warning;
+  // the names they had are given back when the build ends.
+  void SubstituteMissingFonts();
+  void RestoreMissingFonts();
   void DefineLoadMessageSprites(SwfFileWriter& writer);
   void DefineProgressMessages(SwfFileWriter& writer);
   void DefineImports(SwfFileWriter& writer);
@@ -127,8 +138,15 @@ class PreloaderBuilder {
   bool AddTargetFrames(SwfFileWriter& writer);
   bool AddRemovalEffect(SwfFileWriter& writer, uint16_t loaderDepth);
   bool MergeTargetMovie(SwfFileWriter& writer);
+  // The movie's first tags: FileAttributes (a merged target's, with its flags) for a movie of
+  // version 8 or one whose merged target has it, then a merged target's Metadata.
+  void AddFileAttributes(SwfFileWriter& writer);
   bool Fail(const std::string& reason);
   void WarnOfPartsLeftOut();
+  // After a build with an external target: a warning when the movie will not find its target
+  // where it looks for it (the address written, from the movie's own folder), or when the
+  // target does not exist.
+  void WarnOfTargetNotFound();
 
   uint32_t writtenSize_ = 0;
   uint16_t* characterIds_ = nullptr;  // the last character id handed out
@@ -147,4 +165,5 @@ class PreloaderBuilder {
   bool anmDisplay_ = false;
   std::string error_;
   std::vector<std::string> warnings_;
+  std::vector<std::pair<TextMessage*, WideString>> substitutedFonts_;  // and the names they had
 };

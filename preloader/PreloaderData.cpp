@@ -171,7 +171,6 @@ int PreloaderData::InsertProgressMessage(ProgressMessage* message, int index) {
 
 int PreloaderData::InsertLoadMessage(LoadMessage* message, int index) {
   if (message == nullptr) return -1;
-  message->AlignToDocument(*this);
   if (message->GetTextEffect() == nullptr) message->SetTextEffect(textEffectLibrary_.FindByName(L"None"));
   return InsertInto(loadMessages_, message, index);
 }

@@ -243,20 +243,30 @@ void PreloaderDisplay::SetSkew(double degrees) {
   changed_ = true;
 }
 
-void PreloaderDisplay::AlignToDocument(const PreloaderData& project) {
-  if (!alignToDoc_) return;
+int32_t PreloaderDisplay::PlacedX(const PreloaderData& project) const {
+  if (!alignToDoc_) return x_;
   const int32_t w = project.GetTargetWidth();
-  const int32_t h = project.GetTargetHeight();
   int32_t x = x_;
-  int32_t y = y_;
   if (hAlign_ == kHAlignLeft) x = 0;
   if (hAlign_ == kHAlignCenter) x = (w >> 1) - (width_ >> 1);
   if (hAlign_ == kHAlignRight) x = w - width_;
+  return InRange(x, GetXMin(), GetXMax()) ? x : x_;
+}
+
+int32_t PreloaderDisplay::PlacedY(const PreloaderData& project) const {
+  if (!alignToDoc_) return y_;
+  const int32_t h = project.GetTargetHeight();
+  int32_t y = y_;
   if (vAlign_ == kVAlignTop) y = 0;
   if (vAlign_ == kVAlignCenter) y = (h >> 1) - (height_ >> 1);
   if (vAlign_ == kVAlignBottom) y = h - height_;
-  SetX(x);
-  SetY(y);
+  return InRange(y, GetYMin(), GetYMax()) ? y : y_;
+}
+
+void PreloaderDisplay::AlignToDocument(const PreloaderData& project) {
+  if (!alignToDoc_) return;
+  SetX(PlacedX(project));
+  SetY(PlacedY(project));
 }
 
 bool PreloaderDisplay::WriteXml(XmlWriter& w) const {

@@ -113,6 +113,11 @@ class PreloaderDisplay {
 
   // Keeps the display aligned to the stage by its alignments when align to document is on.
   void AlignToDocument(const PreloaderData& project);
+  // The top left corner the display takes on the project's stage: where its alignments put
+  // its drawn box when align to document is on, else x and y. The pages, the previews and
+  // the built movie all place it here.
+  int32_t PlacedX(const PreloaderData& project) const;
+  int32_t PlacedY(const PreloaderData& project) const;
 
   // --- the property panel: the type's own controls, hosted by the Display page ---
   // Makes the type's controls in the host window, embedded in the parent control, their

@@ -90,10 +90,16 @@ int32_t SegmentsDisplay::ScaleSpan(int32_t segWidth, int32_t endWidth, int32_t c
   return endWidth + (segWidth + gap) * (count - 1);
 }
 
+int64_t SegmentsDisplay::RowWidth(int32_t count) const {
+  return static_cast<int64_t>(ScaleSpan(segWidth_, endWidth_, count, UsedGap())) + GetBaseWidth() - segWidth_;
+}
+
 double SegmentsDisplay::GetXScale() const {
-  const int32_t span = ScaleSpan(segWidth_, endWidth_, UsedSegs(), UsedGap());
+  // The row with the margins its artwork draws around one segment (base_width - seg_width),
+  // which the background panel stretches under, is scaled to the display's width.
+  const int64_t span = RowWidth(UsedSegs());
   if (span <= 0) return 1.0;
-  return static_cast<double>(GetStoredWidth()) / span;
+  return static_cast<double>(GetStoredWidth()) / static_cast<double>(span);
 }
 
 void SegmentsDisplay::ReadTypeDescription(const MovieVariableReader& reader) {
@@ -264,9 +270,9 @@ void SegmentsDisplay::AttachScript(PlaceObject2Tag& placement) {
           p.AddInteger(count);
         })
         .Do<ActionSetVariable>();
-    const double ratio =
-        static_cast<double>(DescriptionSpan(segWidth_, endWidth_, count, UsedGap()) + GetBaseWidth() - segWidth_) /
-        GetBaseWidth();
+    // The panel is stretched under the row as the row stands before the display's scale, which
+    // then brings both to the display's width.
+    const double ratio = static_cast<double>(RowWidth(count)) / GetBaseWidth();
     if (ldrbgPresent_ && ratio != 1.0) {
       load.Push([](ActionPush& p) { p.AddString(L"progress"); })
           .Do<ActionGetVariable>()

@@ -56,6 +56,9 @@ class SegmentsDisplay : public ColorPairDisplay {
   // and as the scale measures it; they differ when the row has an end piece (endWidth > 0).
   static int32_t DescriptionSpan(int32_t segWidth, int32_t endWidth, int32_t count, int32_t gap);
   static int32_t ScaleSpan(int32_t segWidth, int32_t endWidth, int32_t count, int32_t gap);
+  // The row of `count` segments with the artwork's margins (base_width - seg_width), unscaled:
+  // what the display's width stretches, and what its background panel spans.
+  int64_t RowWidth(int32_t count) const;
   // The load script of animated segments, filled with the count.
   WideString AnimatedLoadScript() const;
   // A load script compiled for the SWF version; null, with the reason in `why` (a sentence

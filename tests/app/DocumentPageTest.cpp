@@ -491,8 +491,8 @@ TEST_F(DocumentPageTest, ABrokenTargetReadsAsNone) {
   EXPECT_EQ(ProjectXml(), before);
 }
 
-// The notice on loading the target from outside comes on every click until the user turns it
-// off in the notice.
+// The notice on loading the target from outside comes on every click on either way of loading
+// it until the user turns it off in the notice; merging shows none.
 TEST_F(DocumentPageTest, TheExternalTargetNoticeComesUntilTurnedOff) {
   AppPreferences::Instance().warnOnExternalTarget = true;
   std::vector<std::wstring> shown;
@@ -503,7 +503,8 @@ TEST_F(DocumentPageTest, TheExternalTargetNoticeComesUntilTurnedOff) {
     return ui::kResultOk;
   });
   Click("rExt");
-  Click("rExt");
+  Click("rEx7");
+  Click("rMrg");
   EXPECT_EQ(shown, (std::vector<std::wstring>{L"IDD_WARNING_EXTERNAL_TARGET", L"IDD_WARNING_EXTERNAL_TARGET"}));
   turnOff = true;
   Click("rExt");

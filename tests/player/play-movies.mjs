@@ -58,7 +58,16 @@ function readManifest(file) {
     }
     if (m.audio !== undefined && typeof m.audio !== 'boolean') fail(`${where}: "audio" must be true or false`);
     const audio = m.audio === true;
-    return { name: typeof m.name === 'string' ? m.name : rel, swf, root, rel, frames, timeLimitMs, screenshot, renderer, pixels, clicks, audio };
+    let slow = null;
+    if (m.slow !== undefined) {
+      const ok = m.slow && typeof m.slow.file === 'string' && m.slow.file !== '' && Number.isInteger(m.slow.frames) && m.slow.frames >= 1;
+      if (!ok) fail(`${where}: "slow" must be {"file": a path in its folder, "frames": a whole number from 1}`);
+      const file = path.resolve(root, m.slow.file);
+      const inside = path.relative(root, file);
+      if (inside.startsWith('..') || path.isAbsolute(inside)) fail(`${where}: the slow file ${file} is not inside its folder ${root}`);
+      slow = { file, frames: m.slow.frames };
+    }
+    return { name: typeof m.name === 'string' ? m.name : rel, swf, root, rel, frames, timeLimitMs, screenshot, renderer, pixels, clicks, audio, slow };
   });
   const workers = doc.workers === undefined ? 4 : Number(doc.workers);
   if (!Number.isInteger(workers) || workers < 1 || workers > 16) fail('"workers" must be a whole number from 1 to 16');
@@ -194,6 +203,17 @@ function startServer(ruffleDir, movies) {
     } catch {
       return send(404, 'text/plain', 'not found');
     }
+    // A slow file: its length at once, its bytes as the movie's frames run (see feedSlowFile).
+    if (base !== ruffleDir && req.method === 'GET') {
+      const movie = movies[Number(m[1])];
+      if (movie.slow && movie.slow.file === file) {
+        res.writeHead(200, { 'Content-Type': contentTypes[path.extname(file).toLowerCase()] || 'application/octet-stream', 'Content-Length': body.length, 'Cache-Control': 'no-store' });
+        res.flushHeaders();
+        movie.slowTransfers = movie.slowTransfers || [];
+        movie.slowTransfers.push({ res, body, sent: 0 });
+        return;
+      }
+    }
     // The player's own files may be cached (the browser then keeps its compiled code); movies never.
     send(200, contentTypes[path.extname(file).toLowerCase()] || 'application/octet-stream', req.method === 'HEAD' ? undefined : body, base === ruffleDir);
   });
@@ -201,6 +221,23 @@ function startServer(ruffleDir, movies) {
     server.once('error', reject);
     server.listen(0, '127.0.0.1', () => resolve(server));
   });
+}
+
+// Sends each slow file of the movie that is being fetched as far as `frame` of its `frames`
+// frames asks (its whole body once they have run).
+function feedSlowFile(movie, frame) {
+  for (const t of movie.slowTransfers || []) {
+    if (t.sent >= t.body.length && t.ended) continue;
+    const upTo = Math.min(t.body.length, Math.floor((t.body.length * frame) / movie.slow.frames));
+    if (upTo > t.sent) {
+      t.res.write(t.body.subarray(t.sent, upTo));
+      t.sent = upTo;
+    }
+    if (t.sent >= t.body.length) {
+      t.res.end();
+      t.ended = true;
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -470,7 +507,11 @@ async function playOne(page, baseUrl, movie, index) {
           await moveClock(page, frameTime(n) - at, false);
           at = frameTime(n);
         }
-        while ((await page.evaluate(() => window.__pendingFetches)) > 0 && Date.now() < deadline) await sleep(2);
+        // A slow file arrives with the frames: the clock does not wait for it (its request may
+        // reach the server while the others are waited for).
+        if (movie.slow) feedSlowFile(movie, n);
+        const slowOpen = () => (movie.slowTransfers || []).filter((t) => !t.ended).length;
+        while ((await page.evaluate(() => window.__pendingFetches)) > slowOpen() && Date.now() < deadline) await sleep(2);
         for (const [frame, x, y] of movie.clicks) {
           if (frame !== n) continue;
           const [px, py] = stageToPage(x, y, state.metadata);
@@ -513,6 +554,11 @@ async function playOne(page, baseUrl, movie, index) {
     result.error = `the browser failed: ${e && e.message ? e.message.split('\n')[0] : e}`;
   } finally {
     page.off('pageerror', onPageError);
+  }
+  // What a slow file had still to send is dropped with the movie.
+  for (const t of movie.slowTransfers || []) {
+    if (!t.ended) t.res.destroy();
+    t.ended = true;
   }
   if (pageErrors.length > 0) result.pageErrors = pageErrors;
   result.elapsedMs = Date.now() - started;

@@ -273,7 +273,7 @@ TEST_F(BackgroundImageTest, BuiltMovieShowsTheBackgroundUnderTheLoaderUntilLoade
   for (const bool readable : {true, false}) {
     PreloaderData project;
     project.SetTargetType(kTargetExternal);
-    project.SetTargetUrl(dir.Path("target.swf"));
+    project.SetTargetUrl(L"http://example.com/target.swf");
     BackgroundImage& image = project.GetBackgroundImage();
     image.SetEnabled(true);
     image.SetPath(readable ? png : dir.Path("gone.png"));

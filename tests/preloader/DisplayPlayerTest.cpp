@@ -4,6 +4,7 @@
 // a display still hand over to their target.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -719,3 +720,120 @@ TEST_F(DisplayPlayerTest, SegmentsLightWithTheLoadAndAnimatedOnesHoldTheLoader) 
 }
 
 }  // namespace
+
+namespace {
+
+// The box of every pixel on a 550 x 400 stage that differs from the given background colour.
+struct InkBox {
+  int left = 0, top = 0, right = 0, bottom = 0;  // right and bottom one past the last pixel
+  bool empty = true;
+};
+
+// Only the part of the screen inside [left, right) x [top, bottom) is looked at (the player
+// letterboxes a stage that does not fill its box).
+InkBox FindInk(const playertest::Image& image, uint32_t background, int left, int top, int right, int bottom) {
+  InkBox box;
+  int x0 = image.width, y0 = image.height, x1 = -1, y1 = -1;
+  for (int y = std::max(0, top); y < std::min(image.height, bottom); ++y) {
+    for (int x = std::max(0, left); x < std::min(image.width, right); ++x) {
+      const uint8_t* p = image.At(x, y);
+      const uint32_t c = (static_cast<uint32_t>(p[0]) << 16) | (static_cast<uint32_t>(p[1]) << 8) | p[2];
+      if (SameColour(c, background)) continue;
+      x0 = std::min(x0, x);
+      y0 = std::min(y0, y);
+      x1 = std::max(x1, x);
+      y1 = std::max(y1, y);
+    }
+  }
+  if (x1 < 0) return box;
+  box = {x0, y0, x1 + 1, y1 + 1, false};
+  return box;
+}
+
+}  // namespace
+
+// Every display of the library, at its natural size and at a size of the user's, is drawn in
+// the box of the width and height the project gives it (a pixel of smoothing at each edge aside),
+// every part of it, its background panel too, inside, and filling most of it (some artwork
+// leaves a margin of its own): in a build where the project puts it, and in the display's own
+// preview, whose stage is that size and a margin of 10 pixels around.
+TEST_F(DisplayPlayerTest, EveryLibraryDisplayIsDrawnAtItsWidthAndHeight) {
+  std::vector<std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(displaytest::Shipped(""))) {
+    if (entry.is_regular_file() && entry.path().extension() == ".swf") files.push_back(entry.path().string());
+  }
+  std::sort(files.begin(), files.end());
+  ASSERT_GE(files.size(), 10u);
+  // Magenta: a colour no display draws with.
+  constexpr uint32_t kBackground = 0xFF00FF;
+  struct Case {
+    std::string file;
+    bool alone = false;  // the display's own preview
+    int width = 0, height = 0;
+  };
+  std::vector<Case> cases;
+  std::vector<playertest::Movie> movies;
+  for (const std::string& file : files) {
+    for (int sized = 0; sized < 2; ++sized) {
+      for (const bool alone : {false, true}) {
+        PreloaderData project;
+        project.SetTargetUrl(L"http://example.com/target.swf");
+        project.SetTargetFps(30.0f);
+        project.SetBackgroundColor(PixelOf(kBackground));
+        project.SetPreviewMode(true, alone);
+        ASSERT_TRUE(project.SetTargetSize(550, 400));
+        PreloaderDisplay* display = displaytest::ShowDisplay(project, file);
+        ASSERT_NE(display, nullptr) << file;
+        if (sized == 1) {
+          ASSERT_TRUE(display->SetWidth(std::min(400, display->GetStoredWidth() * 2))) << file;
+          ASSERT_TRUE(display->SetHeight(display->GetStoredHeight() * 3 / 2)) << file;
+        }
+        display->SetAlignToDoc(false);
+        ASSERT_TRUE(display->SetX(40));
+        ASSERT_TRUE(display->SetY(60));
+        const std::string name =
+            fs::path(file).stem().string() + "-" + std::to_string(sized) + (alone ? "-alone" : "-placed");
+        PreloaderBuilder builder;
+        ASSERT_TRUE(builder.Build(dir.Path(name + ".swf"), project, true)) << builder.GetError();
+        cases.push_back({file, alone, display->GetStoredWidth(), display->GetStoredHeight()});
+        // The display's own preview stays at its end; a full one takes its display away at the
+        // end of its hundred passes.
+        movies.push_back({name, dir.Native(name + ".swf"), dir.Native(""), alone ? 150 : 80, kTimeLimitMs});
+        movies.back().screenshot = dir.Native(name + ".png");
+      }
+    }
+  }
+  const playertest::PlayRun run = playertest::Play(movies);
+  ASSERT_EQ(run.error, "");
+  ASSERT_EQ(run.results.size(), movies.size());
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    const playertest::MovieResult& result = run.results[i];
+    ASSERT_EQ(result.error, "") << result.name;
+    // The player fits the stage into its 550 x 400 box, centred.
+    const double stageWidth = c.alone ? c.width + 20 : 550, stageHeight = c.alone ? c.height + 20 : 400;
+    const double scale = std::min(550 / stageWidth, 400 / stageHeight);
+    const double offsetX = (550 - stageWidth * scale) / 2, offsetY = (400 - stageHeight * scale) / 2;
+    // The stage's edge rows may be blended with the letterbox: left out.
+    const InkBox ink =
+        FindInk(result.screenshot, kBackground, static_cast<int>(std::ceil(offsetX)) + 1,
+                static_cast<int>(std::ceil(offsetY)) + 1, static_cast<int>(std::floor(550 - offsetX)) - 1,
+                static_cast<int>(std::floor(400 - offsetY)) - 1);
+    if (const char* keep = std::getenv("PLENWICK_KEEP_SCREENSHOTS"); keep != nullptr && *keep != '\0')
+      fs::copy_file(dir.Native(result.name + ".png"), fs::path(keep) / (result.name + ".png"),
+                    fs::copy_options::overwrite_existing);
+    ASSERT_FALSE(ink.empty) << result.name << ": nothing drawn";
+    const double left = (ink.left - offsetX) / scale, right = (ink.right - offsetX) / scale;
+    const double top = (ink.top - offsetY) / scale, bottom = (ink.bottom - offsetY) / scale;
+    const std::string where = result.name + " (" + std::to_string(c.width) + " x " + std::to_string(c.height) +
+                              "): drawn at " + std::to_string(left) + "," + std::to_string(top) + " to " +
+                              std::to_string(right) + "," + std::to_string(bottom);
+    const double x = c.alone ? 10 : 40, y = c.alone ? 10 : 60;
+    EXPECT_GE(left, x - 1.5) << where;
+    EXPECT_GE(top, y - 1.5) << where;
+    EXPECT_LE(right, x + c.width + 1.5) << where;
+    EXPECT_LE(bottom, y + c.height + 1.5) << where;
+    EXPECT_GE(right - left, 0.8 * c.width) << where;
+    EXPECT_GE(bottom - top, 0.8 * c.height) << where;
+  }
+}

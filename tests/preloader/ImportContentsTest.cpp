@@ -45,7 +45,7 @@ class ImportContentsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     project.SetTargetType(kTargetExternal);
-    project.SetTargetUrl(dir.Path("target.swf"));
+    project.SetTargetUrl(L"http://example.com/target.swf");
   }
 
   // A flat-coloured PNG.

@@ -63,15 +63,15 @@ class LoaderScriptsTest : public ::testing::Test {
 };
 
 // The size test of frame 2 in a movie of the version: btt > 1024, with Greater from version 6
-// on, before it (Greater came with version 6) as 1024 < btt in as many bytes.
+// on, before it (Greater came with version 6) as 1024 < btt in as many bytes. A known size that
+// is complete goes to "loaderdone"; anything else plays on to the progress frame.
 std::string SizeTest(int version) {
   return std::string(version >= 6 ? "Push [\"btt\"]; GetVariable; Push [int 1024]; Greater; "
                                   : "Push [int 1024]; Push [\"btt\"]; GetVariable; Less2; ") +
-         "Not; If +74; "
+         "Not; If +69; "
          "Push [\"prcnt\", \"btl\"]; GetVariable; Push [\"btt\"]; GetVariable; Divide; SetVariable; "
          "Push [\"prcnt\"]; GetVariable; Push [int 1]; Less2; Not; Not; If +31; "
-         "Stop; SetTarget \"_parent\"; GoToLabel \"loaderdone\"; Play; SetTarget \"\"; Jump +2; "
-         "PreviousFrame; Play";
+         "Stop; SetTarget \"_parent\"; GoToLabel \"loaderdone\"; Play; SetTarget \"\"";
 }
 
 const std::string kExternalReads =
@@ -96,6 +96,23 @@ const std::string kClamp =
     "SetVariable; ";
 
 const std::string kLoaderEnd = "GotoFrame 4; Play";
+
+// A small target that has arrived completely goes to "loaderdone"; the Jump skips the rest of
+// the script.
+std::string SmallTargetCheck(int jump) {
+  return "Push [int 0, \"btt\"]; GetVariable; Less2; Not; If +55; "
+         "Push [\"btl\"]; GetVariable; Push [\"btt\"]; GetVariable; Equals2; Not; If +36; "
+         "Stop; SetTarget \"_parent\"; GoToLabel \"loaderdone\"; Play; SetTarget \"\"; Jump +" +
+         std::to_string(jump) + "; ";
+}
+const std::string kExternalUrlTest =
+    "Push [\"_parent\"]; GetVariable; Push [\"ptgt\"]; GetMember; Push [inline \"_url\"]; GetMember; "
+    "Push [\"_parent\"]; GetVariable; Push [inline \"_url\"]; GetMember; Equals2; If +73; ";
+
+// prcnt once the total is known (above 1024 bytes), else 0.
+const std::string kFractionOnceKnown =
+    "Push [int 1024, \"btt\"]; GetVariable; Less2; Not; If +21; Push [\"prcnt\", \"btl\"]; GetVariable; "
+    "Push [\"btt\"]; GetVariable; Divide; SetVariable; Jump +15; Push [\"prcnt\", dbl 0]; SetVariable; ";
 
 TEST_F(LoaderScriptsTest, FrameOneStopsTheMainTimelineAndStartsTheClock) {
   Mode(kTargetExternal7, false);
@@ -122,8 +139,7 @@ TEST_F(LoaderScriptsTest, FrameTwoInPreviewSimulatesTheTarget) {
             "Push [\"btl\", int 0]; SetVariable; Push [\"btt\", int 10000]; SetVariable; Push [\"frl\", dbl 0]; "
             "SetVariable; Push [\"frt\", int 100]; SetVariable; " +
                 SizeTest(5));
-  EXPECT_EQ(Landings(merged),
-            (std::vector<std::string>{"If +74 -> PreviousFrame", "If +31 -> Jump +2", "Jump +2 -> end"}));
+  EXPECT_EQ(Landings(merged), (std::vector<std::string>{"If +69 -> end", "If +31 -> end"}));
 
   // The pool names "ptgt" for an external target, even where no script reads it.
   Mode(kTargetExternal, true);
@@ -144,14 +160,14 @@ TEST_F(LoaderScriptsTest, FrameTwoReadsAnExternalTargetThroughItsClip) {
                   "Push [\"_parent\"]; GetVariable; Push [inline \"_url\"]; GetMember; Equals2; If +73; "
                   "Push [int 0, \"btt\"]; GetVariable; Less2; Not; If +55; "
                   "Push [\"btl\"]; GetVariable; Push [\"btt\"]; GetVariable; Equals2; Not; If +36; "
-                  "Stop; SetTarget \"_parent\"; GoToLabel \"loaderdone\"; Play; SetTarget \"\"; Jump +97; " +
+                  "Stop; SetTarget \"_parent\"; GoToLabel \"loaderdone\"; Play; SetTarget \"\"; Jump +90; " +
                   SizeTest(type == kTargetExternal7 ? 7 : 5))
         << type;
     // The small target's branches skip to the size test, whichever form it takes.
     const std::string sizeTest = type == kTargetExternal7 ? "If +73 -> Push [\"btt\"]" : "If +73 -> Push [int 1024]";
-    EXPECT_EQ(Landings(d), (std::vector<std::string>{sizeTest, "If +55" + sizeTest.substr(6),
-                                                     "If +36" + sizeTest.substr(6), "Jump +97 -> end",
-                                                     "If +74 -> PreviousFrame", "If +31 -> Jump +2", "Jump +2 -> end"}))
+    EXPECT_EQ(Landings(d),
+              (std::vector<std::string>{sizeTest, "If +55" + sizeTest.substr(6), "If +36" + sizeTest.substr(6),
+                                        "Jump +90 -> end", "If +69 -> end", "If +31 -> end"}))
         << type;
   }
 
@@ -173,9 +189,9 @@ TEST_F(LoaderScriptsTest, FrameTwoReadsAMergedTargetAsTheMovieItself) {
                 kMergedReads +
                 "Push [int 0, \"btt\"]; GetVariable; Less2; Not; If +55; "
                 "Push [\"btl\"]; GetVariable; Push [\"btt\"]; GetVariable; Equals2; Not; If +36; "
-                "Stop; SetTarget \"_parent\"; GoToLabel \"loaderdone\"; Play; SetTarget \"\"; Jump +97; " +
+                "Stop; SetTarget \"_parent\"; GoToLabel \"loaderdone\"; Play; SetTarget \"\"; Jump +90; " +
                 SizeTest(5));
-  EXPECT_EQ(Landings(d).at(2), "Jump +97 -> end");
+  EXPECT_EQ(Landings(d).at(2), "Jump +90 -> end");
 }
 
 TEST_F(LoaderScriptsTest, SimpleProgressInPreviewAddsOneHundredthAPass) {
@@ -187,8 +203,9 @@ TEST_F(LoaderScriptsTest, SimpleProgressInPreviewAddsOneHundredthAPass) {
             "\"_visible\", \"loadMovie\"]; "
             "Push [\"btl\", \"btl\"]; GetVariable; Push [int 100]; Add2; SetVariable; Push [\"btt\", int 10000]; "
             "SetVariable; Push [\"frl\", \"frl\"]; GetVariable; Push [dbl 1]; Add2; SetVariable; "
-            "Push [\"frt\", int 100]; SetVariable; Push [\"prcnt\", \"prcnt\"]; GetVariable; Push [dbl 0.01]; Add2; "
-            "SetVariable; " +
+            "Push [\"frt\", int 100]; SetVariable; "
+            // The share from the whole bytes counted, not from hundredths added up.
+            "Push [\"prcnt\", \"btl\"]; GetVariable; Push [\"btt\"]; GetVariable; Divide; SetVariable; " +
                 kClamp + "Push [\"prcnt\"]; GetVariable; Push [dbl 1]; Less2; Not; Not; If +6; " + kLoaderEnd);
   EXPECT_EQ(Landings(d), (std::vector<std::string>{"If +16 -> Push [\"prcnt\"]", "Jump +40 -> Push [\"prcnt\"]",
                                                    "If +15 -> Push [\"prcnt\"]", "If +6 -> end"}));
@@ -211,8 +228,7 @@ TEST_F(LoaderScriptsTest, SimpleProgressMeasuresTheTargetAndEndsAtThePercent) {
             "ConstantPool [\"btl\", \"_parent\", \"getBytesLoaded\", \"btt\", \"getBytesTotal\", \"frl\", "
             "\"_framesloaded\", \"frt\", \"_totalframes\", \"prcnt\", \"stm\", \"play\", \"unloadMovie\", "
             "\"_visible\", \"loadMovie\"]; " +
-                kMergedReads +
-                "Push [\"prcnt\", \"btl\"]; GetVariable; Push [\"btt\"]; GetVariable; Divide; SetVariable; " + kClamp +
+                kMergedReads + SmallTargetCheck(164) + kFractionOnceKnown + kClamp +
                 "Push [\"prcnt\"]; GetVariable; Push [dbl 0.37]; Less2; Not; Not; If +6; " + kLoaderEnd);
 }
 
@@ -259,7 +275,9 @@ const std::string kSmartBody =
     "Push [int 1024, \"btt\"]; GetVariable; Less2; Not; If +21; Push [\"prcnt\", \"btl\"]; GetVariable; "
     "Push [\"btt\"]; GetVariable; Divide; SetVariable; Jump +15; Push [\"prcnt\", dbl 0]; SetVariable; "
     "Push [int 1, \"prcnt\"]; GetVariable; Less2; Not; If +16; Push [\"prcnt\", int 1]; SetVariable; Jump +40; "
-    "Push [\"prcnt\"]; GetVariable; Push [dbl 0]; Less2; Not; If +15; Push [\"prcnt\", dbl 0]; SetVariable; ";
+    "Push [\"prcnt\"]; GetVariable; Push [dbl 0]; Less2; Not; If +15; Push [\"prcnt\", dbl 0]; SetVariable; "
+    // No end test while the total is not known.
+    "Push [int 1024, \"btt\"]; GetVariable; Less2; Not; If +76; ";
 
 const std::string kSmartTime =
     "Push [\"rldtime\"]; GetVariable; Push [\"bufa\"]; GetVariable; Multiply; Push [\"ptime\"]; GetVariable; "
@@ -276,14 +294,17 @@ TEST_F(LoaderScriptsTest, SmartProgressEstimatesTheTimeLeft) {
                 kExternalReads +
                 "Push [\"frc\", \"_parent\"]; GetVariable; Push [\"ptgt\"]; GetMember; Push [\"_currentframe\"]; "
                 "GetMember; SetVariable; " +
-                kSmartBody + "Push [int 1, \"s\"]; GetVariable; Less2; Not; If +32; " + kSmartTime +
+                kExternalUrlTest + SmallTargetCheck(364) + kSmartBody +
+                "Push [int 1, \"s\"]; GetVariable; Less2; Not; If +32; " + kSmartTime +
                 // A completely loaded target ends the loader as well.
                 "; Push [\"prcnt\"]; GetVariable; Push [int 1]; Less2; If +6; " + kLoaderEnd);
-  EXPECT_EQ(Landings(d),
-            (std::vector<std::string>{"If +21 -> Push [\"prcnt\", dbl 0]", "Jump +15 -> Push [int 1, \"prcnt\"]",
-                                      "If +16 -> Push [\"prcnt\"]", "Jump +40 -> Push [int 1, \"s\"]",
-                                      "If +15 -> Push [int 1, \"s\"]", "If +32 -> Push [\"prcnt\"]",
-                                      "If +6 -> Push [\"prcnt\"]", "If +6 -> end"}));
+  EXPECT_EQ(
+      Landings(d),
+      (std::vector<std::string>{
+          "If +73 -> Push [\"btr\", \"btt\"]", "If +55 -> Push [\"btr\", \"btt\"]", "If +36 -> Push [\"btr\", \"btt\"]",
+          "Jump +364 -> end", "If +21 -> Push [\"prcnt\", dbl 0]", "Jump +15 -> Push [int 1, \"prcnt\"]",
+          "If +16 -> Push [\"prcnt\"]", "Jump +40 -> Push [int 1024, \"btt\"]", "If +15 -> Push [int 1024, \"btt\"]",
+          "If +76 -> end", "If +32 -> Push [\"prcnt\"]", "If +6 -> Push [\"prcnt\"]", "If +6 -> end"}));
 }
 
 TEST_F(LoaderScriptsTest, SmartProgressWithAnAnimatingDisplayWaitsForIt) {
@@ -303,12 +324,15 @@ TEST_F(LoaderScriptsTest, SmartProgressWithAnAnimatingDisplayWaitsForIt) {
   ASSERT_GE(d.text.size(), end.size());
   EXPECT_EQ(d.text.substr(d.text.size() - end.size()), end);
   const std::vector<std::string> landings = Landings(d);
-  ASSERT_EQ(landings.size(), 10u);
-  EXPECT_EQ(landings[5], "If +18 -> Not");
-  EXPECT_EQ(landings[6], "If +32 -> Push [\"prcnt\"]");
-  EXPECT_EQ(landings[7], "If +6 -> Push [\"prcnt\"]");
-  EXPECT_EQ(landings[8], "If +27 -> end");
-  EXPECT_EQ(landings[9], "If +6 -> end");
+  // The small target's branches come first; the test whether the total is known skips the
+  // end tests.
+  ASSERT_EQ(landings.size(), 14u);
+  EXPECT_EQ(landings[8], "If +122 -> end");
+  EXPECT_EQ(landings[9], "If +18 -> Not");
+  EXPECT_EQ(landings[10], "If +32 -> Push [\"prcnt\"]");
+  EXPECT_EQ(landings[11], "If +6 -> Push [\"prcnt\"]");
+  EXPECT_EQ(landings[12], "If +27 -> end");
+  EXPECT_EQ(landings[13], "If +6 -> end");
 }
 
 TEST_F(LoaderScriptsTest, MovieClipLoaderScriptHoldsTheTargetOnItsFirstFrame) {

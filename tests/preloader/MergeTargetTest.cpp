@@ -3,6 +3,7 @@
 // can't be merged fail the build.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -20,6 +21,8 @@
 #include "swf/PlaceObject2Tag.h"
 #include "swf/SimpleActions.h"
 #include "swf/SwfFileWriter.h"
+#include "swf/SwfRecord.h"
+#include "swf/SwfTagCodes.h"
 #include "tests/preloader/CorpusMergeRefusals.h"
 #include "tests/preloader/MovieInspector.h"
 #include "tests/preloader/ProjectTestSupport.h"
@@ -104,19 +107,21 @@ TEST_F(MergeTargetTest, TargetFollowsLoaderDoneMovedPastThePreloader) {
   const movieinspect::Movie m = Build();
   ASSERT_EQ(m.error, "");
   EXPECT_EQ(m.version, 8);  // at least the target's
-  // Frame 1, then "loaderdone" as the target's first frame; the target's End is left out.
-  EXPECT_EQ(Codes(m.tags), (std::vector<int>{9, 39, 26, 1, 28, 43, 39, 26, 12, 1, 12, 1, 12, 12, 1, 0}));
+  // FileAttributes (version 8), frame 1, then "loaderdone" as the target's first frame, and the
+  // frame that loops back to it; the target's End is left out.
+  EXPECT_EQ(Codes(m.tags), (std::vector<int>{69, 9, 39, 26, 1, 28, 43, 39, 26, 12, 1, 12, 1, 12, 12, 1, 12, 1, 0}));
   // The header counts exactly the frames the movie holds.
-  EXPECT_EQ(m.frameCount, 4);
+  EXPECT_EQ(m.frameCount, 5);
   EXPECT_EQ(m.frameCount, movieinspect::ShowFrames(m.tags));
   EXPECT_EQ(builder.GetFirstMergedFrame(), 1);
   // Ids move by the last id + 1, depths by the last depth + 1, frames by the frames before.
-  EXPECT_EQ(movieinspect::U16(m.tags[6].body, 0), 1 + 2);
-  const auto place = ReadPlacement(m.tags[7]);
+  EXPECT_EQ(movieinspect::U16(m.tags[7].body, 0), 1 + 2);
+  const auto place = ReadPlacement(m.tags[8]);
   EXPECT_EQ(place.id, 3);
   EXPECT_EQ(place.depth, 1 + 2);
-  EXPECT_EQ(Script(m.tags[8]), "Push [inline \"T1\"]; Trace");
-  EXPECT_EQ(Script(m.tags[13]), "GotoFrame 2");
+  EXPECT_EQ(Script(m.tags[9]), "Push [inline \"T1\"]; Trace");
+  EXPECT_EQ(Script(m.tags[14]), "GotoFrame 2");
+  EXPECT_EQ(Script(m.tags[16]), "Push [int 2]; GotoFrame2 0; Play");
 }
 
 TEST_F(MergeTargetTest, LoopTypesBeforeTheTargetsLastFrame) {
@@ -135,6 +140,14 @@ TEST_F(MergeTargetTest, LoopTypesBeforeTheTargetsLastFrame) {
     ASSERT_EQ(m.error, "");
     const size_t end = m.tags.size() - 1;
     ASSERT_EQ(m.tags[end - 1].code, 1);
+    if (c.type == kLoopNoChange) {
+      // As the movie says: a frame after the target's last goes back to its first.
+      EXPECT_EQ(m.frameCount, 4);
+      EXPECT_EQ(Script(m.tags[end - 2]), "Push [int 2]; GotoFrame2 0; Play");
+      EXPECT_EQ(m.tags[end - 3].code, 1);
+      EXPECT_EQ(Script(m.tags[end - 4]), "GotoFrame 2");
+      continue;
+    }
     EXPECT_EQ(m.frameCount, 3);
     if (*c.script) {
       ASSERT_EQ(m.tags[end - 2].code, 12);
@@ -182,9 +195,10 @@ TEST_F(MergeTargetTest, TagsAfterTheLastShowFrameGainNoFrame) {
     int frameCount;         // of the merged movie
     std::vector<int> tail;  // its last tags
   } cases[] = {
-      // The trailing tags stay after the target's last ShowFrame, in no frame, as in the target.
-      {2, true, 3, {12, 1, 12, 0}},
-      {2, false, 3, {12, 12, 1, 0}},
+      // The trailing tags stay after the target's last ShowFrame (and the frame that loops back
+      // to its first), in no frame, as in the target.
+      {2, true, 4, {1, 12, 1, 12, 0}},
+      {2, false, 4, {12, 1, 12, 1, 0}},
       // A target without frames gets the ShowFrame that ends "loaderdone".
       {0, false, 2, {26, 1, 0}},
       {0, true, 2, {26, 12, 1, 0}},
@@ -199,6 +213,71 @@ TEST_F(MergeTargetTest, TagsAfterTheLastShowFrameGainNoFrame) {
         << c.frames << " " << c.trailing;
     EXPECT_EQ(m.frameCount, movieinspect::ShowFrames(m.tags));
     EXPECT_EQ(m.frameCount, c.frameCount) << c.frames << " " << c.trailing;
+  }
+}
+
+// A target's FileAttributes and Metadata describe the whole movie: they go to the start of the
+// merged movie, the attributes first with the target's flags and the Metadata flag, and nowhere
+// else. A movie of version 8 starts with FileAttributes also when its target has none.
+TEST_F(MergeTargetTest, FileAttributesAndMetadataGoToTheMoviesStart) {
+  const std::string xml = "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"/>";
+  struct Case {
+    const char* name;
+    bool attributes, metadata;
+    TargetType type;
+    std::vector<int> start;  // the codes the movie starts with
+    uint8_t flags;           // the first byte of its FileAttributes
+  } cases[] = {
+      {"both", true, true, kTargetMerge, {69, 77, 9}, 0x11},
+      {"attributes", true, false, kTargetMerge, {69, 9}, 0x01},
+      {"metadata", false, true, kTargetMerge, {69, 77, 9}, 0x10},
+      {"none", false, false, kTargetMerge, {69, 9}, 0x00},
+      {"external", true, true, kTargetExternal, {69, 9}, 0x00},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::unique_ptr<SwfTag>> extra;
+    if (c.attributes)
+      extra.push_back(std::make_unique<RawTag>(kSwfTagFileAttributes, std::vector<uint8_t>{0x01, 0, 0, 0}));
+    if (c.metadata)
+      extra.push_back(std::make_unique<RawTag>(kSwfTagMetadata, std::vector<uint8_t>(xml.begin(), xml.end() + 1)));
+    WriteTarget(dir.Native("target.swf"), 2, std::move(extra), false, 8);
+    project.SetTargetType(c.type);
+    const movieinspect::Movie m = Build();
+    ASSERT_EQ(m.error, "") << c.name;
+    EXPECT_EQ(m.version, 8) << c.name;
+    const std::vector<int> codes = Codes(m.tags);
+    ASSERT_GE(codes.size(), c.start.size()) << c.name;
+    EXPECT_EQ(std::vector<int>(codes.begin(), codes.begin() + static_cast<std::ptrdiff_t>(c.start.size())), c.start)
+        << c.name;
+    ASSERT_EQ(m.tags[0].body.size(), 4u) << c.name;
+    EXPECT_EQ(m.tags[0].body[0], c.flags) << c.name;
+    if (c.start[1] == 77) {
+      EXPECT_EQ(std::string(m.tags[1].body.begin(), m.tags[1].body.end() - 1), xml) << c.name;
+    }
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), 69), 1) << c.name;
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), 77), c.start[1] == 77 ? 1 : 0) << c.name;
+  }
+}
+
+// Compression needs version 6. A merged target of version 5 keeps its version, whose scripts
+// mean what they meant: the movie is written uncompressed, and the build says why. A target of
+// version 6 is compressed as asked.
+TEST_F(MergeTargetTest, CompressingKeepsAVersionFiveTargetsVersion) {
+  project.SetCompress(true);
+  for (const uint8_t version : {5, 6}) {
+    WriteTarget(dir.Native("target.swf"), 2, {}, false, version);
+    const movieinspect::Movie m = Build();
+    ASSERT_EQ(m.error, "");
+    EXPECT_EQ(m.version, version);
+    EXPECT_EQ(m.signature, version == 5 ? "FWS" : "CWS");
+    const std::vector<std::string>& warnings = builder.GetWarnings();
+    if (version == 5) {
+      ASSERT_EQ(warnings.size(), 1u);
+      EXPECT_NE(warnings[0].find("uncompressed"), std::string::npos) << warnings[0];
+      EXPECT_NE(warnings[0].find("version 5"), std::string::npos) << warnings[0];
+    } else {
+      EXPECT_TRUE(warnings.empty());
+    }
   }
 }
 
@@ -337,7 +416,9 @@ TEST_F(MergeTargetTest, ATargetCutShortMergesWithAWarning) {
 }
 
 TEST_F(MergeTargetTest, TheMergedMovieHoldsAtMost65535Frames) {
-  // The preloader's frame comes first: 65534 target frames make 65535.
+  // The preloader's frame comes first: 65534 target frames make 65535 (with no loop; a target
+  // that loops as it says needs a frame more).
+  project.SetTargetLoopType(kLoopNoLoop);
   for (int frames : {65534, 65535}) {
     WriteTarget(dir.Native("target.swf"), frames);
     const bool built = builder.Build(dir.Path("out.swf"), project, true);

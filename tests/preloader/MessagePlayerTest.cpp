@@ -90,7 +90,7 @@ if (l.pl0 == undefined) {
   for (k in m) {
     if (typeof(m[k]) == "movieclip") inner = m[k];
   }
-  trace("p=" + Math.floor(l.prcnt * 100) + "|pl0=" + l.pl0.text + "|pl1=" + l.pl1.text +
+  trace("p=" + l.btl / 100 + "|pl0=" + l.pl0.text + "|pl1=" + l.pl1.text +
         "|pl2=" + l.pl2.text + "|kb=" + Math.floor(l.btl / 1024) + "|fr=" + l.frl + "|b0=" + l.bmsg0 +
         "|cf0=" + m._currentframe + "|c0=" + inner.ltr_0.ltr.dummyletter + "|c1=" + inner.ltr_1.ltr.dummyletter +
         "|x0=" + inner.ltr_0._x + "|x1=" + inner.ltr_1._x +
@@ -145,7 +145,10 @@ TEST_F(MessagePlayerTest, TextsFollowTheLoadAndEffectsAnimateTheirLetters) {
   std::vector<double> fade, flicker, throb;
   int dotsAllHidden = 0, firstDotOnly = 0, trail2Complete = 0;
   for (const auto& s : samples) {
+    // The preview loads a hundredth a pass: 100 of its 10000 bytes. The percent shown is
+    // that count exactly on every pass, not a rounding error below it.
     const int p = static_cast<int>(Number(s.at("p")));
+    EXPECT_EQ(Number(s.at("p")), p) << log;
     // The progress texts show what the loader's variables hold.
     EXPECT_EQ(s.at("pl0"), "Loaded:" + std::to_string(p) + "%") << log;
     EXPECT_EQ(s.at("pl1"), s.at("kb") + "/9 KB") << log;
@@ -269,6 +272,47 @@ TEST_F(MessagePlayerTest, TextsShowInTheirFontsAndColoursWhereTheProjectPutsThem
   for (size_t i = 2; i < pixels.size(); ++i) {
     EXPECT_TRUE(Near(pixels[i], 0xFFFFFF, 2)) << i << " " << std::hex << pixels[i];
   }
+}
+
+// A font this machine lacks: the build uses the system font for the messages that name it and
+// says so, the texts show in the movie, and the project still names the font it had.
+TEST_F(MessagePlayerTest, AMissingFontIsReplacedWithAWarning) {
+  ASSERT_TRUE(project.SetTargetSize(300, 200));
+  project.SetBackgroundColor(0xFFFFFF);
+  FontSpec missing = Font(30);
+  ASSERT_TRUE(missing.SetFontByName(L"Plenwick Missing Sans"));
+  ASSERT_FALSE(missing.IsInstalled());
+  ProgressMessage* progress = AddProgressMessage(L"\u2588\u2588\u2588", 20, 20);
+  progress->SetFont(missing);
+  LoadMessage* load = AddLoadMessage(L"\u2588\u2588", L"None", 200, 130);
+  load->SetFont(missing);
+  const int32_t before = project.GetModificationCount(false);
+  PreloaderBuilder builder;
+  ASSERT_TRUE(builder.Build(dir.Path("fallback.swf"), project, true)) << builder.GetError();
+  const std::vector<std::string>& warnings = builder.GetWarnings();
+  ASSERT_EQ(warnings.size(), 2u);
+  for (const std::string& warning : warnings) {
+    EXPECT_NE(warning.find("\"Plenwick Missing Sans\""), std::string::npos) << warning;
+    EXPECT_NE(warning.find("is not installed"), std::string::npos) << warning;
+  }
+  EXPECT_EQ(progress->GetFont().GetName(), L"Plenwick Missing Sans");
+  EXPECT_EQ(load->GetFont().GetName(), L"Plenwick Missing Sans");
+  EXPECT_EQ(progress->GetFont().GetSize(), 30);
+  EXPECT_EQ(project.GetModificationCount(false), before);
+  const std::vector<playertest::Movie> movies = {
+      {"fallback", dir.Native("fallback.swf"), dir.Native(""), 20, kTimeLimitMs}};
+  // Inside the blocks of both texts, and beside them.
+  const std::vector<std::pair<double, double>> points = {{40, 38}, {200, 130}, {5, 5}, {290, 190}};
+  const playertest::PlayRun run = playertest::Play(movies, {{0, dir.Native("fallback.png"), points}});
+  ASSERT_EQ(run.error, "");
+  ASSERT_EQ(run.results.size(), 1u);
+  ASSERT_EQ(run.results[0].error, "");
+  const std::vector<uint32_t>& pixels = run.results[0].pixels;
+  ASSERT_EQ(pixels.size(), points.size());
+  EXPECT_TRUE(Near(pixels[0], 0x000000, 8)) << std::hex << pixels[0];
+  EXPECT_TRUE(Near(pixels[1], 0x000000, 8)) << std::hex << pixels[1];
+  EXPECT_TRUE(Near(pixels[2], 0xFFFFFF, 2)) << std::hex << pixels[2];
+  EXPECT_TRUE(Near(pixels[3], 0xFFFFFF, 2)) << std::hex << pixels[3];
 }
 
 }  // namespace

@@ -45,7 +45,8 @@ TEST(ProgressTextTest, PlaceholdersBecomeTheLoaderValuesJoinedInOrder) {
   };
   const Case cases[] = {
       {L"Loaded:%percent%%",
-       "Push [inline \"Loaded:\"]; Push [\"prcnt\"]; GetVariable; Push [int 100]; Multiply; ToInteger; Add2; "
+       "Push [inline \"Loaded:\"]; Push [\"prcnt\"]; GetVariable; Push [int 100]; Multiply; Push [dbl 1e-09]; Add2; "
+       "ToInteger; Add2; "
        "Push [inline \"%\"]; Add2",
        L"Loaded:%0123456789"},
       {L"%kbytes/%totalkbytes",

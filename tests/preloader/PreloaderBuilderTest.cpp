@@ -272,7 +272,8 @@ TEST_F(PreloaderBuilderTest, MoviesUseOnlyActionsAndFormsOfTheirVersion) {
       {"merge preview", kTargetMerge, 5, true, true, kPreloadSimple, "FWS", 5},
       // Players of version 5 read no compressed movies.
       {"external compressed", kTargetExternal, 0, true, false, kPreloadSimple, "CWS", 6},
-      {"merge compressed", kTargetMerge, 5, true, false, kPreloadSmart, "CWS", 6},
+      // A merged version 5 target keeps its version, uncompressed.
+      {"merge compressed", kTargetMerge, 5, true, false, kPreloadSmart, "FWS", 5},
       {"external_7", kTargetExternal7, 0, true, false, kPreloadSimple, "CWS", 7},
   };
   for (const Case& c : cases) {

@@ -257,6 +257,8 @@ void ExpectIdsDefinedOnce(const SwfTagList& tags) {
 TEST_F(DisplayBuildTest, TheDisplayIsWrappedAndPlacedInTheLoader) {
   PreloaderDisplay* display = displaytest::ShowDisplay(project, Fixture("valid/letter-case.swf"));
   ASSERT_NE(display, nullptr);
+  // Not aligned to the stage: at its own x and y.
+  display->SetAlignToDoc(false);
   ASSERT_TRUE(display->SetX(30));
   ASSERT_TRUE(display->SetY(40));
   ASSERT_TRUE(display->SetWidth(150));

@@ -14,6 +14,7 @@
 
 #include "preloader/PreloaderBuilder.h"
 #include "preloader/PreloaderData.h"
+#include "preloader/PreloaderDisplay.h"
 #include "swf/ActionPush.h"
 #include "swf/ControlTags.h"
 #include "swf/DisplayListTags.h"
@@ -21,6 +22,7 @@
 #include "swf/PlaceObject2Tag.h"
 #include "swf/SimpleActions.h"
 #include "swf/SwfFileWriter.h"
+#include "tests/preloader/DisplayTestSupport.h"
 #include "tests/preloader/PlayerProbe.h"
 #include "tests/preloader/ProjectTestSupport.h"
 #include "tests/support/PlayerRunner.h"
@@ -28,6 +30,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// Beside the other player tests a busy machine may need far longer than usual.
+constexpr int kTimeLimitMs = 180000;
 
 std::unique_ptr<DoActionTag> Trace(const std::wstring& text, bool stop = false) {
   auto actions = std::make_unique<DoActionTag>();
@@ -148,8 +153,9 @@ TEST_F(PreloaderPlayerTest, EveryTargetTypeHandsOverToASmallTarget) {
 }
 
 // Movies of version 5 (a version-5 target, loaded or merged) use only what players of that
-// version know; compressed they become version 6. (The size test of a version-5 loader runs in
-// the preview below: here the target is complete when the loader first looks.)
+// version know; a merged one asked to be compressed stays version 5, uncompressed, as its
+// scripts need. (The size test of a version-5 loader runs in the preview below: here the
+// target is complete when the loader first looks.)
 TEST_F(PreloaderPlayerTest, VersionFiveMoviesHandOver) {
   WriteTarget(dir.Native("target.swf"), 3, 3, 5, 1500);
   const std::vector<TargetCase> cases = {{"external", kTargetExternal, true, false},
@@ -161,8 +167,8 @@ TEST_F(PreloaderPlayerTest, VersionFiveMoviesHandOver) {
     std::ifstream in(dir.Native("v5-" + std::to_string(n) + ".swf"), std::ios::binary);
     char header[4] = {};
     in.read(header, 4);
-    EXPECT_EQ(std::string(header, 3), cases[n].compress ? "CWS" : "FWS") << cases[n].name;
-    EXPECT_EQ(header[3], cases[n].compress ? 6 : 5) << cases[n].name;
+    EXPECT_EQ(std::string(header, 3), "FWS") << cases[n].name;
+    EXPECT_EQ(header[3], 5) << cases[n].name;
   }
 }
 
@@ -192,8 +198,8 @@ TEST_F(PreloaderPlayerTest, TagsAfterAMergedTargetsLastFrameAreNotPlayed) {
   ASSERT_EQ(run.results.size(), 2u);
   for (const auto& r : run.results) EXPECT_EQ(r.error, "") << r.name;
   EXPECT_EQ(Joined(run.results[0].trace), "T1\nT2\nT1\nT2\nT1\nT2\n");
-  // With no_change the merged target wraps to the preloader's frame, which hands over again.
-  EXPECT_EQ(Joined(run.results[1].trace), "T1\nT2\nT1\nT2\n");
+  // Merged, the target loops over its own frames as alone, after the loader's frame.
+  EXPECT_EQ(Joined(run.results[1].trace), "T1\nT2\nT1\nT2\nT1\nT2\n");
 }
 
 // A target that stops itself on its first frame stays there after the handover. (The
@@ -284,10 +290,240 @@ TEST_F(PreloaderPlayerTest, LoopTypesOfAMergedTarget) {
   // loop goes back to the target's first frame at once, every second frame.
   ASSERT_GE(loop.size(), 8u) << Joined(loop);
   for (size_t i = 0; i < loop.size(); ++i) EXPECT_EQ(loop[i], i % 2 ? "T2" : "T1") << Joined(loop);
-  // no_change wraps to the preloader's frame first: the target repeats, but more slowly.
-  ASSERT_GE(noChange.size(), 4u) << Joined(noChange);
+  // no_change loops over the target's own frames, one frame a frame, never through the loader.
+  ASSERT_GE(noChange.size(), 8u) << Joined(noChange);
   for (size_t i = 0; i < noChange.size(); ++i) EXPECT_EQ(noChange[i], i % 2 ? "T2" : "T1");
-  EXPECT_LT(noChange.size(), loop.size());
+}
+
+// "As the movie says": merged, a target plays as it does alone, its frames looping over
+// themselves and never back through the loader. A one-frame target runs its script once; a
+// target whose clip appears on its second frame gets it on every pass; a target that stops on
+// its last frame stays there.
+TEST_F(PreloaderPlayerTest, AMergedTargetLoopsAsItDoesAlone) {
+  const auto place = [](uint16_t id) {
+    auto p = std::make_unique<PlaceObject2Tag>();
+    p->SetCharacterId(id);
+    p->depth = 1;
+    return p;
+  };
+  const auto write = [&](const std::string& name, int frames, bool clip, bool stopAtEnd) {
+    SwfFileWriter writer;
+    writer.SetMovieParameters(11000, 8000, 24.0f, 6);
+    ASSERT_TRUE(writer.Open(dir.Path(name), true));
+    for (int f = 1; f <= frames; ++f) {
+      if (clip && f == 2) {
+        // A one-frame clip tracing "S" each time it is placed.
+        auto sprite = std::make_unique<DefineSpriteTag>(1, 0);
+        sprite->AddTag(Trace(L"S"));
+        sprite->AddTag(std::make_unique<ShowFrameTag>());
+        writer.AddTag(std::move(sprite));
+        writer.AddTag(place(1));
+      }
+      writer.AddTag(Trace(L"T" + std::to_wstring(f), stopAtEnd && f == frames));
+      writer.AddTag(std::make_unique<ShowFrameTag>());
+    }
+    writer.AddTag(std::make_unique<EndTag>());
+    ASSERT_NE(writer.Close(), 0u);
+  };
+  struct Case {
+    const char* name;
+    int frames;
+    bool clip, stopAtEnd;
+  };
+  const Case cases[] = {{"one frame", 1, false, false},
+                        {"two frames", 2, false, false},
+                        {"clip on frame 2", 3, true, false},
+                        {"stops at its end", 3, false, true}};
+  constexpr int kFrames = 24;
+  std::vector<playertest::Movie> movies;
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string name = "alone" + std::to_string(n++) + ".swf";
+    write(name, c.frames, c.clip, c.stopAtEnd);
+    PreloaderData project;
+    project.SetTargetUrl(dir.Path(name));
+    project.SetTargetType(kTargetMerge);
+    project.SetTargetLoopType(kLoopNoChange);
+    project.SetTargetFps(24.0f);
+    movies.push_back({std::string(c.name) + " alone", dir.Native(name), dir.Native(""), kFrames});
+    movies.push_back({std::string(c.name) + " merged", Build(project, "merged-" + name), dir.Native(""), kFrames});
+  }
+  const playertest::PlayRun run = playertest::Play(movies);
+  ASSERT_EQ(run.error, "");
+  ASSERT_EQ(run.results.size(), movies.size());
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    const playertest::MovieResult& alone = run.results[2 * k];
+    const playertest::MovieResult& merged = run.results[2 * k + 1];
+    EXPECT_EQ(alone.error, "") << alone.name;
+    EXPECT_EQ(merged.error, "") << merged.name;
+    // The loader takes the merged movie's first frames; after them it traces what the target
+    // alone traces, frame for frame.
+    ASSERT_LE(merged.trace.size(), alone.trace.size()) << merged.name << "\n" << Joined(merged.trace);
+    const std::vector<std::string> start(alone.trace.begin(),
+                                         alone.trace.begin() + static_cast<std::ptrdiff_t>(merged.trace.size()));
+    EXPECT_EQ(Joined(merged.trace), Joined(start)) << merged.name;
+    if (cases[k].frames > 1 && !cases[k].stopAtEnd) {
+      EXPECT_GE(merged.trace.size() + 8, alone.trace.size()) << merged.name << "\n" << Joined(merged.trace);
+    } else {
+      EXPECT_EQ(merged.trace.size(), alone.trace.size()) << merged.name << "\n" << Joined(merged.trace);
+    }
+  }
+}
+
+// A merged target of version 5 asked to be compressed keeps its version: its scripts mean what
+// they mean alone (at version 6 the text "0x1CA" would read as the number 458).
+TEST_F(PreloaderPlayerTest, ACompressedMergeOfAVersionFiveTargetKeepsItsMeaning) {
+  {
+    SwfFileWriter writer;
+    writer.SetMovieParameters(11000, 8000, 24.0f, 5);
+    ASSERT_TRUE(writer.Open(dir.Path("target.swf"), true));
+    auto actions = std::make_unique<DoActionTag>();
+    actions->AddAction(std::make_unique<ActionPush>(WideString(L"0x1CA")));
+    actions->AddAction(std::make_unique<ActionPush>(int32_t{1}));
+    actions->AddAction(std::make_unique<ActionMultiply>());
+    actions->AddAction(std::make_unique<ActionTrace>());
+    actions->AddAction(std::make_unique<ActionStop>());
+    writer.AddTag(std::move(actions));
+    writer.AddTag(std::make_unique<ShowFrameTag>());
+    writer.AddTag(std::make_unique<EndTag>());
+    ASSERT_NE(writer.Close(), 0u);
+  }
+  PreloaderData project;
+  project.SetTargetUrl(dir.Path("target.swf"));
+  project.SetTargetType(kTargetMerge);
+  project.SetCompress(true);
+  project.SetTargetFps(24.0f);
+  PreloaderBuilder builder;
+  ASSERT_TRUE(builder.Build(dir.Path("merged.swf"), project, true)) << builder.GetError();
+  ASSERT_EQ(builder.GetWarnings().size(), 1u);
+  const std::vector<playertest::Movie> movies = {{"alone", dir.Native("target.swf"), dir.Native(""), 6},
+                                                 {"merged", dir.Native("merged.swf"), dir.Native(""), 10}};
+  const playertest::PlayRun run = playertest::Play(movies);
+  ASSERT_EQ(run.error, "");
+  ASSERT_EQ(run.results.size(), 2u);
+  for (const auto& r : run.results) EXPECT_EQ(r.error, "") << r.name;
+  ASSERT_EQ(run.results[0].trace.size(), 1u);
+  EXPECT_EQ(Joined(run.results[1].trace), Joined(run.results[0].trace));
+}
+
+// A player that tells a loading movie's total size only once all of it has arrived (Ruffle
+// reports 0 until then): while the target arrives slowly the loader shows its display at zero;
+// once the target is there it plays. In both modes and both external types.
+TEST_F(PreloaderPlayerTest, WhileNoTotalIsKnownTheLoaderShowsItselfAtZero) {
+  WriteTarget(dir.Native("target.swf"), 3, 3, 6, 60000);
+  constexpr int kArrivalFrames = 60;
+  struct Case {
+    const char* name;
+    TargetType type;
+    PreloadMode mode;
+  };
+  const Case cases[] = {{"external_7 simple", kTargetExternal7, kPreloadSimple},
+                        {"external smart", kTargetExternal, kPreloadSmart},
+                        {"external simple", kTargetExternal, kPreloadSimple}};
+  std::vector<playertest::Movie> movies;
+  std::vector<playertest::Capture> captures;
+  int n = 0;
+  for (const Case& c : cases) {
+    PreloaderData project;
+    project.SetTargetUrl(dir.Path("target.swf"));
+    project.SetTargetType(c.type);
+    project.SetPreloadMode(c.mode);
+    project.SetTargetFps(24.0f);
+    project.SetBackgroundColor(0xFFFFFF);
+    PreloaderDisplay* display = displaytest::ShowDisplay(project, displaytest::Shipped("Bars/classic-bar.swf"));
+    ASSERT_NE(display, nullptr);
+    display->SetAlignToDoc(false);
+    ASSERT_TRUE(display->SetWidth(200));
+    ASSERT_TRUE(display->SetHeight(20));
+    ASSERT_TRUE(display->SetX(100));
+    ASSERT_TRUE(display->SetY(100));
+    const fs::path swf = Build(project, "slow" + std::to_string(n++) + ".swf");
+    AddProbe(swf.string());
+    // Halfway through the arrival: the display stands, its track showing over its whole length.
+    movies.push_back({std::string(c.name) + " loading", swf, dir.Native(""), kArrivalFrames / 2, kTimeLimitMs});
+    movies.back().slowFile = "target.swf";
+    movies.back().slowFrames = kArrivalFrames;
+    captures.push_back({movies.size() - 1, {}, {{110, 110}, {200, 110}, {290, 110}, {50, 50}}});
+    // Long after it: the target has played.
+    movies.push_back({std::string(c.name) + " arrived", swf, dir.Native(""), kArrivalFrames + 30, kTimeLimitMs});
+    movies.back().slowFile = "target.swf";
+    movies.back().slowFrames = kArrivalFrames;
+  }
+  const playertest::PlayRun run = playertest::Play(movies, captures);
+  ASSERT_EQ(run.error, "");
+  ASSERT_EQ(run.results.size(), movies.size());
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    const playertest::MovieResult& loading = run.results[2 * k];
+    const playertest::MovieResult& arrived = run.results[2 * k + 1];
+    EXPECT_EQ(loading.error, "") << loading.name;
+    EXPECT_EQ(arrived.error, "") << arrived.name;
+    // While loading the loader stays at zero on the main timeline's first frame.
+    int atZero = 0;
+    for (const std::string& line : loading.trace) {
+      EXPECT_TRUE(line == "f=1 p=0" || line == "f=1 p=undefined" || line == "f=1 p=") << loading.name << ": " << line;
+      atZero += line == "f=1 p=0";
+    }
+    EXPECT_GT(atZero, kArrivalFrames / 2 - 6) << loading.name << "\n" << Joined(loading.trace);
+    ASSERT_EQ(loading.pixels.size(), 4u) << loading.name;
+    for (size_t i = 0; i < 3; ++i)
+      EXPECT_NE(loading.pixels[i] & 0xF0F0F0, 0xF0F0F0u) << loading.name << ": no display at point " << i;
+    EXPECT_EQ(loading.pixels[3], 0xFFFFFFu) << loading.name;
+    // Then the target plays, once.
+    std::string played;
+    for (const std::string& line : arrived.trace) {
+      if (line.rfind("T", 0) == 0) played += line + "\n";
+    }
+    EXPECT_EQ(played, "T1\nT2\nT3\n") << arrived.name << "\n" << Joined(arrived.trace);
+  }
+}
+
+// An external target is looked for by the address the movie was built with, from the movie's
+// own folder: its file name alone, or its path from there with relative paths on. A build whose
+// movie will not find its target there, or whose target does not exist, ends with a warning
+// that says where the movie looks; a movie that will find it gets none, and plays it.
+TEST_F(PreloaderPlayerTest, ABuildWarnsWhenItsMovieWillNotFindItsTarget) {
+  WriteTarget(dir.Native("target.swf"), 3, 3);
+  fs::create_directories(dir.Native("out"));
+  struct Case {
+    const char* name;
+    TargetType type;
+    const char* output;  // in the scratch folder
+    bool relative;
+    const char* target;
+    const char* warning;  // a part of the one warning; "" for none
+  };
+  const Case cases[] = {
+      {"beside", kTargetExternal7, "beside.swf", false, "target.swf", ""},
+      {"elsewhere", kTargetExternal7, "out/elsewhere.swf", false, "target.swf", "as \"target.swf\" in its own folder"},
+      {"elsewhere, loadMovie", kTargetExternal, "out/loadmovie.swf", false, "target.swf", "file name alone"},
+      {"relative", kTargetExternal7, "out/relative.swf", true, "target.swf", ""},
+      {"missing", kTargetExternal, "missing.swf", false, "none.swf", "does not exist"},
+  };
+  std::vector<playertest::Movie> movies;
+  for (const Case& c : cases) {
+    PreloaderData project;
+    project.SetTargetUrl(dir.Path(c.target));
+    project.SetTargetType(c.type);
+    project.SetUseRelativeSwfPath(c.relative);
+    project.SetTargetFps(24.0f);
+    PreloaderBuilder builder;
+    ASSERT_TRUE(builder.Build(dir.Path(c.output), project, true)) << builder.GetError();
+    const std::vector<std::string>& warnings = builder.GetWarnings();
+    if (*c.warning == '\0') {
+      EXPECT_TRUE(warnings.empty()) << c.name << ": " << (warnings.empty() ? "" : warnings[0]);
+    } else {
+      ASSERT_EQ(warnings.size(), 1u) << c.name;
+      EXPECT_NE(warnings[0].find(c.warning), std::string::npos) << c.name << ": " << warnings[0];
+    }
+    movies.push_back({c.name, dir.Native(c.output), dir.Native(""), 30, kTimeLimitMs});
+  }
+  const playertest::PlayRun run = playertest::Play(movies);
+  ASSERT_EQ(run.error, "");
+  ASSERT_EQ(run.results.size(), movies.size());
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    // The movies without a warning find their target and play it; the others find none.
+    EXPECT_EQ(Joined(run.results[k].trace), *cases[k].warning == '\0' ? "T1\nT2\nT3\n" : "") << cases[k].name;
+  }
 }
 
 }  // namespace

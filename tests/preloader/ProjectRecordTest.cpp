@@ -239,7 +239,9 @@ TEST_F(ProjectRecord, ListInsertDeleteAndSelect) {
   EXPECT_TRUE(p.DeleteImport(0));
 }
 
-TEST_F(ProjectRecord, InsertedLoadMessageIsAlignedAndGetsNone) {
+// An inserted load message keeps the x and y it has (as a project file saved them); aligned to
+// the document, it stands where its alignments put it all the same.
+TEST_F(ProjectRecord, InsertedLoadMessageKeepsItsPlaceAndGetsNone) {
   PreloaderData p;
   auto* m = new LoadMessage();
   EXPECT_EQ(m->GetAlpha(), 255);
@@ -247,11 +249,18 @@ TEST_F(ProjectRecord, InsertedLoadMessageIsAlignedAndGetsNone) {
   EXPECT_EQ(m->GetVAlign(), kVAlignCenter);
   EXPECT_EQ(m->GetEndTime(), 1000);
   EXPECT_EQ(m->GetEndPercent(), 100);
+  ASSERT_TRUE(m->SetX(7));
+  ASSERT_TRUE(m->SetY(9));
   p.InsertLoadMessage(m, 0);
   ASSERT_NE(m->GetTextEffect(), nullptr);
   EXPECT_EQ(m->GetTextEffect()->GetName(), WideString(L"None"));
-  EXPECT_EQ(m->GetX(), 150);
-  EXPECT_EQ(m->GetY(), 100);
+  EXPECT_EQ(m->GetX(), 7);
+  EXPECT_EQ(m->GetY(), 9);
+  EXPECT_EQ(m->PlacedX(p), 150);
+  EXPECT_EQ(m->PlacedY(p), 100);
+  m->SetAlignToDoc(false);
+  EXPECT_EQ(m->PlacedX(p), 7);
+  EXPECT_EQ(m->PlacedY(p), 9);
   auto* flicker = p.GetTextEffectLibrary().FindByName(L"Flicker");
   auto* keeps = new LoadMessage();
   keeps->SetTextEffect(flicker);

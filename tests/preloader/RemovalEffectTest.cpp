@@ -298,7 +298,7 @@ TEST(RemovalEffects, DurationsAsFrameCounts) {
 class RemovalEffectBuildTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    project.SetTargetUrl(dir.Path("target.swf"));
+    project.SetTargetUrl(L"http://example.com/target.swf");
     project.SetTargetType(kTargetExternal);
   }
   projecttest::ScratchDir dir;

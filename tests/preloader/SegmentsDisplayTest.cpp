@@ -79,11 +79,14 @@ TEST(SegmentsDisplayTest, DescriptionsOfTheShippedRows) {
   EXPECT_TRUE(led->IsFgRecolored() && led->IsBgRecolored());
   EXPECT_FALSE(led->AnimatesSegments());
   EXPECT_FALSE(led->IsChanged());
-  // Placed at exactly x, y; five segments 14 apart, the panel's two pixels past the last.
+  // Placed at exactly x, y; five segments 14 apart, the panel's two pixels past the last: the
+  // row at its natural width is drawn unscaled, the panel included.
   EXPECT_EQ(led->GetWidth(), 0);
   EXPECT_EQ(led->GetHeight(), 0);
   EXPECT_EQ(led->GetStoredWidth(), 70);
-  EXPECT_DOUBLE_EQ(led->GetXScale(), 70.0 / 68.0);
+  EXPECT_DOUBLE_EQ(led->GetXScale(), 1.0);
+  ASSERT_TRUE(led->SetWidth(140));
+  EXPECT_DOUBLE_EQ(led->GetXScale(), 2.0);
 
   std::unique_ptr<SegmentsDisplay> pop = LoadRow("Segments/pop-segments.swf");
   ASSERT_NE(pop, nullptr);
@@ -111,12 +114,13 @@ TEST(SegmentsDisplayTest, DescriptionOfARowWithAnEndPiece) {
   EXPECT_EQ(capped->GetHgap(), 2);
   EXPECT_TRUE(capped->AnimatesSegments());
   EXPECT_TRUE(capped->AnimatesBackgroundSegments());
-  // 6 + 4 x 10 + 2 + 4 = 52, and the artwork's two pixels beside the segment; scale span 6 + 4 x 12.
+  // 6 + 4 x 10 + 2 + 4 = 52, and the artwork's two pixels beside the segment; the scale
+  // stretches the row of 6 + 4 x 12 and those two pixels to the width.
   EXPECT_EQ(capped->GetStoredWidth(), 54);
-  EXPECT_DOUBLE_EQ(capped->GetXScale(), 1.0);
+  EXPECT_DOUBLE_EQ(capped->GetXScale(), 54.0 / 56.0);
   ASSERT_TRUE(capped->SetHgap(0));
   EXPECT_EQ(capped->GetStoredWidth(), 54);
-  EXPECT_DOUBLE_EQ(capped->GetXScale(), 54.0 / 46.0);
+  EXPECT_DOUBLE_EQ(capped->GetXScale(), 54.0 / 48.0);
 }
 
 TEST(SegmentsDisplayTest, CountAndGapAreChecked) {

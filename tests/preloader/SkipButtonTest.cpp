@@ -27,7 +27,7 @@ namespace {
 class SkipButtonTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    project.SetTargetUrl(dir.Path("target.swf"));
+    project.SetTargetUrl(L"http://example.com/target.swf");
     project.SetTargetType(kTargetExternal);
   }
   // Chooses a skip button of the fixture movie and switches it on.

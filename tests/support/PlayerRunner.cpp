@@ -422,6 +422,9 @@ PlayRun Play(const std::vector<Movie>& movies, const std::vector<Capture>& captu
     if (!screenshot.empty()) manifest += ", \"screenshot\": " + JsonString(fs::absolute(screenshot).string());
     if (!m.renderer.empty()) manifest += ", \"renderer\": " + JsonString(m.renderer);
     if (m.audio) manifest += ", \"audio\": true";
+    if (!m.slowFile.empty())
+      manifest +=
+          ", \"slow\": {\"file\": " + JsonString(m.slowFile) + ", \"frames\": " + std::to_string(m.slowFrames) + "}";
     // Numbers as JSON writes them, whatever the locale.
     auto number = [](double value) {
       char text[64];

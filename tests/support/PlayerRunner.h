@@ -48,6 +48,11 @@ struct Movie {
   };
   std::vector<Click> clicks{};  // mouse clicks (move there, press, release), in order
   bool audio = false;           // record the sound the player puts out (see MovieResult::audio)
+  // A file of `folder` (relative to it) that arrives slowly, as over a slow network: the player
+  // learns its length at once and gets its bytes spread evenly over `slowFrames` frames of
+  // the movie, the last of them after that frame. The clock does not wait for it.
+  std::string slowFile{};
+  int slowFrames = 0;
 };
 
 // What to look at on the screen after a movie's last frame has run.
