@@ -141,6 +141,21 @@ bool FamilyExists(const std::string& familyUtf8) {
   return found;
 }
 
+bool SameFamilyName(const std::string& aUtf8, const std::string& bUtf8) {
+  // fontconfig matches families ignoring blanks and case; its case folding does the latter.
+  auto withoutBlanks = [](const std::string& name) {
+    std::string out;
+    for (const char c : name) {
+      if (c != ' ') out += c;
+    }
+    return out;
+  };
+  const std::string a = withoutBlanks(aUtf8);
+  const std::string b = withoutBlanks(bUtf8);
+  return FcStrCmpIgnoreCase(reinterpret_cast<const FcChar8*>(a.c_str()), reinterpret_cast<const FcChar8*>(b.c_str())) ==
+         0;
+}
+
 std::string DefaultFamily() {
   PatternHolder match{Match("sans-serif", false, false)};
   return match.p == nullptr ? std::string() : FirstFamily(match.p);

@@ -24,6 +24,10 @@ bool UseFontConfiguration(const std::string& xml);
 // one.
 bool FamilyExists(const std::string& familyUtf8);
 
+// True when two family names name the same family for fontconfig: compared ignoring case
+// (fontconfig's case folding) and blanks, so "DejaVu Sans" and "dejavusans" are one family.
+bool SameFamilyName(const std::string& aUtf8, const std::string& bUtf8);
+
 // The family fontconfig gives for "sans-serif"; empty when there is none.
 std::string DefaultFamily();
 

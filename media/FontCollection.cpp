@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cwctype>
 
 #include "media/GlyphOutline.h"
 #include "swf/DefineSpriteTag.h"
@@ -27,15 +26,6 @@ WideString SortUniqueCharacters(const WideString& text) {
 }
 
 namespace {
-
-// Names compared ignoring case, character by character, for every character code.
-bool SameNameIgnoringCase(const WideString& a, const WideString& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::towlower(static_cast<wint_t>(a[i])) != std::towlower(static_cast<wint_t>(b[i]))) return false;
-  }
-  return true;
-}
 
 // Takes the next character id; false when the 16-bit counter would wrap to 0.
 bool NextId(uint16_t& nextId, uint16_t& id) {
@@ -78,8 +68,7 @@ FontCollection::Entry* FontCollection::FindFont(const FontSpec& spec) {
 
 FontCollection::Entry* FontCollection::FindFontByName(const PlatformFont& font) {
   for (auto& entry : entries_) {
-    if (SameNameIgnoringCase(entry->spec.GetName(), font.GetName()) &&
-        entry->spec.GetStyleBits() == font.GetStyleBits()) {
+    if (entry->spec.SameFamilyAndStyle(font)) {
       return entry.get();
     }
   }

@@ -57,7 +57,8 @@ class FontCollection {
 
   // The first entry that matches (colour compared, size unless sizes are ignored); null if none.
   Entry* FindFont(const FontSpec& spec);
-  // The first entry with the same name, ignoring case, and the same style bits; null if none.
+  // The first entry of the same family (names compared as fontconfig compares them) and the
+  // same style bits; null if none.
   Entry* FindFontByName(const PlatformFont& font);
   // The position of the character among the entry's characters (its glyph index in the
   // entry's DefineFont2); -1 when there is no such entry or character.

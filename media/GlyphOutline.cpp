@@ -261,6 +261,41 @@ std::unique_ptr<Shape> GlyphShapeBuilder::MakeShape() const {
   return shape;
 }
 
+namespace {
+
+// The scale of the advances. The em height of the line is near 1024 for every ordinary font;
+// where rounding puts it above 1024 (or it is 0) the quotient would be 0, so the scale is 1.
+double AdvanceScale(const PlatformFont& font) {
+  const int32_t heightEm = font.GetHeightEm();
+  return heightEm > 0 && heightEm <= 1024 ? static_cast<double>(1024 / heightEm) : 1.0;
+}
+
+// The advance of a glyph of the embedded font: the mean of its outline advance at 1024 points
+// (`em`) and its ideal advance, over the scale.
+int16_t EmbeddedAdvance(const PlatformFont& em, double k, char32_t c) {
+  const int32_t e = em.GetOutlineAdvanceEm(c);
+  const int32_t f = em.GetIdealAdvanceEm(c);
+  const int32_t s = Saturate16(static_cast<int64_t>(e) + f);
+  const int32_t t = Saturate16(static_cast<int64_t>(std::trunc(s / k)));
+  return static_cast<int16_t>(t / 2);
+}
+
+}  // namespace
+
+std::vector<int16_t> GlyphShapeBuilder::EmbeddedAdvances(const PlatformFont& font, const WideString& text) {
+  PlatformFont em = font;
+  em.SetSize(1024);
+  if (!em.GetFace()) return {};
+  const double k = AdvanceScale(font);
+  std::vector<int16_t> advances;
+  advances.reserve(text.size());
+  for (wchar_t ch : text) {
+    const bool coded = static_cast<uint32_t>(ch) <= 0xFFFF;
+    advances.push_back(coded ? EmbeddedAdvance(em, k, static_cast<char32_t>(ch)) : int16_t{0});
+  }
+  return advances;
+}
+
 std::unique_ptr<DefineFont2Tag> GlyphShapeBuilder::MakeDefineFont2(const PlatformFont& font,
                                                                    const WideString& characters, uint16_t fontId,
                                                                    bool uniqueNames, WideString* error) {
@@ -285,10 +320,7 @@ std::unique_ptr<DefineFont2Tag> GlyphShapeBuilder::MakeDefineFont2(const Platfor
   if (uniqueNames) name += std::to_wstring(fontId);  // digits only: no locale involved
   auto tag = std::make_unique<DefineFont2Tag>(name, fontId, 0xC4);
 
-  // The scale of the advances. The em height of the line is near 1024 for every ordinary font;
-  // where rounding puts it above 1024 (or it is 0) the quotient would be 0, so the scale is 1.
-  const int32_t heightEm = font.GetHeightEm();
-  const double k = heightEm > 0 && heightEm <= 1024 ? static_cast<double>(1024 / heightEm) : 1.0;
+  const double k = AdvanceScale(font);
 
   GlyphShapeBuilder builder;
   GlyphOutline outline;
@@ -297,11 +329,7 @@ std::unique_ptr<DefineFont2Tag> GlyphShapeBuilder::MakeDefineFont2(const Platfor
     const char32_t c = static_cast<char32_t>(ch);
     SwfRect bounds;
     builder.BuildGlyph(outline, c, bounds);  // a missing glyph is empty, with advance 0
-    const int32_t e = em.GetOutlineAdvanceEm(c);
-    const int32_t f = em.GetIdealAdvanceEm(c);
-    const int32_t s = Saturate16(static_cast<int64_t>(e) + f);
-    const int32_t t = Saturate16(static_cast<int64_t>(std::trunc(s / k)));
-    tag->AddGlyph(static_cast<uint16_t>(c), builder.MakeShape(), static_cast<int16_t>(t / 2),
+    tag->AddGlyph(static_cast<uint16_t>(c), builder.MakeShape(), EmbeddedAdvance(em, k, c),
                   std::make_unique<SwfRect>(bounds));
   }
   tag->SetLayoutMetrics(Saturate16(static_cast<int64_t>(em.GetAscentEm()) + 512), Saturate16(em.GetDescentEm()),

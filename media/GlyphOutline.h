@@ -109,6 +109,10 @@ class GlyphShapeBuilder {
   // the tag's 16-bit glyph count.
   static std::unique_ptr<DefineFont2Tag> MakeDefineFont2(const PlatformFont& font, const WideString& characters,
                                                          uint16_t fontId, bool uniqueNames, WideString* error);
+  // The advance MakeDefineFont2 gives each character of the text, in 1024 units per em, as a
+  // player lays the text out with the embedded font (0 for a character the font lacks); empty
+  // when the font is not installed.
+  static std::vector<int16_t> EmbeddedAdvances(const PlatformFont& font, const WideString& text);
 
  private:
   std::vector<GlyphEdge> edges_;

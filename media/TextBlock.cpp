@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "media/GlyphOutline.h"
 #include "swf/SwfFileWriter.h"
 
 namespace {
@@ -44,24 +45,31 @@ std::unique_ptr<DefineEditTextTag> TextBlock::MakeEditText(FontCollection& colle
   const uint16_t fontId = collection.WriteFontTag(spec, writer);
 
   const int64_t h = static_cast<int64_t>(font_.GetSize()) * 20;
+  const int64_t fontHeight = std::clamp<int64_t>(h, 0, 0xFFFF);  // as the field's tag holds it
   const int64_t lineStep = static_cast<int64_t>(leading_) * 20 + h;
+  // The player lays the text out with the advances of the embedded font at the field's font
+  // height (1024 units per em): the field is as wide as those, each rounded up to a whole twip,
+  // so that it holds the whole text as drawn.
+  const std::vector<int16_t> advances = GlyphShapeBuilder::EmbeddedAdvances(font_, text_);
   int64_t widest = 0;
   int64_t width = 0;
   int64_t height = lineStep;
-  for (wchar_t c : text_) {
+  for (size_t i = 0; i < text_.size(); ++i) {
+    const wchar_t c = text_[i];
     if (IsLineEnd(c)) {
       widest = std::max(widest, width);
       width = 0;
       height += lineStep;
     } else {
-      width += AdvanceTwips(font_, c) + static_cast<int64_t>(tracking_) * 20;
+      const int64_t advance = i < advances.size() ? std::max<int64_t>(advances[i], 0) * fontHeight : 0;
+      width += (advance + 1023) / 1024 + static_cast<int64_t>(tracking_) * 20;
     }
   }
   widest = std::max(widest, width);
 
   auto tag = std::make_unique<DefineEditTextTag>();
   tag->Init(0, Opaque(color_), L"");
-  tag->fontHeight = static_cast<uint16_t>(std::clamp<int64_t>(h, 0, 0xFFFF));
+  tag->fontHeight = static_cast<uint16_t>(fontHeight);
   tag->SetFlag(DefineEditTextTag::kHasLayout, true);
   tag->initialText = text_;
   tag->SetFlag(DefineEditTextTag::kHasText, true);

@@ -2,9 +2,10 @@
 // TextBlock gives a read-only DefineEditText (the messages of a preloader), StaticTextBlock lays
 // a text out in a box, with word wrap and alignment, as a DefineText2 of glyph runs.
 //
-// Positions, leading and tracking are pixels; the tags get twips (pixels x 20). A character's
-// advance is PlatformFont::GetCharAdvanceEm at the font's size (points taken as pixels), in
-// twips: advanceEm / (1024 / (size x 20)), truncated toward zero.
+// Positions, leading and tracking are pixels; the tags get twips (pixels x 20). In a static
+// text a character's advance is PlatformFont::GetCharAdvanceEm at the font's size (points taken
+// as pixels), in twips: advanceEm / (1024 / (size x 20)), truncated toward zero. An edit text
+// is as wide as the player lays its text out: with the embedded font's own advances.
 #pragma once
 
 #include <cstdint>

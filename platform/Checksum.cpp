@@ -11,22 +11,6 @@
 
 namespace {
 
-constexpr std::array<std::uint32_t, 256> MakeCrcTable() {
-  std::array<std::uint32_t, 256> table{};
-  for (std::uint32_t n = 0; n < 256; ++n) {
-    std::uint32_t c = n;
-    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    table[n] = c;
-  }
-  return table;
-}
-
-constexpr std::array<std::uint32_t, 256> kCrcTable = MakeCrcTable();
-
-inline std::uint32_t CrcStep(std::uint32_t crc, unsigned char byte) {
-  return kCrcTable[(crc ^ byte) & 0xFF] ^ (crc >> 8);
-}
-
 std::unique_ptr<unsigned char[]> CopyOut(const unsigned char* data, size_t size) {
   std::unique_ptr<unsigned char[]> out(new (std::nothrow) unsigned char[size == 0 ? 1 : size]);
   if (out && size > 0) std::memcpy(out.get(), data, size);
@@ -37,20 +21,24 @@ std::unique_ptr<unsigned char[]> CopyOut(const unsigned char* data, size_t size)
 
 bool Crc32Bytes(const void* bytes, size_t count, std::uint32_t& checksum) {
   if (bytes == nullptr) return false;
-  const auto* p = static_cast<const unsigned char*>(bytes);
-  std::uint32_t crc = 0xFFFFFFFFu;
-  for (size_t i = 0; i < count; ++i) crc = CrcStep(crc, p[i]);
-  checksum = crc ^ 0xFFFFFFFFu;
+  checksum = static_cast<std::uint32_t>(crc32_z(0, static_cast<const Bytef*>(bytes), count));
   return true;
 }
 
 bool Crc32WideString(const wchar_t* text, std::uint32_t& checksum) {
   if (text == nullptr) return false;
-  std::uint32_t crc = 0xFFFFFFFFu;
+  // zlib's CRC over the low bytes, a buffer at a time.
+  uLong crc = crc32_z(0, nullptr, 0);
+  std::array<Bytef, 256> chunk;
+  size_t used = 0;
   for (const wchar_t* p = text; *p != L'\0'; ++p) {
-    crc = CrcStep(crc, static_cast<unsigned char>(static_cast<std::uint32_t>(*p) & 0xFF));
+    chunk[used++] = static_cast<Bytef>(static_cast<std::uint32_t>(*p) & 0xFF);
+    if (used == chunk.size()) {
+      crc = crc32_z(crc, chunk.data(), used);
+      used = 0;
+    }
   }
-  checksum = crc ^ 0xFFFFFFFFu;
+  checksum = static_cast<std::uint32_t>(crc32_z(crc, chunk.data(), used));
   return true;
 }
 

@@ -134,6 +134,10 @@ int32_t PlatformFont::GetLineHeight() const {
 int32_t PlatformFont::GetAscentEm() const { return PerEm(GetAscent(), GetLineHeight()); }
 int32_t PlatformFont::GetDescentEm() const { return PerEm(GetDescent(), GetLineHeight()); }
 int32_t PlatformFont::GetLeadingEm() const { return PerEm(GetLeading(), GetLineHeight()); }
+bool PlatformFont::SameFamilyAndStyle(const PlatformFont& other) const {
+  return style_ == other.style_ && host::fonts::SameFamilyName(WideToUtf8(name_), WideToUtf8(other.name_));
+}
+
 int32_t PlatformFont::GetHeightEm() const { return PerEm(GetAscent() + GetDescent(), GetLineHeight()); }
 
 // Left side bearing, advance and bounds width in pixels; false when the font has no glyph for

@@ -76,7 +76,9 @@ class PlatformFont {
     return name_ == other.name_ && size_ == other.size_ && style_ == other.style_;
   }
   // Same family and style; the size is not compared.
-  bool SameFamilyAndStyle(const PlatformFont& other) const { return name_ == other.name_ && style_ == other.style_; }
+  // The same style bits and family names that fontconfig takes for one family (case and
+  // blanks ignored), so that two spellings of a family are one font.
+  bool SameFamilyAndStyle(const PlatformFont& other) const;
 
   FontStyleRecord GetStyle() const;
   // Applies the record's size and style bits, then selects the name again.

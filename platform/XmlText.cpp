@@ -3,8 +3,6 @@
 #include <charconv>
 #include <cstdio>
 
-#include "host/Text.h"
-
 bool IsXmlChar(wchar_t c) {
   const uint32_t u = static_cast<uint32_t>(c);
   if (u < 0x20) return u == 0x09 || u == 0x0A || u == 0x0D;
@@ -28,13 +26,12 @@ void AppendXmlEscaped(std::string& out, std::wstring_view text) {
       case 0x09: out += "&#x09;"; continue;  // a raw tab in an attribute reads back as a blank
       default: break;
     }
-    if (u & 0x80) {
+    if (u >= 0x80) {
       char buf[16];
       const int n = std::snprintf(buf, sizeof buf, "&#x%02x;", static_cast<unsigned>(u));
       out.append(buf, static_cast<size_t>(n));
     } else {
-      const wchar_t one = static_cast<wchar_t>(u);
-      out += host::text::WideToUtf8(std::wstring_view(&one, 1));
+      out += static_cast<char>(u);
     }
   }
 }

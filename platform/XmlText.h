@@ -11,8 +11,10 @@
 // element content and in attribute values quoted with either quotation mark:
 //   "  &quot;    '  &apos;    &  &amp;    <  &lt;    >  &gt;
 //   line feed &#x0a;   carriage return &#x0d;   tab &#x09;
-//   any character with bit 7 of its code set: &#x + lower-case hex, at least two digits + ;
-//   everything else: itself, in UTF-8.
+//   any character beyond ASCII (U+0080 and up): &#x + lower-case hex, at least two digits + ;
+//   everything else: itself.
+// The text written is thus plain ASCII and reads back the same whatever encoding a reader
+// assumes for a document that declares none (an HTML page, say).
 // Characters that XML 1.0 does not allow (other C0 controls, surrogates, U+FFFE, U+FFFF,
 // codes above U+10FFFF) can't be carried by any XML document; each is written as U+FFFD
 // (&#xfffd;) so that the document always reads back.

@@ -10,6 +10,27 @@ namespace {
 
 WideString Escaped(const WideString& text) { return Utf8ToWide(XmlEscaped(text)); }
 
+// The movie's file name as a relative address: its UTF-8 bytes, with every byte other than the
+// unreserved characters of an address and the folder separator percent-encoded, so that "#",
+// "?", "%", ":" and characters beyond ASCII name the file rather than start a fragment, a query,
+// an escape or a scheme, whatever encoding the browser reads the page in.
+WideString MovieAddress(const WideString& name) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string address;
+  for (const unsigned char c : WideToUtf8(name)) {
+    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                       c == '.' || c == '_' || c == '~' || c == '/';
+    if (plain) {
+      address += static_cast<char>(c);
+    } else {
+      address += '%';
+      address += kHex[c >> 4];
+      address += kHex[c & 0x0F];
+    }
+  }
+  return Utf8ToWide(address);
+}
+
 }  // namespace
 
 HtmlPageWriter::~HtmlPageWriter() = default;
@@ -23,7 +44,7 @@ void HtmlPageWriter::WriteColor(uint32_t color) {
 
 void HtmlPageWriter::WriteObjectEmbed(const HtmlSettings& s) {
   const WideString suffix = s.dimensionType == 2 ? L"%" : L"";
-  const WideString name = Escaped(s.movieName);
+  const WideString name = Escaped(MovieAddress(s.movieName));
   const WideString quality(std::wstring(htmlwords::Quality(s.quality)));
   const WideString scale(std::wstring(htmlwords::PageScale(s.scale)));
   const WideString align(std::wstring(htmlwords::PageHtmlAlign(s.htmlAlign)));

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <cwchar>
 #include <filesystem>
 
@@ -63,6 +65,23 @@ bool IntAttribute(const XmlElement& element, const char* name, int& out) {
   XmlElement value;
   if (!element.GetAttributes(attributes) || !attributes.Find(name, value)) return false;
   out = value.GetInt(0);
+  return true;
+}
+
+// A 32-bit code (a file type or creator): written unsigned, so codes of 0x80000000 and above
+// come as numbers past the signed range; a signed spelling of the same bits is taken too.
+bool CodeAttribute(const XmlElement& element, const char* name, uint32_t& out) {
+  WideString text;
+  if (!Attribute(element, name, text)) return false;
+  const std::string narrow = WideToUtf8(text);
+  size_t start = narrow.find_first_not_of(" \t\r\n");
+  if (start == std::string::npos) start = narrow.size();
+  const char* first = narrow.data() + start;
+  const char* last = narrow.data() + narrow.size();
+  int64_t value = 0;
+  const std::from_chars_result read = std::from_chars(first, last, value);
+  const bool fits = read.ec == std::errc() && value >= INT32_MIN && value <= int64_t{UINT32_MAX};
+  out = fits ? static_cast<uint32_t>(value) : 0;
   return true;
 }
 
@@ -232,8 +251,8 @@ bool InstallFile::ReadXml(const XmlElement& element) {
   WideString text;
   int number = 0;
   if (Attribute(element, "name", text)) name = text;
-  if (IntAttribute(element, "file_type", number)) fileType = static_cast<uint32_t>(number);
-  if (IntAttribute(element, "creator_type", number)) creatorType = static_cast<uint32_t>(number);
+  CodeAttribute(element, "file_type", fileType);
+  CodeAttribute(element, "creator_type", creatorType);
   if (IntAttribute(element, "fdflags", number)) fdflags = static_cast<uint16_t>(number);
   if (Attribute(element, "dname", text)) {
     dname = text;

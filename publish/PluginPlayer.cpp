@@ -284,9 +284,9 @@ bool PluginPlayer::StreamFile(const WideString& path) {
   }
   // One write carries the whole file, and its length travels as a signed 32-bit count.
   if (st.st_size > INT32_MAX) return false;
-  const std::string url = absolute;
+  streamUrl_ = absolute;
   stream_.hostData = hostRecord_.get();
-  stream_.url = url.c_str();
+  stream_.url = streamUrl_.c_str();
   stream_.end = static_cast<uint32_t>(st.st_size);
   if (functions_.newstream == nullptr ||
       functions_.newstream(instance_.get(), kSwfType, &stream_, 0, &streamType) != kPlnNoError) {

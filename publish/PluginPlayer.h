@@ -62,5 +62,8 @@ class PluginPlayer {
   PlnWindow window_{};
   PlnPort* port_ = nullptr;
   PlnStream stream_{};
+  // The address stream_.url points at: it lives as long as the stream record, whether the
+  // plug-in took the stream or refused it.
+  std::string streamUrl_;
   PlnPluginFuncs functions_{};
 };

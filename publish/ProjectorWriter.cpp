@@ -22,6 +22,7 @@
 #include "swf/SwfFileWriter.h"
 #include "swf/SwfHeader.h"
 #include "swf/SwfReader.h"
+#include "swf/SwfTagCodes.h"
 
 namespace {
 
@@ -85,6 +86,10 @@ void AddCommand(DoActionTag& tag, const wchar_t* command, bool value) {
   tag.AddAction(std::move(push));
   tag.AddAction(std::make_unique<ActionGetUrl2>(0));
 }
+
+// The tags that head a movie of version 8 or later: its FileAttributes, which players read only
+// as the very first tag of the file, and the Metadata that goes with it.
+bool IsFileHeaderTag(int code) { return code == kSwfTagFileAttributes || code == kSwfTagMetadata; }
 
 bool WriteProjector(Form form, const WideString& swf, const WideString& output, const ProjectorSettings& settings,
                     bool replace, const ProjectorStubSource& stubs) {
@@ -207,6 +212,10 @@ bool RewriteSwfForProjector(const WideString& swf, WideString& temporaryPath, co
   SwfFileWriter writer;
   writer.CopyReadMovie(header);
   if (!writer.Open(path, true)) return false;
+  const auto& tags = reader.GetTags();
+  size_t headerTags = 0;
+  while (headerTags < tags.size() && IsFileHeaderTag(tags[headerTags]->TagCode())) ++headerTags;
+  for (size_t i = 0; i < headerTags; ++i) writer.AddTag(*tags[i]);
   if (settings.DiffersFromDefaults()) {
     auto commands = std::make_unique<DoActionTag>();
     if (settings.fullscreen) AddCommand(*commands, L"FSCommand:fullscreen", true);
@@ -214,7 +223,7 @@ bool RewriteSwfForProjector(const WideString& swf, WideString& temporaryPath, co
     if (!settings.allowscale) AddCommand(*commands, L"FSCommand:allowscale", false);
     writer.AddTag(std::move(commands));
   }
-  for (auto& tag : reader.GetTags()) writer.AddTag(*tag);
+  for (size_t i = headerTags; i < tags.size(); ++i) writer.AddTag(*tags[i]);
   if (writer.Close() == 0) return false;
   temporaryPath = path;
   return true;

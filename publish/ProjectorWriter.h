@@ -67,8 +67,9 @@ bool GetBundleProjectorStub(int id, std::string& bytes);
                                          const ProjectorSettings& settings, bool replace,
                                          const ProjectorStubSource& stubs = GetBundleProjectorStub);
 
-// Writes a copy of the movie whose first tag is a DoAction that sends the player the commands
-// the settings ask for (fullscreen on, showmenu off, allowscale off, in that order), at least
+// Writes a copy of the movie with a DoAction that sends the player the commands the settings
+// ask for, as its first tag or, in a movie headed by FileAttributes (and Metadata), right after
+// those (fullscreen on, showmenu off, allowscale off, in that order), at least
 // at version 5, into a new file of the program's temporary folder; its path goes to
 // `temporaryPath`. False (nothing left behind) when the movie can't be read or written.
 [[nodiscard]] bool RewriteSwfForProjector(const WideString& swf, WideString& temporaryPath,

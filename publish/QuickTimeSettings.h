@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "swf/SwfMinimumStage.h"
+
 struct QuickTimeSettings {
   int32_t stageWidth = 0;  // the movie's stage in twips
   int32_t stageHeight = 0;
@@ -30,10 +32,7 @@ struct FrameExportSettings {
   bool flatten = false;
 };
 
-// The smallest stage the frame export renders from: 1280 x 960 pixels.
-inline constexpr int32_t kSwfMinimumStageWidth = 25600;
-inline constexpr int32_t kSwfMinimumStageHeight = 19200;
-
+// The frame export renders from a stage no smaller than the movie writers' minimum.
 inline bool IsStageBelowSwfMinimum(const QuickTimeSettings& s) {
-  return s.stageWidth < kSwfMinimumStageWidth || s.stageHeight < kSwfMinimumStageHeight;
+  return IsStageBelowSwfMinimum(s.stageWidth, s.stageHeight);
 }

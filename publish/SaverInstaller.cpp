@@ -161,7 +161,9 @@ bool ScreenSaverSettings::BuildInstaller(const WideString& path, const SaverBuil
   std::string work = temp + "/saver-XXXXXX";
   if (::mkdtemp(work.data()) == nullptr) return Fail("cannot make a temporary folder");
   std::error_code ec;
-  const std::string saver = work + "/" + PlainSaverName(name_) + ".saver";
+  // The saver's name with its extension, if it has one, replaced: "Sky.saver" installs as
+  // "Sky.saver", not "Sky.saver.saver".
+  const std::string saver = work + "/" + PlainSaverName(ReplacePathExtension(name_, L"")) + ".saver";
   std::string built = (fs::path(app).parent_path() / ".installer-build-XXXXXX").string();
   SaverBuildOptions saverOptions = options;
   saverOptions.overwrite = true;

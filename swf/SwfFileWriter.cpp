@@ -35,10 +35,6 @@ std::pair<const uint8_t*, size_t> TagBody(const std::vector<uint8_t>& tag) {
 
 FileTypeCreator SwfFileTypeCreator() { return FileTypeCreator(MakeFourCC("SWF2"), MakeFourCC("SWFL")); }
 
-bool IsStageBelowSwfMinimum(int32_t width, int32_t height) {
-  return width < kSwfMinimumStageWidth || height < kSwfMinimumStageHeight;
-}
-
 SwfFileWriter::SwfFileWriter(bool minimumStage) : minimumStage_(minimumStage) {}
 
 SwfFileWriter::~SwfFileWriter() {

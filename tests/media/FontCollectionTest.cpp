@@ -42,6 +42,10 @@ TEST(FontSpec, StartsAsWhite32PointTextAndMatchesByFamilyStyleColourAndSize) {
       {Spec(L"DejaVu Sans", 12, 0xFF00), true, false, true},
       {Spec(L"DejaVu Sans", 12, 0xFF, true), false, false, false},
       {Spec(L"DejaVu Serif", 12, 0xFF), false, false, false},
+      // Family names as fontconfig compares them: case and blanks do not make another family.
+      {Spec(L"dejavu sans", 12, 0xFF), true, true, true},
+      {Spec(L"DEJAVUSANS", 12, 0xFF), true, true, true},
+      {Spec(L"DejaVu Sans Mono", 12, 0xFF), true, true, false},
   };
   for (const Case& c : cases) EXPECT_EQ(a.Matches(c.other, c.size, c.colour), c.matches);
 }
@@ -56,6 +60,7 @@ TEST(FontCollection, ColoursAndSizesShareOneFontAndStylesDoNot) {
   fonts.AddFont(Spec(L"DejaVu Sans", 30, 0xFF), &world, false);       // another size
   fonts.AddFont(Spec(L"DejaVu Sans", 12, 0xFF, true), &bold, false);  // another style
   fonts.AddFont(Spec(L"DejaVu Sans", 12, 0xFF), &bold, false);        // the first entry again
+  fonts.AddFont(Spec(L"dejavu  SANS", 12, 0xFF), &bold, false);       // the first entry, spelt otherwise
   ASSERT_EQ(fonts.GetEntries().size(), 4u);
   mediatest::Movie movie;
   uint16_t nextId = 9;

@@ -37,7 +37,19 @@ struct Fixture {
 TEST(TextBlock, EditTextBoundsFollowLinesAlignmentAndTracking) {
   ASSERT_TRUE(testfonts::UseTestFonts());
   const PlatformFont font = Font(L"DejaVu Sans", 12);
-  const int32_t a = Twips(font, U'A'), b = Twips(font, U'b');
+  // A character takes the advance of the embedded font's glyph at the field's height (240
+  // twips), rounded up to a whole twip: what the player lays the text out with.
+  Fixture embedded;
+  embedded.Prepare(font, 0x336699, L"Ab");
+  ASSERT_EQ(embedded.fonts.GetFontTags().size(), 1u);
+  const DefineFont2Tag& glyphs = *embedded.fonts.GetFontTags()[0];
+  auto twips = [&](uint16_t code) {
+    for (size_t i = 0; i < glyphs.GetGlyphCount(); ++i) {
+      if (glyphs.codes[i] == code) return static_cast<int32_t>((glyphs.advances[i] * 240 + 1023) / 1024);
+    }
+    return -1;
+  };
+  const int32_t a = twips(u'A'), b = twips(u'b');
   const int32_t g = TextBlock::kEditTextGutter;
   ASSERT_GT(a, 0);
   struct Case {

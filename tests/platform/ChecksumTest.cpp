@@ -51,6 +51,16 @@ TEST(Checksum, WideTextCrcUsesTheLowByteOfEachCharacter) {
   ASSERT_TRUE(Crc32WideString(L"A\u0141\U0001F6FF", wide));  // low bytes 0x41 0x41 0xFF
   ASSERT_TRUE(Crc32Bytes("\x41\x41\xFF", 3, bytes));
   EXPECT_EQ(wide, bytes);
+  // Longer than any buffer the characters pass through.
+  std::wstring longText;
+  std::string lowBytes;
+  for (int i = 0; i < 1000; ++i) {
+    longText += static_cast<wchar_t>(0x100 * i + i % 251 + 1);
+    lowBytes += static_cast<char>(i % 251 + 1);
+  }
+  ASSERT_TRUE(Crc32WideString(longText.c_str(), wide));
+  ASSERT_TRUE(Crc32Bytes(lowBytes.data(), lowBytes.size(), bytes));
+  EXPECT_EQ(wide, bytes);
   ASSERT_TRUE(Crc32WideString(L"", wide));
   EXPECT_EQ(wide, 0u);
   EXPECT_FALSE(Crc32WideString(nullptr, wide));

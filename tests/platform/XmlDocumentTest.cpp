@@ -27,8 +27,9 @@ TEST(XmlText, EscapesMarkupAndHighCharacters) {
       {L"a<b&c\"d'e>f", "a&lt;b&amp;c&quot;d&apos;e&gt;f"},
       {L"1\n2\r3\t4", "1&#x0a;2&#x0d;3&#x09;4"},
       {L"\u00E9\u20AC", "&#xe9;&#x20ac;"},
-      {L"\u0101", "\xC4\x81"},              // bit 7 clear: plain UTF-8
-      {L"\U0001F600", "\xF0\x9F\x98\x80"},  // 0x1F600 has bit 7 clear too
+      // By code point, whatever bit 7 of the code is.
+      {L"\u0101\u0434\u4E2D", "&#x101;&#x434;&#x4e2d;"},
+      {L"\U0001F600", "&#x1f600;"},
       {L"\U0001F680", "&#x1f680;"},
       {std::wstring(L"x") + wchar_t(0x01) + wchar_t(0xD800) + wchar_t(0xFFFE) + wchar_t(0x110000) + L"y",
        "x&#xfffd;&#xfffd;&#xfffd;&#xfffd;y"},
@@ -37,8 +38,8 @@ TEST(XmlText, EscapesMarkupAndHighCharacters) {
       {std::wstring{wchar_t(0xD7FF), wchar_t(0xD800)}, "&#xd7ff;&#xfffd;"},
       {std::wstring{wchar_t(0xDBFF), wchar_t(0xDC00)}, "&#xfffd;&#xfffd;"},
       {std::wstring{wchar_t(0xDC80), wchar_t(0xDCFF)}, "&#xfffd;&#xfffd;"},  // escaped bytes of file names
-      {std::wstring{wchar_t(0xDFFF), wchar_t(0xE000)}, "&#xfffd;\xEE\x80\x80"},
-      {std::wstring{wchar_t(0xFFFD), wchar_t(0xFFFF), wchar_t(0x10000)}, "&#xfffd;&#xfffd;\xF0\x90\x80\x80"},
+      {std::wstring{wchar_t(0xDFFF), wchar_t(0xE000)}, "&#xfffd;&#xe000;"},
+      {std::wstring{wchar_t(0xFFFD), wchar_t(0xFFFF), wchar_t(0x10000)}, "&#xfffd;&#xfffd;&#x10000;"},
       {std::wstring{wchar_t(0x10FFFF), wchar_t(0x110000)}, "&#x10ffff;&#xfffd;"},
   };
   for (const auto& c : cases) EXPECT_EQ(XmlEscaped(c.text), c.written);

@@ -320,3 +320,129 @@ TEST(TextRendering, AVersion5EditTextShowsAccentedCharacters) {
 }
 
 }  // namespace
+
+namespace {
+
+// The box of the pixels between two rows that are darker than a light grey: the faint edges of
+// small glyphs count too.
+Box Shade(const playertest::Image& image, int fromRow, int toRow) {
+  Box box;
+  for (int y = std::max(0, fromRow); y < std::min(image.height, toRow); ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      const uint8_t* p = image.At(x, y);
+      if (p[0] + p[1] + p[2] < 3 * 200) box.Add(x, y, x + 1, y + 1);
+    }
+  }
+  return box;
+}
+
+// The player lays a field's text out with the embedded font's own advances, which add up to
+// more than whole pixels do: at small sizes and in long texts the field must still hold the
+// whole text. Each field is drawn twice, once as made and once in a movie where the same field
+// is far wider than its text: the player must draw the text of both to the same pixel.
+TEST(TextRendering, EditTextsHoldTheirWholeTextAtEverySize) {
+  ASSERT_TRUE(testfonts::UseTestFonts());
+  ASSERT_EQ(playertest::PlayerUnavailableReason(), "");
+  const fs::path dir = fs::path(PLENWICK_TEST_BINARY_DIR) / "text-rendering";
+  fs::create_directories(dir);
+  const std::wstring is(30, L'i');
+  struct Row {
+    int size;
+    std::wstring text;
+  };
+  const std::vector<Row> rows = {
+      {8, L"Please wait while the movie loads, please wait while it loads"},
+      {9, is + is},
+      {12, L"Please wait while the movie loads"},
+      {12, is},
+      {20, L"Loading the movie, please wait"},
+      {48, L"Loading ill"},
+  };
+  struct Field {
+    int top = 0;  // the band of the stage it alone draws in
+    int bottom = 0;
+    Box box;  // the field's bounds on the stage
+  };
+  const int x = 10;
+  std::vector<playertest::Movie> movies;  // per family: the fields as made, then widened
+  std::vector<std::vector<Field>> fieldsOf;
+  for (const wchar_t* family : {L"DejaVu Sans", L"DejaVu Sans Mono"}) {
+    for (const bool widened : {false, true}) {
+      const std::string name = std::string(family == std::wstring(L"DejaVu Sans") ? "proportional" : "monospaced") +
+                               (widened ? "-wide" : "");
+      const fs::path swf = dir / ("fields-" + name + ".swf");
+      SwfFileWriter writer;
+      writer.SetMovieParameters(11000, 8000, 12.0f, 8);
+      ASSERT_TRUE(writer.Open(host::text::Utf8ToWide(swf.string()), true));
+      writer.AddTag(std::make_unique<SetBackgroundColorTag>(255, 255, 255));
+      FontCollection fonts;
+      for (const Row& row : rows) {
+        const WideString text = row.text;
+        fonts.AddFont(Black(family, row.size), &text, true);
+      }
+      fonts.ResetEmitted();
+      uint16_t nextId = 0;
+      ASSERT_TRUE(fonts.CreateFontTags(writer, nextId)) << host::text::WideToUtf8(fonts.GetError());
+      std::vector<Field> fields;
+      int cursor = 0;
+      uint16_t depth = 0;
+      for (const Row& row : rows) {
+        TextBlock block;
+        block.SetFont(Black(family, row.size));
+        block.SetText(row.text);
+        auto tag = block.MakeEditText(fonts, writer);
+        ASSERT_NE(tag, nullptr);
+        if (widened) tag->bounds->xmax += 20 * 550;
+        tag->SetCharacterId(++nextId);
+        Field field;
+        field.top = cursor;
+        const int y = cursor + row.size;
+        field.box = Box{x + tag->bounds->xmin / 20.0, y + tag->bounds->ymin / 20.0, x + tag->bounds->xmax / 20.0,
+                        y + tag->bounds->ymax / 20.0};
+        cursor += row.size * 2 + 4;
+        field.bottom = cursor;
+        writer.AddTag(std::move(tag));
+        writer.AddTag(Place(nextId, ++depth, x, y));
+        fields.push_back(field);
+      }
+      ASSERT_LE(cursor, 400);
+      writer.AddTag(std::make_unique<ShowFrameTag>());
+      writer.AddTag(std::make_unique<EndTag>());
+      ASSERT_GT(writer.Close(), 0u);
+      playertest::Movie movie;
+      movie.name = name;
+      movie.swf = swf;
+      movie.frames = 2;
+      movie.screenshot = dir / ("fields-" + name + ".png");
+      movies.push_back(movie);
+      fieldsOf.push_back(fields);
+    }
+  }
+
+  const playertest::PlayRun run = playertest::Play(movies, 1);
+  ASSERT_EQ(run.error, "");
+  ASSERT_EQ(run.results.size(), movies.size());
+  for (size_t m = 0; m < movies.size(); m += 2) {
+    SCOPED_TRACE(movies[m].name);
+    ASSERT_EQ(run.results[m].error, "");
+    ASSERT_EQ(run.results[m + 1].error, "");
+    const playertest::Image& image = run.results[m].screenshot;
+    const playertest::Image& wide = run.results[m + 1].screenshot;
+    ASSERT_EQ(image.width, 550) << "see " << movies[m].screenshot.string();
+    ASSERT_EQ(wide.width, 550) << "see " << movies[m + 1].screenshot.string();
+    for (size_t i = 0; i < rows.size(); ++i) {
+      SCOPED_TRACE(std::to_string(rows[i].size) + " pt: " + host::text::WideToUtf8(rows[i].text));
+      const Field& field = fieldsOf[m][i];
+      const Box ink = Shade(image, field.top, field.bottom);
+      const Box whole = Shade(wide, field.top, field.bottom);
+      ASSERT_FALSE(whole.Empty()) << "nothing drawn; see " << movies[m + 1].screenshot.string();
+      ASSERT_LT(whole.right, 545) << "the text must fit the stage";
+      EXPECT_EQ(ink.right, whole.right) << ink << " of " << whole << ": the field cuts its text off; see "
+                                        << movies[m].screenshot.string();
+      EXPECT_EQ(ink.left, whole.left) << ink << " of " << whole;
+      EXPECT_LE(ink.right, field.box.right) << ink << " in " << field.box;
+    }
+  }
+}
+
+}  // namespace

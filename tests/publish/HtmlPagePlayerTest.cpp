@@ -50,7 +50,7 @@ std::string Field(const std::string& json, const std::string& name) {
 
 // Pages of several settings, each opened in the browser: the player takes over the page's one
 // OBJECT element at the size the page gives it, loads the movie the page names (its name
-// escaped in the markup) and the movie plays.
+// percent-encoded as an address) and the movie plays.
 TEST(HtmlPagePlayer, TheMovieOnEachWrittenPagePlays) {
   ASSERT_EQ(playertest::PlayerUnavailableReason(), "");
   struct Row {
@@ -61,13 +61,15 @@ TEST(HtmlPagePlayer, TheMovieOnEachWrittenPagePlays) {
     int width, height;  // the player's size on the page
   };
   const Row rows[] = {
-      {"the movie's own size, high quality, a coloured background", "intro movie.swf", "intro movie.swf",
+      {"the movie's own size, high quality, a coloured background, a fragment mark in the name", "intro a#1.swf",
+       "intro%20a%231.swf",
        [](HtmlSettings& s) {
          s.quality = 4;
          s.backgroundColor = 0x996633;
        },
        200, 100},
-      {"pixels, exact fit, opaque, no menu, markup characters in the name", "a\"b&<c>.swf", "a\\\"b&<c>.swf",
+      {"pixels, exact fit, opaque, no menu, markup characters and a query mark in the name", "what?\"b&<c>.swf",
+       "what%3F%22b%26%3Cc%3E.swf",
        [](HtmlSettings& s) {
          s.dimensionType = 1;
          s.width = 320;
@@ -78,7 +80,10 @@ TEST(HtmlPagePlayer, TheMovieOnEachWrittenPagePlays) {
          s.displayMenu = false;
        },
        320, 240},
-      {"no border, transparent, aligned left and top left, a name beyond ASCII", "caf\xc3\xa9.swf", "caf\xc3\xa9.swf",
+      // Characters beyond ASCII, with and without bit 7 of their code set, in a page that
+      // declares no character set, and a percent sign.
+      {"no border, transparent, aligned left and top left, a name beyond ASCII",
+       "100% caf\xc3\xa9 \xd0\xb4\xe4\xb8\xad\xc4\x80.swf", "100%25%20caf%C3%A9%20%D0%B4%E4%B8%AD%C4%80.swf",
        [](HtmlSettings& s) {
          s.dimensionType = 1;
          s.width = 250;

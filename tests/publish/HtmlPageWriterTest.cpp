@@ -161,16 +161,24 @@ TEST(HtmlPageWriter, SizesCarryAPercentSignOnlyForPercentDimensions) {
   }
 }
 
-TEST(HtmlPageWriter, MarkupCharactersOfTheMovieNameAreEscaped) {
+// The movie name is an address relative to the page: every byte of its UTF-8 form but the
+// unreserved characters and the folder separator is percent-encoded, markup characters too.
+TEST(HtmlPageWriter, TheMovieNameIsWrittenAsAnAddress) {
   struct Row {
     const wchar_t* name;
     const char* written;
   };
   const Row rows[] = {
-      {L"intro 2.swf", "intro 2.swf"},
-      {L"a\"b.swf", "a&quot;b.swf"},
-      {L"<x>&y.swf", "&lt;x&gt;&amp;y.swf"},
-      {L"caf\u00e9.swf", "caf&#xe9;.swf"},
+      {L"intro 2.swf", "intro%202.swf"},
+      {L"a\"b.swf", "a%22b.swf"},
+      {L"<x>&y.swf", "%3Cx%3E%26y.swf"},
+      {L"caf\u00e9.swf", "caf%C3%A9.swf"},
+      {L"\u0434\u4e2d\u0100.swf", "%D0%B4%E4%B8%AD%C4%80.swf"},
+      {L"a#1.swf", "a%231.swf"},
+      {L"what?.swf", "what%3F.swf"},
+      {L"100%.swf", "100%25.swf"},
+      {L"c:d.swf", "c%3Ad.swf"},
+      {L"movies/Intro-2_x~.swf", "movies/Intro-2_x~.swf"},
   };
   for (const Row& row : rows) {
     HtmlSettings s = Plain();

@@ -1,12 +1,14 @@
 #include "publish/PackageInstaller.h"
 
 #include <gtest/gtest.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "host/FinderInfo.h"
 #include "host/ResourceFork.h"
 #include "platform/Checksum.h"
 #include "tests/publish/InstallerScratch.h"
@@ -92,6 +94,47 @@ TEST_F(PackageInstallerTest, APackedBundleIsInstalledIntoTheUsersScreenSavers) {
   EXPECT_EQ(calls, 7);
   EXPECT_EQ(treeAtLastCall, expected);
   EXPECT_TRUE(ListTree(root_ / "custom").empty());
+}
+
+// Type and creator codes of any value reach the installed file's Finder information as the
+// packed file had them, codes of 0x80000000 and above (a first character beyond ASCII) too.
+TEST_F(PackageInstallerTest, TypeAndCreatorCodesReachTheInstalledFile) {
+  const std::string src = root_ / "src/Codes";
+  std::filesystem::create_directories(src);
+  const struct {
+    const char* name;
+    uint32_t type, creator;
+  } files[] = {
+      {"text", 0x54455854u, 0x74747874u}, {"high", 0xA5534146u, 0x80000000u}, {"all", 0xFFFFFFFFu, 0xC4E9F8FFu}};
+  for (const auto& f : files) {
+    WriteBytes(src + "/" + f.name, f.name);
+    host::fs::FinderInfoBytes info{};
+    host::fs::PutU32(info, host::fs::kFileTypeOffset, f.type);
+    host::fs::PutU32(info, host::fs::kFileCreatorOffset, f.creator);
+    if (host::fs::WriteFinderInfo(src + "/" + f.name, info) == host::fs::AttrResult::kUnsupported) {
+      GTEST_SKIP() << "the file system keeps no extended attributes";
+    }
+  }
+  InstallerPackage built;
+  InstallItem* item = built.AddItem(InstallLocation::kScreenSaver, InstallDomain::kCurrentUser);
+  ASSERT_TRUE(built.AddPath(Utf8ToWide(src), item));
+  ASSERT_TRUE(built.WritePackage(Pkg()));
+  ASSERT_TRUE(package_.ReadDescription(Utf8ToWide(root_ / "pkg/installer.dat")));
+  PackageInstaller installer(locator_, Pkg());
+  WideString folder;
+  ASSERT_TRUE(installer.Install(*package_.Items().at(0), folder)) << installer.Error();
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.name);
+    // The attribute as the file system holds it, in its big-endian layout.
+    const std::string installed = root_ / "home/.local/share/Screen Savers/Codes/" + f.name;
+    unsigned char bytes[32] = {};
+    ASSERT_EQ(::getxattr(installed.c_str(), host::fs::kFinderInfoAttribute, bytes, sizeof bytes), 32);
+    const auto at = [&](int i) {
+      return (uint32_t{bytes[i]} << 24) | (uint32_t{bytes[i + 1]} << 16) | (uint32_t{bytes[i + 2]} << 8) | bytes[i + 3];
+    };
+    EXPECT_EQ(at(0), f.type);
+    EXPECT_EQ(at(4), f.creator);
+  }
 }
 
 TEST_F(PackageInstallerTest, DomainsAndLocationsLeadWhereTheyMeanSomething) {

@@ -131,6 +131,13 @@ TEST_F(PluginPlayerTest, EveryRefusalFailsTheLoadWithoutAMessage) {
     EXPECT_EQ(player.LoadPlugin(), c.loads);
     if (c.loads) {
       EXPECT_FALSE(player.StreamFile(dir_.Path("movie20.swf")));
+      // The stream record the plug-in was handed still names the file it was offered.
+      Calls();
+      player.SendIdleEvent();
+      const std::vector<std::string> after = Calls();
+      if (std::string(c.fail) == "newstream") {
+        EXPECT_EQ(after, std::vector<std::string>{"event 0 refused stream url=" + dir_.Native("movie20.swf")});
+      }
     }
     // An instance the plug-in refused is never handed to destroy.
     EXPECT_EQ(player.HasInstance(), c.loads);

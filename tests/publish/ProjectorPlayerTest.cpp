@@ -141,4 +141,31 @@ TEST_F(ProjectorPlayerTest, APlayerWithAMovieAppendedPlaysItAndQuitsWhenTold) {
   EXPECT_EQ(run.lines.front(), "before");
 }
 
+// A movie of a later version starts with FileAttributes, which the player reads only as the very
+// first tag; the commands of the projector settings must not come before it, or the movie loses
+// its attributes and runs none of its scripts.
+TEST_F(ProjectorPlayerTest, ANewerMovieWithProjectorSettingsStillRuns) {
+  const fs::path corpus = fs::path(PLENWICK_CORPUS_DIR) / "ruffle-avm1" / "issue_3522";
+  ASSERT_TRUE(fs::exists(corpus / "test.swf")) << corpus;
+  const std::vector<std::string> expected = Lines(ReadFile(corpus / "output.txt"));
+  ASSERT_FALSE(expected.empty());
+  const std::string player = ReadFile(PLENWICK_PLAYER_PROGRAM);
+  ASSERT_FALSE(player.empty());
+  ProjectorSettings settings;
+  settings.showmenu = false;
+  settings.allowscale = false;
+  const fs::path projector = dir_.Native("newer");
+  ASSERT_TRUE(WriteMacProjector(Utf8ToWide((corpus / "test.swf").string()), Utf8ToWide(projector.string()), settings,
+                                true, [&](int id, std::string& bytes) {
+                                  bytes = id == kMacProjectorStubId ? player : std::string();
+                                  return true;
+                                }));
+  environment_.push_back("PLENWICK_RUFFLE_DIR=" + (fs::path(PLENWICK_BUNDLE_DIR) / "Resources" / "ruffle").string());
+  const PlayerRun run = RunPlayer({projector.string()}, environment_, expected.size(), true, std::chrono::seconds(90),
+                                  dir_.Native("player.log"));
+  EXPECT_FALSE(run.timedOut) << ReadFile(dir_.Native("player.log"));
+  EXPECT_EQ(playertest::DescribeTraceDifference(run.lines, ReadFile(corpus / "output.txt")), "")
+      << ReadFile(dir_.Native("player.log"));
+}
+
 }  // namespace

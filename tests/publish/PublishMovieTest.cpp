@@ -12,6 +12,7 @@
 #include "host/ui/Alert.h"
 #include "host/ui/Application.h"
 #include "publish/DialogPublishInteraction.h"
+#include "swf/SwfFileWriter.h"  // beside the publishing settings: one minimum stage for both
 #include "tests/publish/MovReadBack.h"
 #include "tests/publish/Scratch.h"
 
@@ -322,8 +323,12 @@ TEST(PublishMovie, FrameExportOfASmallStageRendersAMovieWithTheMinimumStage) {
   };
   const Row rows[] = {
       {11000, 8000, true, {"movie.swf", "_tmppblsh2 (minimum stage)"}, "_tmppblsh2"},
-      {25600, 19199, true, {"movie.swf", "_tmppblsh2 (minimum stage)"}, "_tmppblsh2"},
-      {25600, 19200, true, {"movie.swf"}, "movie.swf"},
+      {kSwfMinimumStageWidth,
+       kSwfMinimumStageHeight - 1,
+       true,
+       {"movie.swf", "_tmppblsh2 (minimum stage)"},
+       "_tmppblsh2"},
+      {kSwfMinimumStageWidth, kSwfMinimumStageHeight, true, {"movie.swf"}, "movie.swf"},
       {11000, 8000, false, {"movie.swf"}, "movie.swf"},
   };
   for (const Row& row : rows) {

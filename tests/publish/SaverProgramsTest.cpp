@@ -187,6 +187,29 @@ TEST_F(SaverPrograms, TheInstallerProgramInstallsTheSaverIntoTheUsersScreenSaver
   EXPECT_EQ(TreeDifferences(installed, scratch_ / "expected/Sky.saver"), std::vector<std::string>{});
 }
 
+// The saver installs under its name with one ".saver": an extension the name already has is
+// replaced, not added to.
+TEST_F(SaverPrograms, TheInstallerProgramInstallsTheSaverUnderItsNameWithOneExtension) {
+  const struct {
+    const wchar_t* name;
+    const char* installed;
+  } rows[] = {{L"Sky", "Sky.saver"}, {L"show.saver", "show.saver"}, {L"Night.sky", "Night.saver"}};
+  SaverBuildOptions replace;
+  replace.overwrite = true;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.installed);
+    fs::remove_all(home_ + "/data");
+    settings_.SetName(row.name);
+    ASSERT_TRUE(settings_.BuildInstaller(Utf8ToWide(scratch_ / "Sky.app"), replace)) << settings_.Error();
+    const PlayerRun run = RunAlone({scratch_ / "Sky.app/Installer", "--accept-license"});
+    ASSERT_TRUE(run.exited && run.status == 0) << run.status << Errors();
+    const std::vector<std::string> tree = ListTree(home_ + "/data/Screen Savers");
+    ASSERT_FALSE(tree.empty());
+    EXPECT_EQ(tree.front(), std::string(row.installed) + "/");
+    EXPECT_TRUE(fs::exists(home_ + "/data/Screen Savers/" + row.installed + "/Contents"));
+  }
+}
+
 TEST_F(SaverPrograms, TheInstallerProgramReportsWhatStopsIt) {
   settings_.installerLicense = false;
   ASSERT_TRUE(settings_.BuildInstaller(Utf8ToWide(scratch_ / "Sky.saver"), {})) << settings_.Error();

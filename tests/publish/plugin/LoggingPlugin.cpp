@@ -16,6 +16,8 @@ int gFrame = 0;
 PlnPort* gPort = nullptr;
 uint32_t gSize[2] = {0, 0};
 PlnHostFuncs* gHost = nullptr;
+// A stream this plug-in refused: the record stays the host's, and the plug-in still looks at it.
+PlnStream* gRefusedStream = nullptr;
 
 void Log(const std::string& line) {
   const char* path = std::getenv("PLENWICK_TEST_PLUGIN_LOG");
@@ -56,6 +58,7 @@ PlnError New(const char* type, PlnInstance* instance, uint16_t mode, int16_t arg
 PlnError Destroy(PlnInstance*, void**) {
   Log("destroy");
   gPort = nullptr;
+  gRefusedStream = nullptr;
   return kPlnNoError;
 }
 
@@ -73,7 +76,9 @@ PlnError SetWindow(PlnInstance*, PlnWindow* w) {
 PlnError NewStream(PlnInstance*, const char* type, PlnStream* s, uint8_t seekable, uint16_t* streamType) {
   Log("newstream " + std::string(type) + " url=" + s->url + " end=" + std::to_string(s->end) +
       " seekable=" + std::to_string(seekable) + " type=" + std::to_string(*streamType));
-  return Answer("newstream");
+  const PlnError answer = Answer("newstream");
+  gRefusedStream = answer == kPlnNoError ? nullptr : s;
+  return answer;
 }
 
 PlnError DestroyStream(PlnInstance*, PlnStream*, int16_t reason) {
@@ -93,7 +98,12 @@ int32_t Write(PlnInstance*, PlnStream*, int32_t offset, int32_t length, void* bu
 
 int16_t Event(PlnInstance*, void* record) {
   const PlnEvent* e = static_cast<const PlnEvent*>(record);
-  Log("event " + std::to_string(e->what));
+  if (gRefusedStream != nullptr) {
+    Log("event " + std::to_string(e->what) +
+        " refused stream url=" + (gRefusedStream->url != nullptr ? gRefusedStream->url : "(none)"));
+  } else {
+    Log("event " + std::to_string(e->what));
+  }
   if (e->what == 0 && gPort != nullptr && gPort->pixels != nullptr) {
     ++gFrame;
     const uint32_t colour = 0xFF000000u | ((static_cast<uint32_t>(gFrame) * 0x203040u) & 0xFFFFFFu);
