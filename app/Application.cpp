@@ -101,6 +101,27 @@ class ProjectorPreview : public PreviewLauncher {
 
 AppEventHandler::~AppEventHandler() { Remove(); }
 
+void AppEventHandler::RequestDocuments(std::vector<WideString> paths) {
+  pending_.push_back(std::move(paths));
+  DeliverRequests();
+}
+
+void AppEventHandler::DeliverRequests() {
+  // Checked again a little later while something modal is up.
+  constexpr int kRetryMilliseconds = 200;
+  while (!pending_.empty()) {
+    if (host::ui::IsModalSessionRunning()) {
+      if (!retry_) retry_ = std::make_unique<host::ui::Timer>([this] { DeliverRequests(); });
+      if (!retry_->IsRunning()) retry_->Start(kRetryMilliseconds, 0);
+      return;
+    }
+    const std::vector<WideString> paths = std::move(pending_.front());
+    pending_.erase(pending_.begin());
+    if (!paths.empty()) OpenDocuments(paths);
+    if (mainWindow_ != nullptr) mainWindow_->ShowOpenDocument();
+  }
+}
+
 bool AppEventHandler::Install() {
   if (handlerId_ != 0) return true;
   handlerId_ =
@@ -219,19 +240,22 @@ bool AppRun() {
     single->Listen([](std::vector<std::string> paths) {
       std::vector<WideString> documents;
       for (const std::string& path : paths) documents.push_back(Utf8ToWide(path));
-      Application::Instance().Handler().OpenDocuments(documents);
-      if (MainWindow* main = Application::Instance().Handler().GetMainWindow()) main->BringToFront();
+      Application::Instance().Handler().RequestDocuments(std::move(documents));
     });
   }
-  app.Handler().OpenDocuments(app.StartDocuments());
   // Asked to end by the session or a terminal, the program ends as its Quit command does.
   host::ui::WatchTerminationSignals([] { Application::Instance().Handler().OnCommand(FourCC("quit")); });
 
   g_splash->Destroy();
   host::ui::SetArrowCursor();
+  // After the splash, so that what opening them says is not covered by it.
+  app.Handler().OpenDocuments(app.StartDocuments());
 
   host::ui::RunEventLoop();
 
+  // What the quit copied into the preferences is written before the windows are taken down,
+  // so that nothing that goes wrong in their teardown can lose it (the exit writes it again).
+  AppPreferences::Instance().Save();
   app.SetMainWindow(nullptr);
   window.reset();
   g_splash.reset();

@@ -17,7 +17,10 @@ class MainWindow;
 class SplashWindow;
 namespace host {
 class SingleInstance;
+namespace ui {
+class Timer;
 }
+}  // namespace host
 
 // Routes the commands that no window handled and the documents handed to the program to the
 // main window.
@@ -32,12 +35,22 @@ class AppEventHandler {
   bool OnQuit() { return false; }
   // Opens the first document with the main window; false before the window exists.
   bool OpenDocuments(const std::vector<WideString>& paths);
+  // Documents handed over by a later start (none: it only wants the window shown). While a
+  // dialog, message or chooser is open they wait, so that the document the dialog edits is
+  // never swapped under it; they are opened, in the order they came, once none is open.
+  void RequestDocuments(std::vector<WideString> paths);
+  // How many requests wait.
+  int PendingRequests() const { return static_cast<int>(pending_.size()); }
   void SetMainWindow(MainWindow* window) { mainWindow_ = window; }
   MainWindow* GetMainWindow() const { return mainWindow_; }
 
  private:
+  void DeliverRequests();
+
   MainWindow* mainWindow_ = nullptr;
   int handlerId_ = 0;
+  std::vector<std::vector<WideString>> pending_;
+  std::unique_ptr<host::ui::Timer> retry_;
 };
 
 class Application {

@@ -234,7 +234,9 @@ bool DocumentPage::Commit(bool requireTarget) {
   } else if (external_.IsSelected()) {
     project_.SetTargetType(kTargetExternal);
   } else if (merge_.IsSelected()) {
-    if (!PathExists(project_.GetTargetUrl())) {
+    // A movie to be carried inside the preloader must exist to build it; the project is kept
+    // (and saved) whether it exists or not.
+    if (requireTarget && !PathExists(project_.GetTargetUrl())) {
       ui::ShowErrorBoxById(window, kRefusedHeading, kMissingMergeTargetText);
       return false;
     }
@@ -456,7 +458,11 @@ bool DocumentPage::ReadTargetInfo(const WideString& path, bool apply) {
   // The header is parsed; the tags are read one by one below, only as far as needed.
   if (path.empty() || !reader.LoadFileWithOptions(path, true, 0, false)) {
     SetTargetInfoLabels(L"N/A");
-    if (apply) ui::ShowErrorBoxById(GetWindowRef(), kErrorHeading, kUnreadableTargetText, {std::wstring(path)});
+    if (!apply) return false;
+    ui::ShowErrorBoxById(GetWindowRef(), kErrorHeading, kUnreadableTargetText, {std::wstring(path)});
+    // The project keeps its target: the page shows that one again, with its facts.
+    target_.SetText(project_.GetTargetUrl(), true);
+    if (project_.GetTargetUrl() != path) ReadTargetInfo(project_.GetTargetUrl(), false);
     return false;
   }
   const SwfHeader& header = reader.GetHeader();
@@ -501,6 +507,11 @@ bool DocumentPage::ReadTargetInfo(const WideString& path, bool apply) {
 void DocumentPage::ShowOutputSize(uint64_t bytes) {
   outputSize_ = FormatByteSize(bytes);
   outputSizeLabel_.SetText(outputSize_, true);
+}
+
+void DocumentPage::ClearOutputSize() {
+  outputSize_.clear();
+  outputSizeLabel_.SetText(L"N/A", true);
 }
 
 WideString DocumentPage::FormatByteSize(uint64_t bytes) {

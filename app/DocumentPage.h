@@ -43,6 +43,8 @@ class DocumentPage : public TabPage {
   bool ReadTargetInfo(const WideString& path, bool apply);
   // The output-size line after a build.
   void ShowOutputSize(uint64_t bytes);
+  // The output-size line of a project not built yet ("N/A").
+  void ClearOutputSize();
   const WideString& GetOutputSizeText() const { return outputSize_; }
 
   // "%d bytes" below 1024, "%.2f kb" below 1,024,000, "%.2f MB" above, where a MB is 1000

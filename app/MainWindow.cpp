@@ -39,6 +39,9 @@ constexpr int kErrorHeading = 10000;
 constexpr int kNotXmlText = 101, kNoProjectText = 102, kSaveFailedText = 103, kMissingFileText = 112;
 constexpr int kBuiltHeading = 151, kBuiltText = 152, kBuildFailedText = 153, kFlaFailedText = 154;
 constexpr int kBuiltWithWarningsText = 167;
+constexpr int kSavedHeading = 180, kSavedWithoutTargetText = 181;
+constexpr int kMissingTargetHeading = 182, kMissingTargetText = 183;
+constexpr int kRecentGoneHeading = 184, kRecentGoneText = 185, kProjectGoneHeading = 186, kProjectGoneText = 187;
 
 const wchar_t* const kTabLabels[] = {L"Document", L"Display", L"Progress", L"Message", L"Imports"};
 
@@ -157,6 +160,18 @@ bool MainWindow::OnCommand(uint32_t command, UiEvent& event) {
   (void)event;
   if (const WideString* path = recentProjects_.PathForCommand(command)) {
     const WideString chosen = *path;
+    if (IsOpenDocument(chosen)) {
+      ShowOpenDocument();
+      return true;
+    }
+    // A project that is gone is said so before anything else, and may leave the list.
+    if (!PathExists(chosen)) {
+      const ui::MessageResult answer =
+          ui::ShowMessageBoxById(GetWindowRef(), ui::kStyleCaution | ui::kStyleYesNo, kRecentGoneHeading,
+                                 kRecentGoneText, {std::wstring(chosen)});
+      if (answer == ui::kResultOk) recentProjects_.RemovePath(chosen);
+      return true;
+    }
     if (ConfirmClose()) OpenDocument(chosen);
     return true;
   }
@@ -207,13 +222,32 @@ bool MainWindow::OnCommand(uint32_t command, UiEvent& event) {
 }
 
 bool MainWindow::OnOpenDocument(const WideString& path) {
+  // The project that is open already is shown, with its changes and its history.
+  if (IsOpenDocument(path)) {
+    ShowOpenDocument();
+    return true;
+  }
   if (ConfirmClose()) OpenDocument(path);
   return true;
+}
+
+bool MainWindow::IsOpenDocument(const WideString& path) const {
+  if (documentPath_.empty() || path.empty()) return false;
+  std::error_code ec;
+  return fs::equivalent(fs::path(WideToUtf8(path)), fs::path(WideToUtf8(documentPath_)), ec) && !ec;
+}
+
+void MainWindow::ShowOpenDocument() {
+  Show(true);
+  Activate(true);
+  BringToFront();
 }
 
 // --- the project and its pages ---
 
 bool MainWindow::CommitPages(bool requireTarget) {
+  // What the fields hold and the project not yet is stored as one edit.
+  EditTransaction edit(*this, project_);
   return document_.Commit(requireTarget) && display_.CommitToProject() && progress_.Commit() && message_.Commit() &&
          imports_.Commit();
 }
@@ -243,6 +277,7 @@ void MainWindow::ResetProject() {
 
 void MainWindow::ClearDocument() {
   ResetProject();
+  document_.ClearOutputSize();
   display_.Reset();
   RefreshPages();
   SetDocumentTitle(nullptr);
@@ -278,6 +313,9 @@ bool MainWindow::IsModified() const {
 // --- documents ---
 
 bool MainWindow::ConfirmClose() {
+  // A value typed but not yet confirmed belongs to the project that is given up; one the
+  // page refuses (it said why) keeps the project open.
+  if (!CommitPages(false)) return false;
   if (!IsModified()) return true;
   BringToFront();
   Activate(true);
@@ -314,6 +352,11 @@ bool MainWindow::OpenDocument(const WideString& path) {
     ui::ShowErrorBoxById(GetWindowRef(), kErrorHeading, kMissingFileText, {std::wstring(path)});
     return false;
   }
+  // The open project's own file, unchanged since: nothing to read, the history stays.
+  if (IsOpenDocument(path) && !IsModified()) {
+    ShowOpenDocument();
+    return true;
+  }
   WaitCursor wait;
   // The file is read completely before anything changes: a file that fails leaves the open
   // project, its path and its history as they were.
@@ -326,6 +369,7 @@ bool MainWindow::OpenDocument(const WideString& path) {
   }
   palette_.SelectDisplayType(nullptr);
   display_.Reset();
+  document_.ClearOutputSize();
   undo_.Clear();
   UpdateUndoMenu();
   palette_.SelectDisplayType(project_.GetDisplay());
@@ -339,10 +383,15 @@ bool MainWindow::OpenDocument(const WideString& path) {
   documentPath_ = MakeAbsolutePath(path);
   SetDocumentTitle(&documentPath_);
   TakeBaseline();
+  // A project from another place may name a movie this machine does not have.
+  const WideString& target = project_.GetTargetUrl();
+  if (!target.empty() && !PathExists(target))
+    ui::ShowMessageBoxById(GetWindowRef(), ui::kStyleCaution | ui::kStyleOk, kMissingTargetHeading, kMissingTargetText,
+                           {std::wstring(target)});
   return true;
 }
 
-bool MainWindow::ChooseProjectPath(const WideString& defaultName, WideString& path) {
+bool MainWindow::ChooseProjectPath(const WideString& defaultName, WideString& path, const WideString& folder) {
   ui::FileTypeFilterList filters;
   filters.AddFileTypeFilter(kProjectFileType, nullptr, 0);
   filters.AddAllFilesFilter(1);
@@ -350,6 +399,7 @@ bool MainWindow::ChooseProjectPath(const WideString& defaultName, WideString& pa
   options.defaultExtension = L"plw";
   options.filters = &filters;
   options.defaultName = defaultName.c_str();
+  if (!folder.empty()) options.folder = folder.c_str();
   ui::FileDialogResult reply;
   ui::SaveFileDialog chooser;
   if (!chooser.Run(reply, GetWindowRef(), &options) || !reply.chosen) return false;
@@ -369,6 +419,10 @@ bool MainWindow::SaveDocument(const WideString& path) {
   documentPath_ = MakeAbsolutePath(path);
   SetDocumentTitle(&documentPath_);
   TakeBaseline();
+  // Saved all the same: the missing movie only keeps the preloader from being built.
+  if (project_.GetTargetType() == kTargetMerge && !PathExists(project_.GetTargetUrl()))
+    ui::ShowMessageBoxById(GetWindowRef(), ui::kStyleCaution | ui::kStyleOk, kSavedHeading, kSavedWithoutTargetText,
+                           {std::wstring(project_.GetTargetUrl())});
   return true;
 }
 
@@ -385,7 +439,16 @@ bool MainWindow::OnSave() {
   if (!CommitPages(false)) return false;
   if (!documentPath_.empty() && PathExists(documentPath_)) return SaveDocument(documentPath_);
   WideString path;
-  return ChooseProjectPath(L"Untitled.plw", path) && SaveDocument(path);
+  if (documentPath_.empty()) return ChooseProjectPath(L"Untitled.plw", path) && SaveDocument(path);
+  // The project's file was moved or deleted since: the user is told, and the chooser offers
+  // the project's own name in the folder it was in.
+  ui::ShowMessageBoxById(GetWindowRef(), ui::kStyleCaution | ui::kStyleOk, kProjectGoneHeading, kProjectGoneText,
+                         {std::wstring(documentPath_)});
+  const fs::path previous(WideToUtf8(documentPath_));
+  std::error_code ec;
+  const WideString folder =
+      fs::is_directory(previous.parent_path(), ec) ? Utf8ToWide(previous.parent_path().string()) : WideString();
+  return ChooseProjectPath(GetFileName(documentPath_), path, folder) && SaveDocument(path);
 }
 
 bool MainWindow::AddRecentProject(const WideString& path) {
@@ -468,7 +531,7 @@ bool MainWindow::BuildMovie(const WideString& path) {
     return false;
   }
   buildWarnings_ = builder.GetWarnings();
-  document_.ShowOutputSize(builder.GetWrittenSize());
+  lastWrittenSize_ = builder.GetWrittenSize();
   return true;
 }
 
@@ -495,6 +558,9 @@ bool MainWindow::BuildCommand(bool fla) {
   } else if (!BuildMovie(reply.path)) {
     ui::ShowErrorBoxById(GetWindowRef(), kErrorHeading, kBuildFailedText, {Wide(buildError_)});
     return false;
+  } else {
+    // The line tells what the last build wrote (a preview is no build).
+    document_.ShowOutputSize(lastWrittenSize_);
   }
   ui::ShowNoteBoxById(GetWindowRef(), kBuiltHeading, kBuiltText);
   if (!buildWarnings_.empty()) {

@@ -48,8 +48,13 @@ class MainWindow : public DialogWindow, public UndoSink {
   bool OnInitDialog() override;
   bool OnClose() override;
   bool OnCommand(uint32_t command, UiEvent& event) override;
-  // A document handed to the program: the close question, then the open.
+  // A document handed to the program: the close question, then the open. The project that
+  // is open already is only brought to the front.
   bool OnOpenDocument(const WideString& path) override;
+  // Whether the path names the open project's file.
+  bool IsOpenDocument(const WideString& path) const;
+  // The window of the open project in front.
+  void ShowOpenDocument();
 
   bool OnNew();
   bool OnOpen();
@@ -125,8 +130,10 @@ class MainWindow : public DialogWindow, public UndoSink {
   // The serialised project: false when it could not be written.
   bool ProjectState(std::string& state) const;
   void TakeBaseline();
-  // Runs a save chooser for the project; false when nothing was chosen.
-  bool ChooseProjectPath(const WideString& defaultName, WideString& path);
+  // Runs a save chooser for the project (in the folder when one is given); false when nothing
+  // was chosen.
+  bool ChooseProjectPath(const WideString& defaultName, WideString& path, const WideString& folder = WideString());
+
   bool BuildCommand(bool fla);
 
   PreloaderData project_;
@@ -149,6 +156,7 @@ class MainWindow : public DialogWindow, public UndoSink {
   bool baselineValid_ = false;
   PreviewLauncher* launcher_ = nullptr;
   bool quitting_ = false;
+  uint64_t lastWrittenSize_ = 0;
   std::string buildError_;
   std::vector<std::string> buildWarnings_;
 };

@@ -78,6 +78,8 @@ const UndoAction* UndoHistory::At(int index) const {
 }
 
 EditTransaction::EditTransaction(UndoSink& sink, PreloaderData& project) : sink_(sink), project_(project) {
+  outer_ = sink_.openEdits_++ == 0;
+  if (!outer_) return;
   project_.GetModificationCount(true);
   action_ = std::make_unique<SnapshotUndoAction>(&project_);
   before_ = action_->SaveUndoSnapshot();
@@ -86,6 +88,8 @@ EditTransaction::EditTransaction(UndoSink& sink, PreloaderData& project) : sink_
 bool EditTransaction::Finish() {
   if (finished_) return false;
   finished_ = true;
+  --sink_.openEdits_;
+  if (!outer_) return false;
   const bool changed = project_.GetModificationCount(true) != 0;
   // Without the "before" file the step could not undo anything: the edit stands, no step.
   if (!changed || !before_ || !action_->SaveRedoSnapshot()) {

@@ -84,11 +84,20 @@ class UndoSink {
  public:
   virtual ~UndoSink() = default;
   virtual void PushUndoAction(std::unique_ptr<UndoAction> action) = 0;
+  // Whether an edit transaction of this sink is open.
+  bool IsEditing() const { return openEdits_ > 0; }
+
+ private:
+  friend class EditTransaction;
+  int openEdits_ = 0;
 };
 
 // One edit of the project: construct it before the first setter, call Finish (or let the
 // destructor do it) after the last. A step is pushed only when a setter counted a change
-// and both snapshots were written; otherwise its files go at once.
+// and both snapshots were written; otherwise its files go at once. A transaction begun while
+// another of the same sink is open (a handler that runs other handlers, a change that makes
+// the pages store their fields) is part of the outer one: it takes no snapshot, leaves the
+// change counter alone and pushes nothing, so the whole edit is one step.
 class EditTransaction {
  public:
   EditTransaction(UndoSink& sink, PreloaderData& project);
@@ -103,6 +112,7 @@ class EditTransaction {
   UndoSink& sink_;
   PreloaderData& project_;
   std::unique_ptr<SnapshotUndoAction> action_;
+  bool outer_ = false;
   bool before_ = false;
   bool finished_ = false;
 };

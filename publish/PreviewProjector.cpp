@@ -9,6 +9,7 @@
 
 #include "host/Bundle.h"
 #include "host/Process.h"
+#include "host/ui/Application.h"
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
 #include "platform/TempFolder.h"
@@ -19,6 +20,8 @@ namespace {
 constexpr int kRemovalAttempts = 101;
 // How long a preview may take to quit before it is killed.
 constexpr auto kQuitLimit = std::chrono::seconds(10);
+// How often a running preview is looked after.
+constexpr int kReapMilliseconds = 250;
 
 }  // namespace
 
@@ -74,5 +77,11 @@ bool PreviewProjector::Start(const WideString& moviePath, const std::function<vo
   const pid_t pid = host::process::Spawn(player_, {WideToUtf8(projector_)});
   if (pid <= 0) return false;
   process_ = pid;
+  if (!reaper_) {
+    reaper_ = std::make_unique<host::ui::Timer>([this] {
+      if (!IsRunning()) reaper_->Stop();
+    });
+  }
+  reaper_->Start(kReapMilliseconds, kReapMilliseconds);
   return true;
 }

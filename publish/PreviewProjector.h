@@ -4,15 +4,21 @@
 // running program, as every temporary name is). Starting a preview
 // first quits the one that still runs and waits until it has gone, then writes the projector
 // (default settings) and starts the player program on it. The preview then runs by itself; the
-// next preview, or the end of this object, quits it.
+// next preview, or the end of this object, quits it; one that ends by itself is reaped soon
+// after (from the event loop).
 #pragma once
 
 #include <sys/types.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/WideString.h"
+
+namespace host::ui {
+class Timer;
+}
 
 class PreviewProjector {
  public:
@@ -44,4 +50,7 @@ class PreviewProjector {
   std::string player_;
   WideString projector_;
   pid_t process_ = 0;
+  // While a preview runs, the event loop looks after it now and then, so that a preview the
+  // user closed is reaped at once instead of staying behind as a zombie.
+  std::unique_ptr<host::ui::Timer> reaper_;
 };

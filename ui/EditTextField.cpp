@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "host/ui/Control.h"
+#include "host/ui/TypedFocus.h"
 #include "platform/TextConversions.h"
 #include "platform/WideTextBuffer.h"
 
@@ -89,8 +90,14 @@ void EditTextField::SetCommitNotifiesWindow(DialogWindow* window) {
 
 void EditTextField::InstallRawKeyHandler() {
   if (rawKeyHandler_ != 0 || !Live()) return;
-  rawKeyHandler_ =
-      control_->Target().InstallHandler({{host::ui::kClassKeyboard, host::ui::kKeyDown}}, [this](host::ui::Event& e) {
+  // Tab commits, and so does leaving the field by any other way with text typed into it.
+  rawKeyHandler_ = control_->Target().InstallHandler(
+      {{host::ui::kClassKeyboard, host::ui::kKeyDown}, {host::ui::kClassControl, host::ui::kControlTypedFocusLost}},
+      [this](host::ui::Event& e) {
+        if (e.eventClass == host::ui::kClassControl) {
+          Commit();
+          return 0;
+        }
         if (e.keyCode == host::ui::kTabKeyCode) Commit();
         return host::ui::kEventNotHandled;  // Tab still moves on
       });

@@ -133,6 +133,7 @@ bool FileDialog::Run(FileDialogResult& reply, WindowRef parent, const FileDialog
   spec.cancelLabel = text(options_.cancelLabel);
   spec.message = text(options_.message);
   spec.defaultName = text(options_.defaultName);
+  spec.folder = text(options_.folder);
   spec.allowMultiple = options_.allowMultiple;
   spec.filterIndex = options_.selectedFilter;
   const FileTypeFilterList* filters = options_.filters;

@@ -70,6 +70,8 @@ struct FileDialogOptions {
   OSType creator = MakeFourCC("****");
   OSType fileType = MakeFourCC("****");
   const wchar_t* defaultName = nullptr;
+  // The folder the chooser opens in (null: the chooser's own choice).
+  const wchar_t* folder = nullptr;
   const wchar_t* title = nullptr;
   const wchar_t* actionLabel = nullptr;
   const wchar_t* cancelLabel = nullptr;

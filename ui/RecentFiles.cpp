@@ -25,6 +25,12 @@ bool RecentFileList::Add(const WideString& path) {
   return true;
 }
 
+bool RecentFileList::Remove(const WideString& path) {
+  const WideString absolute = MakeAbsolutePath(path);
+  return std::erase_if(paths_, [&](const WideString& p) { return EqualIgnoringCase(MakeAbsolutePath(p), absolute); }) >
+         0;
+}
+
 const WideString* RecentFileList::At(int index) const {
   return index >= 0 && index < int(paths_.size()) ? &paths_[size_t(index)] : nullptr;
 }
@@ -78,6 +84,12 @@ bool RecentFilesMenu::AddPath(const WideString& path, bool rebuild) {
   const bool added = list_.Add(path);
   if (rebuild) Rebuild();
   return added;
+}
+
+bool RecentFilesMenu::RemovePath(const WideString& path) {
+  const bool removed = list_.Remove(path);
+  if (removed) Rebuild();
+  return removed;
 }
 
 void RecentFilesMenu::SetCapacity(int capacity, bool rebuild) {

@@ -19,6 +19,8 @@ class RecentFileList {
   // Puts the path's absolute form first; an entry equal to it ignoring case goes, and
   // entries past the capacity are dropped from the end. True.
   bool Add(const WideString& path);
+  // Takes the path (compared as Add compares) out of the list; false when it was not there.
+  bool Remove(const WideString& path);
   // The path at a 0-based index; null when there is none.
   const WideString* At(int index) const;
   int Count() const { return int(paths_.size()); }
@@ -48,6 +50,8 @@ class RecentFilesMenu {
   // One item per path, its absolute form as text. True.
   bool Rebuild();
   bool AddPath(const WideString& path, bool rebuild);
+  // Takes the path out of the list and rebuilds the submenu; false when it was not there.
+  bool RemovePath(const WideString& path);
   void SetCapacity(int capacity, bool rebuild);
   // The path of the item with the command; null outside the items.
   const WideString* PathForCommand(uint32_t command) const;

@@ -1,5 +1,7 @@
 #include "host/ui/Alert.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -85,7 +87,29 @@ bool SaveAlertImage(const AlertSpec& spec, const std::string& path) {
   return saved;
 }
 
+namespace {
+
+// An alert waits for the user, so it is never shown under the busy cursor: the arrow is shown
+// while it is up, and the busy cursor comes back after it.
+class ArrowWhileShown {
+ public:
+  ArrowWhileShown() : shown_(QApplication::instance() != nullptr && QApplication::overrideCursor() != nullptr) {
+    if (shown_) QApplication::setOverrideCursor(QCursor(Qt::ArrowCursor));
+  }
+  ~ArrowWhileShown() {
+    if (shown_) QApplication::restoreOverrideCursor();
+  }
+  ArrowWhileShown(const ArrowWhileShown&) = delete;
+  ArrowWhileShown& operator=(const ArrowWhileShown&) = delete;
+
+ private:
+  bool shown_;
+};
+
+}  // namespace
+
 int RunAlert(const AlertSpec& spec, Window* parent) {
+  const ArrowWhileShown arrow;
   if (g_alertResponder) return g_alertResponder(spec, parent);
   if (!EnsureApplication()) return 0;
   QWidget* parentWidget = parent != nullptr ? parent->Widget() : nullptr;

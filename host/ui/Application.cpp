@@ -4,6 +4,7 @@
 #include <QColorDialog>
 #include <QCursor>
 #include <QSocketNotifier>
+#include <QThread>
 #include <QTimer>
 
 #include <cerrno>
@@ -42,6 +43,8 @@ bool EnsureApplication() {
   static char* argv[] = {name, nullptr};
   QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   auto* app = new QApplication(argc, argv);
+  // The program ends when its Quit command says so, never because a window closed.
+  QApplication::setQuitOnLastWindowClosed(false);
   std::setlocale(LC_NUMERIC, "C");
   // Work that other threads hand to the main thread runs when the event loop sees the
   // queue's descriptor become readable.
@@ -59,7 +62,11 @@ void RunEventLoop() {
 }
 
 void QuitEventLoop() {
-  if (QApplication::instance() != nullptr) QApplication::quit();
+  // Every running loop ends, modal ones included. The windows are left as they are: QApplication's
+  // own quit would first ask each top-level window to close, and one that declines (a palette
+  // that only hides) would cancel the quit, while the others were already taken down under
+  // their owners.
+  if (QApplication::instance() != nullptr) QCoreApplication::exit(0);
 }
 
 bool WatchTerminationSignals(std::function<void()> onSignal) {
@@ -89,6 +96,11 @@ void ProcessPendingEvents() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
   }
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+bool IsModalSessionRunning() {
+  if (QApplication::instance() == nullptr) return false;
+  return QApplication::activeModalWidget() != nullptr || QThread::currentThread()->loopLevel() > 1;
 }
 
 void SetModalLoopWatchdog(int milliseconds) { g_watchdogMs = milliseconds < 0 ? 0 : milliseconds; }

@@ -24,6 +24,9 @@ void QuitEventLoop();
 bool WatchTerminationSignals(std::function<void()> onSignal);
 // Delivers posted events, deferred deletions among them, until none are left.
 void ProcessPendingEvents();
+// Whether a dialog, message box or chooser waits for the user (a modal window is up or a
+// nested event loop runs).
+bool IsModalSessionRunning();
 
 // Ends a modal loop that runs longer than this many milliseconds (0: never), so that a test
 // whose dialog nobody ends fails instead of hanging. Each ended loop is counted.

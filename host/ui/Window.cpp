@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEventLoop>
+#include <QFocusEvent>
 #include <QGroupBox>
 #include <QImage>
 #include <QKeyEvent>
@@ -13,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QScreen>
 #include <QTabBar>
@@ -25,6 +27,7 @@
 
 #include "host/ui/Application.h"
 #include "host/ui/Control.h"
+#include "host/ui/TypedFocus.h"
 #include "host/ui/Widgets.h"
 
 namespace host::ui {
@@ -303,6 +306,29 @@ bool Window::OnQtEvent(QWidget* w, QEvent* event) {
           m->button() == Qt::LeftButton) {
         SendControlHit(w);
       }
+      return false;
+    }
+    case QEvent::FocusOut: {
+      // A field left for another control of the window (a click, Tab, a tab of the window)
+      // with text typed into it reports so once, so that the text is stored like a committed
+      // one. A focus that goes to another window (a message box, a menu) is no leaving.
+      const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+      if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return false;
+      bool typed = false;
+      if (auto* line = qobject_cast<QLineEdit*>(w)) {
+        typed = line->isModified();
+        line->setModified(false);
+      } else if (auto* text = qobject_cast<QPlainTextEdit*>(w)) {
+        typed = text->document()->isModified();
+        text->document()->setModified(false);
+      }
+      if (!typed || d_->controls.find(w) == d_->controls.end()) return false;
+      std::shared_ptr<Window> self = shared_from_this();
+      Event e;
+      e.eventClass = kClassControl;
+      e.kind = kControlTypedFocusLost;
+      e.control = d_->controls[w].get();
+      SendFrom(w, e);
       return false;
     }
     case QEvent::KeyPress:

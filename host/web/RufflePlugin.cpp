@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <cstdlib>
@@ -16,7 +17,9 @@
 namespace {
 
 struct Instance {
-  host::web::RuffleView* view = nullptr;
+  // The view is a child of the host's widget, which may go first (with the window at the end
+  // of the program): the pointer then reads null.
+  QPointer<host::web::RuffleView> view;
   QByteArray movie;
   QString folder;
 };
@@ -43,7 +46,7 @@ PlnError New(const char*, PlnInstance* instance, uint16_t, int16_t, char**, char
 PlnError Destroy(PlnInstance* instance, void**) {
   Instance* self = Of(instance);
   if (self == nullptr) return kPlnInvalidParam;
-  delete self->view;
+  delete self->view.data();
   delete self;
   instance->pluginData = nullptr;
   return kPlnNoError;

@@ -27,6 +27,7 @@ struct ShownAlert {
 struct ShownChooser {
   host::ui::ChooserKind kind;
   std::wstring defaultName;
+  std::wstring folder;
 };
 
 // Points XDG_CONFIG_HOME, XDG_RUNTIME_DIR and XDG_CACHE_HOME at folders of a new scratch

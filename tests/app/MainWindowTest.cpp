@@ -441,3 +441,86 @@ TEST_F(MainWindowTest, QuitAsksFirstAndKeepsThePlaceAndTheRecentLists) {
 }
 
 }  // namespace
+
+namespace {
+
+// A project that carries its target movie inside it is saved even when that movie has moved
+// away: Save writes the file and only warns, and Quit > Save ends the program. Build still
+// refuses, as it can't carry a movie it does not find.
+TEST_F(MainWindowTest, AMergeProjectWhoseTargetMovedIsSavedWithAWarning) {
+  {
+    EditTransaction edit(*window_, window_->GetProject());
+    window_->GetProject().SetTargetUrl(WPath("moved-away.swf"));
+    window_->GetProject().SetTargetType(kTargetMerge);
+  }
+  window_->RefreshPages();
+  scratch_.AnswerChoosers({WPath("merge.plw")});
+  EXPECT_TRUE(Command("save"));
+  ASSERT_TRUE(fs::exists(scratch_.Path("merge.plw")));
+  EXPECT_NE(ReadFile(scratch_.Path("merge.plw")).find("moved-away.swf"), std::string::npos);
+  ASSERT_EQ(scratch_.Alerts().size(), 1u);
+  EXPECT_EQ(scratch_.Alerts()[0].icon, host::ui::AlertIcon::kCaution);
+  EXPECT_NE(scratch_.Alerts()[0].detail.find(WPath("moved-away.swf")), std::wstring::npos);
+  EXPECT_FALSE(window_->IsModified());
+
+  scratch_.ClearAlerts();
+  EditPercent(7);
+  scratch_.AnswerAlerts({1, 1});  // Save, then the warning's OK
+  EXPECT_TRUE(Command("quit"));
+  EXPECT_TRUE(window_->IsQuitting());
+  EXPECT_NE(ReadFile(scratch_.Path("merge.plw")).find("percent=\"7\""), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The Document page tells the truth about the target and the build: a file that fails as a
+// new target leaves the project's target shown with its facts, a project whose target is
+// missing says so when it opens, and the last-built line shows a size only after a build of
+// this project (a preview is no build).
+TEST_F(MainWindowTest, TheTargetAndTheLastBuildAsTheyAre) {
+  WriteMovie(scratch_.Path("target.swf"), 320, 240, 12.0f);
+  scratch_.AnswerChoosers({WPath("target.swf")});
+  ASSERT_TRUE(window_->GetDocumentPage().ChooseTarget());
+  auto label = [this](const char(&signature)[5]) {
+    QWidget* w = apptest::WidgetOf(window_->GetWindowRef(), signature, 1000);
+    return w == nullptr ? std::string("missing") : w->property("text").toString().toStdString();
+  };
+  ASSERT_EQ(label("sWid"), "320");
+
+  // A chosen file that is no movie: the message, and the page still shows the target.
+  std::ofstream(scratch_.Path("broken.swf")) << "no movie";
+  scratch_.AnswerChoosers({WPath("broken.swf")});
+  EXPECT_FALSE(window_->GetDocumentPage().ChooseTarget());
+  ASSERT_EQ(scratch_.Alerts().size(), 1u);
+  EXPECT_EQ(label("eTgt"), scratch_.Path("target.swf"));
+  EXPECT_EQ(label("sWid"), "320");
+  EXPECT_EQ(label("sHei"), "240");
+  EXPECT_EQ(window_->GetProject().GetTargetUrl(), WPath("target.swf"));
+
+  // A preview writes its movie but is no build.
+  EXPECT_TRUE(Command("mPrv"));
+  EXPECT_TRUE(window_->GetDocumentPage().GetOutputSizeText().empty());
+  EXPECT_EQ(label("sPsz"), "N/A");
+  fs::create_directories(scratch_.Path("out"));
+  scratch_.AnswerChoosers({WPath("out/movie.swf")});
+  ASSERT_TRUE(Command("mExs"));
+  EXPECT_NE(label("sPsz"), "N/A");
+
+  // Saved, the target moved away, the project opened again: it says so, and the last build
+  // was another project's.
+  scratch_.AnswerChoosers({WPath("project.plw")});
+  ASSERT_TRUE(Command("save"));
+  fs::rename(scratch_.Path("target.swf"), scratch_.Path("elsewhere.swf"));
+  ASSERT_TRUE(Command("new "));
+  EXPECT_EQ(label("sPsz"), "N/A");
+  scratch_.ClearAlerts();
+  ASSERT_TRUE(window_->OpenDocument(WPath("project.plw")));
+  ASSERT_EQ(scratch_.Alerts().size(), 1u);
+  EXPECT_EQ(scratch_.Alerts()[0].icon, host::ui::AlertIcon::kCaution);
+  EXPECT_NE(scratch_.Alerts()[0].detail.find(WPath("target.swf")), std::wstring::npos);
+  EXPECT_EQ(label("sPsz"), "N/A");
+}
+
+}  // namespace

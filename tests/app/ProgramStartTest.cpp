@@ -58,12 +58,14 @@ bool WaitForFile(const std::string& path, int seconds) {
 TEST(ProgramStart, ASecondStartHandsOverAndTheFirstEndsWhenAsked) {
   apptest::AppScratch scratch;
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  // No update server is asked during the test.
+  // No update server is asked during the test; the palette is open, which a quit must close
+  // with the rest.
   {
     std::filesystem::create_directories(scratch.Path("config/Plenwick"));
     std::ofstream(scratch.PreferencesFile())
         << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<preferences>\n"
-           "<bool key=\"check_software_updates\" value=\"false\" />\n</preferences>\n";
+           "<bool key=\"check_software_updates\" value=\"false\" />\n"
+           "<bool key=\"preloaders_window_visible\" value=\"true\" />\n</preferences>\n";
   }
   const pid_t first = Start({kProgram});
   ASSERT_GT(first, 0);
@@ -83,6 +85,7 @@ TEST(ProgramStart, ASecondStartHandsOverAndTheFirstEndsWhenAsked) {
   std::ostringstream text;
   text << in.rdbuf();
   EXPECT_NE(text.str().find("app_path"), std::string::npos) << text.str();
+  EXPECT_NE(text.str().find("key=\"preloaders_window_visible\" value=\"true\""), std::string::npos) << text.str();
   EXPECT_FALSE(std::filesystem::exists(scratch.Path("run/plenwick/instance.socket")));
 }
 

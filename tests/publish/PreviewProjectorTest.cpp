@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "host/ui/Application.h"
 #include "platform/Paths.h"
 #include "platform/WideString.h"
 #include "publish/PreviewProjector.h"
@@ -78,6 +79,26 @@ TEST_F(PreviewProjectorTest, EachPreviewQuitsTheOneBeforeAndTheLastGoesWithTheOb
   }
   EXPECT_TRUE(WaitFor(log_, "start " + projector + "\nterm\nstart " + projector + "\nterm\n"));
   EXPECT_FALSE(fs::exists(projector));
+}
+
+// A preview the user closes ends by itself: the program reaps it while its events run, so no
+// zombie is left until the next preview.
+TEST_F(PreviewProjectorTest, APreviewThatEndsByItselfIsReaped) {
+  const std::string quick = dir_.Native("quick-player");
+  std::ofstream(quick) << "#!/bin/sh\nexit 0\n";
+  ::chmod(quick.c_str(), 0700);
+  PreviewProjector preview(quick);
+  ASSERT_TRUE(preview.Start(dir_.Path("one.swf")));
+  const pid_t pid = preview.Process();
+  ASSERT_GT(pid, 0);
+  const fs::path entry = "/proc/" + std::to_string(pid);
+  bool reaped = false;
+  for (int i = 0; i < 500 && !reaped; ++i) {
+    host::ui::ProcessPendingEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    reaped = !fs::exists(entry);
+  }
+  EXPECT_TRUE(reaped) << "the ended preview " << pid << " was not reaped";
 }
 
 TEST_F(PreviewProjectorTest, AMissingMovieOrPlayerStartsNothing) {

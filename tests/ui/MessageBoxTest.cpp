@@ -14,6 +14,7 @@
 
 #include "UiTestSupport.h"
 #include "host/ui/Alert.h"
+#include "host/ui/Application.h"
 #include "host/ui/Window.h"
 #include "ui/MessageBox.h"
 
@@ -217,6 +218,23 @@ TEST(MessageBox, EscapeAnswersCancel) {
       },
       50);
   EXPECT_EQ(ShowMessageBox(nullptr, 0x220, L"Q", L"D"), kResultCancel);
+}
+
+// A message shown during a busy stretch waits for the user under the arrow, and the busy
+// cursor comes back once it is answered.
+TEST(MessageBox, AnAlertShowsTheArrowOverTheBusyCursor) {
+  Qt::CursorShape shown = Qt::BlankCursor;
+  host::ui::SetAlertResponder([&shown](const AlertSpec&, host::ui::Window*) {
+    shown = QApplication::overrideCursor() != nullptr ? QApplication::overrideCursor()->shape() : Qt::BlankCursor;
+    return 1;
+  });
+  ASSERT_TRUE(host::ui::SetWatchCursor());
+  ShowErrorBox(nullptr, L"Heading", L"Detail");
+  host::ui::SetAlertResponder(nullptr);
+  EXPECT_EQ(shown, Qt::ArrowCursor);
+  ASSERT_NE(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+  host::ui::SetArrowCursor();
 }
 
 }  // namespace

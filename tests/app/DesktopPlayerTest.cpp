@@ -1,0 +1,209 @@
+// The program on a real X server with a window manager, driven by keys as a person drives it:
+// it quits with the palette and a playing display preview open, ending with status 0 and its
+// settings written; a value typed and never confirmed survives Quit > Save; and a second start
+// while a dialog is open changes nothing under the dialog. The Display page's preview plays in
+// Qt WebEngine, so these tests count as tests that start a player.
+#include <dirent.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "preloader/PreloaderData.h"
+#include "preloader/ProjectDocument.h"
+#include "tests/support/XSession.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::XSession;
+
+const std::string kProgram = std::string(PLENWICK_BUNDLE_DIR) + "/bin/plenwick";
+// Generous: on a loaded machine the first start of Qt WebEngine takes long.
+constexpr double kLong = 90;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Whether a process of that name (its comm starts so) has `parent` as its parent.
+bool HasChildNamed(pid_t parent, const std::string& name) {
+  DIR* proc = ::opendir("/proc");
+  if (proc == nullptr) return false;
+  bool found = false;
+  while (dirent* entry = ::readdir(proc)) {
+    const std::string stat = ReadFile(std::string("/proc/") + entry->d_name + "/stat");
+    // pid (comm) state ppid ...
+    const size_t open = stat.find('('), close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    const std::string comm = stat.substr(open + 1, close - open - 1);
+    std::istringstream rest(stat.substr(close + 2));
+    char state = 0;
+    pid_t ppid = 0;
+    rest >> state >> ppid;
+    if (ppid == parent && comm.rfind(name, 0) == 0) found = true;
+  }
+  ::closedir(proc);
+  return found;
+}
+
+class DesktopPlayerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!XSession::ToolsInstalled()) GTEST_SKIP() << "Xvfb, openbox and xdotool are needed (tools/install-deps.sh)";
+    session_ = std::make_unique<XSession>();
+    ASSERT_TRUE(session_->Ready()) << session_->Why();
+    // No update server is asked; the palette is shown at start.
+    fs::create_directories(session_->Path("config/Plenwick"));
+    std::ofstream(Settings()) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<preferences>\n"
+                                 "<bool key=\"check_software_updates\" value=\"false\" />\n"
+                                 "<bool key=\"preloaders_window_visible\" value=\"true\" />\n</preferences>\n";
+  }
+  void TearDown() override {
+    if (HasFailure() && session_ && session_->Ready()) {
+      session_->Screenshot(session_->Path("failure.png"));
+      std::cerr << "plenwick's output:\n" << ReadFile(session_->Path("plenwick.log")) << "\n";
+    }
+    session_.reset();
+  }
+  std::string Settings() const { return session_->Path("config/Plenwick/Plenwick.xml"); }
+  // A project file of the program's own making, with its percent.
+  std::string WriteProject(const std::string& name, int percent) {
+    PreloaderData project;
+    EXPECT_TRUE(project.SetPercent(percent));
+    const std::string path = session_->Path(name);
+    EXPECT_TRUE(SaveProjectFile(Utf8ToWide(path), project, nullptr));
+    return path;
+  }
+  // Starts the program and waits for its main window with the title; its window id.
+  std::string StartProgram(const std::vector<std::string>& args, const std::string& title, pid_t& pid) {
+    std::vector<std::string> argv{kProgram};
+    argv.insert(argv.end(), args.begin(), args.end());
+    pid = session_->Start(argv, {{"PLENWICK_BUNDLE", PLENWICK_BUNDLE_DIR}});
+    EXPECT_GT(pid, 0);
+    const std::string window = session_->WaitForWindow(title, kLong);
+    EXPECT_FALSE(window.empty()) << "no window " << title;
+    return window;
+  }
+  std::string ActiveWindow() {
+    std::string active;
+    session_->Tool({"getactivewindow"}, &active);
+    return active;
+  }
+  // Waits until a window other than those given is active (a question or a chooser that
+  // opened over them); its id, empty when none came.
+  std::string WaitForDialogOver(const std::vector<std::string>& others) {
+    std::string dialog;
+    const bool came = XSession::WaitUntil(
+        [&] {
+          dialog = ActiveWindow();
+          return !dialog.empty() && std::find(others.begin(), others.end(), dialog) == others.end();
+        },
+        30);
+    return came ? dialog : std::string();
+  }
+  // Answers the close question with Save (its default button); the question's id.
+  std::string AnswerSave(const std::string& main) {
+    const std::string question = WaitForDialogOver({main});
+    EXPECT_FALSE(question.empty()) << "Quit did not ask about the changed project";
+    if (!question.empty()) {
+      EXPECT_TRUE(session_->Keys({"Return"}));
+    }
+    return question;
+  }
+  std::string WindowName(const std::string& window) {
+    std::string name;
+    session_->Tool({"getwindowname", window}, &name);
+    return name;
+  }
+
+  std::unique_ptr<XSession> session_;
+};
+
+// A project whose display plays its preview in a web view, the palette open: Quit ends the
+// program with status 0, and the settings file holds the window's place, the palette and the
+// recent project.
+TEST_F(DesktopPlayerTest, QuitWithThePaletteAndADisplayOpenEndsAndWritesTheSettings) {
+  const std::string project = WriteProject("with-display.plw", 20);
+  // The shipped library's first animation as the project's display.
+  std::string text = ReadFile(project);
+  const size_t at = text.find("<display enable=\"false\" />");
+  ASSERT_NE(at, std::string::npos) << text;
+  text.replace(at, std::string("<display enable=\"false\" />").size(),
+               "<display enable=\"true\" name=\"Orbit\" filename=\"orbit.swf\" width=\"64\" height=\"64\" "
+               "x=\"118\" y=\"68\" halign=\"center\" valign=\"center\" align_to_doc=\"true\" "
+               "rotate_type=\"normal\" skew0=\"0\" skew1=\"0\" fg_color=\"14254635\" bg_color=\"14538964\" />");
+  std::ofstream(project, std::ios::trunc) << text;
+  pid_t pid = -1;
+  const std::string main = StartProgram({project}, "^Plenwick: .*with-display.plw$", pid);
+  ASSERT_FALSE(main.empty());
+  ASSERT_FALSE(session_->WaitForWindow("^Preloaders", 30).empty()) << "the palette is not shown";
+  // The Display page's preview plays in a web engine of its own.
+  EXPECT_TRUE(XSession::WaitUntil([&] { return HasChildNamed(pid, "QtWebEngine"); }, kLong))
+      << "the display's preview did not start";
+  ASSERT_TRUE(session_->Focus(main));
+  session_->Keys({"ctrl+q"});
+  EXPECT_EQ(session_->WaitForExit(pid, kLong), 0);
+  const std::string settings = ReadFile(Settings());
+  EXPECT_NE(settings.find("main_window_x"), std::string::npos) << settings;
+  EXPECT_NE(settings.find("with-display.plw"), std::string::npos) << settings;
+  EXPECT_NE(settings.find("key=\"preloaders_window_visible\" value=\"true\""), std::string::npos) << settings;
+}
+
+// A target typed into the Document page and never confirmed: Quit asks, Save writes it into
+// the project's own file, and the program ends.
+TEST_F(DesktopPlayerTest, ATypedValueSurvivesQuitAndSave) {
+  const std::string project = WriteProject("typed.plw", 20);
+  pid_t pid = -1;
+  const std::string main = StartProgram({project}, "^Plenwick: .*typed.plw$", pid);
+  ASSERT_FALSE(main.empty());
+  ASSERT_TRUE(session_->Focus(main));
+  // A click into the Target field: the centre of its place on the Document page, which fills
+  // the window's width below the tool bar and the tabs.
+  ASSERT_TRUE(session_->Tool({"mousemove", "--window", main, "349", "127", "click", "1"}));
+  const std::string typed = session_->Path("typed-target.swf");
+  ASSERT_TRUE(session_->Type(typed));
+  session_->Keys({"ctrl+q"});
+  AnswerSave(main);
+  EXPECT_EQ(session_->WaitForExit(pid, kLong), 0);
+  EXPECT_NE(ReadFile(project).find(typed), std::string::npos) << ReadFile(project);
+}
+
+// A second start with another project while the Open chooser is up: it hands its project
+// over and ends, the window keeps its project while the chooser is open, and once the chooser
+// is closed the handed project opens.
+TEST_F(DesktopPlayerTest, ASecondStartWaitsForTheOpenDialog) {
+  const std::string first = WriteProject("first.plw", 20);
+  const std::string second = WriteProject("second.plw", 30);
+  pid_t pid = -1;
+  const std::string main = StartProgram({first}, "^Plenwick: .*first.plw$", pid);
+  ASSERT_FALSE(main.empty());
+  ASSERT_TRUE(session_->Focus(main));
+  ASSERT_TRUE(session_->Keys({"ctrl+o"}));
+  const std::string chooser = WaitForDialogOver({main});
+  ASSERT_FALSE(chooser.empty()) << "no open chooser";
+  const pid_t later = session_->Start({kProgram, second}, {{"PLENWICK_BUNDLE", PLENWICK_BUNDLE_DIR}});
+  EXPECT_EQ(session_->WaitForExit(later, kLong), 0);
+  // Nothing changes under the chooser (the request is retried several times meanwhile).
+  EXPECT_FALSE(XSession::WaitUntil([&] { return WindowName(main).find("second.plw") != std::string::npos; }, 3));
+  ASSERT_TRUE(session_->Focus(chooser));
+  ASSERT_TRUE(session_->Keys({"Escape"}));
+  EXPECT_TRUE(XSession::WaitUntil([&] { return WindowName(main).find("second.plw") != std::string::npos; }, 30))
+      << WindowName(main);
+  ASSERT_TRUE(session_->Focus(main));
+  session_->Keys({"ctrl+q"});
+  EXPECT_EQ(session_->WaitForExit(pid, kLong), 0);
+}
+
+}  // namespace

@@ -1,0 +1,100 @@
+// A value typed into a field but never confirmed with Return or Tab is not lost: it is stored
+// when the field is left for another control, and before the project is given up by Quit,
+// New, Open or a recent project, so that the close question sees it and Save keeps it.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tests/app/PageTestSupport.h"
+
+namespace {
+
+constexpr int kDocumentPage = 1000;
+constexpr int kMessagePage = 1003;
+
+class TypedValues : public apptest::PageFixture {
+ public:
+  TypedValues() : PageFixture(kDocumentPage) {}
+
+ protected:
+  void SetUp() override {
+    PageFixture::SetUp();
+    // The window opens on the Document page.
+    MakeWindow();
+    window_->Show(true);
+    // Fields take the keyboard focus only in the active window.
+    QWidget* root = window_->GetWindowRef()->Widget();
+    root->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(root));
+  }
+  // Types into the field and leaves it unconfirmed, the focus still in it.
+  void TypeOnly(const char (&signature)[5], const char* text) {
+    Type(signature, text, false);
+    ASSERT_TRUE(Field(signature)->hasFocus());
+  }
+};
+
+// The percent typed without Return reaches the project when a person clicks into another
+// field, and as one undo step.
+TEST_F(TypedValues, LeavingAFieldStoresItsText) {
+  const int steps = Steps();
+  TypeOnly("ePct", "37");
+  EXPECT_NE(window_->GetProject().GetPercent(), 37);
+  QLineEdit* other = Field("eBuf");
+  QTest::mouseClick(other, Qt::LeftButton, {}, other->rect().center());
+  EXPECT_EQ(window_->GetProject().GetPercent(), 37);
+  EXPECT_EQ(Steps(), steps + 1);
+}
+
+// The message's text typed into its field shows in the list once the field is left.
+TEST_F(TypedValues, TheMessageListShowsTheTextOnceTheFieldIsLeft) {
+  host::ui::Event event;
+  ASSERT_TRUE(window_->GetMessagePage().OnCommand(host::ui::FourCC("bAdd"), event));
+  auto* tabs = qobject_cast<QTabBar*>(apptest::WidgetOf(window_->GetWindowRef(), "tbPl", 0));
+  ASSERT_NE(tabs, nullptr);
+  QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(kMessagePage - 1000).center());
+  auto* text = qobject_cast<QPlainTextEdit*>(apptest::WidgetOf(window_->GetWindowRef(), "eTxt", kMessagePage));
+  ASSERT_NE(text, nullptr);
+  QTest::mouseClick(text->viewport(), Qt::LeftButton, {}, text->viewport()->rect().center());
+  text->selectAll();
+  QTest::keyClick(text, Qt::Key_Backspace);
+  QTest::keyClicks(text, "Almost there");
+  auto* alpha = qobject_cast<QLineEdit*>(apptest::WidgetOf(window_->GetWindowRef(), "eAlp", kMessagePage));
+  ASSERT_NE(alpha, nullptr);
+  QTest::mouseClick(alpha, Qt::LeftButton, {}, alpha->rect().center());
+  auto* list = qobject_cast<QTreeView*>(apptest::WidgetOf(window_->GetWindowRef(), "lMsg", kMessagePage));
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->model()->index(0, 0).data().toString().toStdString(), "Almost there");
+  EXPECT_EQ(window_->GetProject().GetLoadMessage(0)->GetText(), L"Almost there");
+}
+
+// Quit, New and a recent project each store the typed value first: the close question is
+// asked, and Quit > Save writes the value into the project's file.
+TEST_F(TypedValues, TheCloseQuestionSeesAnUnconfirmedValueAndSaveKeepsIt) {
+  // New: the question comes, and Cancel keeps the typed value in the project.
+  TypeOnly("ePct", "41");
+  scratch_.AnswerAlerts({2});
+  EXPECT_TRUE(Command("new "));
+  ASSERT_EQ(scratch_.Alerts().size(), 1u);
+  EXPECT_EQ(window_->GetProject().GetPercent(), 41);
+
+  // Quit > Save on an untitled project: the chooser names the file, which holds the value.
+  scratch_.ClearAlerts();
+  TypeOnly("ePct", "43");
+  scratch_.AnswerAlerts({1});
+  scratch_.AnswerChoosers({WPath("kept.plw")});
+  EXPECT_TRUE(Command("quit"));
+  ASSERT_EQ(scratch_.Alerts().size(), 1u);
+  EXPECT_TRUE(window_->IsQuitting());
+  std::ifstream in(scratch_.Path("kept.plw"));
+  std::ostringstream saved;
+  saved << in.rdbuf();
+  EXPECT_NE(saved.str().find("percent=\"43\""), std::string::npos) << saved.str();
+}
+
+}  // namespace

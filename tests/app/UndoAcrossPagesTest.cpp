@@ -1,0 +1,103 @@
+// Undo over edits of several pages with rows selected: every edit is exactly one step, each
+// Undo gives back the whole project as it was before its step and each Redo as it was after,
+// also when a change of the stage makes the pages store their fields and realigns the display
+// and the messages.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QTest>
+#include <string>
+#include <vector>
+
+#include "preloader/PreloaderData.h"
+#include "preloader/PreloaderDisplay.h"
+#include "tests/app/PageTestSupport.h"
+
+namespace {
+
+constexpr int kDocumentPage = 1000;
+constexpr int kMessagePage = 1003;
+
+class UndoAcrossPages : public apptest::PageFixture {
+ public:
+  UndoAcrossPages() : PageFixture(kDocumentPage) {}
+
+ protected:
+  void SetUp() override {
+    PageFixture::SetUp();
+    apptest::CopyLibraryMovie(apptest::FixtureMovie("valid/anm-bar.swf"), Library() / "anm-bar.swf");
+    // The window opens on the Document page.
+    MakeWindow();
+    window_->Show(true);
+  }
+  void AddMessage() {
+    host::ui::Event event;
+    ASSERT_TRUE(window_->GetMessagePage().OnCommand(host::ui::FourCC("bAdd"), event));
+  }
+  // Clicks the Message page's "align to document" box, which places the selected message by
+  // hand when it was aligned.
+  void ToggleMessageAlignment() {
+    auto* box = qobject_cast<QAbstractButton*>(apptest::WidgetOf(window_->GetWindowRef(), "cAld", kMessagePage));
+    ASSERT_NE(box, nullptr);
+    box->click();
+  }
+  // Types a stage width on the Document page and confirms it, and returns the project after it.
+  std::string TypeWidth(int width) {
+    Type("eWid", std::to_string(width).c_str());
+    EXPECT_EQ(window_->GetProject().GetTargetWidth(), width);
+    return ProjectXml();
+  }
+};
+
+// With a hand-placed message selected on the Message page, a new stage width makes the pages
+// store their fields while the width changes: still one step, which Undo and Redo take back
+// and bring again whole.
+TEST_F(UndoAcrossPages, AStageChangeWithAHandPlacedMessageSelectedIsOneStep) {
+  AddMessage();
+  ToggleMessageAlignment();
+  ASSERT_EQ(window_->GetProject().GetLoadMessageCount(), 1);
+  ASSERT_FALSE(window_->GetProject().GetLoadMessage(0)->GetAlignToDoc());
+  const std::string before = ProjectXml();
+  const int steps = Steps();
+  const std::string after = TypeWidth(window_->GetProject().GetTargetWidth() + 40);
+  EXPECT_EQ(Steps(), steps + 1);
+  EXPECT_TRUE(Command("undV"));
+  EXPECT_EQ(ProjectXml(), before);
+  EXPECT_TRUE(Command("redV"));
+  EXPECT_EQ(ProjectXml(), after);
+  // The step before the width (the hand placing) is still its own step.
+  EXPECT_TRUE(Command("undV"));
+  EXPECT_TRUE(Command("undV"));
+  EXPECT_TRUE(window_->GetProject().GetLoadMessage(0)->GetAlignToDoc());
+}
+
+// A display and a message centred on the stage move with every width: five widths are five
+// steps, Undo walks back through each state in turn and Redo forward again, and showing a
+// restored project makes no step of its own.
+TEST_F(UndoAcrossPages, UndoAndRedoWalkEveryStateWithACentredDisplayAndMessage) {
+  PreloaderDisplay* display = window_->GetProject().GetPreloaderLibrary().FindByName(L"Anm Bar");
+  ASSERT_NE(display, nullptr);
+  window_->SelectDisplayType(display);
+  AddMessage();
+  ASSERT_TRUE(window_->GetProject().GetLoadMessage(0)->GetAlignToDoc());
+  ASSERT_TRUE(display->GetAlignToDoc());
+  std::vector<std::string> states{ProjectXml()};
+  const int start = window_->GetProject().GetTargetWidth();
+  for (int i = 1; i <= 5; ++i) states.push_back(TypeWidth(start + 11 * i));
+  ASSERT_EQ(Steps(), 5);
+  ASSERT_EQ(window_->GetUndoHistory().Position(), 5);
+  for (int i = 4; i >= 0; --i) {
+    EXPECT_TRUE(Command("undV"));
+    EXPECT_EQ(window_->GetProject().GetTargetWidth(), start + 11 * i) << "undo to state " << i;
+    EXPECT_EQ(ProjectXml(), states[static_cast<size_t>(i)]) << "undo to state " << i;
+    EXPECT_EQ(Text("eWid"), std::to_string(start + 11 * i));
+    EXPECT_EQ(window_->GetUndoHistory().Position(), i);
+  }
+  EXPECT_EQ(Steps(), 5);
+  for (int i = 1; i <= 5; ++i) {
+    EXPECT_TRUE(Command("redV"));
+    EXPECT_EQ(ProjectXml(), states[static_cast<size_t>(i)]) << "redo to state " << i;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,309 @@
+#include "tests/support/XSession.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <thread>
+
+extern char** environ;
+
+namespace testsupport {
+namespace {
+
+constexpr const char* kPath = "/usr/bin:/bin:/usr/local/bin";
+
+bool Installed(const char* tool) {
+  std::string path = kPath;
+  size_t start = 0;
+  while (start <= path.size()) {
+    const size_t end = path.find(':', start);
+    const std::string folder = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (::access((folder + "/" + tool).c_str(), X_OK) == 0) return true;
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return false;
+}
+
+// The test's environment with the changes (an empty value removes the variable).
+std::vector<std::string> Environment(const std::map<std::string, std::string>& changes) {
+  std::vector<std::string> out;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry = *e;
+    const std::string name = entry.substr(0, entry.find('='));
+    if (changes.count(name) == 0) out.push_back(entry);
+  }
+  for (const auto& [name, value] : changes)
+    if (!value.empty()) out.push_back(name + "=" + value);
+  return out;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& strings) {
+  std::vector<char*> out;
+  for (std::string& s : strings) out.push_back(s.data());
+  out.push_back(nullptr);
+  return out;
+}
+
+// Spawns argv[0] (searched in PATH) with the environment; stdin from /dev/null, stdout and
+// stderr to `log` (appended; /dev/null when empty) unless `out` is given, which then receives
+// stdout; `keepFd` is handed to the child as descriptor 3.
+pid_t Spawn(std::vector<std::string> argv, std::vector<std::string> env, const std::string& log, int out = -1,
+            int keepFd = -1) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  const std::string sink = log.empty() ? std::string("/dev/null") : log;
+  posix_spawn_file_actions_addopen(&actions, 2, sink.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+  if (out >= 0)
+    posix_spawn_file_actions_adddup2(&actions, out, 1);
+  else
+    posix_spawn_file_actions_adddup2(&actions, 2, 1);
+  if (keepFd >= 0) posix_spawn_file_actions_adddup2(&actions, keepFd, 3);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  // The child starts with the default action of every signal and none blocked.
+  sigset_t all, none;
+  sigfillset(&all);
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attr, &all);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  std::vector<char*> args = Pointers(argv);
+  std::vector<char*> envp = Pointers(env);
+  pid_t pid = -1;
+  const int failed = ::posix_spawnp(&pid, args[0], &actions, &attr, args.data(), envp.data());
+  posix_spawnattr_destroy(&attr);
+  posix_spawn_file_actions_destroy(&actions);
+  return failed == 0 ? pid : -1;
+}
+
+void EndProcess(pid_t pid) {
+  if (pid <= 0) return;
+  ::kill(pid, SIGTERM);
+  for (int i = 0; i < 60; ++i) {
+    if (::waitpid(pid, nullptr, WNOHANG) == pid) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+}
+
+std::string Trim(std::string s) {
+  while (!s.empty() && (s.back() == '\n' || s.back() == ' ' || s.back() == '\r')) s.pop_back();
+  return s;
+}
+
+}  // namespace
+
+bool XSession::Sleep50() {
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  return true;
+}
+
+bool XSession::ToolsInstalled() { return Installed("Xvfb") && Installed("openbox") && Installed("xdotool"); }
+
+XSession::XSession() {
+  char pattern[] = "/tmp/plenwick-x-XXXXXX";
+  if (::mkdtemp(pattern) == nullptr) {
+    why_ = "no scratch folder";
+    return;
+  }
+  home_ = pattern;
+  for (const char* name : {"config", "data", "cache", "run"}) ::mkdir(Path(name).c_str(), 0700);
+  if (!ToolsInstalled()) {
+    why_ = "Xvfb, openbox or xdotool is not installed";
+    return;
+  }
+  // The server picks a free display and writes its number to descriptor 3 once it listens.
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) {
+    why_ = "no pipe";
+    return;
+  }
+  server_ = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"},
+                  Environment({}), Path("xvfb.log"), -1, fds[1]);
+  ::close(fds[1]);
+  std::string number;
+  for (int round = 0; round < 300 && server_ > 0; ++round) {
+    pollfd p{fds[0], POLLIN, 0};
+    if (::poll(&p, 1, 100) <= 0) continue;
+    char c = 0;
+    const ssize_t n = ::read(fds[0], &c, 1);
+    if (n <= 0 || c == '\n') break;
+    number += c;
+  }
+  ::close(fds[0]);
+  if (server_ <= 0 || number.empty()) {
+    why_ = "Xvfb did not start (see " + Path("xvfb.log") + ")";
+    return;
+  }
+  display_ = ":" + number;
+  manager_ =
+      Spawn({"openbox", "--sm-disable"}, Environment({{"DISPLAY", display_}, {"HOME", home_}}), Path("openbox.log"));
+  // The window manager is up once it answers for the desktops.
+  if (manager_ <= 0 || !WaitUntil([this] { return Tool({"get_num_desktops"}); }, 20)) {
+    why_ = "openbox did not start";
+    return;
+  }
+  ready_ = true;
+}
+
+XSession::~XSession() {
+  for (pid_t pid : programs_) EndProcess(pid);
+  EndProcess(manager_);
+  EndProcess(server_);
+  std::error_code ec;
+  if (!home_.empty() && !std::getenv("PLENWICK_KEEP_X_HOME")) std::filesystem::remove_all(home_, ec);
+}
+
+pid_t XSession::Start(const std::vector<std::string>& argv,
+                      const std::vector<std::pair<std::string, std::string>>& environment) {
+  std::map<std::string, std::string> changes{{"DISPLAY", display_},
+                                             {"QT_QPA_PLATFORM", "xcb"},
+                                             {"HOME", home_},
+                                             {"XDG_CONFIG_HOME", Path("config")},
+                                             {"XDG_DATA_HOME", Path("data")},
+                                             {"XDG_CACHE_HOME", Path("cache")},
+                                             {"XDG_RUNTIME_DIR", Path("run")},
+                                             {"WAYLAND_DISPLAY", ""}};
+  if (::geteuid() == 0) changes["QTWEBENGINE_CHROMIUM_FLAGS"] = "--no-sandbox";
+  for (const auto& [name, value] : environment) changes[name] = value;
+  const std::string name = std::filesystem::path(argv.front()).filename().string();
+  const pid_t pid = Spawn(argv, Environment(changes), Path(name + ".log"));
+  if (pid > 0) programs_.push_back(pid);
+  return pid;
+}
+
+int XSession::WaitForExit(pid_t pid, double seconds) {
+  int result = -1;
+  WaitUntil(
+      [&] {
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) != pid) return false;
+        result = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        std::erase(programs_, pid);
+        return true;
+      },
+      seconds);
+  return result;
+}
+
+bool XSession::Running(pid_t pid) {
+  int status = 0;
+  if (::waitpid(pid, &status, WNOHANG) == pid) {
+    std::erase(programs_, pid);
+    return false;
+  }
+  return ::kill(pid, 0) == 0;
+}
+
+bool XSession::Tool(const std::vector<std::string>& args, std::string* out) {
+  if (display_.empty()) return false;
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+  std::vector<std::string> argv{"xdotool"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  const pid_t pid = Spawn(argv, Environment({{"DISPLAY", display_}}), std::string(), fds[1]);
+  ::close(fds[1]);
+  std::string text;
+  bool ended = false;
+  bool closed = false;
+  int status = 0;
+  // At most ten seconds; once its output is closed, only its end is waited for.
+  for (int round = 0; round < 200 && pid > 0 && !ended; ++round) {
+    if (!closed) {
+      pollfd p{fds[0], POLLIN, 0};
+      if (::poll(&p, 1, 50) > 0) {
+        char buffer[512];
+        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+        if (n > 0) text.append(buffer, static_cast<size_t>(n));
+        closed = n <= 0;
+      }
+    } else {
+      Sleep50();
+    }
+    ended = ::waitpid(pid, &status, WNOHANG) == pid;
+  }
+  for (char buffer[512];;) {
+    const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    text.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fds[0]);
+  if (pid > 0 && !ended) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    return false;
+  }
+  if (out != nullptr) *out = Trim(text);
+  return pid > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::string XSession::WaitForWindow(const std::string& name, double seconds) {
+  std::string id;
+  WaitUntil(
+      [&] {
+        std::string found;
+        if (!Tool({"search", "--onlyvisible", "--name", name}, &found) || found.empty()) return false;
+        id = found.substr(0, found.find('\n'));
+        return true;
+      },
+      seconds);
+  return id;
+}
+
+bool XSession::WaitUntilNoWindow(const std::string& name, double seconds) {
+  return WaitUntil(
+      [&] {
+        std::string found;
+        return !Tool({"search", "--onlyvisible", "--name", name}, &found) || found.empty();
+      },
+      seconds);
+}
+
+bool XSession::Focus(const std::string& window) {
+  Tool({"windowactivate", window});
+  return WaitUntil(
+      [&] {
+        std::string active;
+        if (Tool({"getactivewindow"}, &active) && active == window) return true;
+        Tool({"windowactivate", window});
+        return false;
+      },
+      10);
+}
+
+bool XSession::Keys(const std::vector<std::string>& keys, int delayMs) {
+  std::vector<std::string> args{"key", "--delay", std::to_string(delayMs)};
+  args.insert(args.end(), keys.begin(), keys.end());
+  return Tool(args);
+}
+
+bool XSession::Type(const std::string& text) { return Tool({"type", "--delay", "40", text}); }
+
+bool XSession::Screenshot(const std::string& png) {
+  const pid_t pid = Spawn({"import", "-window", "root", png}, Environment({{"DISPLAY", display_}}), std::string());
+  if (pid <= 0) return false;
+  int status = 0;
+  const bool ended = WaitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 30);
+  if (!ended) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    return false;
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace testsupport

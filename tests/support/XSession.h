@@ -1,0 +1,89 @@
+// A private X server (Xvfb) with a window manager (openbox), on which a test runs a program as a
+// person does: the program starts in a home of its own, keys and clicks reach it through
+// xdotool, and the test waits (always for a bounded time) for its windows and its end.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace testsupport {
+
+class XSession {
+ public:
+  // Starts the server and the window manager; Ready() says whether both came up.
+  XSession();
+  // Ends every program still running, the window manager and the server.
+  ~XSession();
+  XSession(const XSession&) = delete;
+  XSession& operator=(const XSession&) = delete;
+
+  // Whether Xvfb, openbox and xdotool are installed (tests skip without them).
+  static bool ToolsInstalled();
+
+  bool Ready() const { return ready_; }
+  const std::string& Why() const { return why_; }
+  // ":N".
+  const std::string& Display() const { return display_; }
+  // The private home of the programs this session starts: HOME, XDG_CONFIG_HOME (config),
+  // XDG_DATA_HOME (data), XDG_CACHE_HOME (cache), XDG_RUNTIME_DIR (run).
+  const std::string& Home() const { return home_; }
+  std::string Path(const std::string& name) const { return home_ + "/" + name; }
+
+  // Starts the program with the arguments on the display in the private home, with the test's
+  // environment plus `environment` (an offscreen platform is taken away); its pid, -1 when it
+  // could not be started. Its output goes to Path("<name>.log").
+  pid_t Start(const std::vector<std::string>& argv,
+              const std::vector<std::pair<std::string, std::string>>& environment = {});
+  // The exit status of a started program (128 + signal when a signal ended it), or -1 when it
+  // has not ended within the time.
+  int WaitForExit(pid_t pid, double seconds);
+  // Whether the program still runs (it is reaped when it ended).
+  bool Running(pid_t pid);
+
+  // Runs xdotool with the arguments on the display: true when it succeeded; its output,
+  // trimmed, in `out`.
+  bool Tool(const std::vector<std::string>& args, std::string* out = nullptr);
+  // The id of a visible window whose name matches the regular expression (as xdotool reads
+  // it) once one exists within the time; empty otherwise.
+  std::string WaitForWindow(const std::string& name, double seconds);
+  // Whether no visible window of that name is left within the time.
+  bool WaitUntilNoWindow(const std::string& name, double seconds);
+  // Activates the window (the window manager gives it the focus) and waits until it has it.
+  bool Focus(const std::string& window);
+  // Types keys ("ctrl+q", "Return", ...) into the focused window, one after the other, the
+  // milliseconds apart. False also when the window went while the keys were typed (a quit).
+  bool Keys(const std::vector<std::string>& keys, int delayMs = 60);
+  // Types text into the focused window.
+  bool Type(const std::string& text);
+  // The screen into a PNG file (ImageMagick's import): true when written.
+  bool Screenshot(const std::string& png);
+
+  // Repeats `done` every 50 ms until it is true or the time is up; its last answer.
+  template <typename F>
+  static bool WaitUntil(F done, double seconds);
+
+ private:
+  static bool Sleep50();
+
+  bool ready_ = false;
+  std::string why_;
+  std::string display_;
+  std::string home_;
+  pid_t server_ = -1;
+  pid_t manager_ = -1;
+  std::vector<pid_t> programs_;
+};
+
+template <typename F>
+bool XSession::WaitUntil(F done, double seconds) {
+  for (int round = 0; round < static_cast<int>(seconds * 20); ++round) {
+    if (done()) return true;
+    Sleep50();
+  }
+  return done();
+}
+
+}  // namespace testsupport
