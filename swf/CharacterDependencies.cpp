@@ -110,29 +110,38 @@ void MovieDefinitionIndex::Build(const SwfTagList& movie) {
         case kSwfTagDefineText:
         case kSwfTagDefineText2:
         case kSwfTagDefineEditText:
-        case kSwfTagDefineFont2: fontsAndTexts_.push_back(tag); break;
+        case kSwfTagDefineFont2:
+        case kSwfTagDefineFont3: fontsAndTexts_.push_back(tag); break;
         case kSwfTagDefineSound: sounds_.push_back(tag); break;
         case kSwfTagDefineBits:
         case kSwfTagDefineBitsLossless:
         case kSwfTagDefineBitsJpeg2:
         case kSwfTagDefineBitsJpeg3:
-        case kSwfTagDefineBitsLossless2: bitmaps_.push_back(tag); break;
+        case kSwfTagDefineBitsLossless2:
+        case kSwfTagDefineBitsJpeg4: bitmaps_.push_back(tag); break;
         case kSwfTagDefineVideoStream: video_.push_back(tag); break;
         case kSwfTagDefineShape:
         case kSwfTagDefineShape2:
-        case kSwfTagDefineShape3: shapes_.push_back(tag); break;
+        case kSwfTagDefineShape3:
+        case kSwfTagDefineShape4: shapes_.push_back(tag); break;
         case kSwfTagDefineButton:
         case kSwfTagDefineButton2: buttons_.push_back(tag); break;
         case kSwfTagDefineSprite: sprites_.push_back(tag); break;
         default: break;
       }
-      if ((code == kSwfTagDefineFont || code == kSwfTagDefineFont2) && !raw) fontTags_[id].push_back(tag);
+      if ((code == kSwfTagDefineFont || code == kSwfTagDefineFont2 || code == kSwfTagDefineFont3) && !raw)
+        fontTags_[id].push_back(tag);
       continue;
     }
     if (raw) continue;
     if (code == kSwfTagDefineFontInfo || code == kSwfTagDefineFontInfo2) {
       const auto* info = dynamic_cast<const DefineFontInfoTag*>(tag);
       if (info != nullptr) fontTags_[info->fontId].push_back(tag);
+    }
+    if (code == kSwfTagDefineFontAlignZones || code == kSwfTagDefineFontName) {
+      if (const auto* character = dynamic_cast<const SwfCharacterTag*>(tag)) {
+        fontTags_[character->GetCharacterId()].push_back(tag);
+      }
     }
     if (code == kSwfTagDefineButtonSound || code == kSwfTagDefineButtonCxform) {
       if (const auto* character = dynamic_cast<const SwfCharacterTag*>(tag)) {
@@ -183,7 +192,8 @@ DefineFontInfoTag* MovieDefinitionIndex::FindFontInfo(uint16_t fontId) const {
 
 DefineFont2Tag* MovieDefinitionIndex::FindDefineFont2(uint16_t fontId) const {
   for (SwfTag* tag : FontTagsOf(fontId)) {
-    if (tag->TagCode() == kSwfTagDefineFont2) return dynamic_cast<DefineFont2Tag*>(tag);
+    if (tag->TagCode() == kSwfTagDefineFont2 || tag->TagCode() == kSwfTagDefineFont3)
+      return dynamic_cast<DefineFont2Tag*>(tag);
   }
   return nullptr;
 }
@@ -414,6 +424,8 @@ void ButtonDependencyCollector::CollectDefinitionOf(uint16_t id, const SwfTagLis
       case kSwfTagDefineShape3:
       case kSwfTagDefineBitsJpeg3:
       case kSwfTagDefineBitsLossless2:
+      case kSwfTagDefineShape4:
+      case kSwfTagDefineBitsJpeg4:
       case kSwfTagDefineSprite: definitions_.Add(tag); return;
       default: break;
     }
@@ -473,7 +485,7 @@ bool SpriteDependencyCollector::Collect(DefineSpriteTag* sprite, const SwfTagLis
       continue;
     }
     const int code = definition->TagCode();
-    if (code == kSwfTagDefineFont || code == kSwfTagDefineFont2) {
+    if (code == kSwfTagDefineFont || code == kSwfTagDefineFont2 || code == kSwfTagDefineFont3) {
       // A font is not placed; fonts come with the texts that use them.
     } else if (IsRaw(definition)) {
       // Kept as bytes: copied as it is (whether it can be moved is for CanRelocateTagList).

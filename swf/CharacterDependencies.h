@@ -47,7 +47,8 @@ class MovieDefinitionIndex {
   DefineFontInfoTag* FindFontInfo(uint16_t fontId) const;
   // The first DefineFont2 with the id, or null.
   DefineFont2Tag* FindDefineFont2(uint16_t fontId) const;
-  // DefineFont, DefineFont2, DefineFontInfo and DefineFontInfo2 tags of a font id, in movie order.
+  // The font tags of a font id (its definition, DefineFontInfo, DefineFontInfo2, DefineFontAlignZones
+  // and DefineFontName), in movie order.
   const SwfTagRefs& FontTagsOf(uint16_t fontId) const;
   // DefineButtonSound and DefineButtonCxform tags of a button id, in movie order.
   const SwfTagRefs& ButtonExtrasOf(uint16_t buttonId) const;

@@ -93,3 +93,59 @@ bool DefineShapeTag::CanRelocate(int idDelta, int, int) const {
 void DefineShapeTag::CollectReferences(SwfTagReferences& refs) const {
   for (uint16_t bitmap : GetShapeBitmapIds(*this)) refs.ids.push_back(bitmap);
 }
+
+// --- DefineShape4 ----------------------------------------------------------------------------
+
+void DefineShape4Tag::Clear() {
+  DefineShapeTag::Clear();
+  edgeBounds = SwfRect();
+  shapeFlags = 0;
+}
+
+void DefineShape4Tag::CopyFrom(const DefineShapeTag& other) {
+  if (&other == this) return;
+  DefineShapeTag::CopyFrom(other);
+  if (const auto* four = dynamic_cast<const DefineShape4Tag*>(&other)) {
+    edgeBounds = four->edgeBounds;
+    shapeFlags = four->shapeFlags;
+  }
+  if (shape) shape->extendedLineStyles = true;
+}
+
+size_t DefineShape4Tag::Read(SwfReader& reader) {
+  const size_t before = reader.GetPosition();
+  Clear();
+  SetCharacterId(reader.ReadU16());
+  bounds = std::make_unique<SwfRect>();
+  bounds->Read(reader);
+  reader.ByteAlign();
+  edgeBounds.Read(reader);
+  reader.ByteAlign();
+  shapeFlags = reader.ReadU8();
+  shape = std::make_unique<ShapeWithStyle>(true);
+  shape->extendedLineStyles = true;
+  shape->Read(reader);
+  return reader.GetPosition() - before;
+}
+
+size_t DefineShape4Tag::Write(SwfBitWriter& writer) {
+  SwfBitWriter body = MakeBodyWriter(writer);
+  body.WriteU16(GetCharacterId());
+  if (bounds) {
+    bounds->Write(body);
+  } else {
+    SwfRect().Write(body);
+  }
+  edgeBounds.Write(body);
+  body.WriteU8(shapeFlags);
+  if (shape) {
+    shape->extendedLineStyles = true;
+    shape->Write(body);
+  } else {
+    ShapeWithStyle empty(true);
+    empty.extendedLineStyles = true;
+    empty.records.push_back(std::make_unique<EndShapeRecord>());
+    empty.Write(body);
+  }
+  return WriteWithBody(writer, body, false);
+}

@@ -1,5 +1,7 @@
-// The shape definition tags DefineShape (2), DefineShape2 (22) and DefineShape3 (32): a
-// character id, the bounds and a SHAPEWITHSTYLE. DefineShape3's colours are RGBA.
+// The shape definition tags DefineShape (2), DefineShape2 (22), DefineShape3 (32) and
+// DefineShape4 (83): a character id, the bounds and a SHAPEWITHSTYLE. DefineShape3's and
+// DefineShape4's colours are RGBA; DefineShape4 adds the bounds of the edges without their
+// strokes, a flags byte and LINESTYLE2 line styles.
 #pragma once
 
 #include <memory>
@@ -36,7 +38,7 @@ class DefineShapeTag : public SwfCharacterTag {
   bool CanRelocate(int idDelta, int depthDelta, int frameDelta) const override;
 
   // Colours of this tag's shape are RGBA.
-  bool HasAlphaColours() const { return TagCode() == kSwfTagDefineShape3; }
+  bool HasAlphaColours() const { return TagCode() == kSwfTagDefineShape3 || TagCode() == kSwfTagDefineShape4; }
 
   std::unique_ptr<ShapeWithStyle> shape;
   std::unique_ptr<SwfRect> bounds;
@@ -50,4 +52,25 @@ class DefineShape2Tag : public DefineShapeTag {
 class DefineShape3Tag : public DefineShapeTag {
  public:
   int TagCode() const override { return kSwfTagDefineShape3; }
+};
+
+class DefineShape4Tag : public DefineShapeTag {
+ public:
+  // The flags byte: five reserved bits, then fill-winding rule, non-scaling strokes, scaling
+  // strokes.
+  static constexpr uint8_t kFillWindingRule = 0x04;
+  static constexpr uint8_t kNonScalingStrokes = 0x02;
+  static constexpr uint8_t kScalingStrokes = 0x01;
+
+  int TagCode() const override { return kSwfTagDefineShape4; }
+  void Clear() override;
+  // Also takes the edge bounds and the flags of another DefineShape4.
+  void CopyFrom(const DefineShapeTag& other) override;
+
+  // u16 id, RECT shape bounds, RECT edge bounds, u8 flags, SHAPEWITHSTYLE with LINESTYLE2.
+  size_t Read(SwfReader& reader) override;
+  size_t Write(SwfBitWriter& writer) override;
+
+  SwfRect edgeBounds;
+  uint8_t shapeFlags = 0;
 };

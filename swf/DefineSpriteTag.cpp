@@ -32,6 +32,7 @@ bool DefineSpriteTag::IsAllowedChild(int code) {
     case kSwfTagSoundStreamHead:
     case kSwfTagSoundStreamBlock:
     case kSwfTagPlaceObject2:
+    case kSwfTagPlaceObject3:
     case kSwfTagRemoveObject2:
     case kSwfTagFrameLabel:
     case kSwfTagSoundStreamHead2:
@@ -48,6 +49,7 @@ bool DefineSpriteTag::MovesWithSprite(int code) {
     case kSwfTagRemoveObject:
     case kSwfTagStartSound:
     case kSwfTagPlaceObject2:
+    case kSwfTagPlaceObject3:
     case kSwfTagRemoveObject2:
     case kSwfTagDefineVideoStream:
     case kSwfTagVideoFrame: return true;

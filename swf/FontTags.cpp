@@ -29,10 +29,19 @@ WideString ReadName(SwfReader& reader, size_t length) {
   return text;
 }
 
-void WriteName(SwfBitWriter& writer, const WideString& name) {
-  const std::string bytes = EncodeFontName(name, writer.GetVersion());
+// With `endsWithZero`, the name's bytes end with a 0 byte that its length counts, as some
+// writers give it.
+void WriteName(SwfBitWriter& writer, const WideString& name, bool endsWithZero = false) {
+  std::string bytes = EncodeFontName(name, writer.GetVersion());
+  if (endsWithZero && bytes.size() < 0xFF) bytes.push_back('\0');
   writer.WriteU8(static_cast<uint8_t>(bytes.size()));
   writer.WriteString(bytes);
+}
+
+// Whether the `length` bytes at the reader's position end with a 0 byte.
+bool EndsWithZero(const SwfReader& reader, size_t length) {
+  const size_t at = reader.GetPosition();
+  return length != 0 && reader.GetRemaining() >= length && reader.GetData()[at + length - 1] == 0;
 }
 
 std::vector<uint16_t> CodesOf(const WideString& text) {
@@ -184,6 +193,7 @@ void DefineFont2Tag::SetDefaults() {
 
 void DefineFont2Tag::Clear() {
   name.clear();
+  nameEndsWithZero = false;
   offsetTable.clear();
   codes.clear();
   glyphs.clear();
@@ -220,7 +230,9 @@ size_t DefineFont2Tag::Read(SwfReader& reader) {
   SetCharacterId(reader.ReadU16());
   flags = reader.ReadU8();
   languageCode = reader.ReadU8();
-  name = ReadName(reader, reader.ReadU8());
+  const uint8_t nameLength = reader.ReadU8();
+  nameEndsWithZero = EndsWithZero(reader, nameLength);
+  name = ReadName(reader, nameLength);
   const uint16_t count = reader.ReadU16();
   const bool wideOffsets = (flags & kWideOffsets) != 0;
   const bool wideCodes = (flags & kWideCodes) != 0;
@@ -315,7 +327,7 @@ size_t DefineFont2Tag::Write(SwfBitWriter& writer) {
   body.WriteU16(GetCharacterId());
   body.WriteU8(written);
   body.WriteU8(languageCode);
-  WriteName(body, name);
+  WriteName(body, name, nameEndsWithZero);
   body.WriteU16(static_cast<uint16_t>(count));
 
   offsetTable.clear();

@@ -152,6 +152,7 @@ class DefineFont2Tag : public SwfCharacterTag {
   uint8_t flags = kAnsi;
   uint8_t languageCode = 0;
   WideString name;
+  bool nameEndsWithZero = false;     // the name as read counted a terminating 0 byte
   std::vector<int32_t> offsetTable;  // rebuilt by every write
   std::vector<uint16_t> codes;
   std::vector<std::unique_ptr<Shape>> glyphs;
@@ -161,4 +162,11 @@ class DefineFont2Tag : public SwfCharacterTag {
   int16_t ascent = 0;
   int16_t descent = 0;
   int16_t leading = 0;
+};
+
+// DefineFont3 (75): the layout of DefineFont2, with glyph outlines in twentieths of a twip
+// (20 times finer), which the fields themselves do not show.
+class DefineFont3Tag : public DefineFont2Tag {
+ public:
+  int TagCode() const override { return kSwfTagDefineFont3; }
 };

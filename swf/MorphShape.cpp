@@ -112,7 +112,9 @@ MorphFillStyle::MorphFillStyle(const MorphFillStyle& other)
       gradient(other.gradient ? std::make_unique<MorphGradient>(*other.gradient) : nullptr),
       startMatrix(CloneMatrix(other.startMatrix)),
       endMatrix(CloneMatrix(other.endMatrix)),
-      bitmapId(other.bitmapId) {}
+      bitmapId(other.bitmapId),
+      startFocalPoint(other.startFocalPoint),
+      endFocalPoint(other.endFocalPoint) {}
 
 size_t MorphFillStyle::Read(SwfReader& reader) {
   const size_t before = reader.GetPosition();
@@ -133,6 +135,10 @@ size_t MorphFillStyle::Read(SwfReader& reader) {
     gradient = std::make_unique<MorphGradient>();
     gradient->Read(reader);
     reader.ByteAlign();
+    if (fillType == kFillFocalRadialGradient) {
+      startFocalPoint = static_cast<int16_t>(reader.ReadU16());
+      endFocalPoint = static_cast<int16_t>(reader.ReadU16());
+    }
   } else if (IsBitmapFill(fillType)) {
     bitmapId = reader.ReadU16();
     startMatrix = ReadAlignedMatrix(reader);
@@ -158,6 +164,10 @@ size_t MorphFillStyle::Write(SwfBitWriter& writer) {
       MorphGradient().Write(writer);
     }
     writer.Flush();
+    if (fillType == kFillFocalRadialGradient) {
+      writer.WriteU16(static_cast<uint16_t>(startFocalPoint));
+      writer.WriteU16(static_cast<uint16_t>(endFocalPoint));
+    }
   } else if (IsBitmapFill(fillType)) {
     writer.WriteU16(bitmapId);
     WriteMatrixOrIdentity(writer, startMatrix);
@@ -166,10 +176,24 @@ size_t MorphFillStyle::Write(SwfBitWriter& writer) {
   return writer.GetByteCount() - before;
 }
 
+bool MorphLineStyle::HasFill() const { return extended && (flags & LineStyle::kHasFill) != 0; }
+
 size_t MorphLineStyle::Read(SwfReader& reader) {
   const size_t before = reader.GetPosition();
+  fill.reset();
   startWidth = reader.ReadU16();
   endWidth = reader.ReadU16();
+  if (extended) {
+    const uint8_t high = reader.ReadU8();
+    flags = static_cast<uint16_t>(high << 8 | reader.ReadU8());
+    if ((flags & LineStyle::kJoinMask) == LineStyle::kJoinMiter) miterLimit = reader.ReadU16();
+    if (HasFill()) {
+      fill = std::make_unique<MorphFillStyle>();
+      fill->Read(reader);
+      reader.ByteAlign();
+      return reader.GetPosition() - before;
+    }
+  }
   startColour.Read(reader);
   endColour.Read(reader);
   return reader.GetPosition() - before;
@@ -179,6 +203,23 @@ size_t MorphLineStyle::Write(SwfBitWriter& writer) {
   const size_t before = writer.GetByteCount();
   writer.WriteU16(startWidth);
   writer.WriteU16(endWidth);
+  if (extended) {
+    writer.WriteU8(static_cast<uint8_t>(flags >> 8));
+    writer.WriteU8(static_cast<uint8_t>(flags));
+    if ((flags & LineStyle::kJoinMask) == LineStyle::kJoinMiter) writer.WriteU16(miterLimit);
+    if (HasFill()) {
+      if (fill) {
+        fill->Write(writer);
+      } else {
+        MorphFillStyle solid;
+        solid.startColour = std::make_unique<SwfRgba>();
+        solid.endColour = std::make_unique<SwfRgba>();
+        solid.Write(writer);
+      }
+      writer.Flush();
+      return writer.GetByteCount() - before;
+    }
+  }
   startColour.Write(writer);
   endColour.Write(writer);
   return writer.GetByteCount() - before;
@@ -210,6 +251,7 @@ size_t MorphLineStyleArray::Read(SwfReader& reader) {
   const uint16_t count = ReadStyleCount(reader);
   for (uint16_t i = 0; i < count && !reader.HasOverrun(); ++i) {
     auto style = std::make_unique<MorphLineStyle>();
+    style->extended = extended;
     style->Read(reader);
     styles.push_back(std::move(style));
   }
@@ -241,11 +283,13 @@ size_t DefineMorphShapeTag::Read(SwfReader& reader) {
   endBounds = std::make_unique<SwfRect>();
   endBounds->Read(reader);
   reader.ByteAlign();
+  ReadEdgeBounds(reader);
   offset = reader.ReadU32();
   const size_t afterOffset = reader.GetPosition();
   fillStyles = std::make_unique<MorphFillStyleArray>();
   fillStyles->Read(reader);
   lineStyles = std::make_unique<MorphLineStyleArray>();
+  lineStyles->extended = TagCode() == kSwfTagDefineMorphShape2;
   lineStyles->Read(reader);
   startEdges = std::make_unique<Shape>(true);
   startEdges->Read(reader);
@@ -267,6 +311,7 @@ size_t DefineMorphShapeTag::Write(SwfBitWriter& writer) {
   body.Flush();
   (endBounds ? *endBounds : SwfRect()).Write(body);
   body.Flush();
+  WriteEdgeBounds(body);
 
   SwfBitWriter styled = MakeBodyWriter(writer);
   if (fillStyles) {
@@ -276,6 +321,8 @@ size_t DefineMorphShapeTag::Write(SwfBitWriter& writer) {
   }
   styled.Flush();
   if (lineStyles) {
+    lineStyles->extended = TagCode() == kSwfTagDefineMorphShape2;
+    for (auto& style : lineStyles->styles) style->extended = lineStyles->extended;
     lineStyles->Write(styled);
   } else {
     MorphLineStyleArray().Write(styled);
@@ -296,6 +343,12 @@ void DefineMorphShapeTag::Relocate(int idDelta, int, int) {
       if (IsBitmapFill(style->fillType)) style->bitmapId = RelocateBitmapId(style->bitmapId, idDelta);
     }
   }
+  if (lineStyles) {
+    for (auto& style : lineStyles->styles) {
+      if (style->fill && IsBitmapFill(style->fill->fillType))
+        style->fill->bitmapId = RelocateBitmapId(style->fill->bitmapId, idDelta);
+    }
+  }
   if (startEdges) startEdges->RelocateBitmaps(idDelta);
   if (endEdges) endEdges->RelocateBitmaps(idDelta);
 }
@@ -307,6 +360,12 @@ bool DefineMorphShapeTag::CanRelocate(int idDelta, int, int) const {
       if (IsBitmapFill(style->fillType) && !BitmapIdFits(style->bitmapId, idDelta)) return false;
     }
   }
+  if (lineStyles) {
+    for (const auto& style : lineStyles->styles) {
+      if (style->fill && IsBitmapFill(style->fill->fillType) && !BitmapIdFits(style->fill->bitmapId, idDelta))
+        return false;
+    }
+  }
   if (startEdges && !startEdges->CanRelocateBitmaps(idDelta)) return false;
   return endEdges == nullptr || endEdges->CanRelocateBitmaps(idDelta);
 }
@@ -314,4 +373,22 @@ bool DefineMorphShapeTag::CanRelocate(int idDelta, int, int) const {
 // The bitmaps it fills with.
 void DefineMorphShapeTag::CollectReferences(SwfTagReferences& refs) const {
   for (uint16_t bitmap : GetMorphShapeBitmapIds(*this)) refs.ids.push_back(bitmap);
+}
+
+// --- DefineMorphShape2 -----------------------------------------------------------------
+
+void DefineMorphShape2Tag::ReadEdgeBounds(SwfReader& reader) {
+  startEdgeBounds.Read(reader);
+  reader.ByteAlign();
+  endEdgeBounds.Read(reader);
+  reader.ByteAlign();
+  morphFlags = reader.ReadU8();
+}
+
+void DefineMorphShape2Tag::WriteEdgeBounds(SwfBitWriter& writer) {
+  startEdgeBounds.Write(writer);
+  writer.Flush();
+  endEdgeBounds.Write(writer);
+  writer.Flush();
+  writer.WriteU8(morphFlags);
 }

@@ -1,6 +1,7 @@
 // DefineMorphShape (46): a shape that morphs from a start to an end outline, with styles
 // that hold a start and an end value of every colour, width, ratio and matrix. Its edges
-// are two plain shapes; all its colours are RGBA.
+// are two plain shapes; all its colours are RGBA. DefineMorphShape2 (84) adds the bounds of
+// both edges without their strokes, a flags byte and MORPHLINESTYLE2 line styles.
 #pragma once
 
 #include <cstdint>
@@ -61,17 +62,28 @@ class MorphFillStyle : public SwfRecord {
   std::unique_ptr<SwfMatrix> startMatrix;
   std::unique_ptr<SwfMatrix> endMatrix;
   uint16_t bitmapId = kNoBitmapId;
+  int16_t startFocalPoint = 0;  // of a focal radial gradient, 8.8 fixed point
+  int16_t endFocalPoint = 0;
 };
 
+// MORPHLINESTYLE, or with the extended flag MORPHLINESTYLE2: both widths, then the flags of
+// LINESTYLE2 (LineStyle's constants), a miter limit with a miter join, and either both colours
+// or, with the has-fill flag, a morph fill style that paints the stroke.
 class MorphLineStyle : public SwfRecord {
  public:
   size_t Read(SwfReader& reader) override;
   size_t Write(SwfBitWriter& writer) override;
 
+  bool HasFill() const;
+
   uint16_t startWidth = 0;  // twips
   uint16_t endWidth = 0;
   SwfRgba startColour;
   SwfRgba endColour;
+  bool extended = false;
+  uint16_t flags = 0;
+  uint16_t miterLimit = 0;
+  std::unique_ptr<MorphFillStyle> fill;
 };
 
 // Both arrays write the number of styles in their list as the count.
@@ -88,6 +100,7 @@ class MorphLineStyleArray : public SwfRecord {
   size_t Read(SwfReader& reader) override;
   size_t Write(SwfBitWriter& writer) override;
 
+  bool extended = false;  // MORPHLINESTYLE2 records
   std::vector<std::unique_ptr<MorphLineStyle>> styles;
 };
 
@@ -118,4 +131,26 @@ class DefineMorphShapeTag : public SwfCharacterTag {
   std::unique_ptr<MorphLineStyleArray> lineStyles;
   std::unique_ptr<Shape> startEdges;
   std::unique_ptr<Shape> endEdges;
+
+ protected:
+  // DefineMorphShape2's fields between the end bounds and the offset; the base has none.
+  virtual void ReadEdgeBounds(SwfReader&) {}
+  virtual void WriteEdgeBounds(SwfBitWriter&) {}
+};
+
+class DefineMorphShape2Tag : public DefineMorphShapeTag {
+ public:
+  // The flags byte: six reserved bits, then non-scaling strokes, scaling strokes.
+  static constexpr uint8_t kNonScalingStrokes = 0x02;
+  static constexpr uint8_t kScalingStrokes = 0x01;
+
+  int TagCode() const override { return kSwfTagDefineMorphShape2; }
+
+  SwfRect startEdgeBounds;
+  SwfRect endEdgeBounds;
+  uint8_t morphFlags = 0;
+
+ protected:
+  void ReadEdgeBounds(SwfReader& reader) override;
+  void WriteEdgeBounds(SwfBitWriter& writer) override;
 };

@@ -72,6 +72,7 @@ PlaceObject2Tag& PlaceObject2Tag::CopyFrom(const PlaceObject2Tag& other) {
   hasRatio = other.hasRatio;
   hasCharacter = other.hasCharacter;
   move = other.move;
+  if (other.placeObject3) placeObject3 = std::make_unique<PlaceObject3Fields>(*other.placeObject3);
   return *this;
 }
 
@@ -119,7 +120,19 @@ size_t PlaceObject2Tag::Read(SwfReader& reader) {
   const size_t before = reader.GetPosition();
   ClearTransforms();
   const uint8_t flags = reader.ReadU8();
+  PlaceObject3Fields* extra = nullptr;
+  if (TagCode() == kSwfTagPlaceObject3) {
+    placeObject3 = std::make_unique<PlaceObject3Fields>();
+    extra = placeObject3.get();
+    extra->flags = reader.ReadU8();
+  }
   depth = reader.ReadU16();
+  // A class name comes with its flag, and for an image placed without a character id (movies
+  // of the authoring tool place an image with an id and no name).
+  if (extra != nullptr && (extra->flags & PlaceObject3Fields::kHasClassName ||
+                           (extra->flags & PlaceObject3Fields::kHasImage && !(flags & 0x02)))) {
+    reader.ReadString(extra->className, 0, false);
+  }
   move = (flags & 0x01) != 0;
   if (flags & 0x02) {
     SetCharacterId(reader.ReadU16());
@@ -143,6 +156,15 @@ size_t PlaceObject2Tag::Read(SwfReader& reader) {
   if (hasName) reader.ReadString(name, 0, false);
   hasClipDepth = (flags & 0x40) != 0;
   clipDepth = hasClipDepth ? reader.ReadU16() : 0;
+  if (extra != nullptr) {
+    if (extra->flags & PlaceObject3Fields::kHasFilterList) ReadFilterList(reader, extra->filterList);
+    if (extra->flags & PlaceObject3Fields::kHasBlendMode) extra->blendMode = reader.ReadU8();
+    if (extra->flags & PlaceObject3Fields::kHasCacheAsBitmap) extra->bitmapCache = reader.ReadU8();
+    if (extra->flags & PlaceObject3Fields::kHasVisible) extra->visible = reader.ReadU8();
+    if (extra->flags & PlaceObject3Fields::kHasBackgroundColour) {
+      for (uint8_t& channel : extra->backgroundColour) channel = reader.ReadU8();
+    }
+  }
   hasClipActions = (flags & 0x80) != 0;
   allEventFlags = 0;
   if (hasClipActions) ReadClipActions(reader);
@@ -194,7 +216,19 @@ void PlaceObject2Tag::WriteBody(SwfBitWriter& body, const BodyOptions& options, 
   if (writeCharacter) flags |= 0x02;
   if (move) flags |= 0x01;
   body.WriteU8(flags);
+  // Only a PlaceObject3 writes its fields; one built without them writes none of them.
+  const PlaceObject3Fields none;
+  const PlaceObject3Fields* extra = nullptr;
+  if (TagCode() == kSwfTagPlaceObject3) {
+    extra = placeObject3 ? placeObject3.get() : &none;
+    body.WriteU8(extra->flags);
+  }
   body.WriteU16(depth);
+  if (extra != nullptr && (extra->flags & PlaceObject3Fields::kHasClassName ||
+                           (extra->flags & PlaceObject3Fields::kHasImage && !writeCharacter))) {
+    body.WriteWideString(extra->className);
+    body.WriteU8(0);
+  }
   if (writeCharacter) body.WriteU16(characterId);
   if (matrix) {
     matrix->Write(body);
@@ -212,6 +246,21 @@ void PlaceObject2Tag::WriteBody(SwfBitWriter& body, const BodyOptions& options, 
   if (hasClipDepth) {
     if (clipDepthAt != nullptr) *clipDepthAt = body.GetByteCount();
     body.WriteU16(clipDepth);
+  }
+  if (extra != nullptr) {
+    if (extra->flags & PlaceObject3Fields::kHasFilterList) {
+      if (extra->filterList.empty()) {
+        body.WriteU8(0);
+      } else {
+        body.WriteBytes(extra->filterList);
+      }
+    }
+    if (extra->flags & PlaceObject3Fields::kHasBlendMode) body.WriteU8(extra->blendMode);
+    if (extra->flags & PlaceObject3Fields::kHasCacheAsBitmap) body.WriteU8(extra->bitmapCache);
+    if (extra->flags & PlaceObject3Fields::kHasVisible) body.WriteU8(extra->visible);
+    if (extra->flags & PlaceObject3Fields::kHasBackgroundColour) {
+      for (uint8_t channel : extra->backgroundColour) body.WriteU8(channel);
+    }
   }
   if (hasClipActions) {
     body.Flush();

@@ -1,6 +1,7 @@
 // PlaceObject2 (26): places, moves or replaces a character at a depth, with an optional
 // matrix, colour transform with alpha, ratio, instance name, clip depth and clip actions
-// (event handlers of a placed sprite).
+// (event handlers of a placed sprite). PlaceObject3 (70) adds a second flags byte, a class
+// name, surface filters, a blend mode, bitmap caching, visibility and a background colour.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +33,26 @@ class ClipActionRecord : public SwfRecord {
   uint32_t actionSize = 0;  // the record size as read
   uint8_t keyCode = 0;      // with the key-press event
   std::unique_ptr<DoActionTag> actions;
+};
+
+// The fields PlaceObject3 adds, kept as read.
+struct PlaceObject3Fields {
+  // The second flags byte.
+  static constexpr uint8_t kHasFilterList = 0x01;
+  static constexpr uint8_t kHasBlendMode = 0x02;
+  static constexpr uint8_t kHasCacheAsBitmap = 0x04;
+  static constexpr uint8_t kHasClassName = 0x08;
+  static constexpr uint8_t kHasImage = 0x10;
+  static constexpr uint8_t kHasVisible = 0x20;
+  static constexpr uint8_t kHasBackgroundColour = 0x40;
+
+  uint8_t flags = 0;
+  WideString className;
+  std::vector<uint8_t> filterList;  // FILTERLIST bytes, count byte included
+  uint8_t blendMode = 0;
+  uint8_t bitmapCache = 0;
+  uint8_t visible = 0;
+  uint8_t backgroundColour[4] = {0, 0, 0, 0};  // RGBA
 };
 
 class PlaceObject2Tag : public PlaceObjectTag {
@@ -94,6 +115,8 @@ class PlaceObject2Tag : public PlaceObjectTag {
   bool allEventFlagsAsRead = false;
   std::vector<std::unique_ptr<ClipActionRecord>> clipActions;
   uint8_t clipActionVersion = 4;
+  // PlaceObject3's own fields, which only a PlaceObject3 reads and writes (null: none set).
+  std::unique_ptr<PlaceObject3Fields> placeObject3;
 
  private:
   struct BodyOptions {
@@ -104,4 +127,11 @@ class PlaceObject2Tag : public PlaceObjectTag {
   };
   void WriteBody(SwfBitWriter& body, const BodyOptions& options, size_t* clipDepthAt);
   void ReadClipActions(SwfReader& reader);
+};
+
+class PlaceObject3Tag : public PlaceObject2Tag {
+ public:
+  PlaceObject3Tag() = default;
+  PlaceObject3Tag(const PlaceObject3Tag& other) : PlaceObject2Tag(other) {}
+  int TagCode() const override { return kSwfTagPlaceObject3; }
 };

@@ -172,6 +172,7 @@ size_t StyleChangeRecord::Read(SwfReader& reader) {
     newFillStyles = std::make_unique<FillStyleArray>(alpha);
     newFillStyles->Read(reader);
     newLineStyles = std::make_unique<LineStyleArray>(alpha);
+    newLineStyles->extended = owner != nullptr && owner->extendedLineStyles;
     newLineStyles->Read(reader);
     fillBits = static_cast<uint8_t>(reader.ReadUBits(4));
     lineBits = static_cast<uint8_t>(reader.ReadUBits(4));
@@ -631,6 +632,7 @@ void Shape::CopyFrom(const Shape& other) {
   if (&other == this) return;
   records.clear();
   hasAlpha = other.hasAlpha;
+  extendedLineStyles = other.extendedLineStyles;
   initialFillBits = other.initialFillBits;
   initialLineBits = other.initialLineBits;
   fillBits = other.fillBits;
@@ -711,6 +713,7 @@ void Shape::RelocateBitmaps(int idDelta) {
     if (record.GetKind() != ShapeRecord::kStyleChange) return;
     auto& change = static_cast<StyleChangeRecord&>(record);
     if (change.newFillStyles) change.newFillStyles->RelocateBitmaps(idDelta);
+    if (change.newLineStyles) change.newLineStyles->RelocateBitmaps(idDelta);
   });
 }
 
@@ -720,6 +723,7 @@ bool Shape::CanRelocateBitmaps(int idDelta) const {
     if (!can || record.GetKind() != ShapeRecord::kStyleChange) return;
     const auto& change = static_cast<const StyleChangeRecord&>(record);
     if (change.newFillStyles && !change.newFillStyles->CanRelocateBitmaps(idDelta)) can = false;
+    if (change.newLineStyles && !change.newLineStyles->CanRelocateBitmaps(idDelta)) can = false;
   });
   return can;
 }
@@ -745,6 +749,7 @@ size_t ShapeWithStyle::Read(SwfReader& reader) {
   fillStyles = std::make_unique<FillStyleArray>(hasAlpha);
   fillStyles->Read(reader);
   lineStyles = std::make_unique<LineStyleArray>(hasAlpha);
+  lineStyles->extended = extendedLineStyles;
   lineStyles->Read(reader);
   Shape::Read(reader);
   return reader.GetPosition() - before;
@@ -773,10 +778,12 @@ size_t ShapeWithStyle::Write(SwfBitWriter& writer) {
 
 void ShapeWithStyle::RelocateBitmaps(int idDelta) {
   if (fillStyles) fillStyles->RelocateBitmaps(idDelta);
+  if (lineStyles) lineStyles->RelocateBitmaps(idDelta);
   Shape::RelocateBitmaps(idDelta);
 }
 
 bool ShapeWithStyle::CanRelocateBitmaps(int idDelta) const {
   if (fillStyles && !fillStyles->CanRelocateBitmaps(idDelta)) return false;
+  if (lineStyles && !lineStyles->CanRelocateBitmaps(idDelta)) return false;
   return Shape::CanRelocateBitmaps(idDelta);
 }

@@ -355,6 +355,9 @@ class Shape : public SwfRecord {
 
   ShapeRecordList records;
   bool hasAlpha = false;
+  // Line styles are LINESTYLE2 records (DefineShape4), in the shape's arrays and in the new
+  // styles of its style-change records.
+  bool extendedLineStyles = false;
   uint8_t initialFillBits = 0;
   uint8_t initialLineBits = 0;
   uint8_t fillBits = 0;  // running

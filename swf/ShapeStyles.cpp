@@ -110,7 +110,8 @@ FillStyle::FillStyle(const FillStyle& other)
       colour(CloneColour(other.colour.get())),
       gradient(other.gradient ? std::make_unique<SwfGradient>(*other.gradient) : nullptr),
       matrix(other.matrix ? std::make_unique<SwfMatrix>(*other.matrix) : nullptr),
-      bitmapId(other.bitmapId) {}
+      bitmapId(other.bitmapId),
+      focalPoint(other.focalPoint) {}
 
 void FillStyle::InitSolidColor(std::unique_ptr<SwfRgb> solidColour, bool alpha) {
   fillType = kFillSolid;
@@ -142,6 +143,7 @@ size_t FillStyle::Read(SwfReader& reader) {
     matrix->Read(reader);
     gradient = std::make_unique<SwfGradient>(hasAlpha);
     gradient->Read(reader);
+    if (fillType == kFillFocalRadialGradient) focalPoint = static_cast<int16_t>(reader.ReadU16());
   } else if (IsBitmapFill(fillType)) {
     bitmapId = reader.ReadU16();
     matrix = std::make_unique<SwfMatrix>();
@@ -169,6 +171,7 @@ size_t FillStyle::Write(SwfBitWriter& writer) {
     } else {
       SwfGradient(hasAlpha).Write(writer);
     }
+    if (fillType == kFillFocalRadialGradient) writer.WriteU16(static_cast<uint16_t>(focalPoint));
   } else if (IsBitmapFill(fillType)) {
     writer.WriteU16(bitmapId);
     if (matrix) {
@@ -186,11 +189,34 @@ LineStyle::LineStyle(uint16_t lineWidth, std::unique_ptr<SwfRgb> lineColour, boo
     : width(lineWidth), colour(std::move(lineColour)), hasAlpha(alpha) {}
 
 LineStyle::LineStyle(const LineStyle& other)
-    : SwfRecord(other), width(other.width), colour(CloneColour(other.colour.get())), hasAlpha(other.hasAlpha) {}
+    : SwfRecord(other),
+      width(other.width),
+      colour(CloneColour(other.colour.get())),
+      hasAlpha(other.hasAlpha),
+      extended(other.extended),
+      flags(other.flags),
+      miterLimit(other.miterLimit),
+      fill(other.fill ? std::make_unique<FillStyle>(*other.fill) : nullptr) {}
 
 size_t LineStyle::Read(SwfReader& reader) {
   const size_t before = reader.GetPosition();
+  colour.reset();
+  fill.reset();
   width = reader.ReadU16();
+  if (extended) {
+    const uint8_t high = reader.ReadU8();
+    flags = static_cast<uint16_t>(high << 8 | reader.ReadU8());
+    if ((flags & kJoinMask) == kJoinMiter) miterLimit = reader.ReadU16();
+    if (HasFill()) {
+      // The fill may end inside a byte (a matrix); the style ends at the next byte.
+      fill = std::make_unique<FillStyle>(true);
+      fill->Read(reader);
+      reader.ByteAlign();
+      return reader.GetPosition() - before;
+    }
+    colour = ReadColour(reader, true);
+    return reader.GetPosition() - before;
+  }
   colour = ReadColour(reader, hasAlpha);
   return reader.GetPosition() - before;
 }
@@ -198,6 +224,28 @@ size_t LineStyle::Read(SwfReader& reader) {
 size_t LineStyle::Write(SwfBitWriter& writer) {
   const size_t before = writer.GetByteCount();
   writer.WriteU16(width);
+  if (extended) {
+    writer.WriteU8(static_cast<uint8_t>(flags >> 8));
+    writer.WriteU8(static_cast<uint8_t>(flags));
+    if ((flags & kJoinMask) == kJoinMiter) writer.WriteU16(miterLimit);
+    if (HasFill()) {
+      if (fill) {
+        fill->Write(writer);
+      } else {
+        FillStyle solid(true);
+        solid.InitSolidColor(MakeDefaultColour(true), true);
+        solid.Write(writer);
+      }
+      writer.Flush();
+      return WrittenSince(writer, before);
+    }
+    if (colour) {
+      colour->Write(writer);
+    } else {
+      MakeDefaultColour(true)->Write(writer);
+    }
+    return WrittenSince(writer, before);
+  }
   if (colour) {
     colour->Write(writer);
   } else {
@@ -260,7 +308,8 @@ bool FillStyleArray::CanRelocateBitmaps(int idDelta) const {
   return true;
 }
 
-LineStyleArray::LineStyleArray(const LineStyleArray& other) : SwfRecord(other), hasAlpha(other.hasAlpha) {
+LineStyleArray::LineStyleArray(const LineStyleArray& other)
+    : SwfRecord(other), hasAlpha(other.hasAlpha), extended(other.extended) {
   for (const auto& style : other.styles) styles.push_back(std::make_unique<LineStyle>(*style));
 }
 
@@ -270,6 +319,7 @@ size_t LineStyleArray::Read(SwfReader& reader) {
   const uint16_t count = ReadStyleCount(reader);
   for (uint16_t i = 0; i < count && !reader.HasOverrun(); ++i) {
     auto style = std::make_unique<LineStyle>(0, nullptr, hasAlpha);
+    style->extended = extended;
     style->Read(reader);
     styles.push_back(std::move(style));
   }
@@ -282,4 +332,19 @@ size_t LineStyleArray::Write(SwfBitWriter& writer) {
   WriteStyleCount(writer, count);
   for (size_t i = 0; i < count; ++i) styles[i]->Write(writer);
   return WrittenSince(writer, before);
+}
+
+void LineStyleArray::RelocateBitmaps(int idDelta) {
+  for (auto& style : styles) {
+    if (style->fill && IsBitmapFill(style->fill->fillType))
+      style->fill->bitmapId = RelocateBitmapId(style->fill->bitmapId, idDelta);
+  }
+}
+
+bool LineStyleArray::CanRelocateBitmaps(int idDelta) const {
+  for (const auto& style : styles) {
+    if (style->fill && IsBitmapFill(style->fill->fillType) && !BitmapIdFits(style->fill->bitmapId, idDelta))
+      return false;
+  }
+  return true;
 }

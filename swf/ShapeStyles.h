@@ -17,6 +17,9 @@
 inline constexpr uint8_t kFillSolid = 0x00;
 inline constexpr uint8_t kFillLinearGradient = 0x10;
 inline constexpr uint8_t kFillRadialGradient = 0x12;
+// A radial gradient whose focal point moves along the x axis; the gradient is followed by the
+// focal point, a signed 8.8 fixed-point number.
+inline constexpr uint8_t kFillFocalRadialGradient = 0x13;
 inline constexpr uint8_t kFillRepeatingBitmap = 0x40;
 inline constexpr uint8_t kFillClippedBitmap = 0x41;
 inline constexpr uint8_t kFillRepeatingBitmapHard = 0x42;
@@ -24,7 +27,9 @@ inline constexpr uint8_t kFillClippedBitmapHard = 0x43;
 // A bitmap fill's character id that means "no bitmap".
 inline constexpr uint16_t kNoBitmapId = 0xFFFF;
 
-inline bool IsGradientFill(uint8_t type) { return type == kFillLinearGradient || type == kFillRadialGradient; }
+inline bool IsGradientFill(uint8_t type) {
+  return type == kFillLinearGradient || type == kFillRadialGradient || type == kFillFocalRadialGradient;
+}
 inline bool IsBitmapFill(uint8_t type) { return type >= kFillRepeatingBitmap && type <= kFillClippedBitmapHard; }
 
 // A colour of the class the has-alpha flag asks for: RGBA (0, 0, 0, 255) or RGB (0, 0, 0).
@@ -99,21 +104,37 @@ class FillStyle : public SwfRecord {
   std::unique_ptr<SwfGradient> gradient;
   std::unique_ptr<SwfMatrix> matrix;
   uint16_t bitmapId = 0;
+  int16_t focalPoint = 0;  // of a focal radial gradient, 8.8 fixed point
 };
 
+// LINESTYLE, or with the extended flag LINESTYLE2 (DefineShape4): the width, two bytes of
+// cap, join, scaling, hinting and closing flags, a miter limit when the join is a miter, then
+// either an RGBA colour or, with the has-fill flag, a fill style that paints the stroke.
 class LineStyle : public SwfRecord {
  public:
+  // The two flag bytes of LINESTYLE2 as one big-endian number.
+  static constexpr uint16_t kJoinMask = 0x3000;
+  static constexpr uint16_t kJoinMiter = 0x2000;
+  static constexpr uint16_t kHasFill = 0x0800;
+
   explicit LineStyle(uint16_t lineWidth = 0, std::unique_ptr<SwfRgb> lineColour = nullptr, bool alpha = false);
   LineStyle(const LineStyle& other);
   LineStyle& operator=(const LineStyle&) = delete;
 
-  // UI16 width, then the colour (RGB or RGBA by the has-alpha flag).
+  // UI16 width, then the colour (RGB or RGBA by the has-alpha flag); LINESTYLE2's fields when
+  // `extended` is set.
   size_t Read(SwfReader& reader) override;
   size_t Write(SwfBitWriter& writer) override;
+
+  bool HasFill() const { return extended && (flags & kHasFill) != 0; }
 
   uint16_t width = 0;  // twips
   std::unique_ptr<SwfRgb> colour;
   bool hasAlpha = false;
+  bool extended = false;  // LINESTYLE2
+  uint16_t flags = 0;
+  uint16_t miterLimit = 0;          // 8.8 fixed point, with a miter join
+  std::unique_ptr<FillStyle> fill;  // with the has-fill flag
 };
 
 // Writes and reads the count of a style array: below 255 one byte, else 0xFF and a UI16.
@@ -155,6 +176,11 @@ class LineStyleArray : public SwfRecord {
   size_t Read(SwfReader& reader) override;
   size_t Write(SwfBitWriter& writer) override;
 
+  // Adds idDelta to the id of every bitmap that fills a stroke.
+  void RelocateBitmaps(int idDelta);
+  bool CanRelocateBitmaps(int idDelta) const;
+
   bool hasAlpha = false;
+  bool extended = false;  // LINESTYLE2 records
   std::vector<std::unique_ptr<LineStyle>> styles;
 };

@@ -388,3 +388,48 @@ size_t SwfCxformWithAlpha::Write(SwfBitWriter& writer) {
   const int32_t add[4] = {redAdd, greenAdd, blueAdd, alphaAdd};
   return WriteCxformTerms(writer, hasAdd, hasMult, mult, add, 4);
 }
+
+// --- FILTERLIST ------------------------------------------------------------------------
+
+bool ReadFilterList(SwfReader& reader, std::vector<uint8_t>& bytes) {
+  reader.ByteAlign();
+  const size_t start = reader.GetPosition();
+  const uint8_t count = reader.ReadU8();
+  for (int i = 0; i < count && !reader.HasOverrun(); ++i) {
+    const uint8_t filter = reader.ReadU8();
+    switch (filter) {
+      case 0:  // drop shadow
+        reader.Skip(23);
+        break;
+      case 1:  // blur
+        reader.Skip(9);
+        break;
+      case 2:  // glow
+        reader.Skip(15);
+        break;
+      case 3:  // bevel
+        reader.Skip(27);
+        break;
+      case 4:    // gradient glow
+      case 7: {  // gradient bevel
+        const uint8_t colours = reader.ReadU8();
+        reader.Skip(static_cast<size_t>(colours) * 5 + 19);
+        break;
+      }
+      case 5: {  // convolution
+        const uint8_t columns = reader.ReadU8();
+        const uint8_t rows = reader.ReadU8();
+        reader.Skip(8 + static_cast<size_t>(columns) * rows * 4 + 5);
+        break;
+      }
+      case 6:  // colour matrix
+        reader.Skip(80);
+        break;
+      default: reader.SetOverrun(true); return false;
+    }
+  }
+  const SwfBytes& data = reader.GetData();
+  bytes.assign(data.begin() + static_cast<std::ptrdiff_t>(start),
+               data.begin() + static_cast<std::ptrdiff_t>(reader.GetPosition()));
+  return !reader.HasOverrun();
+}

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "swf/SwfRecord.h"
 
@@ -170,3 +171,8 @@ class SwfCxformWithAlpha : public SwfCxform {
 int32_t SwfColourByteTerm(uint8_t colourByte);
 // 8.8 term of a factor clamped to 0..1: (int)(x * 256 + 0.5).
 int32_t SwfFactorTerm(double factor);
+
+// Steps over one FILTERLIST (the surface filters of SWF 8 placements and button records) and
+// gives its bytes, count byte included. A filter the format does not define is a format error:
+// false, and the reader is marked as overrun.
+bool ReadFilterList(SwfReader& reader, std::vector<uint8_t>& bytes);

@@ -3,6 +3,7 @@
 #include "swf/AssetTags.h"
 #include "swf/BitmapTags.h"
 #include "swf/ButtonTags.h"
+#include "swf/CharacterDataTags.h"
 #include "swf/ControlTags.h"
 #include "swf/DefineShapeTag.h"
 #include "swf/DefineSpriteTag.h"
@@ -68,6 +69,17 @@ std::unique_ptr<SwfTag> CreateSwfTag(int code, uint32_t bodyLength) {
     case kSwfTagVideoFrame: return std::make_unique<VideoFrameTag>(length);
     case kSwfTagDefineFontInfo2: return std::make_unique<DefineFontInfo2Tag>();
     case kSwfTagEnableDebugger2: return std::make_unique<EnableDebugger2Tag>();
+    case kSwfTagDefineFont3: return std::make_unique<DefineFont3Tag>();
+    case kSwfTagDefineShape4: return std::make_unique<DefineShape4Tag>();
+    case kSwfTagPlaceObject3: return std::make_unique<PlaceObject3Tag>();
+    case kSwfTagDefineMorphShape2: return std::make_unique<DefineMorphShape2Tag>();
+    case kSwfTagDefineFontAlignZones:
+    case kSwfTagCsmTextSettings:
+    case kSwfTagDefineScalingGrid:
+    case kSwfTagDefineBinaryData:
+    case kSwfTagDefineFontName:
+    case kSwfTagDefineBitsJpeg4:
+    case kSwfTagDefineFont4: return std::make_unique<CharacterDataTag>(code);
     default: return std::make_unique<RawTag>(code, bodyLength);
   }
 }
@@ -95,6 +107,18 @@ bool IsModelledSwfTagCode(int code) {
     case 54:
     case 55:
     case 63: return false;
+    // Tags of SWF 8 and later that the model reads.
+    case kSwfTagDefineFontAlignZones:
+    case kSwfTagCsmTextSettings:
+    case kSwfTagDefineFont3:
+    case kSwfTagDefineScalingGrid:
+    case kSwfTagDefineShape4:
+    case kSwfTagPlaceObject3:
+    case kSwfTagDefineMorphShape2:
+    case kSwfTagDefineBinaryData:
+    case kSwfTagDefineFontName:
+    case kSwfTagDefineBitsJpeg4:
+    case kSwfTagDefineFont4: return true;
     default: return code >= kSwfTagEnd && code <= kSwfTagEnableDebugger2;
   }
 }

@@ -44,22 +44,11 @@ struct OpaqueCode {
 
 constexpr OpaqueCode kOpaqueCodes[] = {
     {kSwfTagSetTabIndex, "SetTabIndex", {false, true, false}},
-    {kSwfTagPlaceObject3, "PlaceObject3", {true, true, false}},
     {kSwfTagImportAssets2, "ImportAssets2", {true, false, false}},
     {kSwfTagDoAbcDefine, "DoABC", {true, true, true}},  // ActionScript 3 code reaches all three
-    {kSwfTagDefineFontAlignZones, "DefineFontAlignZones", {true, false, false}},
-    {kSwfTagCsmTextSettings, "CSMTextSettings", {true, false, false}},
-    {kSwfTagDefineFont3, "DefineFont3", {true, false, false}},
     {kSwfTagSymbolClass, "SymbolClass", {true, false, false}},
-    {kSwfTagDefineScalingGrid, "DefineScalingGrid", {true, false, false}},
     {kSwfTagDoAbc, "DoABC", {true, true, true}},
-    {kSwfTagDefineShape4, "DefineShape4", {true, false, false}},
-    {kSwfTagDefineMorphShape2, "DefineMorphShape2", {true, false, false}},
     {kSwfTagDefineSceneAndFrameLabelData, "DefineSceneAndFrameLabelData", {false, false, true}},
-    {kSwfTagDefineBinaryData, "DefineBinaryData", {true, false, false}},
-    {kSwfTagDefineFontName, "DefineFontName", {true, false, false}},
-    {kSwfTagDefineBitsJpeg4, "DefineBitsJPEG4", {true, false, false}},
-    {kSwfTagDefineFont4, "DefineFont4", {true, false, false}},
     {kSwfTagPlaceObject4, "PlaceObject4", {true, true, false}},
 };
 
@@ -68,20 +57,6 @@ const OpaqueCode* FindOpaqueCode(int code) {
     if (entry.code == code) return &entry;
   }
   return nullptr;
-}
-
-// Definitions the model does not know, whose body starts with the id they define.
-bool IsOpaqueDefinitionCode(int code) {
-  switch (code) {
-    case kSwfTagDefineFont3:        // DefineFont3
-    case kSwfTagDefineShape4:       // DefineShape4
-    case kSwfTagDefineMorphShape2:  // DefineMorphShape2
-    case kSwfTagDefineBinaryData:   // DefineBinaryData
-    case kSwfTagDefineBitsJpeg4:    // DefineBitsJPEG4
-    case kSwfTagDefineFont4:        // DefineFont4
-      return true;
-    default: return false;
-  }
 }
 
 // What the model's own class for a code moves at the top level of a list.
@@ -103,10 +78,15 @@ Moves KnownCodeMoves(int code) {
     case kSwfTagImportAssets:
     case kSwfTagDoInitAction:
     case kSwfTagVideoFrame:
-    case kSwfTagDefineFontInfo2: moves.ids = true; break;
+    case kSwfTagDefineFontInfo2:
+    case kSwfTagDefineFontAlignZones:
+    case kSwfTagCsmTextSettings:
+    case kSwfTagDefineScalingGrid:
+    case kSwfTagDefineFontName: moves.ids = true; break;
     case kSwfTagPlaceObject:
     case kSwfTagRemoveObject:
     case kSwfTagPlaceObject2:
+    case kSwfTagPlaceObject3:
       moves.ids = true;
       moves.depths = true;
       break;
@@ -164,6 +144,17 @@ const char* KnownTagName(int code) {
     case kSwfTagVideoFrame: return "VideoFrame";
     case kSwfTagDefineFontInfo2: return "DefineFontInfo2";
     case kSwfTagEnableDebugger2: return "EnableDebugger2";
+    case kSwfTagPlaceObject3: return "PlaceObject3";
+    case kSwfTagDefineFontAlignZones: return "DefineFontAlignZones";
+    case kSwfTagCsmTextSettings: return "CSMTextSettings";
+    case kSwfTagDefineFont3: return "DefineFont3";
+    case kSwfTagDefineScalingGrid: return "DefineScalingGrid";
+    case kSwfTagDefineShape4: return "DefineShape4";
+    case kSwfTagDefineMorphShape2: return "DefineMorphShape2";
+    case kSwfTagDefineBinaryData: return "DefineBinaryData";
+    case kSwfTagDefineFontName: return "DefineFontName";
+    case kSwfTagDefineBitsJpeg4: return "DefineBitsJPEG4";
+    case kSwfTagDefineFont4: return "DefineFont4";
     default: return "A tag";
   }
 }
@@ -257,11 +248,20 @@ void AddFillIds(const FillStyleArray* styles, std::vector<uint16_t>& ids) {
   }
 }
 
+void AddLineFillIds(const LineStyleArray* styles, std::vector<uint16_t>& ids) {
+  if (styles == nullptr) return;
+  for (const auto& style : styles->styles) {
+    if (style->fill && IsBitmapFill(style->fill->fillType)) AddUniqueId(ids, style->fill->bitmapId);
+  }
+}
+
 void AddNewStyleIds(const Shape* shape, std::vector<uint16_t>& ids) {
   if (shape == nullptr) return;
   shape->records.ForEach([&](const ShapeRecord& record) {
     if (record.GetKind() == ShapeRecord::kStyleChange) {
-      AddFillIds(static_cast<const StyleChangeRecord&>(record).newFillStyles.get(), ids);
+      const auto& change = static_cast<const StyleChangeRecord&>(record);
+      AddFillIds(change.newFillStyles.get(), ids);
+      AddLineFillIds(change.newLineStyles.get(), ids);
     }
   });
 }
@@ -313,7 +313,13 @@ bool IsCharacterDefinitionCode(int code) {
     case kSwfTagDefineSprite:
     case kSwfTagDefineMorphShape:
     case kSwfTagDefineFont2:
-    case kSwfTagDefineVideoStream: return true;
+    case kSwfTagDefineVideoStream:
+    case kSwfTagDefineFont3:
+    case kSwfTagDefineShape4:
+    case kSwfTagDefineMorphShape2:
+    case kSwfTagDefineBinaryData:
+    case kSwfTagDefineBitsJpeg4:
+    case kSwfTagDefineFont4: return true;
     default: return false;
   }
 }
@@ -323,7 +329,7 @@ bool IsOpaqueReferencingCode(int code) { return FindOpaqueCode(code) != nullptr;
 bool GetDefinedCharacterId(const SwfTag& tag, uint16_t& id) {
   const int code = tag.TagCode();
   if (const auto* raw = dynamic_cast<const RawTag*>(&tag)) {
-    if (!IsCharacterDefinitionCode(code) && !IsOpaqueDefinitionCode(code)) return false;
+    if (!IsCharacterDefinitionCode(code)) return false;
     if (raw->GetBody().size() < 2) return false;
     id = LeadingU16(raw->GetBody());
     return true;
@@ -396,6 +402,7 @@ std::vector<uint16_t> GetShapeBitmapIds(const DefineShapeTag& shape) {
   std::vector<uint16_t> ids;
   if (shape.shape) {
     AddFillIds(shape.shape->fillStyles.get(), ids);
+    AddLineFillIds(shape.shape->lineStyles.get(), ids);
     AddNewStyleIds(shape.shape.get(), ids);
   }
   return ids;
@@ -406,6 +413,11 @@ std::vector<uint16_t> GetMorphShapeBitmapIds(const DefineMorphShapeTag& morph) {
   if (morph.fillStyles) {
     for (const auto& style : morph.fillStyles->styles) {
       if (IsBitmapFill(style->fillType)) AddUniqueId(ids, style->bitmapId);
+    }
+  }
+  if (morph.lineStyles) {
+    for (const auto& style : morph.lineStyles->styles) {
+      if (style->fill && IsBitmapFill(style->fill->fillType)) AddUniqueId(ids, style->fill->bitmapId);
     }
   }
   AddNewStyleIds(morph.startEdges.get(), ids);
@@ -461,7 +473,8 @@ void CollectBitmapAndFontTags(SwfTagRefs& out, const std::vector<uint16_t>& ids,
         break;
       }
       if (code == kSwfTagDefineFont || code == kSwfTagDefineBitsLossless || code == kSwfTagDefineBitsJpeg2 ||
-          code == kSwfTagDefineBitsJpeg3 || code == kSwfTagDefineBitsLossless2 || code == kSwfTagDefineFont2) {
+          code == kSwfTagDefineBitsJpeg3 || code == kSwfTagDefineBitsLossless2 || code == kSwfTagDefineFont2 ||
+          code == kSwfTagDefineFont3 || code == kSwfTagDefineBitsJpeg4) {
         add(tag.get());
         break;
       }

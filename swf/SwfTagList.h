@@ -23,16 +23,16 @@ using SwfTagList = std::vector<std::unique_ptr<SwfTag>>;
 using SwfTagRefs = std::vector<SwfTag*>;
 
 // Codes of the tags that define a character: shapes, bitmaps, buttons, fonts, texts (DefineText2
-// included), sounds, sprites, morph shapes and video streams. Stream-sound heads carry no id
+// included), sounds, sprites, morph shapes, video streams and binary data. Stream-sound heads carry no id
 // in the file and are not among them.
 bool IsCharacterDefinitionCode(int code);
 // Codes of tags the model keeps only as bytes although they name characters, depths or frames
-// (the tags of SWF 8 and later such as DefineShape4, PlaceObject3, DefineFont3,
-// DefineMorphShape2, DefineBitsJPEG4, SymbolClass and the ActionScript 3 code tags).
+// (tags of SWF 8 and later such as SetTabIndex, ImportAssets2, SymbolClass, PlaceObject4 and
+// the ActionScript 3 code tags).
 bool IsOpaqueReferencingCode(int code);
 
 // The id a tag defines: a modelled definition's character id, or the leading u16 of a
-// definition kept as bytes (its own code or a later definition tag such as DefineShape4).
+// definition kept as bytes (one whose body could not be read).
 // False for tags that define nothing.
 bool GetDefinedCharacterId(const SwfTag& tag, uint16_t& id);
 

@@ -22,6 +22,7 @@ bool IsTimelineCode(int code) {
     case kSwfTagSoundStreamHead:
     case kSwfTagSoundStreamBlock:
     case kSwfTagPlaceObject2:
+    case kSwfTagPlaceObject3:
     case kSwfTagRemoveObject2:
     case kSwfTagSoundStreamHead2:
     case kSwfTagVideoFrame: return true;

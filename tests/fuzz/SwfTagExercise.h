@@ -25,7 +25,7 @@ inline void Check(bool condition) {
   if (!condition) std::abort();
 }
 
-inline constexpr int kCodes[] = {0, 1, 2, 3, 4, 5, 9, 22, 24, 26, 28, 32, 43, 46, 56, 57, 58, 64};
+inline constexpr int kCodes[] = {0, 1, 2, 3, 4, 5, 9, 22, 24, 26, 28, 32, 43, 46, 56, 57, 58, 64, 70, 83, 84};
 
 inline std::unique_ptr<SwfTag> MakeTag(int code) {
   switch (code) {
@@ -47,6 +47,9 @@ inline std::unique_ptr<SwfTag> MakeTag(int code) {
     case 57: return std::make_unique<ImportAssetsTag>();
     case 58: return std::make_unique<EnableDebuggerTag>();
     case 64: return std::make_unique<EnableDebugger2Tag>();
+    case 70: return std::make_unique<PlaceObject3Tag>();
+    case 83: return std::make_unique<DefineShape4Tag>();
+    case 84: return std::make_unique<DefineMorphShape2Tag>();
     default: return nullptr;
   }
 }

@@ -124,6 +124,52 @@ TEST_F(MergeTargetTest, TargetFollowsLoaderDoneMovedPastThePreloader) {
   EXPECT_EQ(Script(m.tags[16]), "Push [int 2]; GotoFrame2 0; Play");
 }
 
+// The tags of SWF 8 move with the rest of the target: the ids they define and name, and the
+// depths their placements take, inside sprites too.
+TEST_F(MergeTargetTest, TagsOfVersion8MoveWithTheTarget) {
+  using Bytes = std::vector<uint8_t>;
+  auto raw = [](int code, Bytes body) { return std::unique_ptr<SwfTag>(new RawTag(code, std::move(body))); };
+  std::vector<std::unique_ptr<SwfTag>> extra;
+  // DefineShape4 id 5: empty bounds and edge bounds, flags, no styles, an end record.
+  extra.push_back(raw(kSwfTagDefineShape4, {0x05, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}));
+  // DefineFont3 id 6 without glyphs, its name and its alignment zones.
+  extra.push_back(raw(kSwfTagDefineFont3, {0x06, 0x00, 0x04, 0x01, 0x01, 'F', 0x00, 0x00, 0x00, 0x00}));
+  extra.push_back(raw(kSwfTagDefineFontName, {0x06, 0x00, 'F', 0x00, 0x00}));
+  extra.push_back(raw(kSwfTagDefineFontAlignZones, {0x06, 0x00, 0x40}));
+  // PlaceObject3 of the shape at depth 4 with a blur filter and a blend mode.
+  extra.push_back(
+      raw(kSwfTagPlaceObject3, {0x02, 0x03, 0x04, 0x00, 0x05, 0x00, 0x01, 0x01, 0, 0, 1, 0, 0, 0, 1, 0, 0x08, 0x03}));
+  // A sprite (id 7) that places the shape with PlaceObject3 at its depth 1.
+  extra.push_back(raw(kSwfTagDefineSprite, {0x07, 0x00, 0x01, 0x00, 0x86, 0x11, 0x02, 0x00, 0x01, 0x00, 0x05, 0x00,
+                                            0x40, 0x00, 0x00, 0x00}));
+  WriteTarget(dir.Native("target.swf"), 1, std::move(extra), false, 8);
+  const movieinspect::Movie m = Build();
+  ASSERT_EQ(m.error, "");
+  const int idDelta = 2;  // the preloader's last id is 1 (its sprite), as above
+  const int depthDelta = 2;
+  std::map<int, const movieinspect::Tag*> first;
+  for (const movieinspect::Tag& tag : m.tags) first.emplace(tag.code, &tag);
+  for (int code : {kSwfTagDefineShape4, kSwfTagDefineFont3, kSwfTagDefineFontName, kSwfTagDefineFontAlignZones,
+                   kSwfTagPlaceObject3}) {
+    ASSERT_EQ(first.count(code), 1u) << code;
+  }
+  EXPECT_EQ(movieinspect::U16(first[kSwfTagDefineShape4]->body, 0), 5 + idDelta);
+  EXPECT_EQ(movieinspect::U16(first[kSwfTagDefineFont3]->body, 0), 6 + idDelta);
+  EXPECT_EQ(movieinspect::U16(first[kSwfTagDefineFontName]->body, 0), 6 + idDelta);
+  EXPECT_EQ(movieinspect::U16(first[kSwfTagDefineFontAlignZones]->body, 0), 6 + idDelta);
+  const Bytes& place = first[kSwfTagPlaceObject3]->body;
+  EXPECT_EQ(movieinspect::U16(place, 2), 4 + depthDelta);
+  EXPECT_EQ(movieinspect::U16(place, 4), 5 + idDelta);
+  // The filter list and blend mode pass as they were.
+  EXPECT_EQ(Bytes(place.begin() + 6, place.end()), (Bytes{0x01, 0x01, 0, 0, 1, 0, 0, 0, 1, 0, 0x08, 0x03}));
+  // Inside the sprite the id moves and the depth stays (the sprite's own timeline).
+  for (const movieinspect::Tag& tag : m.tags) {
+    if (tag.code != kSwfTagDefineSprite || movieinspect::U16(tag.body, 0) != 7 + idDelta) continue;
+    const Bytes child(tag.body.begin() + 4, tag.body.begin() + 12);
+    EXPECT_EQ(child, (Bytes{0x86, 0x11, 0x02, 0x00, 0x01, 0x00, static_cast<uint8_t>(5 + idDelta), 0x00}));
+  }
+}
+
 TEST_F(MergeTargetTest, LoopTypesBeforeTheTargetsLastFrame) {
   WriteTarget(dir.Native("target.swf"), 2);
   struct Case {
@@ -303,14 +349,18 @@ TEST_F(MergeTargetTest, TargetsThatCannotBeMergedFailTheBuild) {
       {"AS3 flag", raw(69, {0x08, 0, 0, 0}), "ActionScript 3"},
       {"DoABC", raw(82, {0, 0, 0, 0}), "ActionScript 3"},
       {"DoABC old", raw(72, {0}), "ActionScript 3"},
-      {"PlaceObject3", raw(70, {0x02, 0x00, 0x01, 0x00, 0x01, 0x00}),
-       "cannot be merged: PlaceObject3 (tag code 70) is kept as bytes, and the character ids and depths it names "
+      {"PlaceObject4", raw(94, {0x02, 0x00, 0x01, 0x00, 0x01, 0x00}),
+       "cannot be merged: PlaceObject4 (tag code 94) is kept as bytes, and the character ids and depths it names "
        "cannot be renumbered."},
-      {"DefineShape4", raw(83, {0x05, 0x00, 0x00}), "DefineShape4 (tag code 83) is kept as bytes"},
       // Known tags: a body that cannot be read is kept as its bytes, and its ids stay behind.
       {"unreadable DefineText", raw(11, {0x05}), "DefineText (tag code 11) could not be read and is kept as bytes"},
-      {"PlaceObject3 in a sprite", spriteWith({0x86, 0x11, 0x02, 0x00, 0x01, 0x00, 0x01, 0x00}),
-       "PlaceObject3 (tag code 70) in sprite 9 is kept as bytes"},
+      {"unreadable DefineShape4", raw(83, {0x05, 0x00, 0x00}),
+       "DefineShape4 (tag code 83) could not be read and is kept as bytes, and the character ids it names cannot be "
+       "renumbered"},
+      {"unreadable PlaceObject3", raw(70, {0x02, 0x01, 0x01, 0x00, 0x01, 0x00, 0x01, 0x09}),
+       "PlaceObject3 (tag code 70) could not be read and is kept as bytes"},
+      {"PlaceObject4 in a sprite", spriteWith({0x86, 0x17, 0x02, 0x00, 0x01, 0x00, 0x01, 0x00}),
+       "PlaceObject4 (tag code 94) in sprite 9 is kept as bytes"},
       {"depth at the top",
        [] {
          auto place = std::make_unique<PlaceObject2Tag>();

@@ -128,6 +128,12 @@ const std::map<int, std::string>& AllowedDifferences() {
       {48,
        "DefineFont2: the font name's length without a terminating 0 byte; a font without glyphs gains its code-table "
        "offset; bytes after the kerning table, which nothing reads, are not kept"},
+      {70, "PlaceObject3: MATRIX and CXFORMWITHALPHA fields are written in the fewest bits"},
+      {75,
+       "DefineFont3: as DefineFont2, a font without glyphs gains its code-table offset and bytes after the kerning "
+       "table are not kept; glyph outlines and bounds in the fewest bits"},
+      {83, "DefineShape4: bounds, style and edge fields are written in the fewest bits"},
+      {84, "DefineMorphShape2: bounds and edge fields are written in the fewest bits"},
   };
   return allowed;
 }
@@ -410,7 +416,7 @@ void CompareTagLists(const std::vector<FileTag>& allOriginal, const std::vector<
         std::unique_ptr<SwfTag> read = CreateSwfTag(a.code, static_cast<uint32_t>(a.body.size()));
         const tagtest::ReadResult result = tagtest::ReadTagAt(reader, 0, *read);
         // Only the kinds whose reason says so may leave bytes at the end of the body unread.
-        const bool dropsTrailingBytes = a.code == 23 || a.code == 48;
+        const bool dropsTrailingBytes = a.code == 23 || a.code == 48 || a.code == 75;
         same = !result.overrun && (result.consumed == a.body.size() || dropsTrailingBytes) &&
                Decoded(a, version) == Decoded(b, version);
         break;

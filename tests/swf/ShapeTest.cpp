@@ -370,10 +370,10 @@ TEST(ShapeTest, DefineShape3FromAMovieWritesBackByteForByte) {
   }
 }
 
-// A fill type the model does not know (the focal gradient 0x13 of later shapes) leaves the
-// rest of the shape unreadable: the tag reports it, and the loader keeps its bytes as they are.
+// A fill type the format does not define (0x14) leaves the rest of the shape unreadable: the
+// tag reports it, and the loader keeps its bytes as they are.
 TEST(ShapeTest, UnknownFillTypeIsReportedNotMisread) {
-  const Bytes tag = {0x8D, 0x00, 0x01, 0x00, 0x08, 0x00, 0x01, 0x13, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+  const Bytes tag = {0x8D, 0x00, 0x01, 0x00, 0x08, 0x00, 0x01, 0x14, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
   DefineShapeTag shape;
   EXPECT_TRUE(tagtest::ReadTag(tag, shape, 8).overrun);
 

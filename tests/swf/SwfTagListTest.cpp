@@ -352,17 +352,24 @@ TEST(SwfTagList, RelocationIsRefusedWhenSomethingCannotMove) {
        [] {
          return std::make_unique<RawTag>(83, Bytes{1, 0});
        },
-       1, 0, 0, "DefineShape4 (tag code 83) is kept as bytes, and the character ids it names cannot be renumbered"},
+       1, 0, 0,
+       "DefineShape4 (tag code 83) could not be read and is kept as bytes, and the character ids it names cannot be "
+       "renumbered"},
       {"DefineShape4 without an id delta",
        [] {
          return std::make_unique<RawTag>(83, Bytes{1, 0});
        },
        0, 5, 5, ""},
-      {"PlaceObject3 in a sprite",
+      {"PlaceObject4 in a sprite",
+       [] {
+         return ReadSprite(2, {RawBytes(94, {0x02, 0x00, 1, 0, 1, 0})});
+       },
+       1, 0, 0, "PlaceObject4 (tag code 94) in sprite 2 is kept as bytes"},
+      {"PlaceObject3 in a sprite moves",
        [] {
          return ReadSprite(2, {RawBytes(70, {0x02, 0x00, 1, 0, 1, 0})});
        },
-       1, 0, 0, "PlaceObject3 (tag code 70) in sprite 2 is kept as bytes"},
+       1, 0, 0, ""},
       {"DefineFont3",
        [] {
          return std::make_unique<RawTag>(75, Bytes{1, 0});

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <utility>
 
 #include "TagTestSupport.h"
 #include "swf/SimpleActions.h"
+#include "swf/SwfCompression.h"
 #include "tests/fuzz/SwfTagExercise.h"
 #include "tests/support/Corpus.h"
 
@@ -71,6 +73,26 @@ std::vector<Bytes> Seeds() {
     seeds.push_back(Input(46, 6, tagtest::CorpusTag("define-morph-shape/ms1-morph-rotating-square")));
     seeds.push_back(Input(26, 5, tagtest::CorpusTag("place-object/po2-swf5")));
     seeds.push_back(Input(4, 6, tagtest::CorpusTag("place-object/po1-with-color-transform")));
+  }
+  if (corpustest::Missing("ruffle-swf-tags").empty()) {
+    // Tags of SWF 8 from movies of the authoring tool: a placement with every optional field, a
+    // shape whose stroke is filled with a bitmap, a morph shape with focal gradients.
+    for (const auto& [movie, code] : {std::pair<const char*, int>{"PlaceObject3-theworks.swf", 70},
+                                      {"BitmapLineStyle.swf", 83},
+                                      {"DefineMorphShape2-GradientFlags.swf", 84},
+                                      {"DefineMorphShape2.swf", 84}}) {
+      Bytes file = tagtest::CorpusMovie(movie);
+      if (file.size() > 8 && file[0] == 'C') {
+        Bytes plain;
+        if (InflateSwf(file.data(), file.size(), plain) != SwfInflateResult::kOk) continue;
+        file = plain;
+      }
+      if (file.size() < 9) continue;
+      SwfReader reader(file, file[3]);
+      for (size_t offset : tagtest::FindTags(reader, code)) {
+        seeds.push_back(Input(code, file[3], tagtest::TagBytesAt(file, offset)));
+      }
+    }
   }
   return seeds;
 }
