@@ -449,7 +449,13 @@ bool DocumentPage::ChooseTarget() {
     EditTransaction edit(main_, project_);
     read = ReadTargetInfo(reply.path, true);
   }
-  if (read) main_.AddRecentMovie(reply.path);
+  if (read) {
+    main_.AddRecentMovie(reply.path);
+  } else {
+    // The project keeps its target: the page shows that one again, with its facts.
+    target_.SetText(project_.GetTargetUrl(), true);
+    ReadTargetInfo(project_.GetTargetUrl(), false);
+  }
   return read;
 }
 
@@ -458,11 +464,7 @@ bool DocumentPage::ReadTargetInfo(const WideString& path, bool apply) {
   // The header is parsed; the tags are read one by one below, only as far as needed.
   if (path.empty() || !reader.LoadFileWithOptions(path, true, 0, false)) {
     SetTargetInfoLabels(L"N/A");
-    if (!apply) return false;
-    ui::ShowErrorBoxById(GetWindowRef(), kErrorHeading, kUnreadableTargetText, {std::wstring(path)});
-    // The project keeps its target: the page shows that one again, with its facts.
-    target_.SetText(project_.GetTargetUrl(), true);
-    if (project_.GetTargetUrl() != path) ReadTargetInfo(project_.GetTargetUrl(), false);
+    if (apply) ui::ShowErrorBoxById(GetWindowRef(), kErrorHeading, kUnreadableTargetText, {std::wstring(path)});
     return false;
   }
   const SwfHeader& header = reader.GetHeader();

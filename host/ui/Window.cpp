@@ -309,11 +309,14 @@ bool Window::OnQtEvent(QWidget* w, QEvent* event) {
       return false;
     }
     case QEvent::FocusOut: {
-      // A field left for another control of the window (a click, Tab, a tab of the window)
-      // with text typed into it reports so once, so that the text is stored like a committed
-      // one. A focus that goes to another window (a message box, a menu) is no leaving.
+      // A field left for another control of the window (a click, a shortcut, a tab of the
+      // window) with text typed into it reports so once, so that the text is stored like a
+      // committed one. Tab commits by itself; a focus that goes to another window (a message
+      // box, a menu) is no leaving.
       const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-      if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return false;
+      if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason || reason == Qt::TabFocusReason ||
+          reason == Qt::BacktabFocusReason)
+        return false;
       bool typed = false;
       if (auto* line = qobject_cast<QLineEdit*>(w)) {
         typed = line->isModified();

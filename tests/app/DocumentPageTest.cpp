@@ -275,14 +275,22 @@ TEST_F(DocumentPageTest, ACommitStopsAtTheFirstRefusalAndKeepsWhatCameBefore) {
   EXPECT_EQ(Project().GetRemovalEffect()->GetName(), L"Fade Out");
   EXPECT_EQ(Project().GetTargetWidth(), 300);
 
-  // A merged target must exist, whether the target is required or not; an export needs one.
+  // A merged target must exist where the target is required (an export needs one); a save
+  // keeps the project whether it exists or not.
+  scratch_.ClearAlerts();
+  Field("eWid")->setText("300");
+  Field("eTgt")->setText("/nowhere/target.swf");
+  qobject_cast<QAbstractButton*>(W("rExt"))->setChecked(false);
+  qobject_cast<QAbstractButton*>(W("rMrg"))->setChecked(true);
+  EXPECT_TRUE(Page().Commit(false));
+  EXPECT_TRUE(scratch_.Alerts().empty());
+  EXPECT_EQ(Project().GetTargetType(), kTargetMerge);
   struct {
     bool requireTarget;
     const char* target;
     bool merge;
     int text;
-  } const refusals[] = {
-      {false, "/nowhere/target.swf", true, 128}, {true, "/nowhere/target.swf", true, 128}, {true, "", false, 116}};
+  } const refusals[] = {{true, "/nowhere/target.swf", true, 128}, {true, "", false, 116}};
   Field("eWid")->setText("300");
   for (const auto& r : refusals) {
     SCOPED_TRACE(r.text);

@@ -322,8 +322,10 @@ TEST_F(MessagePageTest, RefusedValuesAreToldAndChangeNothing) {
 TEST_F(MessagePageTest, CommittingThePageStoresWhatTheFieldsShow) {
   Click("bAdd");
   Click("cAld");
-  Type("eTxx", "77", Qt::Key_unknown);
+  // The text is stored as its field is left; the x position is still in its field.
   Type("eTxt", "Typed", Qt::Key_unknown);
+  Type("eTxx", "77", Qt::Key_unknown);
+  EXPECT_EQ(Message()->GetText(), L"Typed");
   EXPECT_EQ(Message()->GetX(), Project().GetTargetWidth() / 2);
   window_->GetUndoHistory().Clear();
   EXPECT_TRUE(Page().Commit());
@@ -448,7 +450,9 @@ TEST_F(MessagePageTest, FontSizeAndEffectSurviveSavingAndOpening) {
   });
   Click("bFnt");
   Choose("mTfx", 4);
-  Type("eTxt", "Saved");
+  // Typed and left (Return would be a line break of the text).
+  Type("eTxt", "Saved", Qt::Key_unknown);
+  W("eAlp")->setFocus();
   const std::wstring path = WPath("message.plw");
   ASSERT_TRUE(window_->SaveDocument(path));
   EXPECT_TRUE(Command("new "));
