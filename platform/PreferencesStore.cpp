@@ -93,7 +93,8 @@ bool ParseInt64(const std::wstring& text, int64_t& value) {
 enum class ReadResult { kOk, kMissing, kUnreadable, kError };
 
 ReadResult ReadFile(const std::string& path, std::string& bytes) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking: a FIFO is refused below instead of waiting for a writer.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return errno == ENOENT ? ReadResult::kMissing : ReadResult::kError;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

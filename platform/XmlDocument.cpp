@@ -38,7 +38,8 @@ std::string TooLarge(size_t limit) {
 
 bool ReadWholeFile(const WideString& path, size_t limit, std::string& bytes, std::string& error) {
   const std::string native = WideToUtf8(path);
-  const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking: a FIFO is refused below instead of waiting for a writer.
+  const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     error = std::string("can't open the file: ") + std::strerror(errno);
     return false;

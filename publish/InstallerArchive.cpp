@@ -67,11 +67,13 @@ class FileSource : public ArchiveSource {
 
 bool IsPlainFileName(const std::wstring& name) {
   if (name.empty() || name.size() > kArchiveMaxNameLength || name == L"." || name == L"..") return false;
+  size_t bytes = 0;  // in UTF-8, as the file system stores the name
   for (const wchar_t c : name) {
     const auto u = static_cast<uint32_t>(c);
     if (u == 0 || u == '/' || u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) return false;
+    bytes += u < 0x80 ? 1 : u < 0x800 ? 2 : u < 0x10000 ? 3 : 4;
   }
-  return true;
+  return bytes <= kArchiveMaxNameBytes;
 }
 
 size_t WriteArchiveU32(std::string& out, uint32_t value) {
@@ -101,7 +103,7 @@ size_t WriteArchiveWideString(std::string& out, const std::wstring& name) {
 bool ReadArchiveSourceFile(const WideString& path, std::string& out) {
   out.clear();
   const std::string file = WideToUtf8(path);
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return false;
   struct stat st {};
   bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= kMaxWord;
@@ -312,10 +314,16 @@ InstallerArchive::~InstallerArchive() = default;
 
 bool InstallerArchive::Open(const WideString& path) {
   Close();
-  const int fd = ::open(WideToUtf8(path).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  openError_.clear();
+  // Non-blocking, so that a FIFO is seen for what it is instead of waiting for a writer.
+  const int fd = ::open(WideToUtf8(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    openError_ = std::strerror(errno);
+    return false;
+  }
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    openError_ = S_ISDIR(st.st_mode) ? "it is a folder, not a file" : "not a regular file";
     ::close(fd);
     return false;
   }

@@ -36,8 +36,10 @@
 
 inline constexpr uint32_t kArchiveMagic = 0x5851EEFF;  // FF EE 51 58 as a little-endian word
 inline constexpr size_t kArchiveTrailerSize = 8;
-// Longest name a wide string of the archive may hold (its count must fit in a byte).
+// Longest name a wide string of the archive may hold (its count must fit in a byte), and the
+// most bytes it may take in UTF-8 (a file name's limit), so that every name written extracts.
 inline constexpr size_t kArchiveMaxNameLength = 255;
+inline constexpr size_t kArchiveMaxNameBytes = 255;
 
 // Errors of the readers (InstallerArchive::Error).
 inline constexpr int kArchiveNotAnArchive = 102;   // the file doesn't end with the magic
@@ -54,8 +56,9 @@ enum class InstallerRecordKind : uint32_t {
   kPicture = 7,
 };
 
-// True for a name that may become one path component: not empty, at most 255 characters,
-// not "." or "..", and without '/', NUL or anything that is not a Unicode scalar value.
+// True for a name that may become one path component: not empty, at most 255 characters and
+// 255 bytes in UTF-8, not "." or "..", and without '/', NUL or anything that is not a Unicode
+// scalar value. The writer and the reader both hold names to it.
 bool IsPlainFileName(const std::wstring& name);
 
 // Field encoders: each appends to `out` and returns the bytes appended.
@@ -231,8 +234,10 @@ class InstallerArchive {
   InstallerArchive(const InstallerArchive&) = delete;
   InstallerArchive& operator=(const InstallerArchive&) = delete;
 
-  // Reads from the file at the path (kept open until Close or another Open).
+  // Reads from the file at the path (kept open until Close or another Open). False, with
+  // OpenError() saying why, when it can't be opened or is not a regular file.
   [[nodiscard]] bool Open(const WideString& path);
+  const std::string& OpenError() const { return openError_; }
   // Reads from the bytes (copied).
   void OpenBytes(const std::string& bytes);
   void Close();
@@ -278,6 +283,7 @@ class InstallerArchive {
   bool Walk(Mode mode);
 
   std::unique_ptr<ArchiveSource> source_;
+  std::string openError_;
   uint64_t position_ = 0;
   uint64_t floor_ = 0;
   int error_ = 0;

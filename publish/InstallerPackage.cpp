@@ -419,9 +419,15 @@ bool InstallerPackage::WritePackage(const WideString& folder) {
 
 bool InstallerPackage::ReadDescription(const WideString& path) {
   Clear();
+  descriptionError_.clear();
   XmlDocument document;
   XmlElement root;
-  if (!document.Load(path) || !document.GetRootElement(root)) return false;
+  if (!document.Load(path)) {
+    descriptionError_ = document.LastError();
+    return false;
+  }
+  descriptionError_ = "it is not an installer description";
+  if (!document.GetRootElement(root)) return false;
   if (root.GetName() == L"xml") {
     // The writer's element-form header holds the document.
     XmlChildren top;
@@ -436,6 +442,7 @@ bool InstallerPackage::ReadDescription(const WideString& path) {
     root = element;
   }
   if (root.GetName() != L"installer") return false;
+  descriptionError_.clear();
   int number = 0;
   if (IntAttribute(root, "steps", number)) settings_.steps = static_cast<uint32_t>(number);
   if (IntAttribute(root, "min_os_version", number)) settings_.minOsVersion = number;

@@ -193,8 +193,10 @@ class InstallerPackage {
   // failed (every item is still packed).
   [[nodiscard]] bool WritePackage(const WideString& folder);
   // Reads a description: the root's four numbers and one item per "install_item" child. False
-  // when the document can't be read or its root is not "installer".
+  // when the document can't be read or its root is not "installer"; DescriptionError() then
+  // says why, without naming the file.
   [[nodiscard]] bool ReadDescription(const WideString& path);
+  const std::string& DescriptionError() const { return descriptionError_; }
 
   // The splash picture: the settings' custom picture scaled to fill 300 x 200 pixels (its
   // proportions are not kept), as "splash.png" in the folder or as a picture record of the
@@ -212,4 +214,5 @@ class InstallerPackage {
   WideString outputFolder_;
   InstallerSettings settings_;
   DataFileNamer namer_;
+  std::string descriptionError_;
 };

@@ -272,7 +272,7 @@ bool PluginPlayer::StreamFile(const WideString& path) {
   stream_ = PlnStream{};
   uint16_t streamType = kPlnNormalStream;
   const std::string absolute = WideToUtf8(MakeAbsolutePath(path, kPosixPathStyle));
-  const File file(::open(absolute.c_str(), O_RDONLY | O_CLOEXEC));
+  const File file(::open(absolute.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   struct stat st {};
   if (file.Get() < 0 || ::fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
     ui::ShowErrorBox(nullptr, L"Error", L"Unable to open the SWF");

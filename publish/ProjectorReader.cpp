@@ -42,14 +42,15 @@ bool ReadAt(int fd, uint64_t offset, char* into, size_t size) {
 
 bool ReadProjectorMovie(const std::string& path, std::string& movie, std::string& error) {
   movie.clear();
-  const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Non-blocking: a FIFO is refused below instead of waiting for a writer.
+  const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   struct stat st {};
   if (file.Get() < 0 || ::fstat(file.Get(), &st) != 0) {
     error = "cannot open " + path + ": " + std::strerror(errno);
     return false;
   }
   if (!S_ISREG(st.st_mode)) {
-    error = path + " is not a file";
+    error = path + (S_ISDIR(st.st_mode) ? " is a folder, not a file" : " is not a regular file");
     return false;
   }
   const uint64_t length = static_cast<uint64_t>(st.st_size);

@@ -33,7 +33,8 @@ run_target() {
 
 # --- Standalone targets ---------------------------------------------------------------------
 out="$top/build-fuzz"
-flags=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I"$top")
+# Undefined behaviour stops the run, as any other fault does, instead of printing and going on.
+flags=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -I"$top")
 declare -A sources=(
   [fuzz_xml]="host/XmlTree.cpp host/Text.cpp"
   [fuzz_rsrc]="host/ResourceMap.cpp"

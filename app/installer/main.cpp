@@ -134,7 +134,8 @@ int main(int argc, char** argv) {
     extracted.path = work;
     InstallerArchive archive;
     archive.SetExtractFolder(Utf8ToWide(work));
-    if (!archive.Open(Utf8ToWide(archivePath))) return Failure("cannot open " + archivePath);
+    if (!archive.Open(Utf8ToWide(archivePath)))
+      return Failure("cannot open " + archivePath + ": " + archive.OpenError());
     if (!archive.ReadAll()) return Failure(archivePath + " " + ArchiveError(archive.Error()));
     resources = work;
   }
@@ -181,7 +182,10 @@ int main(int argc, char** argv) {
 
   InstallerPackage package;
   if (!package.ReadDescription(Utf8ToWide(resources + "/installer.dat"))) {
-    return Failure("cannot read the package's description " + resources + "/installer.dat");
+    // The description extracted from an archive lies in a temporary folder of ours: the
+    // message names the archive instead.
+    const std::string where = archivePath.empty() ? resources + "/installer.dat" : "in " + archivePath;
+    return Failure("cannot read the package's description " + where + ": " + package.DescriptionError());
   }
   if (package.Items().empty()) return Failure("the package holds nothing to install");
   XdgFolderLocator locator;

@@ -90,6 +90,11 @@ TEST(InstallerArchiveFields, OnlyPlainFileNamesAreWritten) {
       {L"Read Me.rtf", true},
       {std::wstring(255, L'n'), true},
       {std::wstring(256, L'n'), false},  // its count would not fit the byte the format keeps
+      // At most 255 bytes in UTF-8, a file name's limit: what is written can be extracted.
+      {std::wstring(85, L'\u20AC'), true},                       // 255 bytes
+      {std::wstring(128, L'\u00E9'), false},                     // 128 characters, 256 bytes
+      {std::wstring(127, L'\u00E9') + L"x", true},               // 255 bytes
+      {std::wstring(64, static_cast<wchar_t>(0x1F600)), false},  // 256 bytes
       {L"", false},
       {L".", false},
       {L"..", false},
@@ -310,6 +315,34 @@ TEST_F(InstallerArchiveRoundTrip, ReadAllButContentsStepsOverTheContentFiles) {
   // Having stepped over both content records it landed on the description's trailer (the
   // description was extracted) and went on to the empty first record.
   EXPECT_EQ(archive_.Position(), 0u);
+}
+
+// Every name the writer takes, the reader extracts: names of up to 255 bytes.
+TEST_F(InstallerArchiveTest, EveryNameWrittenIsExtracted) {
+  const std::string e = "\xC3\xA9", euro = "\xE2\x82\xAC";
+  auto times = [](const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+  };
+  const std::string names[] = {std::string(255, 'n'), times(euro, 85), times(e, 127) + "x", std::string(244, 'm'),
+                               "short.dat"};
+  for (const std::string& name : names) {
+    ASSERT_LE(name.size(), 255u);
+    InstallerContentRecord record;
+    record.SetPath(W(Source(name, "bytes of " + name)));
+    const std::string archivePath = scratch_ / "names.arc";
+    InstallerArchiveWriter writer;
+    ASSERT_TRUE(writer.Open(W(archivePath)));
+    ASSERT_TRUE(writer.Add(record)) << name.size();
+    ASSERT_TRUE(writer.Finish());
+    InstallerArchive archive;
+    ASSERT_TRUE(archive.Open(W(archivePath)));
+    const std::string out = scratch_ / ("out-" + std::to_string(name.size()));
+    archive.SetExtractFolder(W(out));
+    EXPECT_TRUE(archive.ReadAll()) << name.size() << " bytes: error " << archive.Error();
+    EXPECT_EQ(ReadBytes(out + "/" + name), "bytes of " + name) << name.size();
+  }
 }
 
 TEST_F(InstallerArchiveTest, ReadTrailingTextsStopsAtAContentRecord) {

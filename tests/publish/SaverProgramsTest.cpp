@@ -1,6 +1,7 @@
 // The screen saver and its installer made with the bundle's own templates, run for real: the
 // saver's launcher starts the player program in screen-saver mode on the saver's movie, and the
 // installer program installs the saver into a temporary home's XDG folders.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -286,6 +287,44 @@ TEST_F(SaverPrograms, TheInstallerProgramInstallsFromAnArchive) {
   run = RunAlone({program, "--archive", scratch_ / "bad.arc"});
   EXPECT_TRUE(run.exited && run.status == 1) << run.status;
   EXPECT_NE(Errors().find("is not an installer archive"), std::string::npos) << Errors();
+}
+
+// The installer program says why it can't use an archive, naming the archive and never a
+// temporary file of its own, and does not wait on a FIFO.
+TEST_F(SaverPrograms, TheInstallerProgramSaysWhyAnArchiveIsRefused) {
+  const std::string program = std::string(PLENWICK_BUNDLE_DIR) + "/Resources/ssin_tmp/Installer";
+  fs::create_directories(scratch_ / "folder.arc");
+  ASSERT_EQ(::mkfifo((scratch_ / "fifo.arc").c_str(), 0600), 0);
+  // An archive whose description nests its elements too deeply.
+  std::string nested = "<installer>";
+  for (int i = 0; i < 5000; ++i) nested += "<a>";
+  WriteBytes(scratch_ / "nested.xml", nested);
+  {
+    InstallerArchiveWriter writer;
+    ASSERT_TRUE(writer.Open(Utf8ToWide(scratch_ / "nested.arc")));
+    InstallerFileRecord description;
+    description.SetPath(Utf8ToWide(scratch_ / "nested.xml"));
+    ASSERT_TRUE(writer.Add(description));
+    ASSERT_TRUE(writer.Finish());
+  }
+  struct Case {
+    std::string archive;
+    std::string says;
+  } cases[] = {
+      {scratch_ / "missing.arc", "cannot open " + (scratch_ / "missing.arc") + ": No such file or directory"},
+      {scratch_ / "folder.arc", "cannot open " + (scratch_ / "folder.arc") + ": it is a folder, not a file"},
+      {scratch_ / "fifo.arc", "cannot open " + (scratch_ / "fifo.arc") + ": not a regular file"},
+      {scratch_ / "nested.arc",
+       "cannot read the package's description in " + (scratch_ / "nested.arc") + ": elements nested too deeply"},
+  };
+  for (const Case& c : cases) {
+    const PlayerRun run = RunAlone({program, "--archive", c.archive});
+    EXPECT_FALSE(run.timedOut) << c.archive;
+    EXPECT_TRUE(run.exited && run.status == 1) << c.archive << ": " << run.status;
+    const std::string errors = Errors();
+    EXPECT_NE(errors.find(c.says), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("installer-"), std::string::npos) << errors;
+  }
 }
 
 }  // namespace
