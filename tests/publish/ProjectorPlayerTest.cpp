@@ -143,20 +143,20 @@ TEST_F(ProjectorPlayerTest, APlayerWithAMovieAppendedPlaysItAndQuitsWhenTold) {
 
 // A movie of a later version starts with FileAttributes, which the player reads only as the very
 // first tag; the commands of the projector settings must not come before it, or the movie loses
-// its attributes and runs none of its scripts.
+// its attributes: an ActionScript 3 movie is then taken for an older one and runs none of its
+// code.
 TEST_F(ProjectorPlayerTest, ANewerMovieWithProjectorSettingsStillRuns) {
-  const fs::path corpus = fs::path(PLENWICK_CORPUS_DIR) / "ruffle-avm1" / "issue_3522";
-  ASSERT_TRUE(fs::exists(corpus / "test.swf")) << corpus;
-  const std::vector<std::string> expected = Lines(ReadFile(corpus / "output.txt"));
-  ASSERT_FALSE(expected.empty());
+  const fs::path movie = fs::path(PLENWICK_CORPUS_DIR) / "ruffle-swf-tags" / "Avm2Dummy.swf";
+  ASSERT_TRUE(fs::exists(movie)) << movie;
+  const std::vector<std::string> expected = {"Test"};  // its script: trace("Test")
   const std::string player = ReadFile(PLENWICK_PLAYER_PROGRAM);
   ASSERT_FALSE(player.empty());
   ProjectorSettings settings;
   settings.showmenu = false;
   settings.allowscale = false;
   const fs::path projector = dir_.Native("newer");
-  ASSERT_TRUE(WriteMacProjector(Utf8ToWide((corpus / "test.swf").string()), Utf8ToWide(projector.string()), settings,
-                                true, [&](int id, std::string& bytes) {
+  ASSERT_TRUE(WriteMacProjector(Utf8ToWide(movie.string()), Utf8ToWide(projector.string()), settings, true,
+                                [&](int id, std::string& bytes) {
                                   bytes = id == kMacProjectorStubId ? player : std::string();
                                   return true;
                                 }));
@@ -164,8 +164,7 @@ TEST_F(ProjectorPlayerTest, ANewerMovieWithProjectorSettingsStillRuns) {
   const PlayerRun run = RunPlayer({projector.string()}, environment_, expected.size(), true, std::chrono::seconds(90),
                                   dir_.Native("player.log"));
   EXPECT_FALSE(run.timedOut) << ReadFile(dir_.Native("player.log"));
-  EXPECT_EQ(playertest::DescribeTraceDifference(run.lines, ReadFile(corpus / "output.txt")), "")
-      << ReadFile(dir_.Native("player.log"));
+  EXPECT_EQ(run.lines, expected) << ReadFile(dir_.Native("player.log"));
 }
 
 }  // namespace
