@@ -21,6 +21,7 @@ using host::ui::FourCC;
 constexpr int kErrorHeading = 10000, kRefusedHeading = 10001;
 constexpr int kFirstExportText = 156, kExportCount = 5;
 constexpr int kChooserTitleText = 161, kUnreadableText = 162, kNoImageText = 163;
+constexpr int kNotFoundMarkText = 10034, kUnreadableMarkText = 10035;
 constexpr int kQualityText = 164, kWidthText = 165, kHeightText = 166;
 
 // The preview is at most this many pixels wide and high.
@@ -135,6 +136,16 @@ bool BackgroundImageDialog::SetImage(const WideString& path, bool reportFailure)
     return true;
   }
   if (reportFailure) ui::ShowErrorBoxById(GetWindowRef(), kErrorHeading, kUnreadableText);
+  if (!reportFailure && !path.empty()) {
+    // The stored picture is not on this machine (a project from another one): its path stays
+    // in view and in the project, marked, until another picture is chosen.
+    workingPath_ = path;
+    path_.SetText(path, true);
+    dimensions_.SetTextById(PathExists(path) ? kUnreadableMarkText : kNotFoundMarkText, true);
+    EnableSettings(false);
+    if (preview_.GetControlRef() != nullptr) preview_.GetControlRef()->ClearIcon();
+    return false;
+  }
   workingPath_.clear();
   path_.SetTextById(kNoImageText, true);
   dimensions_.Clear(true);

@@ -78,6 +78,7 @@ void DisplayPage::Reset() {
 }
 
 bool DisplayPage::CommitToProject() {
+  if (!NumberFieldsRead()) return false;
   project_.SetDisplayEnabled(useDisplay_.IsChecked());
   if (!ApplyToDisplay()) return false;
   // A page that shows no display (a folder row chosen in the palette) leaves the project's.

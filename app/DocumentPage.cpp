@@ -18,6 +18,7 @@
 #include "swf/ControlTags.h"
 #include "swf/SwfHeader.h"
 #include "swf/SwfReader.h"
+#include "ui/EditTextField.h"
 #include "ui/FileDialog.h"
 #include "ui/MessageBox.h"
 #include "ui/NibReference.h"
@@ -31,7 +32,7 @@ using host::ui::FourCC;
 constexpr int kErrorHeading = 10000;
 constexpr int kRefusedHeading = 10001;
 constexpr int kWidthText = 113, kHeightText = 114, kFpsText = 115, kNoTargetText = 116, kPercentText = 117;
-constexpr int kMissingMergeTargetText = 128, kUnreadableTargetText = 129;
+constexpr int kMissingMergeTargetText = 128, kUnreadableTargetText = 129, kTargetNotFoundText = 10033;
 constexpr int kBackgroundDialogNumber = 2005;
 
 // Tags looked through for the background colour before giving up.
@@ -49,7 +50,7 @@ WideString Formatted(const wchar_t* format, long long value) {
   return WideString(text.GetText());
 }
 
-WideString TwoDecimals(double value) { return Formatted(L"%.2f", value); }
+WideString TwoDecimals(double value) { return EditTextField::LocalNumberText(Formatted(L"%.2f", value)); }
 
 }  // namespace
 
@@ -199,6 +200,7 @@ bool DocumentPage::Commit(bool requireTarget) {
   // page first) stores the other controls only; the target was chosen already.
   const bool nested = sizing_;
   if (nested) requireTarget = false;
+  if (!NumberFieldsRead()) return false;
   WindowRef window = GetWindowRef();
 
   project_.SetProtect(protect_.IsChecked());
@@ -349,7 +351,7 @@ bool DocumentPage::OnCommand(uint32_t command, UiEvent& event) {
 
 bool DocumentPage::OnControlChange(ControlRef hit, ControlRef previous) {
   (void)hit;
-  if (previous != nullptr) ApplyField(previous);
+  if (previous != nullptr && NumberFieldReads(previous)) ApplyField(previous);
   return false;
 }
 
@@ -464,7 +466,15 @@ bool DocumentPage::ReadTargetInfo(const WideString& path, bool apply) {
   // The header is parsed; the tags are read one by one below, only as far as needed.
   if (path.empty() || !reader.LoadFileWithOptions(path, true, 0, false)) {
     SetTargetInfoLabels(L"N/A");
-    if (apply) ui::ShowErrorBoxById(GetWindowRef(), kErrorHeading, kUnreadableTargetText, {std::wstring(path)});
+    if (!apply) return false;
+    // A file that is not there is told apart from one that is no movie, with where it was
+    // looked for: a relative path is found from the working folder.
+    if (!path.empty() && !PathExists(path)) {
+      ui::ShowErrorBoxById(GetWindowRef(), kErrorHeading, kTargetNotFoundText,
+                           {std::wstring(GetFileName(path)), std::wstring(MakeAbsolutePath(path))});
+    } else {
+      ui::ShowErrorBoxById(GetWindowRef(), kErrorHeading, kUnreadableTargetText, {std::wstring(path)});
+    }
     return false;
   }
   const SwfHeader& header = reader.GetHeader();

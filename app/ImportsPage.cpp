@@ -9,6 +9,7 @@
 #include "app/AppPreferences.h"
 #include "app/MainWindow.h"
 #include "app/UndoHistory.h"
+#include "host/Locale.h"
 #include "host/ui/Control.h"
 #include "host/ui/Event.h"
 #include "platform/FileSystem.h"
@@ -17,6 +18,7 @@
 #include "preloader/ImportItem.h"
 #include "preloader/PreloaderData.h"
 #include "preloader/ProjectTypes.h"
+#include "ui/EditTextField.h"
 #include "ui/FileDialog.h"
 #include "ui/MessageBox.h"
 #include "ui/ToolkitDialogs.h"
@@ -44,7 +46,7 @@ int TruncatedPercent(double scale) { return static_cast<int>(scale * 100.0); }
 WideString SecondsText(int32_t milliseconds) {
   wchar_t text[64];
   std::swprintf(text, 64, L"%.2f", static_cast<double>(milliseconds) / 1000.0);
-  return text;
+  return EditTextField::LocalNumberText(text);
 }
 
 int32_t ClampToInt(long long value) {
@@ -66,7 +68,8 @@ long long SecondsTextToMilliseconds(const WideString& text) {
     whole = std::min(kCeiling, whole * 10 + (text[i] - L'0'));
   }
   long long fraction = 0;
-  if (i < text.size() && text[i] == L'.') {
+  // The point or the user's decimal separator, as the field reads them.
+  if (i < text.size() && (text[i] == L'.' || text[i] == host::locale::UserDecimalSeparator())) {
     ++i;
     for (int digits = 0; digits < 3; ++digits) {
       fraction *= 10;
@@ -172,7 +175,11 @@ void ImportsPage::FillList() {
   filling_ = true;
   FillListRows(list_, project_.GetImportCount(), [this](int i) -> std::vector<WideString> {
     const ImportItem* item = project_.GetImport(i);
-    return {FirstTextLine(item->GetPath()), item->GetSourceKind() == kImportSourceImage ? L"Image" : L"SWF",
+    // A file that is not on this machine (a project from another one) is marked in the list.
+    const WideString& path = item->GetPath();
+    const bool missing = !path.empty() && path.find(L"://") == WideString::npos && !PathExists(path);
+    return {FirstTextLine(path) + (missing ? L" (not found)" : L""),
+            item->GetSourceKind() == kImportSourceImage ? L"Image" : L"SWF",
             StartCellText(item->GetStartType(), item->GetStartTime(), item->GetStartPercent())};
   });
   filling_ = false;
@@ -587,7 +594,7 @@ bool ImportsPage::OnChoice(uint32_t command) {
 
 bool ImportsPage::OnControlChange(ControlRef hit, ControlRef previous) {
   (void)hit;
-  if (selection_ == nullptr || previous == nullptr) return false;
+  if (selection_ == nullptr || previous == nullptr || !NumberFieldReads(previous)) return false;
   const EditTextField* committed[] = {&widthScale_, &heightScale_, &finalWidth_, &finalHeight_,
                                       &start_,      &end_,         &quality_};
   for (const EditTextField* f : committed) {

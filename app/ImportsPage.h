@@ -37,7 +37,7 @@ class ImportsPage : public TabPage {
   // Shows the project's imports and selects its selected one. True.
   bool Refresh();
   // The selected import's fields into the project; false (with a message) at a refused value.
-  bool Commit() { return StoreSelection(); }
+  bool Commit() { return NumberFieldsRead() && StoreSelection(); }
 
   bool StoreSelection();
   // With `storeFirst` the shown import is stored first; null empties the page.

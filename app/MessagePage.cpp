@@ -13,6 +13,7 @@
 #include "preloader/Messages.h"
 #include "preloader/PreloaderData.h"
 #include "preloader/TextEffect.h"
+#include "ui/EditTextField.h"
 #include "ui/MessageBox.h"
 #include "ui/NibReference.h"
 #include "ui/SecondsField.h"
@@ -36,7 +37,7 @@ WideString Formatted(const wchar_t* format, double value) {
   return WideString(text.GetText());
 }
 
-WideString OneDecimal(double value) { return Formatted(L"%.1f", value); }
+WideString OneDecimal(double value) { return EditTextField::LocalNumberText(Formatted(L"%.1f", value)); }
 
 WideString Whole(int value) { return Utf8ToWide(std::to_string(value)); }
 
@@ -96,9 +97,9 @@ bool MessagePage::OnInitDialog() {
                  {&leading_, EditTextField::kSignedInteger},
                  {&start_, EditTextField::kReal},
                  {&end_, EditTextField::kReal},
-                 {&rotation_, EditTextField::kAnything},
-                 {&skew0_, EditTextField::kAnything},
-                 {&skew1_, EditTextField::kAnything}});
+                 {&rotation_, EditTextField::kSignedReal},
+                 {&skew0_, EditTextField::kSignedReal},
+                 {&skew1_, EditTextField::kSignedReal}});
   // Return and Enter also reach the text, which may run over several lines.
   text_.SetPassCommitKeys(true);
   font_.SetChangeCallback(&MessagePage::OnFontChosen, this);
@@ -134,6 +135,7 @@ bool MessagePage::OnInitDialog() {
 // --- the page and the project ---
 
 bool MessagePage::Commit() {
+  if (!NumberFieldsRead()) return false;
   properties_.ApplyPanel();
   return StoreAsEdit();
 }

@@ -11,6 +11,7 @@
 #include "media/FontCollection.h"
 #include "preloader/PreloaderData.h"
 #include "preloader/ProjectTypes.h"
+#include "ui/EditTextField.h"
 #include "ui/MessageBox.h"
 
 namespace {
@@ -35,7 +36,7 @@ constexpr Placeholder kPlaceholders[] = {
 WideString AngleText(double degrees) {
   wchar_t text[64];
   std::swprintf(text, 64, L"%.1f", degrees);
-  return text;
+  return EditTextField::LocalNumberText(text);
 }
 
 FontSpec SpecOf(const PlatformFont& font) {
@@ -416,7 +417,7 @@ bool ProgressPage::OnCommand(uint32_t command, UiEvent& event) {
 bool ProgressPage::OnControlChange(ControlRef hit, ControlRef previous) {
   (void)hit;
   ProgressMessage* m = selection_;
-  if (m == nullptr || previous == nullptr) return false;
+  if (m == nullptr || previous == nullptr || !NumberFieldReads(previous)) return false;
   struct Checked {
     EditTextField* field;
     bool (ProgressMessage::*set)(int32_t);

@@ -43,7 +43,7 @@ class ProgressPage : public TabPage {
   // Shows the project's messages and selects its selected one. True.
   bool Refresh();
   // The selected message's fields into the project; false (with a message) at a refused value.
-  bool Commit() { return StoreSelection(); }
+  bool Commit() { return NumberFieldsRead() && StoreSelection(); }
 
   bool StoreSelection();
   // Stores the shown message first, then shows this one (null: the page empties).

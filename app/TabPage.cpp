@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "host/ui/Control.h"
 #include "platform/TextConversions.h"
 #include "ui/EditTextField.h"
 #include "ui/ListView.h"
@@ -11,7 +12,22 @@ void TabPage::PrepareFields(std::initializer_list<FieldMode> fields) {
   for (const FieldMode& f : fields) {
     f.field->SetInputMode(f.mode);
     f.field->SetCommitNotifiesWindow(this);
+    if (EditTextField::IsNumberMode(f.mode)) numberFields_.push_back(f.field);
   }
+}
+
+bool TabPage::NumberFieldsRead() {
+  for (EditTextField* field : numberFields_) {
+    if (field->GetControlRef() != nullptr && field->GetControlRef()->IsEnabled() && !field->CheckNumber()) return false;
+  }
+  return true;
+}
+
+bool TabPage::NumberFieldReads(ControlRef control) {
+  for (EditTextField* field : numberFields_) {
+    if (field->GetControlRef() == control) return field->CheckNumber();
+  }
+  return true;
 }
 
 WideString FirstTextLine(const WideString& text) {

@@ -31,9 +31,19 @@ class TabPage : public DialogWindow {
   // Gives each field its input mode and has its commits (Return, Tab, a click elsewhere) reach
   // this page.
   void PrepareFields(std::initializer_list<FieldMode> fields);
+  // Whether every enabled number field's text reads as a number; at the first that does not,
+  // an error box says so and the field takes the focus. A page's Commit asks this first, so a
+  // text like "12,5x" is never stored as what a lenient reading makes of it.
+  bool NumberFieldsRead();
+  // The same for the one field a control change reports (a click elsewhere after typing); true
+  // for any other control.
+  bool NumberFieldReads(ControlRef control);
 
   MainWindow& main_;
   PreloaderData& project_;
+
+ private:
+  std::vector<EditTextField*> numberFields_;
 };
 
 // The first line of a text that holds anything (leading line breaks skipped), at most 255

@@ -38,6 +38,17 @@ locale_t ClassicLocale() {
   return classic;
 }
 
+wchar_t UserDecimalSeparator() {
+  const locale_t user = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(nullptr));
+  if (user == static_cast<locale_t>(nullptr)) return L'.';
+  const char* radix = nl_langinfo_l(RADIXCHAR, user);
+  // Separators are ASCII in every locale glibc ships; anything else reads as the point.
+  const wchar_t separator =
+      radix != nullptr && radix[0] > 0 && radix[0] < 0x7F && radix[1] == '\0' ? wchar_t(radix[0]) : L'.';
+  freelocale(user);
+  return separator;
+}
+
 ScopedClassicLocale::ScopedClassicLocale() : previous_(uselocale(ClassicLocale())) {}
 
 ScopedClassicLocale::~ScopedClassicLocale() { uselocale(previous_); }

@@ -1,7 +1,8 @@
 // The process locale and the fixed locale that every number conversion uses.
 //
-// Numbers in files, fields and movies are always written and read with '.' as the decimal
-// point, whatever the user's locale. The program calls SetUpProcessLocale once at start-up
+// Numbers in files and movies are always written and read with '.' as the decimal point,
+// whatever the user's locale; only the number fields a person types into also take and show
+// the user's own decimal separator (UserDecimalSeparator). The program calls SetUpProcessLocale once at start-up
 // (again after any library that calls setlocale(LC_ALL, "") itself, such as a GUI toolkit):
 // character classes follow the user's UTF-8 locale, LC_NUMERIC stays "C". Conversions of
 // the program also format and parse inside ScopedClassicLocale, so they hold even when
@@ -21,6 +22,11 @@ std::string SetUpProcessLocale();
 // "C" numbers with UTF-8 character classes (C.UTF-8; plain "C" where that is missing). Made
 // once, never freed.
 locale_t ClassicLocale();
+
+// The decimal separator of the user's numbers as the environment names them (LC_ALL,
+// LC_NUMERIC, LANG), whatever the process's own LC_NUMERIC is: ',' under de_DE, '.' under C
+// and wherever the named locale is missing or its separator is not a single character.
+wchar_t UserDecimalSeparator();
 
 // Makes ClassicLocale the calling thread's locale for the scope's lifetime.
 class ScopedClassicLocale {

@@ -102,25 +102,6 @@ void SetVisible(LoaderScriptWriter& s, int i, bool visible) {
   s.Push({V::Ref(L"_visible"), V::Bool(visible)}).Add<ActionSetMember>();
 }
 
-// Bytes of UTF-8 outside the characters an address carries as they are, percent-encoded.
-WideString PercentEncoded(const WideString& text, bool keepReserved) {
-  static const char kHex[] = "0123456789ABCDEF";
-  WideString out;
-  for (const unsigned char c : WideToUtf8(text)) {
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                       std::string_view("-._~/").find(static_cast<char>(c)) != std::string_view::npos ||
-                       (keepReserved && c > 0x20 && c < 0x7F);
-    if (plain) {
-      out.push_back(static_cast<wchar_t>(c));
-    } else {
-      out.push_back(L'%');
-      out.push_back(static_cast<wchar_t>(kHex[c >> 4]));
-      out.push_back(static_cast<wchar_t>(kHex[c & 0x0F]));
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 void PreloaderBuilder::DefineImports(SwfFileWriter& writer) {
@@ -131,25 +112,33 @@ void PreloaderBuilder::DefineImports(SwfFileWriter& writer) {
     item.SetBitmapId(0);
     item.SetShapeId(0);
     item.SetSpriteId(0);
+    const WideString& path = item.GetPath();
+    const std::string named = "Import " + std::to_string(i + 1) + " " + Quoted(path);
     if (!item.IsEmbeddedImage()) {
       runTime = true;
+      if (!IsWebAddress(path) && !PathExists(FromWorkingFolder(path))) {
+        // A file another machine named: the movie looks for it beside itself, by its name.
+        warnings_.push_back(named + " is not found: the movie loads " + Quoted(MissingFileAddress(path)) +
+                            " from its own folder.");
+        continue;
+      }
       // Marked to be embedded, but its file read as no picture when it was chosen or the
       // project opened (a damaged or unknown image, an animation): it stays a load of the file
       // when the movie plays, which the user is told.
-      const WideString file = item.GetPath().empty() ? WideString() : FromWorkingFolder(item.GetPath());
+      const WideString file = path.empty() ? WideString() : FromWorkingFolder(path);
       struct stat info {};
       if (item.GetEmbedImage() && !file.empty() && ::stat(WideToUtf8(file).c_str(), &info) == 0 &&
           S_ISREG(info.st_mode) && !HasSwfSignature(file))
-        warnings_.push_back("Import " + std::to_string(i + 1) +
-                            " is marked to be embedded, but its file cannot be read as a picture: it is loaded from "
-                            "the file when the movie plays.");
+        warnings_.push_back(named +
+                            " is marked to be embedded, but its file cannot be read as a picture: it is loaded "
+                            "from the file when the movie plays.");
       continue;
     }
     std::string why;
     if (DefineImportBitmap(writer, item, why))
       DefineImportShape(writer, item);
     else
-      warnings_.push_back("Import " + std::to_string(i + 1) + " is left out of the movie: " + why + ".");
+      warnings_.push_back(named + " is left out of the movie: " + why + ".");
   }
   if (!runTime) return;
   placeholderSpriteId_ = ++*characterIds_;
@@ -170,7 +159,7 @@ bool PreloaderBuilder::DefineImportBitmap(SwfFileWriter& writer, ImportItem& ite
   }
   QuickTimeMovie movie;
   if (!movie.Open(FromWorkingFolder(item.GetPath()))) {
-    why = "the image file cannot be read";
+    why = PathExists(FromWorkingFolder(item.GetPath())) ? "the image file cannot be read" : "the file is not found";
     return false;
   }
   std::vector<uint8_t> pixels;
@@ -348,15 +337,17 @@ void PreloaderBuilder::AddImportActions(DoActionTag& actions) {
 }
 
 // A file that is there: in a preview its own address on this machine; in the movie, the path
-// from the output's folder (or its bare name), percent-encoded. Anything else (a web address)
-// is loaded as the user wrote it, whatever the start, with only what an address cannot
-// carry encoded.
+// from the output's folder (or its bare name), percent-encoded. A file that is not there (a
+// project from another machine) is looked for beside the movie by its name, never at the other
+// machine's path. A web address is loaded as the user wrote it, whatever the start, with only
+// what an address cannot carry encoded.
 WideString PreloaderBuilder::GetImportUrl(const ImportItem& item, bool delayed) const {
   const WideString& source = item.GetPath();
+  if (IsWebAddress(source)) return EncodedAddress(source, true);
   const WideString file = FromWorkingFolder(source);
-  if (!PathExists(file)) return PercentEncoded(source, true);
-  if (project_->IsPreview()) return L"file://" + PercentEncoded(MakeAbsolutePath(file), false);
+  if (!PathExists(file)) return EncodedAddress(MissingFileAddress(source), false);
+  if (project_->IsPreview()) return L"file://" + EncodedAddress(MakeAbsolutePath(file), false);
   if (delayed || project_->GetUseRelativeSwfPath())
-    return PercentEncoded(NormalizePathSeparators(RelativizePath(file, FromWorkingFolder(finalOutputPath_))), false);
-  return PercentEncoded(GetFileName(file), false);
+    return EncodedAddress(NormalizePathSeparators(RelativizePath(file, FromWorkingFolder(finalOutputPath_))), false);
+  return EncodedAddress(GetFileName(file), false);
 }

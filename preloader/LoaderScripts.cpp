@@ -90,24 +90,6 @@ ActionConstantPool* PoolOf(DoActionTag& actions) {
   return static_cast<ActionConstantPool*>(actions.ActionAt(0));
 }
 
-// Characters outside ASCII as the percent-escaped bytes of their UTF-8 form, as addresses
-// carry them (a movie's own text encoding need not be UTF-8).
-WideString PercentEncodeNonAscii(const WideString& text) {
-  const std::string bytes = WideToUtf8(text);
-  WideString out;
-  static const char kHex[] = "0123456789ABCDEF";
-  for (const unsigned char c : bytes) {
-    if (c < 0x80) {
-      out.push_back(static_cast<wchar_t>(c));
-    } else {
-      out.push_back(L'%');
-      out.push_back(static_cast<wchar_t>(kHex[c >> 4]));
-      out.push_back(static_cast<wchar_t>(kHex[c & 0x0F]));
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 WideString PreloaderBuilder::FromWorkingFolder(const WideString& path) {
@@ -410,11 +392,13 @@ WideString PreloaderBuilder::GetTargetUrl() const {
   // The target and the output are found from one folder, the working folder, as the build
   // opens them.
   const WideString file = FromWorkingFolder(url);
-  // Not a file here: an address for the player (a web address, usually).
-  if (!PathExists(file)) return PercentEncodeNonAscii(url);
+  // An address for the player, or a file another machine named: the movie looks for that
+  // beside itself by its name, never at the other machine's path.
+  if (IsWebAddress(url)) return EncodedAddress(url, true);
+  if (!PathExists(file)) return EncodedAddress(MissingFileAddress(url), false);
   if (project_->GetUseRelativeSwfPath())
-    return NormalizePathSeparators(RelativizePath(file, FromWorkingFolder(finalOutputPath_)));
-  return GetFileName(url);
+    return EncodedAddress(NormalizePathSeparators(RelativizePath(file, FromWorkingFolder(finalOutputPath_))), false);
+  return EncodedAddress(GetFileName(url), false);
 }
 
 bool PreloaderBuilder::AddLoadMovieActions(DoActionTag& actions) const {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "media/FontCollection.h"
@@ -121,6 +122,33 @@ std::string ErrnoText(int error) {
 }
 
 }  // namespace
+
+std::string PreloaderBuilder::Quoted(const WideString& path) { return "\"" + ShownInMessage(WideToUtf8(path)) + "\""; }
+
+WideString PreloaderBuilder::MissingFileAddress(const WideString& path) {
+  const WideString normal = NormalizePathSeparators(path);
+  return IsRelativePath(path) ? normal : GetFileName(normal);
+}
+
+bool PreloaderBuilder::IsWebAddress(const WideString& path) { return path.find(L"://") != WideString::npos; }
+
+WideString PreloaderBuilder::EncodedAddress(const WideString& text, bool keepReserved) {
+  static const char kHex[] = "0123456789ABCDEF";
+  WideString out;
+  for (const unsigned char c : WideToUtf8(text)) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       std::string_view("-._~/").find(static_cast<char>(c)) != std::string_view::npos ||
+                       (keepReserved && c > 0x20 && c < 0x7F);
+    if (plain) {
+      out.push_back(static_cast<wchar_t>(c));
+    } else {
+      out.push_back(L'%');
+      out.push_back(static_cast<wchar_t>(kHex[c >> 4]));
+      out.push_back(static_cast<wchar_t>(kHex[c & 0x0F]));
+    }
+  }
+  return out;
+}
 
 PreloaderBuilder::PreloaderBuilder() = default;
 PreloaderBuilder::~PreloaderBuilder() = default;
@@ -311,7 +339,14 @@ void PreloaderBuilder::AddBackground(SwfFileWriter& writer) {
   BackgroundImage& image = project_->GetBackgroundImage();
   std::string why;
   if (image.DefineSwfCharacters(writer, characterIds_, &why) == 0) {
-    if (!why.empty()) warnings_.push_back("The background image is left out of the movie: " + why + ".");
+    if (why.empty()) return;
+    const WideString& path = image.GetPath();
+    if (path.empty()) {
+      warnings_.push_back("The background image is left out of the movie: " + why + ".");
+      return;
+    }
+    if (!PathExists(path)) why = "the file is not found";
+    warnings_.push_back("The background image " + Quoted(path) + " is left out of the movie: " + why + ".");
     return;
   }
   auto place = image.CreatePlaceObject(depths_);

@@ -104,6 +104,18 @@ class PreloaderBuilder {
   // A relative path as the build opens it: from the working folder (the path helpers take
   // it from the program's own folder).
   static WideString FromWorkingFolder(const WideString& path);
+  // Whether a path the project names is an address for the player (it holds "://") rather than
+  // a file of this machine.
+  static bool IsWebAddress(const WideString& path);
+  // Every address the movie loads, a file's or a web address, as one encoding writes it: the
+  // bytes of its UTF-8 form outside letters, digits and "-._~/" percent-encoded; with
+  // keepReserved (a web address) printable ASCII stays as it is, spaces still encoded.
+  static WideString EncodedAddress(const WideString& text, bool keepReserved);
+  // Where the movie looks for a file the build does not find: a relative path as it stands, an
+  // absolute one (another machine's) by its name alone.
+  static WideString MissingFileAddress(const WideString& path);
+  // A path as a warning names it, in quotes, a long one shortened around an ellipsis.
+  static std::string Quoted(const WideString& path);
   bool IsExternalTarget() const;
   void AddMeasuredTargetPool(ActionConstantPool& pool) const;
   void AddTargetRead(DoActionTag& actions, const wchar_t* variable, const wchar_t* name, bool method) const;

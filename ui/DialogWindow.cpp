@@ -228,6 +228,7 @@ int DialogWindow::DoModal(const NibReference& nib, const WideString& name, Windo
   window_->SetUserData(this);
   OnInitDialog();
   if (!window_) return result_;  // ended during its own set-up
+  window_->PlaceOverParent();
   window_->Show(true);
   modal_ = true;
   std::shared_ptr<host::ui::Window> running = window_;
@@ -246,6 +247,7 @@ int DialogWindow::RunModal() {
   if (IsSheet()) {
     running->ShowAsSheet();
   } else {
+    running->PlaceOverParent();
     running->Show(true);
     running->BringToFront();
   }

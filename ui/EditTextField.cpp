@@ -3,23 +3,37 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "host/Locale.h"
 #include "host/ui/Control.h"
 #include "host/ui/TypedFocus.h"
 #include "platform/TextConversions.h"
 #include "platform/WideTextBuffer.h"
+#include "ui/MessageBox.h"
 
 namespace {
 
+// Numbered texts: the heading and detail of a field whose text is no number.
+constexpr int kNoNumberHeading = 10030, kNoNumberText = 10031, kNoWholeNumberText = 10032;
+
 bool IsDigit(char32_t c) { return c >= '0' && c <= '9'; }
 
-// The rule of a mode for one character, without the '.' and first-digit conditions.
+bool IsSeparator(char32_t c) { return c == '.' || c == char32_t(host::locale::UserDecimalSeparator()); }
+
+// What a person may type as a decimal separator: the point, the comma and the user's own. All
+// of them reach the text, so a separator the field cannot read is refused with the whole text
+// in view instead of being dropped.
+bool IsSeparatorKey(char32_t c) { return c == ',' || IsSeparator(c); }
+
+bool IsRealMode(int mode) { return mode == EditTextField::kSignedReal || mode == EditTextField::kReal; }
+
+// The rule of a mode for one character, without the first-digit condition.
 bool ModeAllows(int mode, char32_t c) {
   switch (mode) {
     case EditTextField::kLetters: return host::ui::IsLetterCharacter(c);
-    case EditTextField::kSignedInteger: return IsDigit(c) || c == '-';
-    case EditTextField::kInteger: return IsDigit(c);
-    case EditTextField::kSignedReal: return IsDigit(c) || c == '-' || c == '.';
-    case EditTextField::kReal: return IsDigit(c) || c == '.';
+    case EditTextField::kSignedInteger:
+    case EditTextField::kSignedReal: return IsDigit(c) || c == '-' || IsSeparatorKey(c);
+    case EditTextField::kInteger:
+    case EditTextField::kReal: return IsDigit(c) || IsSeparatorKey(c);
     case EditTextField::kIdentifier: return host::ui::IsLetterCharacter(c) || IsDigit(c) || c == '_';
     default: return true;
   }
@@ -27,17 +41,81 @@ bool ModeAllows(int mode, char32_t c) {
 
 // Whether a whole text obeys the mode: what pasting or dropping may put into the field.
 bool TextObeysMode(int mode, const std::wstring& text) {
-  int dots = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     const char32_t c = char32_t(text[i]);
     if (!ModeAllows(mode, c)) return false;
-    if (c == '.') ++dots;
     if (mode == EditTextField::kIdentifier && i == 0 && IsDigit(c)) return false;
   }
-  return dots <= 1 || (mode != EditTextField::kSignedReal && mode != EditTextField::kReal);
+  return true;
 }
 
 }  // namespace
+
+bool EditTextField::ReadNumber(int mode, const std::wstring& text, double* value) {
+  if (!IsNumberMode(mode)) return false;
+  const locale_t classic = host::locale::ClassicLocale();
+  size_t begin = 0, end = text.size();
+  while (begin < end && iswspace_l(wint_t(text[begin]), classic)) ++begin;
+  while (end > begin && iswspace_l(wint_t(text[end - 1]), classic)) --end;
+  std::string number;  // the C-locale form
+  size_t i = begin;
+  if (i < end && text[i] == L'-' && (mode == kSignedInteger || mode == kSignedReal)) number += text[i++];
+  bool digits = false, separator = false;
+  for (; i < end; ++i) {
+    const char32_t c = char32_t(text[i]);
+    if (IsDigit(c)) {
+      number += char(c);
+      digits = true;
+    } else if (IsSeparator(c) && IsRealMode(mode) && !separator) {
+      number += '.';
+      separator = true;
+    } else {
+      return false;
+    }
+  }
+  if (begin == end) {
+    if (value != nullptr) *value = 0;
+    return true;
+  }
+  if (!digits) return false;
+  if (value != nullptr) {
+    double parsed = 0;
+    *value = ParseReal(Utf8ToWide(number).c_str(), parsed);
+  }
+  return true;
+}
+
+bool EditTextField::ReadsAsNumber() const {
+  return !IsNumberField() || ReadNumber(mode_, Live() ? control_->Text() : std::wstring());
+}
+
+WideString EditTextField::LocalNumberText(const WideString& cLocaleText) {
+  WideString text = cLocaleText;
+  const wchar_t separator = host::locale::UserDecimalSeparator();
+  for (wchar_t& c : text) {
+    if (c == L'.') c = separator;
+  }
+  return text;
+}
+
+bool EditTextField::CheckNumber() {
+  if (ReadsAsNumber()) return true;
+  const std::wstring text = GetTextString();
+  const std::wstring separator(1, host::locale::UserDecimalSeparator());
+  const std::wstring separators =
+      separator == L"." ? L"\u201C.\u201D" : L"\u201C" + separator + L"\u201D or \u201C.\u201D";
+  const WindowRef window = Live() ? control_->GetWindow() : nullptr;
+  if (IsRealMode(mode_)) {
+    ui::ShowErrorBoxById(window, kNoNumberHeading, kNoNumberText, {text, separators});
+  } else {
+    ui::ShowErrorBoxById(window, kNoNumberHeading, kNoWholeNumberText, {text});
+  }
+  if (Live()) {
+    control_->Focus();
+    control_->SetSelection(0, int(control_->Text().size()));
+  }
+  return false;
+}
 
 EditTextField::~EditTextField() {
   if (Live()) {
@@ -90,7 +168,8 @@ void EditTextField::SetCommitNotifiesWindow(DialogWindow* window) {
 
 void EditTextField::InstallRawKeyHandler() {
   if (rawKeyHandler_ != 0 || !Live()) return;
-  // Tab commits, and so does leaving the field by any other way with text typed into it.
+  // Tab commits, and so does leaving the field by any other way with text typed into it; Tab
+  // moves on once the field's text is taken, and a text that is no number keeps the focus.
   rawKeyHandler_ = control_->Target().InstallHandler(
       {{host::ui::kClassKeyboard, host::ui::kKeyDown}, {host::ui::kClassControl, host::ui::kControlTypedFocusLost}},
       [this](host::ui::Event& e) {
@@ -98,33 +177,24 @@ void EditTextField::InstallRawKeyHandler() {
           Commit();
           return 0;
         }
-        if (e.keyCode == host::ui::kTabKeyCode) Commit();
-        return host::ui::kEventNotHandled;  // Tab still moves on
+        if (e.keyCode == host::ui::kTabKeyCode && !Commit()) return 1;
+        return host::ui::kEventNotHandled;
       });
 }
 
-void EditTextField::Commit() {
+bool EditTextField::Commit() {
+  if ((callback_ != nullptr || notifyWindow_ != nullptr) && !CheckNumber()) return false;
   if (callback_ != nullptr) {
     callback_(this, userValue_);
   } else if (notifyWindow_ != nullptr) {
     notifyWindow_->OnControlChange(nullptr, GetControlRef());
   }
+  return true;
 }
 
 bool EditTextField::AcceptsCharacter(char32_t c) const {
   if (c == 28 || c == 29 || c == 8 || c == 127) return true;
   if (!ModeAllows(mode_, c)) return false;
-  if (c == '.' && (mode_ == kSignedReal || mode_ == kReal)) {
-    int start = 0, end = 0;
-    const std::wstring text = Live() ? control_->Text() : std::wstring();
-    if (!Live() || !control_->Selection(start, end) || start == end) {
-      return text.find(L'.') == std::wstring::npos;
-    }
-    for (size_t i = 0; i < text.size(); ++i) {
-      if (text[i] == L'.' && (int(i) < start || int(i) >= end)) return false;  // a '.' the typing keeps
-    }
-    return true;
-  }
   if (mode_ == kIdentifier && IsDigit(c)) {
     int start = 0, end = 0;
     if (!Live() || !control_->Selection(start, end)) return false;
@@ -173,7 +243,9 @@ bool EditTextField::SetReal(double value, int width, int precision, bool redraw)
     format.Format(L"%%.%df", precision);
   else
     format.Set(L"%f");
-  return SetFormatted(redraw, format.GetText(), value);
+  WideTextBuffer text;
+  if (!text.Format(format.GetText(), value) || text.GetText() == nullptr) return false;
+  return SetText(LocalNumberText(WideString(text.GetText())), redraw);
 }
 
 size_t EditTextField::GetTextLength() const { return Live() ? control_->Text().size() : 0; }
@@ -198,6 +270,7 @@ int EditTextField::GetInt() const {
 double EditTextField::GetReal() const {
   const std::wstring text = Live() ? control_->Text().substr(0, 255) : std::wstring();
   double value = 0;
+  if (ReadNumber(kSignedReal, text, &value)) return value;
   return ParseReal(text.c_str(), value);
 }
 

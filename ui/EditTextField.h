@@ -17,8 +17,8 @@ class EditTextField : public DialogControl {
     kLetters = 2,
     kSignedInteger = 3,  // digits and '-'
     kInteger = 4,        // digits
-    kSignedReal = 5,     // digits, '-' and one '.'
-    kReal = 6,           // digits and one '.'
+    kSignedReal = 5,     // digits, '-' and a decimal separator
+    kReal = 6,           // digits and a decimal separator
     kIdentifier = 7,     // letters, digits and '_', not starting with a digit
   };
   using CommitCallback = void (*)(EditTextField* field, uint32_t userValue);
@@ -43,8 +43,30 @@ class EditTextField : public DialogControl {
   bool SetInt(int value, bool redraw);
   bool SetFormatted(bool redraw, const wchar_t* format, ...);
   // "%W.Pf" from the non-zero parts: width and precision "%6.2f", width only "%6.f",
-  // precision only "%.2f", neither "%f".
+  // precision only "%.2f", neither "%f"; shown with the user's decimal separator.
   bool SetReal(double value, int width, int precision, bool redraw);
+
+  // Number fields (the integer and real modes) read the user's decimal separator and the
+  // point alike: "1,5" and "1.5" both read 1.5 under a German locale. Every field of them lets
+  // the point, the comma and the user's separator in, however many, so that what it cannot
+  // read (a fraction in a whole number, a comma under a locale whose separator is the point,
+  // "1.234,5") is refused at the commit with the text in view, never read with a character
+  // dropped.
+  bool IsNumberField() const { return IsNumberMode(mode_); }
+  static bool IsNumberMode(int mode) { return mode >= kSignedInteger && mode <= kReal; }
+  // Whether the text reads as a number of the mode: white space around it, a '-' where the
+  // mode is signed, digits, and in the real modes at most one separator ('.' or the user's)
+  // with a digit on one side of it. An empty text reads as 0. The value, when readable, into
+  // `value`.
+  static bool ReadNumber(int mode, const std::wstring& text, double* value = nullptr);
+  // Whether the field's text reads as a number of its mode; any text does in the other modes.
+  bool ReadsAsNumber() const;
+  // A number formatted in the C locale as the fields show it: its point replaced by the user's
+  // decimal separator.
+  static WideString LocalNumberText(const WideString& cLocaleText);
+  // When the field's text does not read as a number of its mode: an error box that says so and
+  // names the separators the field takes, the field focused with its text selected, and false.
+  bool CheckNumber();
 
   // The whole text, however long.
   size_t GetTextLength() const;
@@ -64,7 +86,9 @@ class EditTextField : public DialogControl {
 
  private:
   bool FilterKey(char32_t c);
-  void Commit();
+  // Tells the commit to the callback or window; false (and nothing told) when the text does not
+  // read as a number of the field's mode.
+  bool Commit();
   void InstallRawKeyHandler();
 
   std::function<bool(char32_t)> previousFilter_;

@@ -25,5 +25,5 @@ int32_t FieldMilliseconds(const EditTextField& field) { return SecondsToMillisec
 WideString MillisecondsAsSeconds(int32_t milliseconds) {
   WideTextBuffer text;
   if (!text.Format(L"%.2f", static_cast<double>(milliseconds) / 1000.0) || text.GetText() == nullptr) return {};
-  return WideString(text.GetText());
+  return EditTextField::LocalNumberText(WideString(text.GetText()));
 }

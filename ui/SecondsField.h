@@ -12,7 +12,8 @@ class EditTextField;
 // is 2010 ms although 2.01 x 1000 is 2009.99... in binary, and 0.0005 s is 0 ms. Values
 // beyond the range of int32 give its nearest end; no number (NaN) gives 0.
 int32_t SecondsToMilliseconds(double seconds);
-// The field's text read as seconds (C locale), in milliseconds.
+// The field's text read as seconds ('.' or the user's decimal separator), in milliseconds.
 int32_t FieldMilliseconds(const EditTextField& field);
-// Milliseconds as seconds with two decimals, "1.50" for 1500 (C locale).
+// Milliseconds as seconds with two decimals as a field shows them: "1.50" for 1500, "1,50"
+// under a locale with a decimal comma.
 WideString MillisecondsAsSeconds(int32_t milliseconds);

@@ -20,6 +20,7 @@
 #include <QTabBar>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -452,6 +453,30 @@ bool Window::CenterOnPrimaryScreen() {
   const QRect a = s->availableGeometry();
   const QPoint at(a.x() + (a.width() - d_->root->width()) / 2, a.y() + (a.height() - d_->root->height()) / 3);
   d_->root->setGeometry(QRect(at, d_->root->size()));
+  return true;
+}
+
+bool Window::PlaceOverParent() {
+  if (!Alive()) return false;
+  QWidget* root = d_->root;
+  QWidget* parent = d_->parent ? d_->parent->window() : nullptr;
+  if (parent != nullptr && !parent->isVisible()) parent = nullptr;
+  QScreen* screen = parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen();
+  if (screen == nullptr) return false;
+  const QRect free = screen->availableGeometry();
+  const QSize fitted = root->size().boundedTo(free.size());
+  if (fitted != root->size()) {
+    if (root->minimumSize() == root->maximumSize()) {
+      root->setFixedSize(fitted);
+    } else {
+      root->setMinimumSize(root->minimumSize().boundedTo(fitted));
+      root->resize(fitted);
+    }
+  }
+  const QRect over = parent != nullptr ? parent->frameGeometry() : free;
+  const int x = std::clamp(over.center().x() - fitted.width() / 2, free.left(), free.right() + 1 - fitted.width());
+  const int y = std::clamp(over.center().y() - fitted.height() / 2, free.top(), free.bottom() + 1 - fitted.height());
+  root->move(x, y);
   return true;
 }
 

@@ -61,6 +61,10 @@ class Window : public std::enable_shared_from_this<Window> {
   bool MoveTo(int x, int y);
   bool Resize(int width, int height);
   bool CenterOnPrimaryScreen();
+  // Places a window about to open over its parent's window (centred on it), or centred on the
+  // primary screen without a parent, and keeps it on that screen: a window larger than the
+  // screen's free area is made to fit it, and none starts past an edge.
+  bool PlaceOverParent();
   bool SetTitle(const std::wstring& title);
   std::wstring Title() const;
   void ClearKeyboardFocus();

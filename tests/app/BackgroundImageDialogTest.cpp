@@ -96,21 +96,22 @@ class BackgroundImageDialogTest : public apptest::MainWindowFixture {
   BackgroundImageDialog* dialog_ = nullptr;
 };
 
-// A project whose picture has gone: "no image", the settings disabled, no message; OK then
-// stores that there is no picture.
-TEST_F(BackgroundImageDialogTest, AGonePictureShowsNoImageAndOkStoresNone) {
+// A project whose picture is not on this machine (written on another one): the stored path in
+// view, marked as not found, the settings disabled, no message; OK keeps the path, so the
+// picture is still the project's once the file is put back.
+TEST_F(BackgroundImageDialogTest, AGonePictureShowsItsStoredPathMarkedAndOkKeepsIt) {
   BackgroundImage image;
   image.SetPath(WPath("gone.png"));
   const int result = Run(image, Stage{0, 0, 200, 300}, [&] {
-    EXPECT_EQ(Utf8ToWide(Text("sPth")), apptest::Numbered(163));
-    EXPECT_EQ(Text("sDim"), "");
+    EXPECT_EQ(Utf8ToWide(Text("sPth")), WPath("gone.png"));
+    EXPECT_EQ(Utf8ToWide(Text("sDim")), apptest::Numbered(10034));
     const char settings[][5] = {"mExp", "eQul", "cTil", "cScl", "cAdj", "eBgw", "eBgh", "eBgx", "eBgy"};
     for (const auto& control : settings) EXPECT_FALSE(Enabled(control)) << control;
     Click("ok  ");
   });
   EXPECT_EQ(result, static_cast<int>(ui::kResultOk));
   EXPECT_TRUE(scratch_.Alerts().empty());
-  EXPECT_EQ(image.GetPath(), L"");
+  EXPECT_EQ(image.GetPath(), WPath("gone.png"));
 }
 
 // Fitting to the stage shows the stage's size in the disabled size fields, and OK stores it;

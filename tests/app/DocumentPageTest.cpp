@@ -27,6 +27,7 @@
 #include "swf/DisplayListTags.h"
 #include "swf/SwfFileWriter.h"
 #include "tests/app/MainWindowTestSupport.h"
+#include "tests/support/UserLocale.h"
 #include "ui/MessageBox.h"
 #include "ui/MessageFormat.h"
 #include "ui/ToolkitDialogs.h"
@@ -329,6 +330,72 @@ TEST_F(DocumentPageTest, ACommitKeepsWhatTheFieldsShowRounded) {
   EXPECT_EQ(Project().GetTargetFps(), 30.0f);
 }
 
+// Decimals typed under a German and the C locale: the user's separator and the point read
+// alike, a value is shown back with the user's separator, and what a field cannot read (a
+// fraction of a frame, a comma where the point is the separator) is refused with a message,
+// the field keeping the focus and the project its value.
+TEST_F(DocumentPageTest, DecimalsTypedInTheUsersLocaleAreReadOrRefusedWhole) {
+  RemovalEffect* fade = Project().GetRemovalEffectLibrary().FindByName(L"Fade Out");
+  ASSERT_NE(fade, nullptr);
+  SetUpProject([&](PreloaderData& p) {
+    p.SetTargetFps(12.0f);
+    p.SetPreloadMode(kPreloadSmart);
+    p.SetBufferFactor(1.0);
+    p.SetRemovalEffect(fade);
+    fade->SetDuration(1000);
+  });
+  struct Case {
+    const char* locale;
+    const char signature[5];
+    const char* typed;
+    bool taken;
+    std::string stored;
+  };
+  const auto stored = [&](const char* signature) {
+    if (std::string(signature) == "eBuf") return std::to_string(Project().GetBufferFactor());
+    if (std::string(signature) == "eFxt") return std::to_string(fade->GetDuration());
+    return std::to_string(Project().GetTargetFps());
+  };
+  const Case cases[] = {
+      {"de_DE.UTF-8", "eBuf", "1,5", true, std::to_string(1.5)},
+      {"de_DE.UTF-8", "eBuf", "2.25", true, std::to_string(2.25)},
+      {"de_DE.UTF-8", "eFxt", "0,5", true, "500"},
+      {"de_DE.UTF-8", "eFps", "12,5", false, std::to_string(12.0f)},
+      {"de_DE.UTF-8", "eBuf", "1.000,5", false, std::to_string(2.25)},
+      {"C.UTF-8", "eBuf", "1,5", false, std::to_string(2.25)},
+      {"C.UTF-8", "eBuf", "3.5", true, std::to_string(3.5)},
+      {"C.UTF-8", "eFxt", "0,25", false, "500"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.locale) + " " + c.signature + " " + c.typed);
+    testsupport::UserLocale locale(c.locale);
+    scratch_.ClearAlerts();
+    Type(c.signature, c.typed);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Text(c.signature), c.typed);
+    EXPECT_EQ(stored(c.signature), c.stored);
+    if (c.taken) {
+      EXPECT_TRUE(scratch_.Alerts().empty());
+    } else {
+      ASSERT_EQ(scratch_.Alerts().size(), 1u);
+      EXPECT_EQ(scratch_.Alerts()[0].heading, apptest::Numbered(10030));
+      EXPECT_NE(scratch_.Alerts()[0].detail.find(Utf8ToWide(c.typed)), std::wstring::npos);
+      EXPECT_EQ(QApplication::focusWidget(), W(c.signature));
+      // A commit of the whole page (a save, a build) is refused the same way.
+      scratch_.ClearAlerts();
+      EXPECT_FALSE(Page().Commit(false));
+      EXPECT_EQ(scratch_.Alerts().size(), 1u);
+      Field(c.signature)->setText("");
+      Page().Refresh();
+    }
+  }
+  // Shown back with the user's separator.
+  testsupport::UserLocale german("de_DE.UTF-8");
+  Page().Refresh();
+  EXPECT_EQ(Text("eBuf"), "3,50");
+  EXPECT_EQ(Text("eFxt"), "0,50");
+}
+
 // Nothing selected in the removal-effect popup changes nothing: neither a project without an
 // effect nor one whose popup lost its selection gets an effect from a commit.
 TEST_F(DocumentPageTest, NoRemovalEffectSelectedChangesNothing) {
@@ -430,7 +497,8 @@ TEST_F(DocumentPageTest, ChoosingTheTargetTakesItsStageAsOneStep) {
 }
 
 // Reading the target again takes what the movie says now, as a step; a path that names no
-// movie shows "N/A", says so and changes nothing.
+// movie shows "N/A", says so and changes nothing: a file that is not there is "not found",
+// with where it was looked for; a file that is there but no movie is no movie.
 TEST_F(DocumentPageTest, ReadingTheTargetAgain) {
   const fs::path movie = scratch_.Path("target.swf");
   WriteMovie(movie, 320, 240, 24.0f, 0, 0, 0);
@@ -449,8 +517,16 @@ TEST_F(DocumentPageTest, ReadingTheTargetAgain) {
   const char labels[][5] = {"sWid", "sHei", "sFps", "sVer", "sSiz", "sFrm"};
   for (const auto& label : labels) EXPECT_EQ(Text(label), "N/A") << label;
   ASSERT_EQ(scratch_.Alerts().size(), 1u);
-  EXPECT_EQ(scratch_.Alerts()[0].detail, Filled(129, {Utf8ToWide(scratch_.Path("missing.swf"))}));
+  EXPECT_EQ(scratch_.Alerts()[0].detail, Filled(10033, {L"missing.swf", Utf8ToWide(scratch_.Path("missing.swf"))}));
   EXPECT_EQ(ProjectXml(), before);
+  EXPECT_EQ(Steps(), 2);
+
+  std::ofstream(scratch_.Path("text.swf")) << "no movie";
+  Field("eTgt")->setText(QString::fromStdString(scratch_.Path("text.swf")));
+  scratch_.ClearAlerts();
+  Click("bSyn");
+  ASSERT_EQ(scratch_.Alerts().size(), 1u);
+  EXPECT_EQ(scratch_.Alerts()[0].detail, Filled(129, {Utf8ToWide(scratch_.Path("text.swf"))}));
   EXPECT_EQ(Steps(), 2);
 }
 

@@ -375,6 +375,22 @@ TEST_F(ImportsPageTest, LookingAtImportsChangesNothing) {
   EXPECT_EQ(ProjectXml().size(), before.size());
 }
 
+// A project from another machine: an import whose file is not here is marked in the list; one
+// that is here and a web address are not.
+TEST_F(ImportsPageTest, AnImportNotFoundIsMarkedInTheList) {
+  WriteMovie(scratch_.Path("here.swf"), 300, 90);
+  Add("here.swf");
+  for (const wchar_t* path : {L"/home/someone else/pictures/gone.png", L"http://example.com/late.swf"}) {
+    auto* item = new ImportItem;
+    item->SetPath(path);
+    Project().InsertImport(item, Project().GetImportCount());
+  }
+  window_->RefreshPages();
+  EXPECT_EQ(Cell("lImp", 0, 0), scratch_.Path("here.swf"));
+  EXPECT_EQ(Cell("lImp", 1, 0), "/home/someone else/pictures/gone.png (not found)");
+  EXPECT_EQ(Cell("lImp", 2, 0), "http://example.com/late.swf");
+}
+
 TEST_F(ImportsPageTest, RemovingSelectsTheRowBeforeAndAnEmptyListDoesNothing) {
   Add("movie.swf");
   Add("other.swf");

@@ -304,9 +304,9 @@ TEST_F(BackgroundImageTest, BuiltMovieShowsTheBackgroundUnderTheLoaderUntilLoade
       EXPECT_EQ(removedAfterLabel, 1);
       EXPECT_EQ(builder.GetBackgroundDepth(), 1);
     } else {
-      EXPECT_EQ(
-          builder.GetWarnings(),
-          std::vector<std::string>{"The background image is left out of the movie: the image file cannot be read."});
+      // The warning names the file that is missing.
+      EXPECT_EQ(builder.GetWarnings(), std::vector<std::string>{"The background image \"" + dir.Native("gone.png") +
+                                                                "\" is left out of the movie: the file is not found."});
       EXPECT_EQ(ldrDepth, 1);
       for (const Tag& t : m.tags) EXPECT_NE(t.code, 2);
       EXPECT_EQ(builder.GetBackgroundDepth(), 0);

@@ -241,13 +241,15 @@ TEST_F(ImportContentsTest, AnEmbeddedImageThatCannotBeShownIsLeftOutWithAReason)
     std::string warning;
   } cases[] = {
       {"file gone", "width_final=\"40\" height_final=\"20\"", true, false,
-       "Import 1 is left out of the movie: the image file cannot be read."},
+       "Import 1 \"" + dir.Native("pic.png") + "\" is left out of the movie: the file is not found."},
       {"file no longer a picture", "width_final=\"40\" height_final=\"20\"", false, true,
-       "Import 1 is left out of the movie: the image file cannot be read."},
+       "Import 1 \"" + dir.Native("pic.png") + "\" is left out of the movie: the image file cannot be read."},
       {"no width", "width_final=\"0\" height_final=\"20\"", false, false,
-       "Import 1 is left out of the movie: its size of 0 x 20 pixels is outside 1 to 5000."},
+       "Import 1 \"" + dir.Native("pic.png") +
+           "\" is left out of the movie: its size of 0 x 20 pixels is outside 1 to 5000."},
       {"too high for a bitmap", "width_final=\"40\" height_final=\"70000\"", false, false,
-       "Import 1 is left out of the movie: its size of 40 x 70000 pixels is outside 1 to 5000."},
+       "Import 1 \"" + dir.Native("pic.png") +
+           "\" is left out of the movie: its size of 40 x 70000 pixels is outside 1 to 5000."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -344,16 +346,33 @@ TEST_F(ImportContentsTest, EmbeddedImportsThatReadAsNoPictureAreReportedAndStill
     ImportItem* item = Add(dir.Path(c.name), true);
     EXPECT_EQ(item->IsEmbeddedImage(), c.embedded);
     Build();
-    const std::vector<std::string> want =
-        c.embedded ? std::vector<std::string>{}
-                   : std::vector<std::string>{
-                         "Import 1 is marked to be embedded, but its file cannot be read as a "
-                         "picture: it is loaded from the file when the movie plays."};
-    EXPECT_EQ(warnings, want);
+    if (c.embedded) {
+      EXPECT_TRUE(warnings.empty());
+    } else {
+      // The warning names the import and its file.
+      ASSERT_EQ(warnings.size(), 1u);
+      EXPECT_EQ(warnings[0].rfind("Import 1 ", 0), 0u) << warnings[0];
+      EXPECT_NE(warnings[0].find(c.name), std::string::npos) << warnings[0];
+      EXPECT_NE(warnings[0].find(" is marked to be embedded, but its file cannot be read as a picture: it is loaded "
+                                 "from the file when the movie plays."),
+                std::string::npos)
+          << warnings[0];
+    }
     int bitmaps = 0;
     for (const Tag& t : built.movie.tags) bitmaps += t.code == 20 || t.code == 21;
     EXPECT_EQ(bitmaps, c.embedded ? 1 : 0);
   }
+}
+
+// A project from another machine: an import loaded at run time whose file is not here is named
+// in a warning, and the movie looks for it by its name beside itself; a web address is no file
+// and draws no warning.
+TEST_F(ImportContentsTest, ARunTimeImportNotFoundIsNamedInAWarning) {
+  Add(L"/home/someone else/pictures/my clip.swf", false);
+  Add(L"http://example.com/late.swf", false);
+  Build();
+  EXPECT_EQ(warnings, std::vector<std::string>{"Import 1 \"/home/someone else/pictures/my clip.swf\" is not found: "
+                                               "the movie loads \"my clip.swf\" from its own folder."});
 }
 
 }  // namespace

@@ -382,12 +382,12 @@ TEST_F(LoaderScriptsTest, LoadMovieScriptLoadsIntoTheClip) {
   DoActionTag locked;
   EXPECT_TRUE(builder.AddLoadMovieActions(locked));
   EXPECT_EQ(Decode(locked).text,
-            "Push [inline \"http://example.com/a b.swf\", inline \"ptgt\"]; GetURL2 0x40; "
+            "Push [inline \"http://example.com/a%20b.swf\", inline \"ptgt\"]; GetURL2 0x40; "
             "Push [inline \"ptgt\"]; GetVariable; Push [inline \"_lockroot\", bool true]; SetMember");
   project.SetLockRoot(false);
   DoActionTag plain;
   EXPECT_TRUE(builder.AddLoadMovieActions(plain));
-  EXPECT_EQ(Decode(plain).text, "Push [inline \"http://example.com/a b.swf\", inline \"ptgt\"]; GetURL2 0x40");
+  EXPECT_EQ(Decode(plain).text, "Push [inline \"http://example.com/a%20b.swf\", inline \"ptgt\"]; GetURL2 0x40");
 }
 
 TEST_F(LoaderScriptsTest, TargetAddressByExistenceAndTheRelativeSwitch) {
@@ -402,13 +402,16 @@ TEST_F(LoaderScriptsTest, TargetAddressByExistenceAndTheRelativeSwitch) {
   } cases[] = {
       {Utf8ToWide(target), true, L"./movies/t.swf"},
       {Utf8ToWide(target), false, L"t.swf"},
-      // A missing file is taken as it is stored, relative switch or not (a web address).
-      {Utf8ToWide(dir.Native("site/movies/missing.swf")), true, Utf8ToWide(dir.Native("site/movies/missing.swf"))},
+      // A missing file (a project from another machine) is looked for beside the movie by its
+      // name, relative switch or not, never at the other machine's path.
+      {Utf8ToWide(dir.Native("site/movies/missing.swf")), true, L"missing.swf"},
+      {Utf8ToWide(dir.Native("site/movies/gone film.swf")), false, L"gone%20film.swf"},
       {L"http://example.com/x/t.swf", true, L"http://example.com/x/t.swf"},
       {L"http://example.com/x/t.swf", false, L"http://example.com/x/t.swf"},
-      // Characters outside ASCII travel as their UTF-8 bytes, percent-escaped; the rest stays.
+      // Blanks and characters outside ASCII travel as their UTF-8 bytes, percent-escaped, as in
+      // every address the movie loads; the rest stays.
       {L"http://example.com/f\u00efl m/\u65e5\U0001F600.swf?a=%41", false,
-       L"http://example.com/f%C3%AFl m/%E6%97%A5%F0%9F%98%80.swf?a=%41"},
+       L"http://example.com/f%C3%AFl%20m/%E6%97%A5%F0%9F%98%80.swf?a=%41"},
   };
   for (const Case& c : cases) {
     project.SetTargetUrl(c.url);
@@ -584,10 +587,11 @@ TEST_F(LoaderScriptsTest, RunTimeImportAddressByModeExistenceAndTheRelativeSwitc
       // In a preview, the file itself.
       {movie, true, false, false, "file://" + movie},
       {movie, true, true, true, "file://" + movie},
-      // Anything else (a web address, a file not there) is loaded as written, whatever the
-      // start, with only blanks and characters outside ASCII encoded.
-      {missing, false, false, true, missing},
-      {missing, false, true, true, missing},
+      // A file not there (another machine's path) is looked for beside the movie by its name;
+      // a web address is loaded as written, whatever the start, with only blanks and
+      // characters outside ASCII encoded.
+      {missing, false, false, true, "gone.swf"},
+      {missing, false, true, true, "gone.swf"},
       {"http://example.com/a b/\u00e9.swf?x=%41#top", false, true, true,
        "http://example.com/a%20b/%C3%A9.swf?x=%41#top"},
       {"media/clip.swf", true, false, false, "media/clip.swf"},

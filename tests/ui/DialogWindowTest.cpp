@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
 
 #include <string>
@@ -308,6 +310,41 @@ TEST(DialogWindowModal, AButtonEndsTheDialogWithItsResult) {
   // The object can open its window again.
   uitest::Soon([&] { QTest::mouseClick(WidgetOf(w.GetWindowRef(), "not!", 9), Qt::LeftButton); });
   EXPECT_EQ(w.DoModal(TestNib(), L"IDD_SMALL", nullptr, 9), int(FourCC("not!")));
+}
+
+// A dialog opens centred over its parent's window, wherever that stands on the screen, never
+// at the screen's corner; one without a parent opens centred on the screen.
+TEST(DialogWindowModal, ADialogOpensOverItsParentAndOnTheScreen) {
+  const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+  RecordingWindow parent;
+  ASSERT_TRUE(parent.CreateModeless(TestNib(), L"IDD_SMALL", nullptr, 9));
+  QWidget* top = parent.GetWindowRef()->Widget();
+  struct Case {
+    QPoint parentAt;
+    bool withParent;
+  } const cases[] = {{free.topLeft() + QPoint(free.width() / 3, free.height() / 3), true},
+                     {free.topLeft() + QPoint(4, 4), true},
+                     {free.topLeft(), false}};
+  for (const Case& c : cases) {
+    top->move(c.parentAt);
+    top->setVisible(c.withParent);
+    RecordingWindow dialog;
+    dialog.onCommand = [&](uint32_t command) { return dialog.EndDialog(int(command)); };
+    QRect shown;
+    uitest::Soon([&] {
+      shown = dialog.GetWindowRef()->Widget()->frameGeometry();
+      QTest::mouseClick(WidgetOf(dialog.GetWindowRef(), "ok  ", 9), Qt::LeftButton);
+    });
+    dialog.DoModal(TestNib(), L"IDD_SMALL", c.withParent ? parent.GetWindowRef() : nullptr, 9);
+    SCOPED_TRACE(std::to_string(c.parentAt.x()) + "," + std::to_string(c.parentAt.y()));
+    EXPECT_TRUE(free.contains(shown)) << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height();
+    const QRect over = c.withParent ? top->frameGeometry() : free;
+    if (free.contains(over)) {
+      EXPECT_LE(std::abs(shown.center().x() - over.center().x()), 1);
+      EXPECT_LE(std::abs(shown.center().y() - over.center().y()), 1);
+    }
+  }
+  parent.Destroy();
 }
 
 TEST(DialogWindowModal, ModalLoopsNestAndEndInOrder) {

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "UiTestSupport.h"
+#include "host/ui/Alert.h"
+#include "tests/support/UserLocale.h"
 #include "ui/EditTextField.h"
 
 using host::ui::FourCC;
@@ -69,11 +71,10 @@ TEST_F(EditField, InputModesFilterTypedKeys) {
       {2, "", -1, -1, "ab1c_", "abc"},
       {3, "", -1, -1, "-12x3", "-123"},
       {4, "", -1, -1, "1a2-3", "123"},
-      {5, "", -1, -1, "-1.2.3", "-1.23"},
-      {6, "1.5", -1, -1, ".7", "1.57"},  // a second '.' is refused
-      {6, "1.5", 1, 3, ".", "1."},       // the '.' being replaced may be typed again
-      {6, "1.5", 0, 1, ".", "1.5"},      // the kept '.' refuses another
-      {7, "", -1, -1, "1", ""},          // no digit first
+      {5, "", -1, -1, "-1.2x.3", "-1.2.3"},  // separators reach the text, to be refused whole
+      {6, "1.5", -1, -1, ",7", "1.5,7"},
+      {4, "", -1, -1, "12,5", "12,5"},  // a fraction in a whole number is refused, not read as 125
+      {7, "", -1, -1, "1", ""},         // no digit first
       {7, "", -1, -1, "_1a", "_1a"},
       {7, "ab", 0, 0, "9", "ab"},
       {7, "ab", 2, 2, "9", "ab9"},
@@ -104,7 +105,7 @@ TEST_F(EditField, PastedTextObeysTheMode) {
   field.SetInputMode(EditTextField::kReal);
   field.SetText(L"1", false);
   edit->setCursorPosition(1);
-  QApplication::clipboard()->setText("2.5.9");
+  QApplication::clipboard()->setText("2.5x");
   edit->paste();
   EXPECT_EQ(edit->text(), QString("1"));
   QApplication::clipboard()->setText("2.5");
@@ -217,6 +218,80 @@ TEST_F(EditField, NumbersInAndOut) {
   const unsigned char pascal[] = {4, 'C', 'a', 'f', 0x8E};  // Mac Roman é
   EXPECT_TRUE(field.SetPascalText(pascal, false));
   EXPECT_EQ(field.GetTextString(), L"Café");
+}
+
+// Typed strings in each number mode under a German and the C locale: every character typed
+// stays in view; what reads is committed with its value and shown back with the locale's
+// separator, what does not is refused with a message and never committed.
+TEST_F(EditField, NumbersReadTheUsersSeparatorAndThePointAndRefuseTheRest) {
+  struct Case {
+    const char* locale;
+    int mode;
+    const char* typed;
+    bool reads;
+    double value;
+  };
+  const std::vector<Case> cases = {
+      {"de_DE.UTF-8", EditTextField::kReal, "1,5", true, 1.5},
+      {"de_DE.UTF-8", EditTextField::kReal, "1.5", true, 1.5},
+      {"de_DE.UTF-8", EditTextField::kReal, "0,5", true, 0.5},
+      {"de_DE.UTF-8", EditTextField::kReal, ",25", true, 0.25},
+      {"de_DE.UTF-8", EditTextField::kReal, "2,", true, 2},
+      {"de_DE.UTF-8", EditTextField::kSignedReal, "-12,5", true, -12.5},
+      {"de_DE.UTF-8", EditTextField::kReal, "1.234,5", false, 0},
+      {"de_DE.UTF-8", EditTextField::kReal, "1,2,3", false, 0},
+      {"de_DE.UTF-8", EditTextField::kReal, ",", false, 0},
+      {"de_DE.UTF-8", EditTextField::kSignedReal, "1-2", false, 0},
+      {"de_DE.UTF-8", EditTextField::kInteger, "12,5", false, 0},
+      {"de_DE.UTF-8", EditTextField::kInteger, "12.5", false, 0},
+      {"de_DE.UTF-8", EditTextField::kInteger, "125", true, 125},
+      {"de_DE.UTF-8", EditTextField::kSignedInteger, "-40", true, -40},
+      {"C.UTF-8", EditTextField::kReal, "1.5", true, 1.5},
+      {"C.UTF-8", EditTextField::kReal, "1,5", false, 0},
+      {"C.UTF-8", EditTextField::kSignedReal, "-0.5", true, -0.5},
+      {"C.UTF-8", EditTextField::kInteger, "12,5", false, 0},
+      {"C.UTF-8", EditTextField::kSignedInteger, "--1", false, 0},
+      {"C.UTF-8", EditTextField::kInteger, "", true, 0},
+  };
+  int alerts = 0;
+  std::wstring detail;
+  host::ui::SetAlertResponder([&](const host::ui::AlertSpec& spec, host::ui::Window*) {
+    ++alerts;
+    detail = spec.detail;
+    return 1;
+  });
+  field.SetCommitCallback(&CountCommit, 1);
+  for (const Case& c : cases) {
+    testsupport::UserLocale locale(c.locale);
+    const std::string row = std::string(c.locale) + " mode " + std::to_string(c.mode) + " typing " + c.typed;
+    field.SetInputMode(c.mode);
+    field.SetText(L"", false);
+    g_commits = 0;
+    alerts = 0;
+    QTest::keyClicks(edit, QString::fromLatin1(c.typed));
+    EXPECT_EQ(edit->text().toStdString(), c.typed) << row;
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(field.ReadsAsNumber(), c.reads) << row;
+    EXPECT_EQ(g_commits, c.reads ? 1 : 0) << row;
+    EXPECT_EQ(alerts, c.reads ? 0 : 1) << row;
+    if (c.reads) {
+      EXPECT_DOUBLE_EQ(field.GetReal(), c.value) << row;
+    } else {
+      EXPECT_NE(detail.find(Utf8ToWide(c.typed)), std::wstring::npos) << row;
+    }
+  }
+  host::ui::SetAlertResponder(nullptr);
+
+  // Shown back as the locale writes it.
+  {
+    testsupport::UserLocale german("de_DE.UTF-8");
+    EXPECT_TRUE(field.SetReal(12.5, 0, 1, false));
+    EXPECT_EQ(field.GetTextString(), L"12,5");
+    EXPECT_EQ(EditTextField::LocalNumberText(L"-0.25"), L"-0,25");
+  }
+  testsupport::UserLocale plain("C.UTF-8");
+  EXPECT_TRUE(field.SetReal(12.5, 0, 1, false));
+  EXPECT_EQ(field.GetTextString(), L"12.5");
 }
 
 TEST_F(EditField, TextComesBackWholeOrCutToTheBuffer) {
