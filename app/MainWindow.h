@@ -127,6 +127,8 @@ class MainWindow : public DialogWindow, public UndoSink {
   void TakeBaseline();
   // Runs a save chooser for the project; false when nothing was chosen.
   bool ChooseProjectPath(const WideString& defaultName, WideString& path);
+  // The folder of the project's file when it exists; empty otherwise.
+  WideString ProjectFolder() const;
   bool BuildCommand(bool fla);
 
   PreloaderData project_;

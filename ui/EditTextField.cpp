@@ -97,6 +97,7 @@ void EditTextField::InstallRawKeyHandler() {
 }
 
 void EditTextField::Commit() {
+  if (Live()) control_->MarkTextCommitted();
   if (callback_ != nullptr) {
     callback_(this, userValue_);
   } else if (notifyWindow_ != nullptr) {

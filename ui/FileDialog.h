@@ -63,6 +63,7 @@ bool FileFilterShows(const FileTypeFilterList* list, int index, const WideString
 // (ignoring case).
 bool RelocationFilterShows(const WideString& wantedName, const WideString& name, bool isFolder);
 
+// A save chooser's typed name without any extension gets the default extension.
 struct FileDialogOptions {
   const wchar_t* defaultExtension = nullptr;
   const FileTypeFilterList* filters = nullptr;
@@ -70,6 +71,8 @@ struct FileDialogOptions {
   OSType creator = MakeFourCC("****");
   OSType fileType = MakeFourCC("****");
   const wchar_t* defaultName = nullptr;
+  // The folder the chooser opens in; none: the chooser's own choice.
+  const wchar_t* folder = nullptr;
   const wchar_t* title = nullptr;
   const wchar_t* actionLabel = nullptr;
   const wchar_t* cancelLabel = nullptr;

@@ -1,9 +1,11 @@
 #include "host/ui/DataBrowser.h"
 
 #include <QAbstractItemModel>
+#include <QEvent>
 #include <QHeaderView>
 #include <QIcon>
 #include <QItemSelectionModel>
+
 #include <QPointer>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -128,13 +130,33 @@ class BrowserModel : public QAbstractItemModel {
     for (auto& c : n->children) Forget(c.get());
     byId.erase(n->id);
   }
+  // Rows on their way out: their selection goes with them, which is no news.
+  bool removing = false;
+  // A mouse button is down on the list: a selection cleared now is the user's doing.
+  bool pressed = false;
   void RemoveChildren(Node* n) {
     if (n->children.empty()) return;
+    removing = true;
     beginRemoveRows(IndexOf(n), 0, int(n->children.size()) - 1);
     for (auto& c : n->children) Forget(c.get());
     n->children.clear();
     endRemoveRows();
+    removing = false;
   }
+};
+
+// Tells whether a mouse button is down on the widget it watches.
+class PressWatcher : public QObject {
+ public:
+  PressWatcher(bool* pressed, QObject* parent) : QObject(parent), pressed_(pressed) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonPress) *pressed_ = true;
+    if (event->type() == QEvent::MouseButtonRelease) *pressed_ = false;
+    return false;
+  }
+
+ private:
+  bool* pressed_;
 };
 
 }  // namespace
@@ -178,11 +200,23 @@ std::unique_ptr<DataBrowser> DataBrowser::Attach(Control& control) {
   BrowserModel* model = &b->d_->model;
   QObject::connect(view->header(), &QHeaderView::sortIndicatorChanged, view,
                    [model](int section, Qt::SortOrder order) { model->sort(section, order); });
-  QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, view,
-                   [model](const QItemSelection& selected, const QItemSelection&) {
+  QItemSelectionModel* selection = view->selectionModel();
+  view->viewport()->installEventFilter(new PressWatcher(&model->pressed, view->viewport()));
+  QObject::connect(selection, &QItemSelectionModel::selectionChanged, view,
+                   [model, selection](const QItemSelection& selected, const QItemSelection& deselected) {
                      for (const QModelIndex& i : selected.indexes()) {
                        if (i.column() == 0 && model->callbacks.notify)
                          model->callbacks.notify(model->NodeOf(i)->id, kItemSelected);
+                     }
+                     // A click on empty space clears the selection: that is news too.
+                     if (!model->pressed || model->removing || !selected.isEmpty() || deselected.isEmpty() ||
+                         selection->hasSelection())
+                       return;
+                     for (const QModelIndex& i : deselected.indexes()) {
+                       if (i.column() == 0 && model->callbacks.notify) {
+                         model->callbacks.notify(model->NodeOf(i)->id, kItemDeselected);
+                         return;
+                       }
                      }
                    });
   QObject::connect(view, &QTreeView::expanded, view, [model](const QModelIndex& i) {

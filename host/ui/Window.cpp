@@ -8,14 +8,17 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QScreen>
 #include <QTabBar>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <cstdio>
@@ -208,9 +211,10 @@ void Window::Hook(QWidget* w) {
   } else if (auto* p = qobject_cast<QComboBox*>(w)) {
     QObject::connect(p, &QComboBox::activated, ctx, [this, w] { SendControlHit(w); });
   } else if (auto* t = qobject_cast<QTabBar*>(w)) {
-    QObject::connect(t, &QTabBar::tabBarClicked, ctx, [this, w, t](int index) {
+    // A click, the arrow keys and the mouse wheel all change the current tab; each change
+    // the user makes is a hit (the program's own changes are made with the signal blocked).
+    QObject::connect(t, &QTabBar::currentChanged, ctx, [this, w](int index) {
       if (index < 0) return;
-      t->setCurrentIndex(index);
       ControlFor(w)->SetValue(index + 1);
       SendControlHit(w);
     });
@@ -305,6 +309,22 @@ bool Window::OnQtEvent(QWidget* w, QEvent* event) {
       }
       return false;
     }
+    case QEvent::ShortcutOverride: {
+      // Undo and redo keys go to the field only while it holds text of its own that was not
+      // committed; otherwise they are the program's (the Edit menu's) undo and redo.
+      auto* k = static_cast<QKeyEvent*>(event);
+      const bool undoKey = k->matches(QKeySequence::Undo) || k->matches(QKeySequence::Redo) ||
+                           (k->key() == Qt::Key_Y && k->modifiers() == Qt::ControlModifier);
+      if (!undoKey) return false;
+      if (auto* line = qobject_cast<QLineEdit*>(w)) return !line->isModified();
+      if (auto* text = qobject_cast<QPlainTextEdit*>(w)) return !text->document()->isModified();
+      return false;
+    }
+    case QEvent::FocusOut:
+      // Leaving a field commits its text: what it holds is then the program's.
+      if (auto* line = qobject_cast<QLineEdit*>(w)) line->setModified(false);
+      if (auto* text = qobject_cast<QPlainTextEdit*>(w)) text->document()->setModified(false);
+      return false;
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
       if (d_->AlreadyRouted(w, event)) return false;
@@ -496,6 +516,19 @@ std::shared_ptr<Control> Window::FindControl(uint32_t signature, int id) {
     if (SignatureOf(w) == signature && w->property(kIdProperty).toInt() == id) return ControlFor(w);
   }
   return nullptr;
+}
+
+bool Window::ClickButton(uint32_t signature) {
+  if (!Alive()) return false;
+  std::vector<QWidget*> all;
+  Collect(d_->root, all);
+  for (QWidget* w : all) {
+    auto* button = qobject_cast<QAbstractButton*>(w);
+    if (button == nullptr || SignatureOf(w) != signature || !button->isVisible() || !button->isEnabled()) continue;
+    button->click();
+    return true;
+  }
+  return false;
 }
 
 std::shared_ptr<Control> Window::ControlFor(QWidget* widget) {
