@@ -7,11 +7,14 @@
 #include <QItemSelectionModel>
 
 #include <QPointer>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 #include <unordered_map>
+#include <utility>
 
 #include "host/ui/Control.h"
 
@@ -133,7 +136,8 @@ class BrowserModel : public QAbstractItemModel {
   // Rows on their way out: their selection goes with them, which is no news.
   bool removing = false;
   // A mouse button is down on the list: a selection cleared now is the user's doing.
-  bool pressed = false;
+  // Shared with the watcher on the view, which may outlive the model.
+  std::shared_ptr<bool> pressed = std::make_shared<bool>(false);
   void RemoveChildren(Node* n) {
     if (n->children.empty()) return;
     removing = true;
@@ -148,15 +152,18 @@ class BrowserModel : public QAbstractItemModel {
 // Tells whether a mouse button is down on the widget it watches.
 class PressWatcher : public QObject {
  public:
-  PressWatcher(bool* pressed, QObject* parent) : QObject(parent), pressed_(pressed) {}
+  PressWatcher(std::shared_ptr<bool> pressed, QObject* parent) : QObject(parent), pressed_(std::move(pressed)) {}
   bool eventFilter(QObject*, QEvent* event) override {
     if (event->type() == QEvent::MouseButtonPress) *pressed_ = true;
-    if (event->type() == QEvent::MouseButtonRelease) *pressed_ = false;
+    // The view may change the selection on the release itself: the press ends after it.
+    if (event->type() == QEvent::MouseButtonRelease) {
+      QTimer::singleShot(0, this, [pressed = pressed_] { *pressed = false; });
+    }
     return false;
   }
 
  private:
-  bool* pressed_;
+  std::shared_ptr<bool> pressed_;
 };
 
 }  // namespace
@@ -201,7 +208,7 @@ std::unique_ptr<DataBrowser> DataBrowser::Attach(Control& control) {
   QObject::connect(view->header(), &QHeaderView::sortIndicatorChanged, view,
                    [model](int section, Qt::SortOrder order) { model->sort(section, order); });
   QItemSelectionModel* selection = view->selectionModel();
-  view->viewport()->installEventFilter(new PressWatcher(&model->pressed, view->viewport()));
+  view->viewport()->installEventFilter(new PressWatcher(model->pressed, view->viewport()));
   QObject::connect(selection, &QItemSelectionModel::selectionChanged, view,
                    [model, selection](const QItemSelection& selected, const QItemSelection& deselected) {
                      for (const QModelIndex& i : selected.indexes()) {
@@ -209,7 +216,7 @@ std::unique_ptr<DataBrowser> DataBrowser::Attach(Control& control) {
                          model->callbacks.notify(model->NodeOf(i)->id, kItemSelected);
                      }
                      // A click on empty space clears the selection: that is news too.
-                     if (!model->pressed || model->removing || !selected.isEmpty() || deselected.isEmpty() ||
+                     if (!*model->pressed || model->removing || !selected.isEmpty() || deselected.isEmpty() ||
                          selection->hasSelection())
                        return;
                      for (const QModelIndex& i : deselected.indexes()) {

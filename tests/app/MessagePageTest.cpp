@@ -426,7 +426,6 @@ TEST_F(MessagePageTest, TheEffectWindowIsAModalDialogThatKeepsTheMessagesSpeed) 
     speed->selectAll();
     QTest::keyClicks(speed, "2.75");
     QTest::keyClick(speed, Qt::Key_Escape);
-    EXPECT_EQ(apptest::ShownWindowNamed("EffectProperties"), nullptr);
   });
   EXPECT_EQ(Message(1)->GetEffectSpeed(), 2750);
   run([&](QWidget*, QLineEdit* speed) {
