@@ -187,8 +187,14 @@ bool MainWindow::OnCommand(uint32_t command, UiEvent& event) {
   }
   if (command == FourCC("abou")) {
     ShowAbout();
-  } else if (command == FourCC("copy") || command == FourCC("cut ") || command == FourCC("past")) {
-    // Consumed: the edit fields handle their own clipboard keys.
+  } else if (command == FourCC("copy") || command == FourCC("cut ") || command == FourCC("past") ||
+             command == FourCC("sall")) {
+    // On the focused field; without one the command does nothing.
+    using host::ui::TextEdit;
+    host::ui::EditFocusedText(command == FourCC("copy")   ? TextEdit::kCopy
+                              : command == FourCC("cut ") ? TextEdit::kCut
+                              : command == FourCC("past") ? TextEdit::kPaste
+                                                          : TextEdit::kSelectAll);
   } else if (command == FourCC("help")) {
     ShowHelpPage();
   } else if (command == FourCC("mExf")) {
@@ -399,12 +405,19 @@ bool MainWindow::ChooseProjectPath(const WideString& defaultName, WideString& pa
   options.defaultExtension = L"plw";
   options.filters = &filters;
   options.defaultName = defaultName.c_str();
-  if (!folder.empty()) options.folder = folder.c_str();
+  const WideString where = folder.empty() ? ProjectFolder() : folder;
+  if (!where.empty()) options.folder = where.c_str();
   ui::FileDialogResult reply;
   ui::SaveFileDialog chooser;
   if (!chooser.Run(reply, GetWindowRef(), &options) || !reply.chosen) return false;
   path = reply.path;
   return true;
+}
+
+WideString MainWindow::ProjectFolder() const {
+  if (documentPath_.empty()) return {};
+  const WideString folder = GetParentFolderPath(documentPath_, false);
+  return PathExists(folder) ? folder : WideString();
 }
 
 bool MainWindow::SaveDocument(const WideString& path) {
@@ -428,8 +441,7 @@ bool MainWindow::SaveDocument(const WideString& path) {
 
 bool MainWindow::OnSaveAs() {
   if (!CommitPages(false)) return false;
-  const WideString name =
-      !documentPath_.empty() && PathExists(documentPath_) ? GetFileName(documentPath_) : WideString(L"Untitled.plw");
+  const WideString name = documentPath_.empty() ? WideString(L"Untitled.plw") : GetFileName(documentPath_);
   WideString path;
   // A chooser left without a file saves nothing, so it is no success.
   return ChooseProjectPath(name, path) && SaveDocument(path);
@@ -542,7 +554,12 @@ bool MainWindow::BuildCommand(bool fla) {
   filters.AddAllFilesFilter(1);
   ui::FileDialogOptions options;
   options.defaultExtension = fla ? L"fla" : L"swf";
-  options.defaultName = fla ? L"Untitled.fla" : L"Untitled.swf";
+  // The project's own name and folder, when it has them.
+  const WideString name =
+      (documentPath_.empty() ? WideString(L"Untitled") : GetFileName(documentPath_, true)) + (fla ? L".fla" : L".swf");
+  options.defaultName = name.c_str();
+  const WideString folder = ProjectFolder();
+  if (!folder.empty()) options.folder = folder.c_str();
   options.filters = &filters;
   ui::FileDialogResult reply;
   ui::SaveFileDialog chooser;

@@ -130,9 +130,11 @@ class MainWindow : public DialogWindow, public UndoSink {
   // The serialised project: false when it could not be written.
   bool ProjectState(std::string& state) const;
   void TakeBaseline();
-  // Runs a save chooser for the project (in the folder when one is given); false when nothing
-  // was chosen.
+  // Runs a save chooser for the project, in the folder when one is given and else in the
+  // project's own; false when nothing was chosen.
   bool ChooseProjectPath(const WideString& defaultName, WideString& path, const WideString& folder = WideString());
+  // The folder of the project's file when it exists; empty otherwise.
+  WideString ProjectFolder() const;
 
   bool BuildCommand(bool fla);
 

@@ -54,9 +54,6 @@ MessagePage::MessagePage(MainWindow& window, PreloaderData& project) : TabPage(w
 MessagePage::~MessagePage() = default;
 
 bool MessagePage::OnInitDialog() {
-  properties_.CreateModeless(GetMainNib(), L"IDD_FX_PROPERTIES", GetWindowRef(), kPropertiesNumber);
-  properties_.Hide();
-
   AttachControl(FourCC("lMsg"), list_);
   AttachControl(FourCC("bAdd"), add_);
   AttachControl(FourCC("bRem"), remove_);
@@ -136,7 +133,6 @@ bool MessagePage::OnInitDialog() {
 
 bool MessagePage::Commit() {
   if (!NumberFieldsRead()) return false;
-  properties_.ApplyPanel();
   return StoreAsEdit();
 }
 
@@ -200,6 +196,12 @@ void MessagePage::SetEditing(bool on) {
   rotation_.Enable(on && rotate_.IsSelected());
   skew0_.Enable(on && skew_.IsSelected());
   skew1_.Enable(on && skew_.IsSelected());
+  EnableEffectProperties();
+}
+
+void MessagePage::EnableEffectProperties() {
+  const TextEffect* effect = project_.GetTextEffectLibrary().Get(effect_.GetSelectedItem());
+  effectProperties_.Enable(selection_ != nullptr && effect != nullptr && effect->HasSettings());
 }
 
 void MessagePage::ClearSelection() {
@@ -457,6 +459,7 @@ bool MessagePage::OnCommand(uint32_t command, UiEvent&) {
   if (command == FourCC("mTfx")) {
     // Nothing chosen (-1) changes nothing.
     if (TextEffect* effect = project_.GetTextEffectLibrary().Get(effect_.GetSelectedItem())) m.SetTextEffect(effect);
+    EnableEffectProperties();
   } else if (command == FourCC("mStr")) {
     const int item = startType_.GetSelectedItem();
     if (item < 0) return true;
@@ -564,14 +567,18 @@ void MessagePage::RemoveMessage() {
 }
 
 void MessagePage::ShowEffectProperties() {
-  if (selection_ != nullptr) {
+  if (selection_ == nullptr) return;
+  {
     EditTransaction edit(main_, project_);
     if (TextEffect* effect = project_.GetTextEffectLibrary().Get(effect_.GetSelectedItem()))
       selection_->SetTextEffect(effect);
   }
-  properties_.SetEffect(selection_ != nullptr ? selection_->GetTextEffect() : nullptr);
-  properties_.Show(true);
-  properties_.BringToFront();
+  TextEffect* effect = selection_->GetTextEffect();
+  if (effect == nullptr || !effect->HasSettings()) return;
+  properties_.Run(GetMainNib(), GetWindowRef(), *effect, *selection_, [this] {
+    EditTransaction edit(main_, project_);
+    return properties_.ApplyPanel();
+  });
 }
 
 // --- field commits ---

@@ -22,7 +22,7 @@ class LoadMessage;
 class MessagePage : public TabPage {
  public:
   // The effect properties window's dialog number.
-  static constexpr int kPropertiesNumber = 1100;
+  static constexpr int kPropertiesNumber = PageHostDialog::kDialogNumber;
 
   MessagePage(MainWindow& window, PreloaderData& project);
   ~MessagePage() override;
@@ -32,8 +32,8 @@ class MessagePage : public TabPage {
   // An edit field's commit (Return, Enter or Tab): its value goes to the selected message.
   bool OnControlChange(ControlRef hit, ControlRef previous) override;
 
-  // The selected message's controls (and the effect panel's values) into the project, as
-  // one undo step; false when a value was refused (and the user told why).
+  // The selected message's controls into the project, as one undo step; false when a value was refused (and the user
+  // told why).
   bool Commit();
   // Shows the project: the list, and the message the project has selected.
   void Refresh();
@@ -55,8 +55,11 @@ class MessagePage : public TabPage {
   // Adds a message (texts in turn "Loading", "Please Wait", "Just a moment") and selects it.
   void AddMessage();
   void RemoveMessage();
-  // Shows the properties window with the selected message's effect panel.
+  // Runs the properties window with the selected message's effect panel (nothing for an
+  // effect without settings).
   void ShowEffectProperties();
+  // The properties button is enabled for an effect that has settings.
+  void EnableEffectProperties();
 
   LoadMessage* GetSelection() const { return selection_; }
   PageHostDialog& GetPropertiesWindow() { return properties_; }

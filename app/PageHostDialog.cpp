@@ -1,36 +1,100 @@
 #include "app/PageHostDialog.h"
 
+#include "host/ui/Event.h"
+#include "host/ui/Window.h"
+#include "preloader/Messages.h"
 #include "preloader/TextEffect.h"
+#include "ui/MessageBox.h"
+
+namespace {
+
+using host::ui::FourCC;
+
+constexpr int kRefusedHeading = 10001, kSpeedText = 188;
+constexpr char32_t kEscape = 27;
+
+}  // namespace
 
 PageHostDialog::~PageHostDialog() {
-  SetEffect(nullptr);
+  if (effect_ != nullptr) effect_->DestroyPanel();
   Destroy();
 }
 
-void PageHostDialog::SetEffect(TextEffect* effect) {
-  if (effect != effect_ && effect_ != nullptr) {
-    effect_->ApplyPanel();
-    effect_->DestroyPanel();
-    effect_ = nullptr;
+void PageHostDialog::Run(const NibReference& nib, WindowRef parent, TextEffect& effect, LoadMessage& message,
+                         std::function<bool()> store) {
+  if (GetWindowRef() != nullptr) return;
+  if (!CreateModeless(nib, L"IDD_FX_PROPERTIES", parent, kDialogNumber)) {
+    Destroy();
+    return;
   }
-  if (effect == nullptr) return;
-  if (effect != effect_) {
-    effect_ = effect;
-    effect_->CreatePanel(*this, nullptr, kPanelRect);
+  closed_ = false;
+  effect_ = &effect;
+  message_ = &message;
+  store_ = std::move(store);
+  effect_->CreatePanel(*this, nullptr, kPanelRect);
+  effect_->LoadPanel(*message_);
+  if (parent != nullptr) {
+    // Over the middle of the parent, a third of the way down.
+    const UiRect p = parent->ContentBounds();
+    int width = 0, height = 0;
+    GetSize(&width, &height);
+    MoveTo(p.left + (p.Width() - width) / 2, p.top + (p.Height() - height) / 3);
   }
-  effect_->LoadPanel();
+  std::shared_ptr<host::ui::Window> running = window_;
+  modal_ = true;
+  running->Show(true);
+  running->BringToFront();
+  running->Activate(true);
+  running->RunModalLoop();
+  modal_ = false;
+  // Ended by a quit: what the panel shows is kept as far as the message takes it.
+  if (!closed_ && running->Alive() && effect_ != nullptr && store_) (void)store_();
+  if (effect_ != nullptr) effect_->DestroyPanel();
+  effect_ = nullptr;
+  message_ = nullptr;
+  store_ = nullptr;
+  if (window_) window_->Show(false);
+  Destroy();
 }
 
-bool PageHostDialog::ApplyPanel() { return effect_ == nullptr || effect_->ApplyPanel(); }
+bool PageHostDialog::ApplyPanel() {
+  return effect_ == nullptr || message_ == nullptr || effect_->ApplyPanel(*message_);
+}
+
+bool PageHostDialog::Store() {
+  if (effect_ == nullptr || message_ == nullptr) return true;
+  if (store_ ? store_() : ApplyPanel()) return true;
+  ui::ShowErrorBoxById(GetWindowRef(), kRefusedHeading, kSpeedText,
+                       {LoadMessage::GetEffectSpeedMin() / 1000.0, LoadMessage::GetEffectSpeedMax() / 1000.0});
+  effect_->LoadPanel(*message_);
+  return false;
+}
+
+void PageHostDialog::Close() {
+  if (!Store()) return;
+  closed_ = true;
+  if (window_) window_->QuitModalLoop();
+}
+
+bool PageHostDialog::OnCommand(uint32_t command, UiEvent&) {
+  if (command != FourCC("ok  ")) return false;
+  Close();
+  return true;
+}
 
 bool PageHostDialog::OnClose() {
-  ApplyPanel();
-  Hide();
+  Close();
+  return true;
+}
+
+bool PageHostDialog::OnKeyDown(UiEvent& event) {
+  if (event.character != kEscape) return false;
+  Close();
   return true;
 }
 
 bool PageHostDialog::OnControlChange(ControlRef hit, ControlRef) {
   if (hit != nullptr || effect_ == nullptr) return false;
-  effect_->ApplyPanel();
+  Store();
   return true;
 }

@@ -1,35 +1,52 @@
-// The effect properties window, "IDD_FX_PROPERTIES": a modeless window without controls of
-// its own, in which one text effect at a time shows its property panel. What the user sets
-// in a panel reaches the effect when the window changes to another effect or to none, when
-// Return, Enter or Tab is pressed in a field of the panel, when the window is closed and
-// whenever the owner asks (ApplyPanel, before the project is stored or built).
+// The effect properties window, "IDD_FX_PROPERTIES": a dialog of the Message page in which
+// the text effect of the selected message shows its property panel. It opens over its
+// parent and is modal; Close, Escape and the close box close it, and so does a quit. What
+// the user sets reaches the message when Return, Enter or Tab is pressed in a field of the
+// panel and when the window closes; a value the message refuses is said and put back.
 #pragma once
+
+#include <functional>
 
 #include "ui/DialogWindow.h"
 
+class LoadMessage;
+class NibReference;
 class TextEffect;
 
 class PageHostDialog : public DialogWindow {
  public:
-  // The panel's origin in the window.
-  static constexpr UiRect kPanelRect{0, 0, 300, 400};
+  // The window's dialog number, and the panel's origin in it.
+  static constexpr int kDialogNumber = 1100;
+  static constexpr UiRect kPanelRect{12, 12, 288, 52};
 
   PageHostDialog() = default;
   ~PageHostDialog() override;
 
-  // Hosts the effect's panel (null: none). A different effect replaces the hosted one, whose
-  // panel is applied and destroyed first; the effect's settings are then shown, also when it
-  // was hosted already.
-  void SetEffect(TextEffect* effect);
+  // Shows the window over `parent` with the effect's panel holding the message's settings
+  // and runs it until it closes. `store` hands the panel's values to the message (through
+  // ApplyPanel, as the owner's undo step) and says whether the message took them.
+  void Run(const NibReference& nib, WindowRef parent, TextEffect& effect, LoadMessage& message,
+           std::function<bool()> store);
+
   TextEffect* GetEffect() const { return effect_; }
-  // The hosted panel's values into its effect; true without one.
+  // The panel's values into the message; true without a panel.
   bool ApplyPanel();
 
-  // The close box hides the window and keeps what the panel shows.
+  bool OnInitDialog() override { return true; }
+  bool OnCommand(uint32_t command, UiEvent& event) override;
+  // The close box: the values are stored and the window closes (a refused value keeps it open).
   bool OnClose() override;
-  // A field of the panel committed: its values go to the effect.
+  bool OnKeyDown(UiEvent& event) override;
+  // A field of the panel committed: its values go to the message.
   bool OnControlChange(ControlRef hit, ControlRef previous) override;
 
  private:
+  // Stores the values; a refused one is said, and the message's value is shown again.
+  bool Store();
+  void Close();
+
   TextEffect* effect_ = nullptr;
+  LoadMessage* message_ = nullptr;
+  std::function<bool()> store_;
+  bool closed_ = false;  // by the user, with the values stored
 };

@@ -34,7 +34,9 @@ WideString Numbered(int number) {
 
 WideString FormatVersionLine(int major, int minor) {
   char line[64];
-  std::snprintf(line, sizeof line, "Version %d.%03d", major, minor);
+  // The minor number holds the minor version in its hundreds and the patch below them, so
+  // 210 reads as 2.10, the way the program's version is written everywhere else.
+  std::snprintf(line, sizeof line, "Version %d.%d.%d", major, minor / 100, minor % 100);
   return Utf8ToWide(line);
 }
 

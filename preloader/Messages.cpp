@@ -238,6 +238,12 @@ bool LoadMessage::SetEndPercent(int32_t percent) {
 
 void LoadMessage::SetTextEffect(TextEffect* effect) { ChangeValue(textEffect_, effect); }
 
+bool LoadMessage::SetEffectSpeed(int32_t ms) {
+  if (!InRange(ms, GetEffectSpeedMin(), GetEffectSpeedMax())) return false;
+  ChangeValue(effectSpeed_, ms);
+  return true;
+}
+
 bool LoadMessage::WriteXml(XmlWriter& w) const {
   using namespace projectxml;
   w.WriteRaw(L"<load_message");
@@ -253,7 +259,7 @@ bool LoadMessage::WriteXml(XmlWriter& w) const {
   Int(w, L"end_percent", endPercent_);
   WriteRotation(w);
   w.WriteRaw(L" >\n");
-  if (textEffect_ != nullptr) textEffect_->WriteXml(w);
+  if (textEffect_ != nullptr) textEffect_->WriteXml(w, *this);
   w.WriteRaw(L"</load_message>\n");
   return true;
 }
@@ -282,5 +288,9 @@ bool LoadMessage::ReadXml(const XmlElement& element, PreloaderData& project) {
 
 bool LoadMessage::ReadTextEffectXml(const XmlElement& element, PreloaderData& project) {
   SetTextEffect(project.GetTextEffectLibrary().ReadXml(element));
+  // A file without the speed (or with one out of range) keeps the default.
+  projectxml::Attributes a;
+  int32_t speed = 0;
+  if (a.Load(element) && a.Int("speed", speed)) SetEffectSpeed(speed);
   return true;
 }

@@ -126,7 +126,12 @@ class LoadMessage : public TextMessage {
   bool SetStartPercent(int32_t percent);  // 0..100
   bool SetEndPercent(int32_t percent);
   void SetTextEffect(TextEffect* effect);
+  // How long the effect takes to show a letter ("Fade In"), in milliseconds: 0..60000; a
+  // value outside is refused (false) and the speed stays.
+  bool SetEffectSpeed(int32_t ms);
 
+  static constexpr int32_t GetEffectSpeedMin() { return 0; }
+  static constexpr int32_t GetEffectSpeedMax() { return 60000; }
   static constexpr int32_t GetStartTimeMin() { return 0; }
   static constexpr int32_t GetStartTimeMax() { return 360000; }
   static constexpr int32_t GetEndTimeMin() { return 0; }
@@ -144,6 +149,7 @@ class LoadMessage : public TextMessage {
   int32_t GetStartPercent() const { return startPercent_; }
   int32_t GetEndPercent() const { return endPercent_; }
   TextEffect* GetTextEffect() const { return textEffect_; }
+  int32_t GetEffectSpeed() const { return effectSpeed_; }
   uint16_t GetSpriteId() const { return spriteId_; }
 
   void AlignToDocument(const PreloaderData& project) { AlignTo(project, hAlign_); }
@@ -175,5 +181,6 @@ class LoadMessage : public TextMessage {
   int32_t startPercent_ = 0;
   int32_t endPercent_ = 100;
   int32_t hAlign_ = kHAlignCenter;
+  int32_t effectSpeed_ = 1000;
   uint16_t spriteId_ = 0;
 };

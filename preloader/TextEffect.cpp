@@ -1,6 +1,7 @@
 #include "preloader/TextEffect.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 
@@ -182,8 +183,8 @@ TextEffect::~TextEffect() = default;
 
 bool TextEffect::CreatePanel(DialogWindow&, ControlRef, const UiRect&) { return true; }
 bool TextEffect::DestroyPanel() { return true; }
-void TextEffect::LoadPanel() {}
-bool TextEffect::ApplyPanel() { return true; }
+void TextEffect::LoadPanel(const LoadMessage&) {}
+bool TextEffect::ApplyPanel(LoadMessage&) { return true; }
 
 FadeInTextEffect::FadeInTextEffect() : TextEffect(L"Fade In") {}
 
@@ -193,7 +194,16 @@ void FadeInTextEffect::BuildLetterSprite(const LoadMessage& message, SwfFileWrit
   const uint16_t sample = GetSampleSprite(message, writer, nextId);
   if (sample == 0 || nextId == 0xFFFF) return;
   letterSpriteId_ = ++nextId;
-  writer.AddTag(AnimatedTextEffect::BuildAnimated(letterSpriteId_, sample, {12}, true));
+  const int frames = FadeFrames(message.GetEffectSpeed(), writer.GetFrameRate());
+  writer.AddTag(AnimatedTextEffect::BuildAnimated(letterSpriteId_, sample, {frames}, true));
+}
+
+int FadeInTextEffect::FadeFrames(int32_t ms, double framesPerSecond) {
+  const double frames = static_cast<double>(ms) / 1000.0 * framesPerSecond;
+  // The speed is at most a minute and the rate below 256, so the count stays far inside a
+  // sprite's frame range; anything else (not a number) gives one frame.
+  if (!(frames >= 1.0 && frames < 65535.0)) return 1;
+  return static_cast<int>(std::lround(frames));
 }
 
 bool FadeInTextEffect::CreatePanel(DialogWindow& host, ControlRef, const UiRect& origin) {
@@ -203,14 +213,21 @@ bool FadeInTextEffect::CreatePanel(DialogWindow& host, ControlRef, const UiRect&
   unit_ = std::make_unique<StaticText>();
   const int top = origin.top, left = origin.left;
   const int height = field_->DefaultHeight(), gap = field_->HorizontalGap();
-  // Label 40 wide, field 50, unit 20, each after a gap.
-  const int fieldLeft = left + 40 + gap, unitLeft = fieldLeft + 50 + gap;
-  if (!label_->Create(host, kLabelNumber, UiRect{left, top, left + 40, top + height}, L"Speed:") ||
-      !field_->Create(host, kSpeedNumber, UiRect{fieldLeft, top, fieldLeft + 50, top + height}, L"") ||
+  // Label at least 40 wide, field 50, unit at least 20, each after a gap; the texts are
+  // never cut, whatever the font.
+  if (!label_->Create(host, kLabelNumber, UiRect{left, top, left + 40, top + height}, L"Speed:")) {
+    DestroyPanel();
+    return false;
+  }
+  const int labelWidth = std::max(40, label_->GetPreferredWidth());
+  label_->SetWidth(labelWidth);
+  const int fieldLeft = left + labelWidth + gap, unitLeft = fieldLeft + 50 + gap;
+  if (!field_->Create(host, kSpeedNumber, UiRect{fieldLeft, top, fieldLeft + 50, top + height}, L"") ||
       !unit_->Create(host, kUnitNumber, UiRect{unitLeft, top, unitLeft + 20, top + height}, L"sec")) {
     DestroyPanel();
     return false;
   }
+  unit_->SetWidth(std::max(20, unit_->GetPreferredWidth()));
   field_->SetInputMode(EditTextField::kReal);
   // Return, Enter and Tab in the field tell the host, which applies the panel.
   field_->SetCommitNotifiesWindow(&host);
@@ -228,16 +245,15 @@ bool FadeInTextEffect::DestroyPanel() {
   return true;
 }
 
-void FadeInTextEffect::LoadPanel() {
-  if (field_ != nullptr) field_->SetText(MillisecondsAsSeconds(speed_), true);
+void FadeInTextEffect::LoadPanel(const LoadMessage& message) {
+  if (field_ != nullptr) field_->SetText(MillisecondsAsSeconds(message.GetEffectSpeed()), true);
 }
 
-bool FadeInTextEffect::ApplyPanel() {
+bool FadeInTextEffect::ApplyPanel(LoadMessage& message) {
   if (field_ == nullptr || field_->IsEmpty()) return true;
   const double seconds = field_->GetReal();
   if (!(seconds >= 0.0) || seconds * 1000.0 > static_cast<double>(INT32_MAX)) return false;
-  speed_ = SecondsToMilliseconds(seconds);
-  return true;
+  return message.SetEffectSpeed(SecondsToMilliseconds(seconds));
 }
 
 uint16_t TextEffect::GetSampleSprite(const LoadMessage& message, SwfFileWriter& writer, uint16_t& nextId) {
@@ -361,9 +377,10 @@ std::vector<LetterRecord> TextEffect::LayoutLetters(const LoadMessage& message, 
   return letters;
 }
 
-bool TextEffect::WriteXml(XmlWriter& w) const {
+bool TextEffect::WriteXml(XmlWriter& w, const LoadMessage& message) const {
   w.WriteRaw(L"<text_fx");
   projectxml::Text(w, L"name", name_);
+  if (HasSettings()) projectxml::Int(w, L"speed", message.GetEffectSpeed());
   w.WriteRaw(L" />\n");
   return true;
 }

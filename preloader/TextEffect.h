@@ -54,18 +54,23 @@ class TextEffect {
   static std::vector<int32_t> MeasureLines(const LoadMessage& message, const WideString& text, int32_t& x0,
                                            int32_t& y0);
 
-  // The "text_fx" element on its own line.
-  bool WriteXml(XmlWriter& writer) const;
+  // The "text_fx" element on its own line, with the message's settings of the effect
+  // ("speed" for an effect that has settings).
+  bool WriteXml(XmlWriter& writer, const LoadMessage& message) const;
 
-  // The effect's property panel, shown by the effect properties window. CreatePanel makes
-  // the effect's controls in the host window from the top-left corner of `origin` (the parent
-  // control is not used); LoadPanel shows the effect's settings in them; ApplyPanel stores
-  // what they show into the effect (false, nothing changed, for a value the effect can't
-  // take); DestroyPanel disposes them. The base has no controls.
+  // Whether the effect has settings of its own, edited in its property panel.
+  virtual bool HasSettings() const { return false; }
+
+  // The effect's property panel, shown by the effect properties window. The settings belong
+  // to each message. CreatePanel makes the effect's controls in the host window from the
+  // top-left corner of `origin` (the parent control is not used); LoadPanel shows the
+  // message's settings in them; ApplyPanel stores what they show into the message (false,
+  // nothing changed, for a value the message can't take); DestroyPanel disposes them. The
+  // base has no controls.
   virtual bool CreatePanel(DialogWindow& host, ControlRef parent, const UiRect& origin);
   virtual bool DestroyPanel();
-  virtual void LoadPanel();
-  virtual bool ApplyPanel();
+  virtual void LoadPanel(const LoadMessage& message);
+  virtual bool ApplyPanel(LoadMessage& message);
 
  protected:
   explicit TextEffect(const WideString& name, const WideString& extraGlyphs = WideString())
@@ -95,8 +100,8 @@ class TextEffect {
   WideString extraGlyphs_;
 };
 
-// "Fade In": each letter fades in over twelve frames and stays. Its speed is a setting of the
-// one library entry, shared by every message using it; it is not saved with the project.
+// "Fade In": each letter fades in and stays. The fade lasts the message's effect speed (one
+// second unless set), in frames of the movie's rate, at least one frame.
 class FadeInTextEffect : public TextEffect {
  public:
   // The numbers of the panel's controls: the label, the speed field (seconds), the unit.
@@ -105,21 +110,22 @@ class FadeInTextEffect : public TextEffect {
   FadeInTextEffect();
   ~FadeInTextEffect() override;
 
-  int32_t GetSpeed() const { return speed_; }  // milliseconds
-  void SetSpeed(int32_t milliseconds) { speed_ = milliseconds; }
+  // The number of frames a fade of `ms` milliseconds takes at the frame rate: rounded, at
+  // least 1.
+  static int FadeFrames(int32_t ms, double framesPerSecond);
 
+  bool HasSettings() const override { return true; }
   bool CreatePanel(DialogWindow& host, ControlRef parent, const UiRect& origin) override;
   bool DestroyPanel() override;
-  void LoadPanel() override;
-  // The field's seconds as milliseconds; false for a negative value or one too large for
-  // the setting (the speed then stays). Without a panel nothing happens and it is true.
-  bool ApplyPanel() override;
+  void LoadPanel(const LoadMessage& message) override;
+  // The field's seconds as the message's speed in milliseconds; false for a value the
+  // message refuses (the speed then stays). Without a panel nothing happens and it is true.
+  bool ApplyPanel(LoadMessage& message) override;
 
  protected:
   void BuildLetterSprite(const LoadMessage& message, SwfFileWriter& writer, uint16_t& nextId) override;
 
  private:
-  int32_t speed_ = 1000;
   std::unique_ptr<StaticText> label_;
   std::unique_ptr<EditTextField> field_;
   std::unique_ptr<StaticText> unit_;

@@ -37,6 +37,8 @@ class DialogControl {
   virtual bool GetSize(int* width, int* height) const;
   virtual bool Resize(int width, int height);
   virtual int GetWidth() const;
+  // The width that shows the control's whole text; 0 without a control.
+  int GetPreferredWidth() const;
   virtual bool SetWidth(int width);
   virtual int GetHeight() const;
   virtual bool SetHeight(int height);

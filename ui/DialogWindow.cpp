@@ -78,7 +78,10 @@ int DialogWindow::Dispatch(Event& event) {
     }
     case kClassFont: return kEventNotHandled;
     case kClassKeyboard:
-      if (event.kind == kKeyDown || event.kind == kKeyRepeat) return Status(OnKeyDown(event));
+      if (event.kind == kKeyDown || event.kind == kKeyRepeat) {
+        if (OnKeyDown(event)) return 0;
+        return Status(event.kind == kKeyDown && PressStandardButton(event.character));
+      }
       if (event.kind == kKeyUp) return Status(OnKeyUp(event));
       return kEventNotHandled;
     case kClassMouse: {
@@ -113,6 +116,18 @@ int DialogWindow::Dispatch(Event& event) {
       }
     default: return Status(OnOtherEvent(event.eventClass, event.kind, event));
   }
+}
+
+bool DialogWindow::PressStandardButton(char32_t character) {
+  constexpr char32_t kReturn = 13, kEnter = 3, kEscape = 27;
+  if (!window_ || attachedToPane_ || !modal_) return false;
+  const uint32_t ok = host::ui::FourCC("ok  "), cancel = host::ui::FourCC("not!");
+  std::shared_ptr<host::ui::Window> window = window_;
+  if (character == kReturn || character == kEnter) return window->ClickButton(ok);
+  if (character != kEscape) return false;
+  if (window->ClickButton(cancel) || window->ClickButton(ok)) return true;
+  OnClose();
+  return true;
 }
 
 bool DialogWindow::PreTranslateEvent(Event&) { return false; }

@@ -59,6 +59,9 @@ class DialogWindow {
   // A drop of files: calls OnDropFile for each, sorted by file name; the first gets the drop
   // point, the others (32767, 32767).
   virtual int OnDragReceive(const std::vector<WideString>& paths, UiPoint point);
+  // A key the window leaves alone (false) goes on to the focused control; in a modal dialog
+  // Return and Enter first press the default button ("ok  ") and Escape the cancel button
+  // ("not!"; the default one, or the close box, when there is none).
   virtual bool OnKeyDown(UiEvent& event);
   virtual bool OnKeyUp(UiEvent& event);
   virtual bool OnOpenDocument(const WideString& path);
@@ -108,6 +111,8 @@ class DialogWindow {
 
  protected:
   bool InstallDispatcher(host::ui::EventTarget& target);
+  // Return, Enter and Escape in a modal dialog: the button they press; true when one was.
+  bool PressStandardButton(char32_t character);
   bool IsSheet() const;
 
   uint32_t flags_ = 0;

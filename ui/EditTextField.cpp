@@ -184,6 +184,7 @@ void EditTextField::InstallRawKeyHandler() {
 
 bool EditTextField::Commit() {
   if ((callback_ != nullptr || notifyWindow_ != nullptr) && !CheckNumber()) return false;
+  if (Live()) control_->MarkTextCommitted();
   if (callback_ != nullptr) {
     callback_(this, userValue_);
   } else if (notifyWindow_ != nullptr) {

@@ -134,6 +134,7 @@ bool FileDialog::Run(FileDialogResult& reply, WindowRef parent, const FileDialog
   spec.message = text(options_.message);
   spec.defaultName = text(options_.defaultName);
   spec.folder = text(options_.folder);
+  if (kind_ == kSave) spec.defaultSuffix = text(options_.defaultExtension);
   spec.allowMultiple = options_.allowMultiple;
   spec.filterIndex = options_.selectedFilter;
   const FileTypeFilterList* filters = options_.filters;
@@ -164,10 +165,15 @@ bool FileDialog::Run(FileDialogResult& reply, WindowRef parent, const FileDialog
       allPaths = false;
       continue;
     }
-    if (reply.count == 0)
+    if (reply.count == 0) {
       reply.path = p;
-    else
+      // "name" typed for a save is "name.ext"; a name with an extension of its own stays.
+      if (kind_ == kSave && defaultExtension != nullptr && *defaultExtension != 0 &&
+          GetFileName(reply.path, true) == GetFileName(reply.path) && !reply.path.empty() && reply.path.back() != L'/')
+        reply.path += L"." + WideString(defaultExtension);
+    } else {
       reply.morePaths.emplace_back(p);
+    }
     ++reply.count;
     reply.chosen = true;
   }

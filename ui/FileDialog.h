@@ -63,6 +63,7 @@ bool FileFilterShows(const FileTypeFilterList* list, int index, const WideString
 // (ignoring case).
 bool RelocationFilterShows(const WideString& wantedName, const WideString& name, bool isFolder);
 
+// A save chooser's typed name without any extension gets the default extension.
 struct FileDialogOptions {
   const wchar_t* defaultExtension = nullptr;
   const FileTypeFilterList* filters = nullptr;

@@ -40,6 +40,10 @@ bool ListView::OnAttach() {
     return (ca != nullptr ? ca->text : empty).compare(cb != nullptr ? cb->text : empty) < 0;
   };
   callbacks.notify = [this](uint32_t id, int message) {
+    if (message == host::ui::kItemDeselected) {
+      selection_.Emit(nullptr);
+      return;
+    }
     if (message != host::ui::kItemSelected) return;
     const int row = int(id) - 1;
     if (CellAt(row, 0) == nullptr) {

@@ -2,8 +2,12 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QComboBox>
 #include <QCursor>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QSocketNotifier>
+#include <QTextEdit>
 #include <QThread>
 #include <QTimer>
 
@@ -174,6 +178,26 @@ bool PickColor(const std::wstring& prompt, uint32_t current, uint32_t& chosen) {
   if (!c.isValid()) return false;
   chosen = uint32_t(c.red()) | (uint32_t(c.green()) << 8) | (uint32_t(c.blue()) << 16);
   return true;
+}
+
+bool EditFocusedText(TextEdit edit) {
+  QWidget* focus = QApplication::focusWidget();
+  if (focus == nullptr) return false;
+  auto apply = [edit](auto* field) {
+    switch (edit) {
+      case TextEdit::kCut: field->cut(); break;
+      case TextEdit::kCopy: field->copy(); break;
+      case TextEdit::kPaste: field->paste(); break;
+      case TextEdit::kSelectAll: field->selectAll(); break;
+    }
+    return true;
+  };
+  if (auto* line = qobject_cast<QLineEdit*>(focus)) return apply(line);
+  if (auto* text = qobject_cast<QPlainTextEdit*>(focus)) return apply(text);
+  if (auto* rich = qobject_cast<QTextEdit*>(focus)) return apply(rich);
+  if (auto* popup = qobject_cast<QComboBox*>(focus); popup != nullptr && popup->lineEdit() != nullptr)
+    return apply(popup->lineEdit());
+  return false;
 }
 
 }  // namespace host::ui

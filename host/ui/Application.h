@@ -34,6 +34,11 @@ void SetModalLoopWatchdog(int milliseconds);
 int ModalLoopWatchdogMs();
 int ModalLoopsEndedByWatchdog();
 
+// The clipboard commands and Select All on the text field that has the keyboard focus (a
+// line, a text box or an editable popup). False when no such field has the focus.
+enum class TextEdit { kCut, kCopy, kPaste, kSelectAll };
+bool EditFocusedText(TextEdit edit);
+
 // The busy cursor: a watch over every window, or the arrow again. Not a stack: one call of
 // SetArrowCursor undoes any number of SetWatchCursor calls.
 bool SetWatchCursor();

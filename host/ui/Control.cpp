@@ -10,8 +10,10 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QSignalBlocker>
 #include <QTabBar>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QValidator>
 
 #include "host/ui/Widgets.h"
@@ -163,6 +165,7 @@ bool Control::SetValue(int value) {
     p->setCurrentIndex(value >= 1 && value <= p->count() ? value - 1 : -1);
   } else if (auto* t = qobject_cast<QTabBar*>(w)) {
     d_->tabValue = value;
+    const QSignalBlocker quiet(t);
     if (value >= 1 && value <= t->count()) t->setCurrentIndex(value - 1);
   } else {
     d_->value = value;
@@ -192,9 +195,10 @@ bool Control::SetText(const std::wstring& text) {
     l->setText(t);
   else if (auto* e = qobject_cast<QLineEdit*>(w))
     e->setText(t);
-  else if (auto* m = qobject_cast<QPlainTextEdit*>(w))
+  else if (auto* m = qobject_cast<QPlainTextEdit*>(w)) {
     m->setPlainText(t);
-  else if (auto* g = qobject_cast<QGroupBox*>(w))
+    m->document()->setModified(false);
+  } else if (auto* g = qobject_cast<QGroupBox*>(w))
     g->setTitle(t);
   else
     return false;
@@ -207,6 +211,18 @@ Rect Control::Bounds() const {
   QWidget* root = GetWindow()->Widget();
   const QPoint p = w->mapTo(root, QPoint(0, 0));
   return Rect{p.x(), p.y(), p.x() + w->width(), p.y() + w->height()};
+}
+
+void Control::MarkTextCommitted() {
+  if (!Alive()) return;
+  if (auto* line = qobject_cast<QLineEdit*>(d_->widget)) line->setModified(false);
+  if (auto* text = qobject_cast<QPlainTextEdit*>(d_->widget)) text->document()->setModified(false);
+}
+
+int Control::PreferredWidth() const {
+  if (!Alive()) return 0;
+  d_->widget->ensurePolished();
+  return d_->widget->sizeHint().width();
 }
 
 bool Control::Move(int x, int y) {

@@ -56,6 +56,11 @@ class Control : public std::enable_shared_from_this<Control> {
   bool SetText(const std::wstring& text);
 
   Rect Bounds() const;  // window content coordinates
+  // A text field's text is now the program's: the field's own undo no longer takes the undo
+  // keys (see Window). Nothing for other controls.
+  void MarkTextCommitted();
+  // The width the control needs to show its whole text in its font.
+  int PreferredWidth() const;
   bool Move(int x, int y);
   bool Resize(int width, int height);
   bool IsVisible() const;  // its own flag, whatever its parents

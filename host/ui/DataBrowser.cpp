@@ -1,15 +1,20 @@
 #include "host/ui/DataBrowser.h"
 
 #include <QAbstractItemModel>
+#include <QEvent>
 #include <QHeaderView>
 #include <QIcon>
 #include <QItemSelectionModel>
+
 #include <QPointer>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 #include <unordered_map>
+#include <utility>
 
 #include "host/ui/Control.h"
 
@@ -128,13 +133,37 @@ class BrowserModel : public QAbstractItemModel {
     for (auto& c : n->children) Forget(c.get());
     byId.erase(n->id);
   }
+  // Rows on their way out: their selection goes with them, which is no news.
+  bool removing = false;
+  // A mouse button is down on the list: a selection cleared now is the user's doing.
+  // Shared with the watcher on the view, which may outlive the model.
+  std::shared_ptr<bool> pressed = std::make_shared<bool>(false);
   void RemoveChildren(Node* n) {
     if (n->children.empty()) return;
+    removing = true;
     beginRemoveRows(IndexOf(n), 0, int(n->children.size()) - 1);
     for (auto& c : n->children) Forget(c.get());
     n->children.clear();
     endRemoveRows();
+    removing = false;
   }
+};
+
+// Tells whether a mouse button is down on the widget it watches.
+class PressWatcher : public QObject {
+ public:
+  PressWatcher(std::shared_ptr<bool> pressed, QObject* parent) : QObject(parent), pressed_(std::move(pressed)) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonPress) *pressed_ = true;
+    // The view may change the selection on the release itself: the press ends after it.
+    if (event->type() == QEvent::MouseButtonRelease) {
+      QTimer::singleShot(0, this, [pressed = pressed_] { *pressed = false; });
+    }
+    return false;
+  }
+
+ private:
+  std::shared_ptr<bool> pressed_;
 };
 
 }  // namespace
@@ -178,11 +207,23 @@ std::unique_ptr<DataBrowser> DataBrowser::Attach(Control& control) {
   BrowserModel* model = &b->d_->model;
   QObject::connect(view->header(), &QHeaderView::sortIndicatorChanged, view,
                    [model](int section, Qt::SortOrder order) { model->sort(section, order); });
-  QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, view,
-                   [model](const QItemSelection& selected, const QItemSelection&) {
+  QItemSelectionModel* selection = view->selectionModel();
+  view->viewport()->installEventFilter(new PressWatcher(model->pressed, view->viewport()));
+  QObject::connect(selection, &QItemSelectionModel::selectionChanged, view,
+                   [model, selection](const QItemSelection& selected, const QItemSelection& deselected) {
                      for (const QModelIndex& i : selected.indexes()) {
                        if (i.column() == 0 && model->callbacks.notify)
                          model->callbacks.notify(model->NodeOf(i)->id, kItemSelected);
+                     }
+                     // A click on empty space clears the selection: that is news too.
+                     if (!*model->pressed || model->removing || !selected.isEmpty() || deselected.isEmpty() ||
+                         selection->hasSelection())
+                       return;
+                     for (const QModelIndex& i : deselected.indexes()) {
+                       if (i.column() == 0 && model->callbacks.notify) {
+                         model->callbacks.notify(model->NodeOf(i)->id, kItemDeselected);
+                         return;
+                       }
                      }
                    });
   QObject::connect(view, &QTreeView::expanded, view, [model](const QModelIndex& i) {

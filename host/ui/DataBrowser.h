@@ -23,6 +23,8 @@ inline constexpr uint32_t kContainerProperty = 4;
 
 // Notifications: an item became selected, a container was opened or closed.
 inline constexpr int kItemSelected = 5;
+// The last selected item lost its selection and none is selected.
+inline constexpr int kItemDeselected = 6;
 inline constexpr int kContainerOpened = 8;
 inline constexpr int kContainerClosed = 9;
 

@@ -89,6 +89,7 @@ void Configure(QFileDialog& dialog, const ChooserSpec& spec, int& index) {
     if (index >= 0 && index < entries.size()) dialog.selectNameFilter(entries[index]);
   }
   if (spec.kind != ChooserKind::kChooseFolder) dialog.setProxyModel(new ChooserProxy(spec, index));
+  if (!spec.defaultSuffix.empty()) dialog.setDefaultSuffix(QString::fromStdWString(spec.defaultSuffix));
   if (!spec.defaultName.empty()) dialog.selectFile(QString::fromStdWString(spec.defaultName));
   const int count = int(entries.size());
   QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, &spec, &index, count] {

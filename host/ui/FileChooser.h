@@ -18,6 +18,7 @@ struct ChooserSpec {
   std::wstring title, actionLabel, cancelLabel, message;  // empty: the chooser's own
   std::wstring defaultName;                               // save: the name first shown
   std::wstring folder;                                    // empty: the chooser's choice
+  std::wstring defaultSuffix;                             // save: added to a typed name without an extension
   bool allowMultiple = false;
   std::vector<std::wstring> filterLabels;  // the type popup, in order; may be empty
   int filterIndex = 0;

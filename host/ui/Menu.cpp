@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QEvent>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -175,6 +177,24 @@ bool Menu::Trigger(int index) {
   return true;
 }
 
+namespace {
+
+// Keeps a menu bar as wide as its window.
+class BarWidthFilter : public QObject {
+ public:
+  BarWidthFilter(QMenuBar* bar, QWidget* window) : QObject(window), bar_(bar) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize && bar_ && watched == bar_->parentWidget())
+      bar_->resize(static_cast<QWidget*>(watched)->width(), bar_->height());
+    return false;
+  }
+
+ private:
+  QPointer<QMenuBar> bar_;
+};
+
+}  // namespace
+
 struct MenuBar::Data {
   QPointer<QMenuBar> bar;
 };
@@ -202,9 +222,33 @@ std::shared_ptr<Menu> MenuBar::GetMenu(int id) const {
 bool MenuBar::AttachTo(Window& window) {
   if (!Alive() || !window.Alive()) return false;
   QWidget* root = window.Widget();
-  d_->bar->setParent(root);
-  d_->bar->setGeometry(0, 0, root->width(), d_->bar->sizeHint().height());
-  d_->bar->show();
+  QMenuBar* bar = d_->bar;
+  const bool already = bar->parentWidget() == root;
+  bar->setParent(root);
+  const int height = bar->sizeHint().height();
+  bar->setGeometry(0, 0, root->width(), height);
+  if (!already) {
+    if (QLayout* layout = root->layout()) {
+      layout->setMenuBar(bar);
+    } else {
+      // The window's content moves down below the bar, and the window grows by as much, so
+      // the bar covers none of it.
+      for (QObject* o : root->children()) {
+        auto* child = qobject_cast<QWidget*>(o);
+        if (child == nullptr || child == bar || child->isWindow()) continue;
+        child->move(child->x(), child->y() + height);
+      }
+      const bool fixed = root->minimumSize() == root->maximumSize();
+      if (root->minimumHeight() > 0) root->setMinimumHeight(root->minimumHeight() + height);
+      if (fixed)
+        root->setFixedSize(root->width(), root->height() + height);
+      else
+        root->resize(root->width(), root->height() + height);
+      // The bar keeps the window's width.
+      root->installEventFilter(new BarWidthFilter(bar, root));
+    }
+  }
+  bar->show();
   g_menuBarWindow = window.weak_from_this();
   return true;
 }

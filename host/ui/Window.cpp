@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -18,6 +19,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QTabBar>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <algorithm>
@@ -212,9 +214,10 @@ void Window::Hook(QWidget* w) {
   } else if (auto* p = qobject_cast<QComboBox*>(w)) {
     QObject::connect(p, &QComboBox::activated, ctx, [this, w] { SendControlHit(w); });
   } else if (auto* t = qobject_cast<QTabBar*>(w)) {
-    QObject::connect(t, &QTabBar::tabBarClicked, ctx, [this, w, t](int index) {
+    // A click, the arrow keys and the mouse wheel all change the current tab; each change
+    // the user makes is a hit (the program's own changes are made with the signal blocked).
+    QObject::connect(t, &QTabBar::currentChanged, ctx, [this, w](int index) {
       if (index < 0) return;
-      t->setCurrentIndex(index);
       ControlFor(w)->SetValue(index + 1);
       SendControlHit(w);
     });
@@ -309,15 +312,24 @@ bool Window::OnQtEvent(QWidget* w, QEvent* event) {
       }
       return false;
     }
+    case QEvent::ShortcutOverride: {
+      // Undo and redo keys go to the field only while it holds text of its own that was not
+      // committed; otherwise they are the program's (the Edit menu's) undo and redo.
+      auto* k = static_cast<QKeyEvent*>(event);
+      const bool undoKey = k->matches(QKeySequence::Undo) || k->matches(QKeySequence::Redo) ||
+                           (k->key() == Qt::Key_Y && k->modifiers() == Qt::ControlModifier);
+      if (!undoKey) return false;
+      if (auto* line = qobject_cast<QLineEdit*>(w)) return !line->isModified();
+      if (auto* text = qobject_cast<QPlainTextEdit*>(w)) return !text->document()->isModified();
+      return false;
+    }
     case QEvent::FocusOut: {
       // A field left for another control of the window (a click, a shortcut, a tab of the
       // window) with text typed into it reports so once, so that the text is stored like a
-      // committed one. Tab commits by itself; a focus that goes to another window (a message
-      // box, a menu) is no leaving.
+      // committed one; what it holds is then the program's. A focus that goes to another
+      // window (a message box, a menu) is no leaving; Tab commits by itself.
       const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-      if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason || reason == Qt::TabFocusReason ||
-          reason == Qt::BacktabFocusReason)
-        return false;
+      if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return false;
       bool typed = false;
       if (auto* line = qobject_cast<QLineEdit*>(w)) {
         typed = line->isModified();
@@ -326,6 +338,7 @@ bool Window::OnQtEvent(QWidget* w, QEvent* event) {
         typed = text->document()->isModified();
         text->document()->setModified(false);
       }
+      if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) return false;
       if (!typed || d_->controls.find(w) == d_->controls.end()) return false;
       std::shared_ptr<Window> self = shared_from_this();
       Event e;
@@ -550,6 +563,19 @@ std::shared_ptr<Control> Window::FindControl(uint32_t signature, int id) {
     if (SignatureOf(w) == signature && w->property(kIdProperty).toInt() == id) return ControlFor(w);
   }
   return nullptr;
+}
+
+bool Window::ClickButton(uint32_t signature) {
+  if (!Alive()) return false;
+  std::vector<QWidget*> all;
+  Collect(d_->root, all);
+  for (QWidget* w : all) {
+    auto* button = qobject_cast<QAbstractButton*>(w);
+    if (button == nullptr || SignatureOf(w) != signature || !button->isVisible() || !button->isEnabled()) continue;
+    button->click();
+    return true;
+  }
+  return false;
 }
 
 std::shared_ptr<Control> Window::ControlFor(QWidget* widget) {

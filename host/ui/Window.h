@@ -85,6 +85,9 @@ class Window : public std::enable_shared_from_this<Window> {
   bool ShowPicture(const uint8_t* argb, int width, int height, size_t rowBytes, const std::vector<PictureText>& texts);
   // The control with that signature and id, searched depth first; null when none.
   std::shared_ptr<Control> FindControl(uint32_t signature, int id);
+  // Clicks the shown, enabled button of the window that carries the signature, as the user
+  // does; false when there is none.
+  bool ClickButton(uint32_t signature);
   // The control wrapper of a widget of this window (made on first request).
   std::shared_ptr<Control> ControlFor(QWidget* widget);
 

@@ -7,8 +7,18 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <vector>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <QToolButton>
 
 #include "host/ui/DataBrowser.h"
 #include "platform/FileSystem.h"
@@ -193,6 +203,15 @@ TEST_F(MainWindowTest, ASavedProjectOpensAgainAsItWas) {
   scratch_.AnswerChoosers({std::wstring()});
   EXPECT_TRUE(Command("svas"));
   EXPECT_EQ(scratch_.Choosers().back().defaultName, L"project.plw");
+  // A name typed without its extension gets it; Build offers the project's own name.
+  scratch_.AnswerChoosers({WPath("copy")});
+  EXPECT_TRUE(Command("svas"));
+  EXPECT_EQ(window_->GetDocumentPath(), WPath("copy.plw"));
+  EXPECT_TRUE(std::filesystem::exists(scratch_.Path("copy.plw")));
+  scratch_.AnswerChoosers({WPath("movie")});
+  EXPECT_TRUE(Command("mExs"));
+  EXPECT_EQ(scratch_.Choosers().back().defaultName, L"copy.swf");
+  EXPECT_TRUE(std::filesystem::exists(scratch_.Path("movie.swf")));
 }
 
 struct FailedOpenCase {
@@ -405,6 +424,100 @@ TEST_F(MainWindowTest, TheWindowAsItOpens) {
   EXPECT_FALSE(window_->IsModified());
   // Unknown commands are left to others.
   EXPECT_FALSE(Command("zzzz"));
+}
+
+// Edit > Cut, Copy, Paste and Select All chosen from the menu act on the focused field.
+TEST_F(MainWindowTest, TheEditMenuActsOnTheFocusedField) {
+  window_->Show(true);
+  QWidget* root = window_->GetWindowRef()->Widget();
+  QApplication::setActiveWindow(root);
+  QLineEdit* field = nullptr;
+  for (QLineEdit* f : root->findChildren<QLineEdit*>())
+    if (f->isVisible() && f->isEnabled() && !f->isReadOnly()) field = f;
+  ASSERT_NE(field, nullptr);
+  field->setFocus();
+  field->setText("250");
+  field->deselect();
+  auto choose = [&](const char* command) {
+    for (QAction* a : root->findChild<QMenuBar*>()->findChildren<QAction*>()) {
+      if (a->property("command").toString() == QLatin1String(command)) {
+        a->trigger();
+        return true;
+      }
+    }
+    return false;
+  };
+  QApplication::clipboard()->setText("none");
+  ASSERT_TRUE(choose("sall"));
+  EXPECT_EQ(field->selectedText(), QString("250"));
+  ASSERT_TRUE(choose("copy"));
+  EXPECT_EQ(QApplication::clipboard()->text(), QString("250"));
+  ASSERT_TRUE(choose("cut "));
+  EXPECT_EQ(field->text(), QString(""));
+  ASSERT_TRUE(choose("past"));
+  ASSERT_TRUE(choose("past"));
+  EXPECT_EQ(field->text(), QString("250250"));
+}
+
+// Every menu and menu item has its underlined letter, unique in its menu, and Alt with the
+// letter opens the menu from the keyboard.
+TEST_F(MainWindowTest, TheMenusAreReachedByTheirLetters) {
+  window_->Show(true);
+  QWidget* root = window_->GetWindowRef()->Widget();
+  QApplication::setActiveWindow(root);
+  auto* bar = root->findChild<QMenuBar*>();
+  ASSERT_NE(bar, nullptr);
+  auto letterOf = [](const QString& text) {
+    const int at = text.indexOf('&');
+    return at >= 0 && at + 1 < text.size() ? text[at + 1].toLower() : QChar();
+  };
+  auto checkUnique = [&](const QList<QAction*>& actions, const std::string& where) {
+    std::set<char16_t> letters;
+    for (QAction* a : actions) {
+      if (a->isSeparator() || !a->isVisible()) continue;
+      const QChar letter = letterOf(a->text());
+      EXPECT_FALSE(letter.isNull()) << where << ": " << a->text().toStdString();
+      EXPECT_TRUE(letters.insert(letter.unicode()).second) << where << ": " << a->text().toStdString();
+    }
+  };
+  checkUnique(bar->actions(), "bar");
+  QMenu* file = nullptr;
+  for (QAction* a : bar->actions()) {
+    if (a->menu() == nullptr) continue;
+    checkUnique(a->menu()->actions(), a->text().toStdString());
+    if (letterOf(a->text()) == QChar('f')) file = a->menu();
+  }
+  ASSERT_NE(file, nullptr);
+  QTest::keyClick(root, Qt::Key_F, Qt::AltModifier);
+  EXPECT_EQ(QApplication::activePopupWidget(), file);
+  if (QApplication::activePopupWidget() != nullptr) QApplication::activePopupWidget()->close();
+}
+
+// The menu bar sits above the window's content: it covers no tool button, tab or page, and a
+// click on the top edge of a tool button reaches the button.
+TEST_F(MainWindowTest, TheMenuBarCoversNothingOfTheWindow) {
+  window_->Show(true);
+  QWidget* root = window_->GetWindowRef()->Widget();
+  auto* bar = root->findChild<QMenuBar*>();
+  ASSERT_NE(bar, nullptr);
+  ASSERT_GT(bar->height(), 0);
+  EXPECT_EQ(bar->width(), root->width());
+  int buttons = 0;
+  for (QObject* o : root->children()) {
+    auto* child = qobject_cast<QWidget*>(o);
+    if (child == nullptr || child == bar || child->isWindow() || !child->isVisible()) continue;
+    EXPECT_FALSE(bar->geometry().intersects(child->geometry())) << child->objectName().toStdString();
+    if (auto* button = qobject_cast<QToolButton*>(child)) {
+      ++buttons;
+      const QPoint top(button->geometry().center().x(), button->geometry().top() + 1);
+      QWidget* hit = root->childAt(top);
+      EXPECT_TRUE(hit == button || button->isAncestorOf(hit)) << button->objectName().toStdString();
+    }
+  }
+  EXPECT_EQ(buttons, 7);
+  // The bar follows the window's width.
+  root->resize(root->width() + 40, root->height());
+  EXPECT_EQ(bar->width(), root->width());
 }
 
 }  // namespace

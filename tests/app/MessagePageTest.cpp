@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTabBar>
@@ -24,6 +25,7 @@
 #include "host/ui/Control.h"
 #include "preloader/Messages.h"
 #include "preloader/TextEffect.h"
+#include "tests/app/DialogTestSupport.h"
 #include "tests/app/MainWindowTestSupport.h"
 #include "ui/FontChooserDialog.h"
 #include "ui/MessageFormat.h"
@@ -377,65 +379,187 @@ TEST_F(MessagePageTest, APopupWithNothingChosenLeavesTheEffect) {
   EXPECT_EQ(Message()->GetStartType(), kStartTime);
 }
 
-// The effect properties window shows the chosen effect's panel; what is typed there reaches
-// the effect on Return, on closing the window and when another effect takes its place.
-TEST_F(MessagePageTest, TheEffectWindowHandsItsValuesToTheEffect) {
+// The effect properties window is a modal dialog of the page over the main window: it shows
+// the panel of the selected message's effect with that message's speed, and what is typed
+// there reaches the message (one undo step each) on Return and whenever the window closes
+// (Close, Escape, the close box). A refused value is said, put back, and the window stays.
+TEST_F(MessagePageTest, TheEffectWindowIsAModalDialogThatKeepsTheMessagesSpeed) {
   Click("bAdd");
-  auto* fade = static_cast<FadeInTextEffect*>(Project().GetTextEffectLibrary().FindByName(L"Fade In"));
-  ASSERT_NE(fade, nullptr);
-  fade->SetSpeed(1000);
-  Choose("mTfx", 1);
-  PageHostDialog& properties = Page().GetPropertiesWindow();
-  EXPECT_FALSE(properties.IsVisible());
-  Click("bTfx");
-  EXPECT_TRUE(properties.IsVisible());
-  EXPECT_EQ(properties.GetEffect(), fade);
-  auto speedField = [&] {
-    auto c = properties.GetWindowRef()->FindControl(FadeInTextEffect::kSpeedNumber, MessagePage::kPropertiesNumber);
-    return c ? qobject_cast<QLineEdit*>(c->Widget()) : nullptr;
+  Click("bAdd");
+  ASSERT_EQ(Page().GetSelection(), Message(1));
+  auto* properties = qobject_cast<QAbstractButton*>(W("bTfx"));
+  ASSERT_NE(properties, nullptr);
+  // Only an effect with settings offers its window.
+  for (const auto& [item, enabled] : std::vector<std::pair<int, bool>>{{0, false}, {1, true}, {3, false}, {1, true}}) {
+    Choose("mTfx", item);
+    EXPECT_EQ(properties->isEnabled(), enabled) << item;
+  }
+  QWidget* main = window_->GetWindowRef()->Widget();
+  // Runs the window: `inside` gets it and its speed field while it is open.
+  auto run = [&](const std::function<void(QWidget*, QLineEdit*)>& inside) {
+    bool ran = false;
+    apptest::Soon([&] {
+      QWidget* dialog = apptest::ShownWindowNamed("EffectProperties");
+      ASSERT_NE(dialog, nullptr);
+      ran = true;
+      EXPECT_EQ(QApplication::activeModalWidget(), dialog);
+      EXPECT_TRUE(main->geometry().contains(dialog->geometry().center()));
+      QApplication::setActiveWindow(dialog);
+      QList<QLineEdit*> fields = dialog->findChildren<QLineEdit*>();
+      ASSERT_EQ(fields.size(), 1);
+      fields[0]->setFocus();
+      fields[0]->selectAll();
+      inside(dialog, fields[0]);
+      // Whatever happened, the loop ends.
+      if (apptest::ShownWindowNamed("EffectProperties") != nullptr) dialog->close();
+    });
+    QTest::mouseClick(properties, Qt::LeftButton);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(apptest::ShownWindowNamed("EffectProperties"), nullptr);
   };
-  QLineEdit* speed = speedField();
-  ASSERT_NE(speed, nullptr);
-  EXPECT_EQ(speed->text(), QString("1.00"));
 
-  QApplication::setActiveWindow(properties.GetWindowRef()->Widget());
-  speed->setFocus();
-  speed->selectAll();
-  QTest::keyClicks(speed, "2.5");
-  QTest::keyClick(speed, Qt::Key_Return);
-  EXPECT_EQ(fade->GetSpeed(), 2500);
+  run([&](QWidget*, QLineEdit* speed) {
+    EXPECT_EQ(speed->text(), QString("1.00"));
+    QTest::keyClicks(speed, "2.5");
+    QTest::keyClick(speed, Qt::Key_Tab);
+    EXPECT_EQ(Message(1)->GetEffectSpeed(), 2500);
+    EXPECT_TRUE(window_->GetUndoHistory().CanUndo());
+    speed->setFocus();
+    speed->selectAll();
+    QTest::keyClicks(speed, "2.75");
+    QTest::keyClick(speed, Qt::Key_Escape);
+  });
+  EXPECT_EQ(Message(1)->GetEffectSpeed(), 2750);
+  run([&](QWidget*, QLineEdit* speed) {
+    QTest::keyClicks(speed, "3");
+    QTest::keyClick(speed, Qt::Key_Escape);
+  });
+  EXPECT_EQ(Message(1)->GetEffectSpeed(), 3000);
+  EXPECT_EQ(Message(0)->GetEffectSpeed(), 1000);
+  run([&](QWidget* dialog, QLineEdit* speed) {
+    EXPECT_EQ(speed->text(), QString("3.00"));
+    QTest::keyClicks(speed, "2.01");
+    auto* close = qobject_cast<QAbstractButton*>(apptest::ControlWithSignature(dialog, "ok  "));
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->text(), QString("Close"));
+    QTest::mouseClick(close, Qt::LeftButton);
+  });
+  EXPECT_EQ(Message(1)->GetEffectSpeed(), 2010);
+  run([&](QWidget* dialog, QLineEdit* speed) {
+    QTest::keyClicks(speed, "0.5");
+    dialog->close();  // the close box, Alt+F4
+  });
+  EXPECT_EQ(Message(1)->GetEffectSpeed(), 500);
+  scratch_.ClearAlerts();
+  run([&](QWidget* dialog, QLineEdit* speed) {
+    QTest::keyClicks(speed, "61");
+    QTest::keyClick(speed, Qt::Key_Escape);
+    EXPECT_EQ(apptest::ShownWindowNamed("EffectProperties"), dialog);
+    EXPECT_EQ(speed->text(), QString("0.50"));
+    ASSERT_EQ(scratch_.Alerts().size(), 1u);
+    EXPECT_EQ(scratch_.Alerts()[0].detail, Filled(188, {0.0, 60.0}));
+  });
+  EXPECT_EQ(Message(1)->GetEffectSpeed(), 500);
+  // Each step undoes one value.
+  EXPECT_TRUE(Command("undV"));
+  EXPECT_EQ(Project().GetLoadMessage(1)->GetEffectSpeed(), 2010);
+}
 
-  // Typed, then the window closed by its close box: the value is kept.
-  speed->selectAll();
-  QTest::keyClicks(speed, "2.01");
-  properties.GetWindowRef()->Widget()->close();
-  EXPECT_FALSE(properties.IsVisible());
-  EXPECT_EQ(fade->GetSpeed(), 2010);
-
-  // Another effect in the popup leaves the window alone until the button is clicked again.
-  Click("bTfx");
-  speed = speedField();
-  ASSERT_NE(speed, nullptr);
-  speed->selectAll();
-  QTest::keyClicks(speed, "3");
-  Choose("mTfx", 3);
-  EXPECT_EQ(properties.GetEffect(), fade);
-  EXPECT_NE(speedField(), nullptr);
-  Click("bTfx");
-  EXPECT_EQ(properties.GetEffect()->GetName(), L"Throb");
-  EXPECT_EQ(fade->GetSpeed(), 3000);
-  host::ui::ProcessPendingEvents();
-  EXPECT_EQ(speedField(), nullptr);
-
-  // Values typed but not committed reach the effect before the project is stored or built.
+// The "Fade In" panel: the controls side by side, each showing its whole text, and what
+// typing in the speed field gives the message.
+TEST_F(MessagePageTest, TheFadeInPanelReadsSecondsAsMilliseconds) {
+  Click("bAdd");
   Choose("mTfx", 1);
+  bool ran = false;
+  apptest::Soon([&] {
+    QWidget* dialog = apptest::ShownWindowNamed("EffectProperties");
+    ASSERT_NE(dialog, nullptr);
+    ran = true;
+    QList<QLabel*> labels = dialog->findChildren<QLabel*>();
+    ASSERT_EQ(labels.size(), 2);
+    QList<QLineEdit*> fields = dialog->findChildren<QLineEdit*>();
+    ASSERT_EQ(fields.size(), 1);
+    QLineEdit* speed = fields[0];
+    for (QLabel* l : labels) {
+      EXPECT_GE(l->width(), l->sizeHint().width()) << l->text().toStdString();
+      EXPECT_TRUE(dialog->rect().contains(l->geometry())) << l->text().toStdString();
+    }
+    QLabel* label = labels[0]->text() == "Speed:" ? labels[0] : labels[1];
+    QLabel* unit = label == labels[0] ? labels[1] : labels[0];
+    EXPECT_EQ(label->text(), QString("Speed:"));
+    EXPECT_EQ(unit->text(), QString("sec"));
+    EXPECT_LE(label->geometry().right(), speed->geometry().left());
+    EXPECT_LE(speed->geometry().right(), unit->geometry().left());
+    const struct {
+      const char* typed;
+      int32_t speed;
+    } rows[] = {{"2.5", 2500},  {"0.0005", 0}, {"2.01", 2010},    {"1", 1000},       {"4.35", 4350},
+                {"2x.5", 2500}, {"60", 60000}, {"60.001", 60000}, {"9999999", 60000}};
+    for (const auto& row : rows) {
+      SCOPED_TRACE(row.typed);
+      speed->setFocus();
+      speed->selectAll();
+      QTest::keyClicks(speed, row.typed);
+      QTest::keyClick(speed, Qt::Key_Tab);
+      EXPECT_EQ(Message()->GetEffectSpeed(), row.speed);
+    }
+    dialog->close();
+  });
   Click("bTfx");
-  speed = speedField();
-  ASSERT_NE(speed, nullptr);
-  speed->selectAll();
-  QTest::keyClicks(speed, "0.0005");
-  EXPECT_TRUE(window_->CommitPages(false));
-  EXPECT_EQ(fade->GetSpeed(), 0);
+  EXPECT_TRUE(ran);
+}
+
+// Ctrl+Z and Ctrl+Y in a text field undo and redo the project's steps once the field's text
+// is committed; while the field holds typing of its own not yet committed, they undo that.
+TEST_F(MessagePageTest, UndoKeysInAFieldUndoTheProjectOnceItsTextIsCommitted) {
+  Click("bAdd");
+  const int32_t before = Message()->GetTracking();
+  Type("eTrk", "40", Qt::Key_Tab);
+  ASSERT_EQ(Message()->GetTracking(), 40);
+  const int steps = Steps();
+  QWidget* field = W("eTrk");
+  field->setFocus();
+  QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(Project().GetLoadMessage(0)->GetTracking(), before);
+  EXPECT_EQ(TextOf("eTrk"), QString::number(before));
+  field = W("eTrk");
+  field->setFocus();
+  QTest::keyClick(field, Qt::Key_Y, Qt::ControlModifier);
+  EXPECT_EQ(Project().GetLoadMessage(0)->GetTracking(), 40);
+  EXPECT_EQ(TextOf("eTrk"), QString("40"));
+  EXPECT_EQ(Steps(), steps);
+
+  // Typed, not committed: the keys undo the typing and leave the project alone.
+  field = W("eTrk");
+  field->setFocus();
+  Type("eTrk", "77", Qt::Key_unknown);
+  QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_NE(TextOf("eTrk"), QString("77"));
+  EXPECT_EQ(Project().GetLoadMessage(0)->GetTracking(), 40);
+  EXPECT_EQ(Steps(), steps);
+}
+
+// A click on the list's empty space clears the row, and the page follows: nothing is edited
+// any more, and the project's selection is none.
+TEST_F(MessagePageTest, AClickOnTheListsEmptySpaceLeavesNothingSelected) {
+  Click("bAdd");
+  Click("bAdd");
+  ASSERT_EQ(Page().GetSelection(), Message(1));
+  auto* list = qobject_cast<QTreeView*>(W("lMsg"));
+  ASSERT_NE(list, nullptr);
+  const QRect last = list->visualRect(list->model()->index(1, 0));
+  const QPoint below(last.center().x(), last.bottom() + 3 * last.height());
+  ASSERT_LT(below.y(), list->viewport()->height());
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, below);
+  EXPECT_TRUE(list->selectionModel()->selectedRows().isEmpty());
+  EXPECT_EQ(Page().GetSelection(), nullptr);
+  EXPECT_EQ(Project().GetLoadMessageSelection(), -1);
+  EXPECT_FALSE(W("eTxt")->isEnabled());
+  EXPECT_EQ(TextOf("eTxt"), QString(""));
+  // A row clicked again is edited again.
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+  EXPECT_EQ(Page().GetSelection(), Message(0));
+  EXPECT_TRUE(W("eTxt")->isEnabled());
 }
 
 // A message's font, size and effect are written with the project and read back, and the page
@@ -471,52 +595,6 @@ TEST_F(MessagePageTest, FontSizeAndEffectSurviveSavingAndOpening) {
   EXPECT_EQ(TextOf("mTfx"), QString("Trail Dots"));
   EXPECT_EQ(TextOf("bFnt").toStdWString(), FontButton::LabelFor(m.GetFont()));
   EXPECT_EQ(TextOf("eTxt"), QString("Saved"));
-}
-
-// The "Fade In" panel on its own: the controls where the panel puts them, and what typing in
-// the speed field gives.
-TEST_F(MessagePageTest, TheFadeInPanelReadsSecondsAsMilliseconds) {
-  auto* fade = static_cast<FadeInTextEffect*>(Project().GetTextEffectLibrary().FindByName(L"Fade In"));
-  ASSERT_NE(fade, nullptr);
-  PageHostDialog& properties = Page().GetPropertiesWindow();
-  properties.SetEffect(fade);
-  host::ui::Window* w = properties.GetWindowRef();
-  const struct {
-    int number;
-    host::ui::Rect bounds;
-    const char* text;
-  } controls[] = {{7000, {0, 0, 40, 16}, "Speed:"}, {7001, {48, 0, 98, 16}, nullptr}, {7002, {106, 0, 126, 16}, "sec"}};
-  for (const auto& c : controls) {
-    auto control = w->FindControl(static_cast<uint32_t>(c.number), MessagePage::kPropertiesNumber);
-    ASSERT_NE(control, nullptr) << c.number;
-    EXPECT_EQ(control->Bounds(), c.bounds) << c.number;
-    if (c.text != nullptr) {
-      EXPECT_EQ(control->Text(), Utf8ToWide(c.text));
-    }
-  }
-  auto* speed = qobject_cast<QLineEdit*>(w->FindControl(7001, MessagePage::kPropertiesNumber)->Widget());
-  ASSERT_NE(speed, nullptr);
-  const struct {
-    const char* typed;
-    int32_t speed;
-    bool applied;
-  } rows[] = {{"2.5", 2500, true},  {"0.0005", 0, true},  {"2.01", 2010, true},    {"1", 1000, true},
-              {"4.35", 4350, true}, {"2x.5", 2500, true}, {"9999999", 2500, false}};
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.typed);
-    speed->setFocus();
-    speed->selectAll();
-    QTest::keyClicks(speed, row.typed);
-    EXPECT_EQ(properties.ApplyPanel(), row.applied);
-    EXPECT_EQ(fade->GetSpeed(), row.speed);
-  }
-  fade->SetSpeed(1500);
-  fade->LoadPanel();
-  EXPECT_EQ(speed->text(), QString("1.50"));
-  properties.SetEffect(nullptr);
-  host::ui::ProcessPendingEvents();
-  EXPECT_EQ(w->FindControl(7001, MessagePage::kPropertiesNumber), nullptr);
-  fade->SetSpeed(1000);
 }
 
 }  // namespace

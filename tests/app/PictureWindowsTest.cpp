@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/UpdateCheck.h"
 #include "host/ui/Application.h"
 #include "host/ui/Window.h"
 #include "tests/app/AppTestSupport.h"
@@ -15,10 +16,12 @@
 
 namespace {
 
-TEST(PictureWindows, TheVersionLineHasThreeDigitsOfMinor) {
-  EXPECT_EQ(FormatVersionLine(1, 210), L"Version 1.210");
-  EXPECT_EQ(FormatVersionLine(1, 5), L"Version 1.005");
-  EXPECT_EQ(FormatVersionLine(2, 0), L"Version 2.000");
+// The version line reads as the program's version does elsewhere ("--version": 1.2.10).
+TEST(PictureWindows, TheVersionLineReadsAsTheProgramsVersion) {
+  EXPECT_EQ(FormatVersionLine(1, 210), L"Version 1.2.10");
+  EXPECT_EQ(FormatVersionLine(1, 5), L"Version 1.0.5");
+  EXPECT_EQ(FormatVersionLine(2, 0), L"Version 2.0.0");
+  EXPECT_EQ(FormatVersionLine(UpdateCheck::kMajor, UpdateCheck::kMinor), L"Version 1.2.10");
 }
 
 SplashInfo StartUpSplash(const wchar_t* pictureFile) {

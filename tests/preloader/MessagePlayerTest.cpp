@@ -4,6 +4,7 @@
 // project puts them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <sstream>
@@ -111,7 +112,8 @@ TEST_F(MessagePlayerTest, TextsFollowTheLoadAndEffectsAnimateTheirLetters) {
   late->SetStartPercent(30);
   late->SetEndType(kEndPercent);
   late->SetEndPercent(30);  // counted from the start: gone past 60 percent
-  AddLoadMessage(L"Fade", L"Fade In", 100, 160);
+  // Half a second at 60 frames a second: a fade of 30 frames.
+  ASSERT_TRUE(AddLoadMessage(L"Fade", L"Fade In", 100, 160)->SetEffectSpeed(500));
   AddLoadMessage(L"Flick", L"Flicker", 100, 200);
   AddLoadMessage(L"Throb", L"Throb", 100, 240);
   AddLoadMessage(L"Go", L"Trail Dots", 100, 280);
@@ -205,11 +207,14 @@ TEST_F(MessagePlayerTest, TextsFollowTheLoadAndEffectsAnimateTheirLetters) {
   EXPECT_GE(mixedEnd - mixedStart, 19) << log;
   EXPECT_LE(mixedEnd - mixedStart, 22) << log;
 
-  // Fade In: rises over twelve frames to full and stays.
-  ASSERT_GT(fade.size(), 20u);
+  // Fade In: rises over the message's half second (30 frames) to full and stays.
+  ASSERT_GT(fade.size(), 40u);
   for (size_t i = 1; i < fade.size(); ++i) EXPECT_GE(fade[i], fade[i - 1]) << log;
   EXPECT_LT(fade.front(), 100) << log;
   EXPECT_NEAR(fade.back(), 100, 0.5) << log;
+  const auto rising = std::count_if(fade.begin(), fade.end(), [](double a) { return a > 0.5 && a < 99.5; });
+  EXPECT_GE(rising, 22) << log;
+  EXPECT_LE(rising, 30) << log;
   // Flicker: visible one frame in three.
   for (size_t i = 0; i + 3 <= flicker.size(); ++i) {
     int shown = 0;

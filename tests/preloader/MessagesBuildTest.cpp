@@ -266,6 +266,31 @@ TEST_F(MessageMovieTest, EachEffectAnimatesItsLetterSpriteForItsFrames) {
   }
 }
 
+// The message's Fade In speed sets the length of the fade in frames of the movie's rate.
+TEST_F(MessageMovieTest, TheFadeLastsTheMessagesSpeed) {
+  const struct {
+    int32_t speed;
+    float fps;
+    uint16_t frames;  // frame 0 hidden, then one frame per step
+  } cases[] = {{1000, 12.0f, 13}, {2500, 12.0f, 31}, {500, 60.0f, 31}, {0, 12.0f, 2}, {60000, 24.0f, 1441}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.speed) + " ms at " + std::to_string(c.fps));
+    while (project.GetLoadMessageCount() > 0) project.DeleteLoadMessage(0);
+    project.SetTargetFps(c.fps);
+    ASSERT_TRUE(AddLoadMessage(L"Hi", L"Fade In")->SetEffectSpeed(c.speed));
+    ASSERT_TRUE(Build());
+    PlaceObject2Tag* msg = InLoader(L"msg0");
+    ASSERT_NE(msg, nullptr);
+    DefineSpriteTag* sprite = Sprite(msg->characterId);
+    ASSERT_NE(sprite, nullptr);
+    const std::vector<PlaceObject2Tag*> letters = Placements(*sprite);
+    ASSERT_FALSE(letters.empty());
+    DefineSpriteTag* letter = Sprite(letters[0]->characterId);
+    ASSERT_NE(letter, nullptr);
+    EXPECT_EQ(letter->GetFrameCount(), c.frames);
+  }
+}
+
 TEST_F(MessageMovieTest, AMessageThatStartsLateWaitsInATwoFrameWrapper) {
   struct Case {
     StartType type;

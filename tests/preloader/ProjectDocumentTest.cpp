@@ -276,6 +276,44 @@ TEST(ProjectDocument, FilesOfTheEarlierUnescapedFormReadTheSame) {
   EXPECT_EQ(p.GetLoadMessage(0)->GetTextEffect()->GetName(), WideString(L"Fade In"));
 }
 
+// Each message keeps its own Fade In speed through saving and opening; a file without the
+// speed, or with one out of range, reads the default of one second.
+TEST(ProjectDocument, EachMessageKeepsItsEffectSpeed) {
+  ScratchDir dir;
+  {
+    PreloaderData p;
+    for (int32_t speed : {2500, 0, 1000}) {
+      auto* m = new LoadMessage;
+      m->SetText(L"m");
+      m->SetTextEffect(p.GetTextEffectLibrary().FindByName(L"Fade In"));
+      ASSERT_TRUE(m->SetEffectSpeed(speed));
+      p.InsertLoadMessage(m, 1000);
+    }
+    EXPECT_FALSE(p.GetLoadMessage(0)->SetEffectSpeed(60001));
+    EXPECT_FALSE(p.GetLoadMessage(0)->SetEffectSpeed(-1));
+    ASSERT_TRUE(SaveProjectFile(dir.Path("speeds.plw"), p));
+  }
+  PreloaderData back;
+  ASSERT_TRUE(OpenProjectFile(dir.Path("speeds.plw"), back));
+  ASSERT_EQ(back.GetLoadMessageCount(), 3);
+  EXPECT_EQ(back.GetLoadMessage(0)->GetEffectSpeed(), 2500);
+  EXPECT_EQ(back.GetLoadMessage(1)->GetEffectSpeed(), 0);
+  EXPECT_EQ(back.GetLoadMessage(2)->GetEffectSpeed(), 1000);
+
+  WriteText(dir.Native("old.plw"),
+            FileWith("<preloader_data >\n<load_messages selection=\"-1\" >\n"
+                     "<load_message txt=\"a\" >\n<text_fx name=\"Fade In\" />\n</load_message>\n"
+                     "<load_message txt=\"b\" >\n<text_fx name=\"Fade In\" speed=\"99999\" />\n</load_message>\n"
+                     "<load_message txt=\"c\" >\n<text_fx name=\"Fade In\" speed=\"1500\" />\n</load_message>\n"
+                     "</load_messages>\n</preloader_data>\n"));
+  PreloaderData old;
+  ASSERT_TRUE(OpenProjectFile(dir.Path("old.plw"), old));
+  ASSERT_EQ(old.GetLoadMessageCount(), 3);
+  EXPECT_EQ(old.GetLoadMessage(0)->GetEffectSpeed(), 1000);
+  EXPECT_EQ(old.GetLoadMessage(1)->GetEffectSpeed(), 1000);
+  EXPECT_EQ(old.GetLoadMessage(2)->GetEffectSpeed(), 1500);
+}
+
 // The element line of a saved document that starts with the given text.
 std::string LineStarting(const std::string& text, const std::string& start) {
   const size_t at = text.find("\n" + start);

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QTabBar>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <string>
 #include <vector>
@@ -306,6 +307,32 @@ TEST_F(Tabs, ClickingATabShowsItsPaneAndTellsTheListeners) {
   QTest::mouseClick(window.W("ok  "), Qt::LeftButton);
   EXPECT_EQ(window.commands, std::vector<uint32_t>{FourCC("ok  ")});
   EXPECT_EQ(changes.size(), 1u);
+}
+
+// The arrow keys and the mouse wheel on the tab bar change the page with the tab, once each.
+TEST_F(Tabs, KeysAndTheWheelChangeThePageWithTheTab) {
+  auto* bar = static_cast<QTabBar*>(window.W("tbPl"));
+  bar->setFocus();
+  QTest::keyClick(bar, Qt::Key_Right);
+  EXPECT_EQ(bar->currentIndex(), 1);
+  EXPECT_TRUE(PaneShown(1001));
+  EXPECT_FALSE(PaneShown(1000));
+  EXPECT_EQ(changes, std::vector<int>{2});
+  QTest::keyClick(bar, Qt::Key_Left);
+  EXPECT_TRUE(PaneShown(1000));
+  EXPECT_FALSE(PaneShown(1001));
+  EXPECT_EQ(changes, (std::vector<int>{2, 1}));
+  const QPoint at = bar->tabRect(0).center();
+  QWheelEvent down(at, bar->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                   false);
+  QApplication::sendEvent(bar, &down);
+  EXPECT_EQ(bar->currentIndex(), 1);
+  EXPECT_TRUE(PaneShown(1001));
+  EXPECT_EQ(changes, (std::vector<int>{2, 1, 2}));
+  // The program's own choice of tab changes the page once, without a second round.
+  tabs.SelectTab(0, true);
+  EXPECT_TRUE(PaneShown(1000));
+  EXPECT_EQ(changes, (std::vector<int>{2, 1, 2, 1}));
 }
 
 TEST_F(Tabs, SelectingPastTheLastPaneHidesThemAllAndStillSignals) {

@@ -2,7 +2,10 @@
 // panes, and the life of windows and of the wrappers bound to them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QAbstractButton>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
@@ -345,6 +348,40 @@ TEST(DialogWindowModal, ADialogOpensOverItsParentAndOnTheScreen) {
     }
   }
   parent.Destroy();
+}
+
+// In a modal dialog Return and Enter press the default button and Escape the cancel button,
+// wherever the focus is; a window that is not modal leaves the keys alone.
+TEST(DialogWindowModal, ReturnAndEscapePressTheDefaultAndTheCancelButton) {
+  const struct {
+    Qt::Key key;
+    int result;
+  } cases[] = {{Qt::Key_Return, int(FourCC("ok  "))},
+               {Qt::Key_Enter, int(FourCC("ok  "))},
+               {Qt::Key_Escape, int(FourCC("not!"))}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    RecordingWindow w;
+    w.onCommand = [&w](uint32_t command) { return w.EndDialog(int(command)); };
+    uitest::Soon([&] {
+      QWidget* root = w.GetWindowRef()->Widget();
+      QApplication::setActiveWindow(root);
+      QWidget* cancel = WidgetOf(w.GetWindowRef(), "not!", 9);
+      cancel->setFocus();
+      QTest::keyClick(c.key == Qt::Key_Escape ? WidgetOf(w.GetWindowRef(), "ok  ", 9) : cancel, c.key);
+      // Whatever happened, the loop ends.
+      if (w.GetWindowRef() != nullptr) w.EndDialog(-7);
+    });
+    EXPECT_EQ(w.DoModal(TestNib(), L"IDD_SMALL", nullptr, 9), c.result);
+  }
+  RecordingWindow modeless;
+  modeless.onCommand = [](uint32_t) { return true; };
+  ASSERT_TRUE(modeless.CreateModeless(TestNib(), L"IDD_SMALL", nullptr, 9));
+  modeless.Show(true);
+  QTest::keyClick(WidgetOf(modeless.GetWindowRef(), "not!", 9), Qt::Key_Escape);
+  QTest::keyClick(WidgetOf(modeless.GetWindowRef(), "not!", 9), Qt::Key_Return);
+  EXPECT_EQ(std::count(modeless.log.begin(), modeless.log.end(), "command ok  "), 0);
+  EXPECT_EQ(std::count(modeless.log.begin(), modeless.log.end(), "command not!"), 0);
 }
 
 TEST(DialogWindowModal, ModalLoopsNestAndEndInOrder) {

@@ -16,6 +16,7 @@
 
 #include "UiTestSupport.h"
 #include "host/ui/FileChooser.h"
+#include "platform/WideString.h"
 #include "ui/FileDialog.h"
 
 using namespace ui;
@@ -151,6 +152,33 @@ TEST(FileDialog, ReplyHoldsEveryChosenPathAndTheFilterInEffect) {
   EXPECT_EQ(reply.path, L"/a/1.swf");
   EXPECT_EQ(reply.morePaths, (std::vector<WideString>{L"/a/2.swf", L"/a/3.swf"}));
   EXPECT_EQ(reply.filterIndex, 0);
+}
+
+// A save chooser opens in the folder it is given, and a name typed without an extension gets
+// the default one; a name with an extension of its own keeps it.
+TEST(FileDialog, ASavedNameWithoutExtensionGetsTheDefaultOne) {
+  const struct {
+    const wchar_t* typed;
+    const wchar_t* saved;
+  } cases[] = {{L"/p/intro", L"/p/intro.plw"},
+               {L"/p/intro.plw", L"/p/intro.plw"},
+               {L"/p/intro.v2", L"/p/intro.v2"},
+               {L"/p.d/intro", L"/p.d/intro.plw"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.typed));
+    FileDialogOptions options;
+    options.defaultExtension = L"plw";
+    options.defaultName = L"intro.plw";
+    options.folder = L"/p";
+    ChooserAnswer answer({true, {c.typed}, 0});
+    SaveFileDialog dialog;
+    FileDialogResult reply;
+    ASSERT_TRUE(dialog.Run(reply, nullptr, &options));
+    EXPECT_EQ(answer.asked.folder, L"/p");
+    EXPECT_EQ(answer.asked.defaultName, L"intro.plw");
+    EXPECT_EQ(answer.asked.defaultSuffix, L"plw");
+    EXPECT_EQ(reply.path, c.saved);
+  }
 }
 
 TEST(FileDialog, CancelOrAnItemWithoutAPath) {

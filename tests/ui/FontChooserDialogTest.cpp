@@ -86,7 +86,7 @@ void TypeSize(host::ui::Window* w, const QString& text) {
   edit->end(false);
   for (int i = 0; i < 8; ++i) QTest::keyClick(edit, Qt::Key_Backspace);
   QTest::keyClicks(edit, text);
-  QTest::keyClick(edit, Qt::Key_Return);
+  QTest::keyClick(edit, Qt::Key_Tab);
 }
 
 // Runs `act` on the chooser's window once it is shown.
@@ -134,6 +134,10 @@ TEST_F(FontChooserTest, EachWayOfEndingGivesItsAnswerAndFont) {
        },
        kCancel, L"FreeSerif", 3, 24},
       {"closed", [&](host::ui::Window* w) { pick(w), w->Widget()->close(); }, kCancel, L"DejaVu Sans", 0, 12},
+      {"Return", [&](host::ui::Window* w) { pick(w), QTest::keyClick(WidgetOf(w, "eSiz", 0), Qt::Key_Return); }, kOk,
+       L"FreeSerif", 3, 24},
+      {"Escape", [&](host::ui::Window* w) { pick(w), QTest::keyClick(WidgetOf(w, "eSiz", 0), Qt::Key_Escape); },
+       kCancel, L"DejaVu Sans", 0, 12},
       {"typed size",
        [&](host::ui::Window* w) {
          ClickRow(w, "lFnt", QStringLiteral("DejaVu Serif"));

@@ -141,7 +141,9 @@ struct SelectionLog {
   void OnSelect(ListViewItem* item) { rows.push_back(item ? item->row : -99); }
 };
 
-TEST(ListView, ClickingARowEmitsItOnceAndEmptySpaceNothing) {
+// A click on a row emits it once; a click on empty space clears the row and emits that no row
+// is selected (null), so that the owner stops editing the row.
+TEST(ListView, ClickingARowEmitsItOnceAndEmptySpaceNone) {
   ListFixture f;
   f.Column(L"Name");
   for (int i = 0; i < 3; ++i) f.Row(i, L"row");
@@ -153,18 +155,23 @@ TEST(ListView, ClickingARowEmitsItOnceAndEmptySpaceNothing) {
   EXPECT_EQ(log.rows, std::vector<int>{2});
   EXPECT_EQ(f.list.GetSelectedRow(), 2);
   QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(5, view->viewport()->height() - 3));
-  EXPECT_EQ(log.rows, std::vector<int>{2});
+  EXPECT_EQ(log.rows, (std::vector<int>{2, -99}));
+  EXPECT_EQ(f.list.GetSelectedRow(), -1);
   EXPECT_TRUE(f.list.SetRowSelected(0, true));
-  EXPECT_EQ(log.rows, (std::vector<int>{2, 0}));
+  EXPECT_EQ(log.rows, (std::vector<int>{2, -99, 0}));
   f.list.SetRowSelected(0, false);
   f.list.SetRowSelected(2, false);
   EXPECT_EQ(f.list.GetSelectedRow(), -1);
   // Selecting a row that isn't there does nothing.
   f.list.SetRowSelected(7, true);
-  EXPECT_EQ(log.rows, (std::vector<int>{2, 0}));
+  EXPECT_EQ(log.rows, (std::vector<int>{2, -99, 0, -99}));
+  // Rows that go take their selection without a word.
+  EXPECT_TRUE(f.list.SetRowSelected(1, true));
+  log.rows.clear();
   EXPECT_TRUE(f.list.RemoveAllRows());
   EXPECT_EQ(f.list.GetRowCount(), 0);
   EXPECT_EQ(f.Shown(), std::vector<std::wstring>{});
+  EXPECT_EQ(log.rows, std::vector<int>{});
 }
 
 }  // namespace
