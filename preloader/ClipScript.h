@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <vector>
 
 #include "swf/ActionConstantPool.h"
 #include "swf/ActionPush.h"
@@ -20,7 +21,7 @@ class ClipScript {
 
   ClipScript& Pool(std::initializer_list<const wchar_t*> strings) {
     auto pool = std::make_unique<ActionConstantPool>();
-    for (const wchar_t* s : strings) pool->strings.emplace_back(s);
+    pool->SetStrings(std::vector<WideString>(strings.begin(), strings.end()));
     record_->AddAction(std::move(pool));
     return *this;
   }

@@ -323,6 +323,12 @@ void PreloaderBuilder::AddImportActions(DoActionTag& actions) {
     }
     RecordStart(s, item, i);
     s.Land(pastPart);
+    // The part is skipped by one If, whose offset is a signed 16-bit field: an address too
+    // long for it cannot be carried.
+    if (!LoaderScriptWriter::CanJumpOver(pastPart)) {
+      Fail("Import " + std::to_string(i + 1) + "'s address is " + std::to_string(WideToUtf8(url).size()) +
+           " bytes long, more than the script that loads it can carry (32767 bytes with the actions beside it).");
+    }
   }
   for (int i = 0; i < count; ++i) {
     const ImportItem& item = *project_->GetImport(i);

@@ -13,6 +13,7 @@
 #include "swf/ActionPush.h"
 #include "swf/DoActionTag.h"
 #include "swf/OperandActions.h"
+#include "swf/SimpleActions.h"
 
 // One value of a Push.
 struct ScriptValue {
@@ -36,20 +37,48 @@ class LoaderScriptWriter {
   // that it does not hold yet.
   LoaderScriptWriter(DoActionTag& actions, ActionConstantPool* pool) : actions_(actions), pool_(pool) {}
 
+  // One Push of the values, in order. A referenced text the pool cannot take (its 16-bit
+  // length is full) is pushed inline instead; a text longer than one Push holds is pushed in
+  // pieces joined on the stack (PushLongText), the values around it in Pushes of their own.
   LoaderScriptWriter& Push(std::initializer_list<ScriptValue> values) {
     auto push = std::make_unique<ActionPush>();
+    const auto addText = [&](const WideString& text) {
+      if (push->AddString(text) != 0) return;
+      if (!push->values.empty()) actions_.AddAction(std::exchange(push, std::make_unique<ActionPush>()));
+      if (push->AddString(text) == 0) PushLongText(actions_, text);
+    };
     for (const ScriptValue& v : values) {
       switch (v.kind) {
-        case ScriptValue::kPoolRef: push->AddConstant8(pool_ ? pool_->AddString(v.text) : -1); break;
+        case ScriptValue::kPoolRef: {
+          const int index = pool_ ? pool_->AddString(v.text) : -1;
+          if (index < 0 || push->AddConstant8(index) == 0) addText(v.text);
+          break;
+        }
         case ScriptValue::kPoolIndex: push->AddConstant8(static_cast<int>(v.number)); break;
-        case ScriptValue::kInline: push->AddString(v.text); break;
+        case ScriptValue::kInline: addText(v.text); break;
         case ScriptValue::kInt: push->AddInteger(static_cast<int32_t>(v.number)); break;
         case ScriptValue::kDouble: push->AddDouble(v.number); break;
         case ScriptValue::kBool: push->AddBoolean(v.number != 0); break;
       }
     }
-    actions_.AddAction(std::move(push));
+    if (!push->values.empty()) actions_.AddAction(std::move(push));
     return *this;
+  }
+
+  // Leaves the text on the stack: one Push when it fits in one, else Pushes of pieces that
+  // each fit, every piece after the first joined to the text so far with StringAdd.
+  static void PushLongText(DoActionTag& actions, const WideString& text) {
+    auto whole = std::make_unique<ActionPush>();
+    if (whole->AddString(text) != 0) {
+      actions.AddAction(std::move(whole));
+      return;
+    }
+    // A character takes at most four bytes in any text encoding of a movie (UTF-8 at most).
+    constexpr size_t kPieceCharacters = (ActionPush::kMaxPayload - 2) / 4;
+    for (size_t at = 0; at < text.size(); at += kPieceCharacters) {
+      actions.AddAction(std::make_unique<ActionPush>(WideString(text.substr(at, kPieceCharacters))));
+      if (at > 0) actions.AddAction(std::make_unique<ActionStringAdd>());
+    }
   }
 
   template <typename Action, typename... Args>
@@ -74,6 +103,12 @@ class LoaderScriptWriter {
   LoaderScriptWriter& Land(Branch branch) {
     actions_.EndBranch(branch);
     return *this;
+  }
+
+  // Whether a landed branch's offset fits its signed 16-bit field.
+  static bool CanJumpOver(Branch branch) {
+    const int32_t offset = static_cast<const ActionBranch*>(branch)->offset;
+    return offset >= -32768 && offset <= 32767;
   }
 
   // A DefineFunction whose body is the actions appended until EndFunction, which sets its

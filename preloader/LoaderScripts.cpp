@@ -423,8 +423,8 @@ bool PreloaderBuilder::AddMovieClipLoaderActions(DoActionTag& actions) const {
   // equals one of the other names.
   auto pool = std::make_unique<ActionConstantPool>();
   const WideString url = GetTargetUrl();
-  pool->strings = {L"mcLoader", L"MovieClipLoader", L"loadListener", L"Object", L"addListener", L"ptgt",
-                   url,         L"loadClip",        L"onLoadStart",  L"stop"};
+  pool->SetStrings({L"mcLoader", L"MovieClipLoader", L"loadListener", L"Object", L"addListener", L"ptgt", url,
+                    L"loadClip", L"onLoadStart", L"stop"});
   // Its length (the header's 3 bytes not counted) is a 16-bit field.
   if (pool->Size() - 3 > 0xFFFF) return false;
   const bool tracking = actions.IsBranchTracking();

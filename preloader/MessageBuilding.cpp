@@ -3,6 +3,7 @@
 #include <array>
 
 #include "media/FontCollection.h"
+#include "preloader/LoaderScriptWriter.h"
 #include "preloader/Messages.h"
 #include "preloader/TextEffect.h"
 #include "swf/ActionConstantPool.h"
@@ -57,10 +58,8 @@ void ScanText(const WideString& text, Literal literal, Value placeholder) {
 }
 
 void PushVariable(DoActionTag& actions, ActionConstantPool& pool, const wchar_t* name) {
-  auto push = std::make_unique<ActionPush>();
-  push->AddConstant8(pool.AddString(name));
-  actions.AddAction(std::move(push));
-  actions.AddAction(std::make_unique<ActionGetVariable>());
+  // Through the pool, or inline where the pool is full.
+  LoaderScriptWriter(actions, &pool).Push({ScriptValue::Ref(name)}).Add<ActionGetVariable>();
 }
 
 void PushDouble(DoActionTag& actions, double value) {
@@ -125,7 +124,7 @@ void ProgressMessage::BuildPlaceholderActions(DoActionTag& actions, ActionConsta
   };
   const auto flushLiteral = [&] {
     if (!pending) return;
-    actions.AddAction(std::make_unique<ActionPush>(literal));
+    LoaderScriptWriter::PushLongText(actions, literal);
     joined();
     literal.clear();
     pending = false;

@@ -405,6 +405,8 @@ bool PreloaderBuilder::AddTargetFrames(SwfFileWriter& writer) {
   targetScript->SetBranchTracking(false, true);
   const bool preview = project_->IsPreview();
   if (IsExternalTarget() && !preview) {
+    // As the merge refuses a project that names no target, so does the load of one.
+    if (project_->GetTargetUrl().empty()) return Fail("No target movie is named to load.");
     const uint16_t holderId = ++*characterIds_;
     auto holder = std::make_unique<DefineSpriteTag>(holderId, 0);
     AddSpriteFrame(*holder, nullptr);

@@ -153,10 +153,10 @@ std::unique_ptr<ActionListingLine> ListAction(const ActionRecord& action) {
     case ActionKind::ConstantPool: {
       const auto& a = static_cast<const ActionConstantPool&>(action);
       WideString list;
-      for (size_t i = 0; i < a.strings.size(); ++i) {
+      for (size_t i = 0; i < a.Strings().size(); ++i) {
         if (i) list += L", ";
         list += Format(L"%d: ", static_cast<int>(i + 1));
-        list += a.strings[i];
+        list += a.Strings()[i];
       }
       return FormatListingLine(a.Clone(), L"\tConstantPool %ls", list.c_str());
     }

@@ -174,28 +174,40 @@ uint32_t DoActionTag::AddAction(std::unique_ptr<ActionRecord> action) {
   const uint32_t size = action->Size();
   if (!trackingOff) {
     // Every open branch spans the new action, not only the innermost one.
-    for (ActionBranch* branch : openBranches_) branch->offset += static_cast<int32_t>(size);
-    if (action->IsBranch()) openBranches_.push_back(static_cast<ActionBranch*>(action.get()));
+    for (auto& open : openBranches_) open.first->offset += static_cast<int32_t>(size);
+    if (action->IsBranch()) openBranches_.emplace_back(static_cast<ActionBranch*>(action.get()), actions_.size());
   }
   actions_.push_back(std::move(action));
   return size;
 }
 
+// A branch that closes spans what was appended while it was open; only its own span changes,
+// so only it is measured again (a list built with thousands of branches stays linear).
 void DoActionTag::EndBranch() {
-  if (!openBranches_.empty()) openBranches_.pop_back();
-  ComputeBranchSpans();
+  if (openBranches_.empty()) {
+    ComputeBranchSpans();
+    return;
+  }
+  const size_t index = openBranches_.back().second;
+  openBranches_.pop_back();
+  ComputeBranchSpan(index);
 }
 
 void DoActionTag::EndBranch(const ActionRecord* branch) {
-  const auto it = std::find(openBranches_.begin(), openBranches_.end(), branch);
+  const auto it = std::find_if(openBranches_.begin(), openBranches_.end(),
+                               [branch](const auto& open) { return open.first == branch; });
   if (it == openBranches_.end()) return;
+  const size_t index = it->second;
   openBranches_.erase(it);
-  ComputeBranchSpans();
+  ComputeBranchSpan(index);
 }
 
 void DoActionTag::SetBranchTracking(bool on, bool forgetOpen) {
   trackingOff = !on;
-  if (forgetOpen) openBranches_.clear();
+  if (!forgetOpen) return;
+  // A forgotten branch keeps the span it has reached.
+  for (const auto& open : openBranches_) ComputeBranchSpan(open.second);
+  openBranches_.clear();
 }
 
 void DoActionTag::Clear() {
@@ -237,6 +249,23 @@ void DoActionTag::ComputeBranchSpans() {
       branch->spanBytes = static_cast<uint32_t>(prefix[i + 1] - prefix[k]);
     }
   }
+}
+
+void DoActionTag::ComputeBranchSpan(size_t index) {
+  if (index >= actions_.size() || !actions_[index]->IsBranch()) return;
+  auto* branch = static_cast<ActionBranch*>(actions_[index].get());
+  const int64_t off = branch->offset;
+  int64_t bytes = 0;
+  size_t count = 0;
+  if (off > 0) {
+    // Forward from the action after the branch, until the offset is covered.
+    for (size_t k = index + 1; k < actions_.size() && bytes < off; ++k, ++count) bytes += actions_[k]->Size();
+  } else if (off < 0) {
+    // Backward from the branch itself: its own bytes count.
+    for (size_t k = index + 1; k > 0 && bytes < -off; --k, ++count) bytes += actions_[k - 1]->Size();
+  }
+  branch->spanCount = static_cast<uint32_t>(count);
+  branch->spanBytes = static_cast<uint32_t>(bytes);
 }
 
 size_t DoActionTag::Read(SwfReader& reader) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "swf/ActionRecord.h"
@@ -49,7 +50,7 @@ class DoActionTag : public SwfTag {
   // Takes the action and appends it; returns its Size(). With tracking on, its
   // size is added to every open branch, and a Jump or If opens a branch.
   uint32_t AddAction(std::unique_ptr<ActionRecord> action);
-  // Closes the innermost open branch (nothing when none is open).
+  // Closes the innermost open branch (when none is open, rebuilds every branch's span).
   void EndBranch();
   // Closes the given open branch wherever it stands among the open ones (nothing when it is
   // not open): it lands where the next action is appended.
@@ -70,6 +71,9 @@ class DoActionTag : public SwfTag {
   size_t WriteActions(SwfBitWriter& writer, bool withHeader);
   // Rebuilds the span of every Jump and If from its stored offset.
   void ComputeBranchSpans();
+  // Rebuilds the span of the Jump or If at the index from its stored offset, walking only the
+  // actions it spans.
+  void ComputeBranchSpan(size_t index);
 
   const std::vector<std::unique_ptr<ActionRecord>>& Actions() const { return actions_; }
   size_t ActionCount() const { return actions_.size(); }
@@ -86,7 +90,8 @@ class DoActionTag : public SwfTag {
   std::vector<uint8_t> tail;
 
  private:
-  std::vector<ActionBranch*> openBranches_;  // innermost last; owned by actions_
+  // The open branches, innermost last, each with its index in actions_ (which owns it).
+  std::vector<std::pair<ActionBranch*, size_t>> openBranches_;
   std::vector<std::unique_ptr<ActionRecord>> actions_;
 };
 

@@ -111,7 +111,7 @@ bool MovieVariableReader::ScanActions(DoActionTag& tag) {
         }
         break;
       }
-      case ActionKind::ConstantPool: pool_ = std::move(static_cast<ActionConstantPool&>(*action).strings); break;
+      case ActionKind::ConstantPool: pool_ = static_cast<ActionConstantPool&>(*action).TakeStrings(); break;
       default:
         if (action->ActionCode() == 0x88) {
           // A pool whose bytes do not fit its layout: later references find no strings.

@@ -201,6 +201,9 @@ TEST(DisplayTypesTest, PieShapesAndTurns) {
 
 class DisplayTypesBuildTest : public ::testing::Test {
  protected:
+  // A preloader loads a target: one is named (it need not exist).
+  DisplayTypesBuildTest() { project.SetTargetUrl(L"target.swf"); }
+
   PreloaderDisplay* Show(const std::string& path) {
     std::string why;
     PreloaderDisplay* display = displaytest::ShowDisplay(project, path, &why);

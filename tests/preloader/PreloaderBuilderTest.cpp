@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "platform/TempFolder.h"
+#include "preloader/ImportItem.h"
+#include "preloader/Messages.h"
 #include "preloader/PreloaderBuilder.h"
 #include "preloader/PreloaderData.h"
 #include "preloader/ProjectDocument.h"
@@ -21,6 +23,8 @@
 #include "tests/preloader/ProjectTestSupport.h"
 #include "tests/preloader/ScriptNotation.h"
 #include "tests/support/ActionChecker.h"
+#include "tests/support/ActionDecoder.h"
+#include "tests/support/AvmVerifier.h"
 #include "tests/support/MovieInflater.h"
 
 namespace {
@@ -202,9 +206,10 @@ TEST_F(PreloaderBuilderTest, DisplayPreviewStageAndLoaderEnd) {
 
 TEST_F(PreloaderBuilderTest, ProtectAndPlacementOffsets) {
   const std::string file = dir.Native("p.plw");
-  projecttest::WriteText(file, projecttest::FileWith("<preloader_data target_xpos=\"5\" target_ypos=\"-3\" "
-                                                     "protect=\"true\" target_type=\"external\" >\n"
-                                                     "</preloader_data>\n"));
+  projecttest::WriteText(file,
+                         projecttest::FileWith("<preloader_data target_xpos=\"5\" target_ypos=\"-3\" "
+                                               "protect=\"true\" target_type=\"external\" target_url=\"t.swf\" >\n"
+                                               "</preloader_data>\n"));
   std::string error;
   ASSERT_TRUE(OpenProjectFile(Utf8ToWide(file), project, &error)) << error;
   ASSERT_TRUE(project.SetTargetOriginX(-7));
@@ -335,6 +340,166 @@ TEST_F(PreloaderBuilderTest, AnAddressLongerThanItsScriptActionCarriesIsRefused)
   }
 }
 
+// The texts a script leaves on the stack as it runs straight through: every string a Push
+// gives (a pool reference as its string) and every join of two by StringAdd or Add2. Other
+// actions are passed over; the loader joins the pieces of a long text right after their Pushes.
+std::set<std::string> TextsOnTheStack(const std::vector<uint8_t>& bytes) {
+  std::set<std::string> texts;
+  std::vector<std::optional<std::string>> stack;
+  std::vector<std::string> pool;
+  size_t at = 0;
+  actiondecode::Record record;
+  while (at < bytes.size() &&
+         actiondecode::ReadRecord(bytes.data(), bytes.size(), at, record) == actiondecode::RecordStatus::kOk) {
+    actiondecode::Cursor cursor{bytes.data() + record.payload, record.length};
+    if (record.code == 0x88) {
+      pool.clear();
+      for (uint16_t n = cursor.U16(); n > 0 && !cursor.bad; --n) pool.push_back(cursor.Text());
+    } else if (record.code == 0x96) {
+      actiondecode::PushValue value;
+      while (cursor.pos < cursor.n && actiondecode::ReadPushValue(cursor, value)) {
+        std::optional<std::string> text;
+        if (value.type == actiondecode::kPushString) text = value.text;
+        if ((value.type == actiondecode::kPushConstant8 || value.type == actiondecode::kPushConstant16) &&
+            value.index < pool.size())
+          text = pool[value.index];
+        if (text) texts.insert(*text);
+        stack.push_back(text);
+      }
+    } else if ((record.code == 0x21 || record.code == 0x47) && stack.size() >= 2) {
+      std::optional<std::string> b = stack.back();
+      stack.pop_back();
+      std::optional<std::string> a = stack.back();
+      stack.pop_back();
+      stack.push_back(a && b ? std::optional<std::string>(*a + *b) : std::nullopt);
+      if (stack.back()) texts.insert(*stack.back());
+    }
+    at += record.size;
+  }
+  return texts;
+}
+
+// Texts and counts past what one script action holds (a Push or the constant pool, whose
+// lengths are 16-bit fields, an If whose offset is a signed 16-bit field): the movie carries
+// each whole, in scripts whose every action finds its values on the stack, or the build is
+// refused with a message naming the item. Never a movie that lacks what the project says.
+TEST_F(PreloaderBuilderTest, LongTextsAndLargeCountsAreCarriedWholeOrRefused) {
+  const auto progress = [](const std::wstring& text) {
+    return [text](PreloaderData& p) {
+      auto* message = new ProgressMessage;
+      message->SetText(text);
+      p.InsertProgressMessage(message, 0);
+    };
+  };
+  const auto imports = [](int count, const std::wstring& tail) {
+    return [count, tail](PreloaderData& p) {
+      for (int i = 0; i < count; ++i) {
+        auto* item = new ImportItem;
+        item->SetPath(L"http://example.com/" + std::to_wstring(i) + tail);
+        p.InsertImport(item, i);
+      }
+    };
+  };
+  const auto loadMessages = [](int count) {
+    return [count](PreloaderData& p) {
+      for (int i = 0; i < count; ++i) {
+        auto* message = new LoadMessage;
+        message->SetText(L"m");
+        message->SetStartType(kStartPercent);
+        message->SetStartPercent(i % 100);
+        message->SetEndType(kEndPercent);
+        message->SetEndPercent(1);
+        p.InsertLoadMessage(message, i);
+      }
+    };
+  };
+  const std::string longText = "<" + std::string(65533, 'p') + ">";  // 65,535 characters
+  const std::string unicodeText = std::string(30000, 'a') + "\xC3\xA9\xE2\x82\xAC" + std::string(30000, 'z');
+  struct Case {
+    const char* name;
+    std::function<void(PreloaderData&)> fill;
+    std::vector<std::string> carried;  // texts the loader's frame 3 builds; empty when refused
+    std::string refusal;               // what the error says when the build is refused
+  };
+  const Case cases[] = {
+      {"a progress text of 65,535 characters", progress(Utf8ToWide(longText)), {longText}, ""},
+      {"a progress text of 60,002 characters, two of them beyond ASCII",
+       progress(Utf8ToWide(unicodeText)),
+       {unicodeText},
+       ""},
+      {"4,000 imports", imports(4000, L".swf"), {"imp0", "imp3999", "bimp3999", "http://example.com/3999.swf"}, ""},
+      {"4,000 load messages", loadMessages(4000), {"msg0", "msg3999", "bmsg3999"}, ""},
+      {"an import address of 30,000 bytes",
+       imports(1, std::wstring(30000 - 20, L'a')),
+       {"http://example.com/0" + std::string(30000 - 20, 'a')},
+       ""},
+      {"an import address of 70,000 bytes",
+       imports(1, std::wstring(70000 - 20, L'a')),
+       {},
+       "Import 1's address is 70000 bytes long"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PreloaderData filled;
+    filled.SetTargetUrl(Utf8ToWide(dir.Native("target.swf")));
+    c.fill(filled);
+    const std::string out = dir.Native("out.swf");
+    projecttest::WriteText(out, "old movie");
+    const bool built = builder.Build(dir.Path("out.swf"), filled, true);
+    if (!c.refusal.empty()) {
+      EXPECT_FALSE(built);
+      EXPECT_NE(builder.GetError().find(c.refusal), std::string::npos) << builder.GetError();
+      EXPECT_EQ(projecttest::ReadText(out), "old movie");
+      continue;
+    }
+    ASSERT_TRUE(built) << builder.GetError();
+    std::vector<actioncheck::MovieActionList> lists;
+    std::string error;
+    ASSERT_TRUE(actioncheck::CollectMovieActionLists(out, lists, error)) << error;
+    std::set<std::string> texts;
+    for (const actioncheck::MovieActionList& list : lists) {
+      const avmverify::VerifyResult verified = avmverify::VerifyActionBlock(list.bytes);
+      EXPECT_TRUE(verified.Ok()) << list.where << "\n" << verified.Report().substr(0, 2000);
+      for (const std::string& text : TextsOnTheStack(list.bytes)) texts.insert(text);
+    }
+    for (const std::string& text : c.carried)
+      EXPECT_TRUE(texts.count(text)) << text.substr(0, 40) << "... (" << text.size() << " bytes) is not in the movie";
+  }
+}
+
+// A project that names no target is refused whatever its target type: there is nothing to load
+// or to merge. A preview loads no target, and builds.
+TEST_F(PreloaderBuilderTest, AProjectThatNamesNoTargetIsRefusedForEveryTargetType) {
+  struct Case {
+    TargetType type;
+    bool preview;
+    const char* refusal;  // "" when it builds
+  } cases[] = {
+      {kTargetExternal7, false, "No target movie is named to load."},
+      {kTargetExternal, false, "No target movie is named to load."},
+      {kTargetMerge, false, "No target movie is named for the merge."},
+      {kTargetExternal7, true, ""},
+      {kTargetExternal, true, ""},
+      {kTargetMerge, true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.type) + (c.preview ? " preview" : ""));
+    project.SetTargetType(c.type);
+    project.SetTargetUrl(L"");
+    project.SetPreviewMode(c.preview, false);
+    const std::string out = dir.Native("out.swf");
+    projecttest::WriteText(out, "old movie");
+    const bool built = builder.Build(dir.Path("out.swf"), project, true);
+    if (*c.refusal == 0) {
+      EXPECT_TRUE(built) << builder.GetError();
+      continue;
+    }
+    EXPECT_FALSE(built);
+    EXPECT_EQ(builder.GetError(), c.refusal);
+    EXPECT_EQ(projecttest::ReadText(out), "old movie");
+  }
+}
+
 TEST_F(PreloaderBuilderTest, AnOutputThatIsTheTargetItselfIsRefused) {
   namespace fs = std::filesystem;
   const std::string movie = projecttest::MovieWithVersion(6);
@@ -396,6 +561,7 @@ TEST_F(PreloaderBuilderTest, PartsNotBuiltYetAreLeftOutWithAWarningEach) {
   for (const Case& c : cases) {
     project.Reset();
     project.SetTargetType(kTargetExternal);
+    project.SetTargetUrl(L"target.swf");
     c.add(project);
     Build();
     std::vector<std::string> expected;
@@ -493,8 +659,8 @@ TEST_F(PreloaderBuilderTest, ValuesADocumentHoldsUncheckedAreRefused) {
        "<progress_messages >\n<progress_message txt=\"p\" font_size=\"32768\" />\n</progress_messages>\n"},
   };
   for (const Case& c : cases) {
-    projecttest::WriteText(file, projecttest::FileWith(std::string("<preloader_data ") + c.attributes + " >\n" +
-                                                       c.children + "</preloader_data>\n"));
+    projecttest::WriteText(file, projecttest::FileWith(std::string("<preloader_data target_url=\"t.swf\" ") +
+                                                       c.attributes + " >\n" + c.children + "</preloader_data>\n"));
     std::string error;
     ASSERT_TRUE(OpenProjectFile(Utf8ToWide(file), project, &error)) << error;
     std::filesystem::remove(dir.Native("out.swf"));

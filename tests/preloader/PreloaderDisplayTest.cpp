@@ -216,6 +216,9 @@ TEST(PreloaderDisplayTest, TheUsersLibraryFolderFollowsTheDataFolder) {
 
 class DisplayBuildTest : public ::testing::Test {
  protected:
+  // A preloader loads a target: one is named (it need not exist).
+  DisplayBuildTest() { project.SetTargetUrl(L"target.swf"); }
+
   // Builds the project; the movie's tags, or empty with a test failure.
   SwfTagList Build(const char* name = "out.swf") {
     PreloaderBuilder builder;
@@ -385,7 +388,7 @@ TEST_F(DisplayBuildTest, TheLoaderWaitsForAnmOnlyWhenAShownDisplayDeclaresIt) {
       if (child->TagCode() == 1) ++frame;
       auto* actions = dynamic_cast<DoActionTag*>(child.get());
       if (frame != 2 || actions == nullptr || actions->ActionCount() == 0) continue;
-      if (auto* pool = dynamic_cast<ActionConstantPool*>(actions->ActionAt(0))) strings = pool->strings;
+      if (auto* pool = dynamic_cast<ActionConstantPool*>(actions->ActionAt(0))) strings = pool->Strings();
     }
     return strings;
   };

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "swf/ActionConstantPool.h"
 #include "swf/ActionPush.h"
+#include "swf/SwfBitWriter.h"
 #include "tests/swf/ActionTestUtil.h"
 
 namespace {
@@ -169,17 +171,58 @@ TEST(ActionConstantPoolTest, ByteTableAndLookups) {
   EXPECT_EQ(empty.Size(), 5u);
 }
 
+// The pool keeps its size and its index as it grows; both follow the strings whatever way
+// they came (added, inserted, set, read) and the text version they are measured in.
+TEST(ActionConstantPoolTest, SizeAndLookupsFollowTheStrings) {
+  struct Case {
+    const char* name;
+    uint8_t version;
+    std::vector<WideString> set;    // given with SetStrings first (duplicates kept)
+    std::vector<WideString> added;  // then added in order
+    WideString probe;
+    int index;  // of the probe
+  };
+  const Case cases[] = {
+      {"appended", 6, {}, {L"a", L"bb", L"a", L"\u00e9t\u00e9"}, L"\u00e9t\u00e9", 2},
+      {"measured in a version before UTF-8", 5, {}, {L"\u00e9t\u00e9", L"x"}, L"x", 1},
+      {"set with a duplicate: the first one is found", 6, {L"d", L"e", L"d"}, {L"f", L"d"}, L"d", 0},
+      {"inserted before the others", 6, {L"b", L"c"}, {}, L"c", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ActionConstantPool pool;
+    pool.textVersion = c.version;
+    pool.SetStrings(c.set);
+    for (const WideString& text : c.added) pool.AddString(text);
+    EXPECT_EQ(pool.IndexOf(c.probe), c.index);
+    SwfBitWriter writer(c.version);
+    EXPECT_EQ(pool.Write(writer), pool.Size());
+  }
+  // Inserting moves the later strings up one index; a version changed later is measured anew.
+  ActionConstantPool pool;
+  pool.SetStrings({L"b", L"\u00e9"});
+  EXPECT_EQ(pool.AddString(L"a", 0), 0);
+  EXPECT_EQ(pool.IndexOf(L"b"), 1);
+  EXPECT_EQ(pool.IndexOf(L"\u00e9"), 2);
+  EXPECT_EQ(pool.Size(), 5u + 2 + 2 + 3);
+  pool.textVersion = 5;
+  EXPECT_EQ(pool.Size(), 5u + 2 + 2 + 2);
+  EXPECT_EQ(pool.TakeStrings().size(), 3u);
+  EXPECT_EQ(pool.Size(), 5u);
+  EXPECT_EQ(pool.IndexOf(L"a"), -1);
+}
+
 TEST(ActionConstantPoolTest, ReadKeepsTheStringsOfThePayload) {
   auto list = ReadList({0x88, 0x05, 0x00, 0x02, 0x00, 'a', 0x00, 0x00, 0x07, 0x00});
   ASSERT_EQ(list->ActionCount(), 2u);
   ASSERT_EQ(list->ActionAt(0)->Kind(), ActionKind::ConstantPool);
   const auto& pool = static_cast<const ActionConstantPool&>(*list->ActionAt(0));
-  ASSERT_EQ(pool.strings.size(), 2u);
-  EXPECT_EQ(pool.strings[0], L"a");
-  EXPECT_EQ(pool.strings[1], L"");
+  ASSERT_EQ(pool.Strings().size(), 2u);
+  EXPECT_EQ(pool.Strings()[0], L"a");
+  EXPECT_EQ(pool.Strings()[1], L"");
   // Duplicates in a movie's pool stay where they are.
   auto dup = ReadList({0x88, 0x06, 0x00, 0x02, 0x00, 'a', 0x00, 'a', 0x00, 0x00});
-  EXPECT_EQ(static_cast<const ActionConstantPool&>(*dup->ActionAt(0)).strings.size(), 2u);
+  EXPECT_EQ(static_cast<const ActionConstantPool&>(*dup->ActionAt(0)).Strings().size(), 2u);
 }
 
 TEST(ActionConstantPoolTest, BrokenPoolsAreKeptAsBytes) {
@@ -212,7 +255,7 @@ TEST(ActionConstantPoolTest, LargePoolsAreReferencedWithTwoByteIndexesAndRefuseO
   int added = 0;
   while (full.AddString(std::to_wstring(added) + WideString(200, L'.')) >= 0) ++added;
   EXPECT_LE(full.Size() - 3, 0xFFFFu);
-  EXPECT_EQ(static_cast<int>(full.strings.size()), added);
+  EXPECT_EQ(static_cast<int>(full.Strings().size()), added);
   const Bytes bytes = WriteAction(full);
   EXPECT_EQ(bytes.size(), full.Size());
   EXPECT_EQ(bytes[1] | (bytes[2] << 8), static_cast<int>(bytes.size() - 3));
@@ -221,10 +264,9 @@ TEST(ActionConstantPoolTest, LargePoolsAreReferencedWithTwoByteIndexesAndRefuseO
 
 TEST(ActionConstantPoolTest, StringCountIsRefusedPastWhatTheFormatCounts) {
   ActionConstantPool pool;
-  pool.strings.assign(ActionConstantPool::kMaxStrings - 1, WideString());
-  pool.strings.push_back(L"");  // 65535 strings of one byte each
+  pool.SetStrings(std::vector<WideString>(ActionConstantPool::kMaxStrings, WideString()));  // 65535 of one byte
   EXPECT_EQ(pool.AddString(L"more"), -1);
-  EXPECT_EQ(pool.strings.size(), ActionConstantPool::kMaxStrings);
+  EXPECT_EQ(pool.Strings().size(), ActionConstantPool::kMaxStrings);
 }
 
 }  // namespace

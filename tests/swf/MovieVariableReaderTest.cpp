@@ -92,7 +92,7 @@ std::unique_ptr<DoActionTag> MakeDoAction(const Script& script) {
       tag->AddAction(std::move(push));
     } else if (a.code == 0x88) {
       auto pool = std::make_unique<ActionConstantPool>();
-      for (const std::wstring& s : a.pool) pool->strings.push_back(s);
+      pool->SetStrings(std::vector<WideString>(a.pool.begin(), a.pool.end()));
       tag->AddAction(std::move(pool));
     } else {
       tag->AddAction(CreateActionForCode(a.code));
