@@ -116,7 +116,7 @@ void PreloaderBuilder::DefineImports(SwfFileWriter& writer) {
     const std::string named = "Import " + std::to_string(i + 1) + " " + Quoted(path);
     if (!item.IsEmbeddedImage()) {
       runTime = true;
-      if (!IsWebAddress(path) && !PathExists(FromWorkingFolder(path))) {
+      if (!IsWebAddress(path) && !IsRelativePath(path) && !PathExists(FromWorkingFolder(path))) {
         // A file another machine named: the movie looks for it beside itself, by its name.
         warnings_.push_back(named + " is not found: the movie loads " + Quoted(MissingFileAddress(path)) +
                             " from its own folder.");

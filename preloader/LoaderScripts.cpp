@@ -293,6 +293,7 @@ void PreloaderBuilder::AddSimpleProgressActions(DoActionTag& actions) {
   s.Add<ActionNot>().If(stay);
   AddGoToLoaderEnd(s);
   s.Land(stay).Land(pastScript);
+  RefuseTextsTooLongToSkip(pastScript);
 }
 
 void PreloaderBuilder::AddSmartProgressActions(DoActionTag& actions) {
@@ -373,6 +374,22 @@ void PreloaderBuilder::AddSmartProgressActions(DoActionTag& actions) {
 
   AddProgressTextActions(actions);
   s.Land(pastScript);
+  RefuseTextsTooLongToSkip(pastScript);
+}
+
+// The small target's check skips the rest of the script with one Jump, whose offset is a
+// signed 16-bit field: progress texts too long for it to skip cannot be carried.
+void PreloaderBuilder::RefuseTextsTooLongToSkip(const ActionRecord* pastScript) {
+  if (pastScript == nullptr || LoaderScriptWriter::CanJumpOver(pastScript)) return;
+  const PreloaderData& p = *project_;
+  int longest = 0;
+  for (int i = 1; i < p.GetProgressMessageCount(); ++i) {
+    if (p.GetProgressMessage(i)->GetText().size() > p.GetProgressMessage(longest)->GetText().size()) longest = i;
+  }
+  Fail("Progress message " + std::to_string(longest + 1) + "'s text is " +
+       std::to_string(WideToUtf8(p.GetProgressMessage(longest)->GetText()).size()) +
+       " bytes long: the progress messages' texts are more than the loader's script can carry (32767 bytes with "
+       "the actions beside them).");
 }
 
 std::unique_ptr<DoActionTag> PreloaderBuilder::BuildProgressActions() {

@@ -67,6 +67,8 @@ class PreloaderBuilder {
   // its constant pool, which the later parts of the script share.
   void AddSimpleProgressActions(DoActionTag& actions);
   void AddSmartProgressActions(DoActionTag& actions);
+  // Refuses the build when the progress texts are too long for the Jump past them.
+  void RefuseTextsTooLongToSkip(const ActionRecord* pastScript);
   void AddProgressTextActions(DoActionTag& actions);
   void AddLoadMessageActions(DoActionTag& actions);
   void AddImportActions(DoActionTag& actions);

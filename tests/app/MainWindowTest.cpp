@@ -330,13 +330,14 @@ TEST_F(MainWindowTest, BuildMessagesAndFiles) {
   }
   fs::create_directories(scratch_.Path("out"));
 
-  scratch_.AnswerChoosers({WPath("out/movie.swf")});
+  // Built beside its target, so that the movie finds what it loads and the build warns of nothing.
+  scratch_.AnswerChoosers({WPath("movie.swf")});
   ASSERT_TRUE(Command("mExs"));
   ASSERT_EQ(scratch_.Alerts().size(), 1u);
   EXPECT_EQ(scratch_.Alerts()[0].heading, apptest::Numbered(151));
   EXPECT_EQ(scratch_.Alerts()[0].detail, apptest::Numbered(152));
   EXPECT_EQ(scratch_.Choosers().back().defaultName, L"Untitled.swf");
-  const std::string built = ReadFile(scratch_.Path("out/movie.swf"));
+  const std::string built = ReadFile(scratch_.Path("movie.swf"));
   ASSERT_GE(built.size(), 8u);
   EXPECT_EQ(built.substr(1, 2), "WS");
   EXPECT_FALSE(window_->GetDocumentPage().GetOutputSizeText().empty());

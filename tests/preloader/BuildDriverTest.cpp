@@ -108,7 +108,7 @@ TEST(BuildDriverTest, AnOutputThatIsTheProjectFileItselfIsRefused) {
 TEST(BuildDriverTest, PrintsTheWarningsOfABuildThatSucceeds) {
   projecttest::ScratchDir dir;
   projecttest::WriteText(dir.Native("p.plw"),
-                         projecttest::FileWith("<preloader_data target_type=\"external\" target_url=\"t.swf\" >\n"
+                         projecttest::FileWith("<preloader_data target_type=\"external\" target_url=\"http://example.com/t.swf\" >\n"
                                                "<bg_image enable=\"true\" />\n"
                                                "</preloader_data>\n"));
   const DriverRun run = Driver(dir, Quoted(dir.Native("p.plw")) + " " + Quoted(dir.Native("out.swf")));
@@ -134,9 +134,9 @@ TEST(BuildDriverTest, AFileThatCannotBeReadOrWrittenIsReportedWithTheCause) {
       {"p.plw", merge + "none.swf\"", "out.swf", "none.swf cannot be read: No such file or directory."},
       {"p.plw", merge + "folder.swf\"", "out.swf", "folder.swf cannot be read: it is not a regular file."},
       {"p.plw", merge + "text.swf\"", "out.swf", "text.swf cannot be read: it is no SWF movie"},
-      {"p.plw", "target_type=\"external\" target_url=\"t.swf\"", "none/out.swf",
+      {"p.plw", "target_type=\"external\" target_url=\"http://example.com/t.swf\"", "none/out.swf",
        "cannot be written to " + dir.Native("none/out.swf") + ": No such file or directory"},
-      {"p.plw", "target_type=\"external\" target_url=\"t.swf\" compress=\"true\"", "none/out.swf",
+      {"p.plw", "target_type=\"external\" target_url=\"http://example.com/t.swf\" compress=\"true\"", "none/out.swf",
        "The compressed movie could not be written to " + dir.Native("none/out.swf") + ": No such file or directory."},
   };
   for (const Case& c : cases) {
@@ -153,7 +153,7 @@ TEST(BuildDriverTest, AnOutputStreamThatCannotBeWrittenIsReportedWithTheCause) {
   projecttest::ScratchDir dir;
   projecttest::WriteText(
       dir.Native("p.plw"),
-      projecttest::FileWith("<preloader_data target_type=\"external\" target_url=\"t.swf\" >\n</preloader_data>\n"));
+      projecttest::FileWith("<preloader_data target_type=\"external\" target_url=\"http://example.com/t.swf\" >\n</preloader_data>\n"));
   const std::string command = std::string(PLENWICK_TEST_BINARY_DIR) + "/tools/build-preloader " +
                               Quoted(dir.Native("p.plw")) + " " + Quoted(dir.Native("out.swf")) + " >/dev/full 2>" +
                               Quoted(dir.Native("stderr.txt"));

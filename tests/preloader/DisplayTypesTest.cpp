@@ -202,7 +202,7 @@ TEST(DisplayTypesTest, PieShapesAndTurns) {
 class DisplayTypesBuildTest : public ::testing::Test {
  protected:
   // A preloader loads a target: one is named (it need not exist).
-  DisplayTypesBuildTest() { project.SetTargetUrl(L"target.swf"); }
+  DisplayTypesBuildTest() { project.SetTargetUrl(L"http://example.com/target.swf"); }
 
   PreloaderDisplay* Show(const std::string& path) {
     std::string why;

@@ -261,7 +261,7 @@ TEST_F(ImportContentsTest, AnEmbeddedImageThatCannotBeShownIsLeftOutWithAReason)
     projecttest::WriteText(
         dir.Native("p.plw"),
         projecttest::FileWith(
-            "<preloader_data target_type=\"external\" target_url=\"t.swf\" >\n<imports selection=\"-1\" >\n" + item +
+            "<preloader_data target_type=\"external\" target_url=\"http://example.com/t.swf\" >\n<imports selection=\"-1\" >\n" + item +
             good + "</imports>\n</preloader_data>\n"));
     project.Reset();
     ASSERT_TRUE(OpenProjectFile(dir.Path("p.plw"), project));

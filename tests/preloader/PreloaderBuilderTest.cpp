@@ -206,10 +206,11 @@ TEST_F(PreloaderBuilderTest, DisplayPreviewStageAndLoaderEnd) {
 
 TEST_F(PreloaderBuilderTest, ProtectAndPlacementOffsets) {
   const std::string file = dir.Native("p.plw");
-  projecttest::WriteText(file,
-                         projecttest::FileWith("<preloader_data target_xpos=\"5\" target_ypos=\"-3\" "
-                                               "protect=\"true\" target_type=\"external\" target_url=\"t.swf\" >\n"
-                                               "</preloader_data>\n"));
+  projecttest::WriteText(
+      file,
+      projecttest::FileWith("<preloader_data target_xpos=\"5\" target_ypos=\"-3\" "
+                            "protect=\"true\" target_type=\"external\" target_url=\"http://example.com/t.swf\" >\n"
+                            "</preloader_data>\n"));
   std::string error;
   ASSERT_TRUE(OpenProjectFile(Utf8ToWide(file), project, &error)) << error;
   ASSERT_TRUE(project.SetTargetOriginX(-7));
@@ -415,6 +416,7 @@ TEST_F(PreloaderBuilderTest, LongTextsAndLargeCountsAreCarriedWholeOrRefused) {
   };
   const std::string longText = "<" + std::string(65533, 'p') + ">";  // 65,535 characters
   const std::string unicodeText = std::string(30000, 'a') + "\xC3\xA9\xE2\x82\xAC" + std::string(30000, 'z');
+  const std::string mediumText = std::string(10000, 'a') + "\xC3\xA9\xE2\x82\xAC" + std::string(10000, 'z');
   struct Case {
     const char* name;
     std::function<void(PreloaderData&)> fill;
@@ -422,11 +424,17 @@ TEST_F(PreloaderBuilderTest, LongTextsAndLargeCountsAreCarriedWholeOrRefused) {
     std::string refusal;               // what the error says when the build is refused
   };
   const Case cases[] = {
-      {"a progress text of 65,535 characters", progress(Utf8ToWide(longText)), {longText}, ""},
+      // More than one Push holds, still less than the Jump past the progress texts can skip.
+      {"a progress text of 20,002 characters, two of them beyond ASCII",
+       progress(Utf8ToWide(mediumText)),
+       {mediumText},
+       ""},
+      // More than that Jump can skip: refused, naming the message.
+      {"a progress text of 65,535 characters", progress(Utf8ToWide(longText)), {}, "Progress message 1's text is"},
       {"a progress text of 60,002 characters, two of them beyond ASCII",
        progress(Utf8ToWide(unicodeText)),
-       {unicodeText},
-       ""},
+       {},
+       "Progress message 1's text is"},
       {"4,000 imports", imports(4000, L".swf"), {"imp0", "imp3999", "bimp3999", "http://example.com/3999.swf"}, ""},
       {"4,000 load messages", loadMessages(4000), {"msg0", "msg3999", "bmsg3999"}, ""},
       {"an import address of 30,000 bytes",
@@ -561,7 +569,7 @@ TEST_F(PreloaderBuilderTest, PartsNotBuiltYetAreLeftOutWithAWarningEach) {
   for (const Case& c : cases) {
     project.Reset();
     project.SetTargetType(kTargetExternal);
-    project.SetTargetUrl(L"target.swf");
+    project.SetTargetUrl(L"http://example.com/target.swf");
     c.add(project);
     Build();
     std::vector<std::string> expected;
@@ -659,8 +667,9 @@ TEST_F(PreloaderBuilderTest, ValuesADocumentHoldsUncheckedAreRefused) {
        "<progress_messages >\n<progress_message txt=\"p\" font_size=\"32768\" />\n</progress_messages>\n"},
   };
   for (const Case& c : cases) {
-    projecttest::WriteText(file, projecttest::FileWith(std::string("<preloader_data target_url=\"t.swf\" ") +
-                                                       c.attributes + " >\n" + c.children + "</preloader_data>\n"));
+    projecttest::WriteText(
+        file, projecttest::FileWith(std::string("<preloader_data target_url=\"http://example.com/t.swf\" ") +
+                                    c.attributes + " >\n" + c.children + "</preloader_data>\n"));
     std::string error;
     ASSERT_TRUE(OpenProjectFile(Utf8ToWide(file), project, &error)) << error;
     std::filesystem::remove(dir.Native("out.swf"));

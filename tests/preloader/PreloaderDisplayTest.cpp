@@ -217,7 +217,7 @@ TEST(PreloaderDisplayTest, TheUsersLibraryFolderFollowsTheDataFolder) {
 class DisplayBuildTest : public ::testing::Test {
  protected:
   // A preloader loads a target: one is named (it need not exist).
-  DisplayBuildTest() { project.SetTargetUrl(L"target.swf"); }
+  DisplayBuildTest() { project.SetTargetUrl(L"http://example.com/target.swf"); }
 
   // Builds the project; the movie's tags, or empty with a test failure.
   SwfTagList Build(const char* name = "out.swf") {

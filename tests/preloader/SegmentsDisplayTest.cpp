@@ -282,6 +282,7 @@ class SegmentsBuildTest : public ::testing::Test {
     return row;
   }
   SwfTagList Build() {
+    project.SetTargetUrl(L"http://example.com/target.swf");
     const bool ok = builder.Build(dir.Path("out.swf"), project, true);
     EXPECT_TRUE(ok) << builder.GetError();
     if (!ok) return {};
