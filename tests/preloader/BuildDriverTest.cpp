@@ -107,10 +107,11 @@ TEST(BuildDriverTest, AnOutputThatIsTheProjectFileItselfIsRefused) {
 
 TEST(BuildDriverTest, PrintsTheWarningsOfABuildThatSucceeds) {
   projecttest::ScratchDir dir;
-  projecttest::WriteText(dir.Native("p.plw"),
-                         projecttest::FileWith("<preloader_data target_type=\"external\" target_url=\"http://example.com/t.swf\" >\n"
-                                               "<bg_image enable=\"true\" />\n"
-                                               "</preloader_data>\n"));
+  projecttest::WriteText(
+      dir.Native("p.plw"),
+      projecttest::FileWith("<preloader_data target_type=\"external\" target_url=\"http://example.com/t.swf\" >\n"
+                            "<bg_image enable=\"true\" />\n"
+                            "</preloader_data>\n"));
   const DriverRun run = Driver(dir, Quoted(dir.Native("p.plw")) + " " + Quoted(dir.Native("out.swf")));
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err,
@@ -153,7 +154,8 @@ TEST(BuildDriverTest, AnOutputStreamThatCannotBeWrittenIsReportedWithTheCause) {
   projecttest::ScratchDir dir;
   projecttest::WriteText(
       dir.Native("p.plw"),
-      projecttest::FileWith("<preloader_data target_type=\"external\" target_url=\"http://example.com/t.swf\" >\n</preloader_data>\n"));
+      projecttest::FileWith(
+          "<preloader_data target_type=\"external\" target_url=\"http://example.com/t.swf\" >\n</preloader_data>\n"));
   const std::string command = std::string(PLENWICK_TEST_BINARY_DIR) + "/tools/build-preloader " +
                               Quoted(dir.Native("p.plw")) + " " + Quoted(dir.Native("out.swf")) + " >/dev/full 2>" +
                               Quoted(dir.Native("stderr.txt"));

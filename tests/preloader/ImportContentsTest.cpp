@@ -260,9 +260,9 @@ TEST_F(ImportContentsTest, AnEmbeddedImageThatCannotBeShownIsLeftOutWithAReason)
     Png("other.png", 8, 8);
     projecttest::WriteText(
         dir.Native("p.plw"),
-        projecttest::FileWith(
-            "<preloader_data target_type=\"external\" target_url=\"http://example.com/t.swf\" >\n<imports selection=\"-1\" >\n" + item +
-            good + "</imports>\n</preloader_data>\n"));
+        projecttest::FileWith("<preloader_data target_type=\"external\" target_url=\"http://example.com/t.swf\" "
+                              ">\n<imports selection=\"-1\" >\n" +
+                              item + good + "</imports>\n</preloader_data>\n"));
     project.Reset();
     ASSERT_TRUE(OpenProjectFile(dir.Path("p.plw"), project));
     ASSERT_EQ(project.GetImportCount(), 2);
