@@ -164,18 +164,14 @@ TEST_F(DesktopPlayerTest, QuitWithThePaletteAndADisplayOpenEndsAndWritesTheSetti
 // A target typed into the Document page and never confirmed: Quit asks, Save writes it into
 // the project's own file, and the program ends.
 TEST_F(DesktopPlayerTest, ATypedValueSurvivesQuitAndSave) {
-  // The click at a fixed place of the window no longer reaches the Target field since the menu
-  // bar took a place of its own above the tool bar: the field must be found by its place as
-  // the window lays it out before this runs again. TypedValues.* cover the commit offscreen.
-  GTEST_SKIP() << "the Target field's place in the window is not found yet";
   const std::string project = WriteProject("typed.plw", 20);
   pid_t pid = -1;
   const std::string main = StartProgram({project}, "^Plenwick: .*typed.plw$", pid);
   ASSERT_FALSE(main.empty());
   ASSERT_TRUE(session_->Focus(main));
   // A click into the Target field: the centre of its place on the Document page, which fills
-  // the window's width below the tool bar and the tabs.
-  ASSERT_TRUE(session_->Tool({"mousemove", "--window", main, "349", "127", "click", "1"}));
+  // the window's width below the menu bar, the tool bar and the tabs.
+  ASSERT_TRUE(session_->Tool({"mousemove", "--window", main, "349", "145", "click", "1"}));
   const std::string typed = session_->Path("typed-target.swf");
   ASSERT_TRUE(session_->Type(typed));
   session_->Keys({"ctrl+q"});
