@@ -179,6 +179,11 @@ pid_t XSession::Start(const std::vector<std::string>& argv,
                                              {"XDG_RUNTIME_DIR", Path("run")},
                                              {"WAYLAND_DISPLAY", ""}};
   if (::geteuid() == 0) changes["QTWEBENGINE_CHROMIUM_FLAGS"] = "--no-sandbox";
+  // Under the address checker: the X keyboard library hands strndup a counted name that has no
+  // terminating zero, which is allowed, so a program on a real X server runs without the
+  // checker's strict string rule (every other check stays).
+  if (const char* asan = std::getenv("ASAN_OPTIONS"); asan != nullptr && *asan != '\0')
+    changes["ASAN_OPTIONS"] = std::string(asan) + ":strict_string_checks=0";
   for (const auto& [name, value] : environment) changes[name] = value;
   const std::string name = std::filesystem::path(argv.front()).filename().string();
   const pid_t pid = Spawn(argv, Environment(changes), Path(name + ".log"));
