@@ -49,33 +49,52 @@ void DefineShapeTag::CopyFrom(const DefineShapeTag& other) {
   }
 }
 
-size_t DefineShapeTag::Read(SwfReader& reader) {
-  const size_t before = reader.GetPosition();
+void DefineShapeTag::ReadHead(SwfReader& reader) {
   Clear();
   SetCharacterId(reader.ReadU16());
   bounds = std::make_unique<SwfRect>();
   bounds->Read(reader);
   reader.ByteAlign();
-  shape = std::make_unique<ShapeWithStyle>(HasAlphaColours());
-  shape->Read(reader);
-  return reader.GetPosition() - before;
 }
 
-size_t DefineShapeTag::Write(SwfBitWriter& writer) {
-  SwfBitWriter body = MakeBodyWriter(writer);
+void DefineShapeTag::ReadShape(SwfReader& reader, bool extendedLineStyles) {
+  shape = std::make_unique<ShapeWithStyle>(HasAlphaColours());
+  if (extendedLineStyles) shape->extendedLineStyles = true;
+  shape->Read(reader);
+}
+
+void DefineShapeTag::WriteHead(SwfBitWriter& body) const {
   body.WriteU16(GetCharacterId());
   if (bounds) {
     bounds->Write(body);
   } else {
     SwfRect().Write(body);
   }
+}
+
+void DefineShapeTag::WriteShape(SwfBitWriter& body, bool extendedLineStyles) {
   if (shape) {
+    if (extendedLineStyles) shape->extendedLineStyles = true;
     shape->Write(body);
   } else {
     ShapeWithStyle empty(HasAlphaColours());
+    empty.extendedLineStyles = extendedLineStyles;
     empty.records.push_back(std::make_unique<EndShapeRecord>());
     empty.Write(body);
   }
+}
+
+size_t DefineShapeTag::Read(SwfReader& reader) {
+  const size_t before = reader.GetPosition();
+  ReadHead(reader);
+  ReadShape(reader, false);
+  return reader.GetPosition() - before;
+}
+
+size_t DefineShapeTag::Write(SwfBitWriter& writer) {
+  SwfBitWriter body = MakeBodyWriter(writer);
+  WriteHead(body);
+  WriteShape(body, false);
   return WriteWithBody(writer, body, false);
 }
 
@@ -114,38 +133,19 @@ void DefineShape4Tag::CopyFrom(const DefineShapeTag& other) {
 
 size_t DefineShape4Tag::Read(SwfReader& reader) {
   const size_t before = reader.GetPosition();
-  Clear();
-  SetCharacterId(reader.ReadU16());
-  bounds = std::make_unique<SwfRect>();
-  bounds->Read(reader);
-  reader.ByteAlign();
+  ReadHead(reader);
   edgeBounds.Read(reader);
   reader.ByteAlign();
   shapeFlags = reader.ReadU8();
-  shape = std::make_unique<ShapeWithStyle>(true);
-  shape->extendedLineStyles = true;
-  shape->Read(reader);
+  ReadShape(reader, true);
   return reader.GetPosition() - before;
 }
 
 size_t DefineShape4Tag::Write(SwfBitWriter& writer) {
   SwfBitWriter body = MakeBodyWriter(writer);
-  body.WriteU16(GetCharacterId());
-  if (bounds) {
-    bounds->Write(body);
-  } else {
-    SwfRect().Write(body);
-  }
+  WriteHead(body);
   edgeBounds.Write(body);
   body.WriteU8(shapeFlags);
-  if (shape) {
-    shape->extendedLineStyles = true;
-    shape->Write(body);
-  } else {
-    ShapeWithStyle empty(true);
-    empty.extendedLineStyles = true;
-    empty.records.push_back(std::make_unique<EndShapeRecord>());
-    empty.Write(body);
-  }
+  WriteShape(body, true);
   return WriteWithBody(writer, body, false);
 }

@@ -42,6 +42,14 @@ class DefineShapeTag : public SwfCharacterTag {
 
   std::unique_ptr<ShapeWithStyle> shape;
   std::unique_ptr<SwfRect> bounds;
+
+ protected:
+  // The parts every shape version shares: the id and the bounds (then byte-aligned), and the
+  // shape, whose line styles are the extended ones of DefineShape4 when asked.
+  void ReadHead(SwfReader& reader);
+  void ReadShape(SwfReader& reader, bool extendedLineStyles);
+  void WriteHead(SwfBitWriter& body) const;
+  void WriteShape(SwfBitWriter& body, bool extendedLineStyles);
 };
 
 class DefineShape2Tag : public DefineShapeTag {
