@@ -92,6 +92,62 @@ std::vector<uint8_t> TraceDuration(const std::string& name) {
   return a;
 }
 
+// The settings of an imported sound at a rate code, mono or stereo.
+SoundSettings SettingsFor(uint8_t rateCode, bool stereo) {
+  SoundSettings settings;
+  settings.rateCode = rateCode;
+  settings.stereo = stereo;
+  settings.kbitsPerSecond = rateCode == 3 ? 128 : 48;
+  return settings;
+}
+
+// The tones the stream and event sound tests play: MP3 at three of the player's rates, mono and
+// stereo.
+struct Tone {
+  const char* name;
+  uint32_t sourceRate;
+  uint32_t sourceChannels;
+  double seconds;
+  uint8_t rateCode;
+  bool stereo;
+};
+const Tone kTones[] = {
+    {"mono22", 44100, 1, 1.0, 2, false},
+    {"stereo44", 48000, 2, 1.5, 3, true},
+    {"mono11", 8000, 1, 1.25, 1, false},
+};
+
+// A DoAction that traces "started".
+std::unique_ptr<RawTag> StartedTrace() {
+  std::vector<uint8_t> actions;
+  Push(actions, {"started"});
+  actions.push_back(0x26);  // Trace
+  actions.push_back(0);
+  return std::make_unique<RawTag>(12, std::move(actions));
+}
+
+// Each movie of kTones traced "started" and was heard whole: the tone's length within one frame
+// of the movie (12 fps), its pitch (440 Hz crosses zero 880 times a second) and its level (9000
+// of 32767). A sound the player could not decode whole, decoded at another rate or with its
+// channels mixed wrongly fails one of them.
+void ExpectTonesHeard(const playertest::PlayRun& run) {
+  ASSERT_EQ(run.error, "");
+  ASSERT_EQ(run.results.size(), std::size(kTones));
+  for (size_t i = 0; i < std::size(kTones); ++i) {
+    const playertest::MovieResult& result = run.results[i];
+    const playertest::AudioRecord& a = result.audio;
+    EXPECT_EQ(result.error, "") << kTones[i].name;
+    EXPECT_EQ(result.trace, std::vector<std::string>{"started"}) << kTones[i].name;
+    ASSERT_TRUE(a.recorded) << kTones[i].name;
+    ASSERT_GT(a.rate, 0) << kTones[i].name;
+    ASSERT_GE(a.first, 0) << kTones[i].name << ": nothing was heard";
+    const double heard = static_cast<double>(a.last - a.first + 1) / a.rate;
+    EXPECT_NEAR(heard, kTones[i].seconds, 1.0 / 12) << kTones[i].name;
+    EXPECT_NEAR(static_cast<double>(a.crossings) / heard, 880.0, 20.0) << kTones[i].name;
+    EXPECT_NEAR(a.peak, 9000.0 / 32767, 0.04) << kTones[i].name;
+  }
+}
+
 TEST(SoundPlayer, ImportedSoundsHaveTheirDurationInThePlayer) {
   if (std::string why = playertest::PlayerUnavailableReason(); !why.empty()) GTEST_SKIP() << why;
   struct Tone {
@@ -116,10 +172,7 @@ TEST(SoundPlayer, ImportedSoundsHaveTheirDurationInThePlayer) {
   for (const Tone& t : tones) {
     const std::string wav =
         WriteToneWav(movie.dir.Path(std::string(t.name) + ".wav"), t.sourceRate, t.sourceChannels, t.seconds);
-    SoundSettings settings;
-    settings.rateCode = t.rateCode;
-    settings.stereo = t.stereo;
-    settings.kbitsPerSecond = t.rateCode == 3 ? 128 : 48;
+    const SoundSettings settings = SettingsFor(t.rateCode, t.stereo);
     auto tag = maker.MakeDefineSound(wav, settings);
     ASSERT_NE(tag, nullptr) << maker.Error();
     tag->SetCharacterId(id);
@@ -153,40 +206,21 @@ TEST(SoundPlayer, ImportedSoundsHaveTheirDurationInThePlayer) {
 
 TEST(SoundPlayer, ImportedStreamSoundPlaysItsToneForItsLength) {
   if (std::string why = playertest::PlayerUnavailableReason(); !why.empty()) GTEST_SKIP() << why;
-  struct Tone {
-    const char* name;
-    uint32_t sourceRate;
-    uint32_t sourceChannels;
-    double seconds;
-    uint8_t rateCode;
-    bool stereo;
-  } tones[] = {
-      {"mono22", 44100, 1, 1.0, 2, false},
-      {"stereo44", 48000, 2, 1.5, 3, true},
-      {"mono11", 8000, 1, 1.25, 1, false},
-  };
   std::vector<std::unique_ptr<mediatest::Movie>> movies;
   std::vector<playertest::Movie> runs;
   Mp3Encoder encoder;
   SoundTagMaker maker(encoder);
-  for (const Tone& t : tones) {
+  for (const Tone& t : kTones) {
     auto movie = std::make_unique<mediatest::Movie>((std::string(t.name) + ".swf").c_str());
     const std::string wav =
         WriteToneWav(movie->dir.Path(std::string(t.name) + ".wav"), t.sourceRate, t.sourceChannels, t.seconds);
-    SoundSettings settings;
-    settings.rateCode = t.rateCode;
-    settings.stereo = t.stereo;
-    settings.kbitsPerSecond = t.rateCode == 3 ? 128 : 48;
+    const SoundSettings settings = SettingsFor(t.rateCode, t.stereo);
     std::vector<std::unique_ptr<SoundStreamBlockTag>> blocks;
     auto head = maker.MakeSoundStreamHead(wav, settings, blocks);
     ASSERT_NE(head, nullptr) << maker.Error();
     ASSERT_FALSE(blocks.empty());
     ASSERT_GT(movie->writer.AddTag(std::move(head)), 0u);
-    std::vector<uint8_t> actions;
-    Push(actions, {"started"});
-    actions.push_back(0x26);  // Trace
-    actions.push_back(0);
-    ASSERT_GT(movie->writer.AddTag(std::make_unique<RawTag>(12, std::move(actions))), 0u);
+    ASSERT_GT(movie->writer.AddTag(StartedTrace()), 0u);
     // One block a frame, holding the MP3 frames the samples due by that frame ask for.
     const int frames = static_cast<int>(blocks.size());
     for (auto& block : blocks) {
@@ -202,55 +236,22 @@ TEST(SoundPlayer, ImportedStreamSoundPlaysItsToneForItsLength) {
     movies.push_back(std::move(movie));
   }
 
-  playertest::PlayRun run = playertest::Play(runs, 1);
-  ASSERT_EQ(run.error, "");
-  ASSERT_EQ(run.results.size(), std::size(tones));
-  for (size_t i = 0; i < std::size(tones); ++i) {
-    const playertest::MovieResult& result = run.results[i];
-    const playertest::AudioRecord& a = result.audio;
-    EXPECT_EQ(result.error, "") << tones[i].name;
-    EXPECT_EQ(result.trace, std::vector<std::string>{"started"}) << tones[i].name;
-    ASSERT_TRUE(a.recorded) << tones[i].name;
-    ASSERT_GT(a.rate, 0) << tones[i].name;
-    ASSERT_GE(a.first, 0) << tones[i].name << ": nothing was heard";
-    const double heard = static_cast<double>(a.last - a.first + 1) / a.rate;
-    // The tone's length within one frame of the movie (12 fps), its pitch (440 Hz crosses zero
-    // 880 times a second) and its level (9000 of 32767). A stream the player could not decode
-    // whole, decoded at another rate or with its channels mixed wrongly fails one of them.
-    EXPECT_NEAR(heard, tones[i].seconds, 1.0 / 12) << tones[i].name;
-    EXPECT_NEAR(static_cast<double>(a.crossings) / heard, 880.0, 20.0) << tones[i].name;
-    EXPECT_NEAR(a.peak, 9000.0 / 32767, 0.04) << tones[i].name;
-  }
+  ExpectTonesHeard(playertest::Play(runs, 1));
 }
 
 // An imported event sound started on the first frame is heard: the player decodes the MP3 data
 // of the DefineSound whole, at its rate and channels, from its first sample on.
 TEST(SoundPlayer, ImportedEventSoundPlaysItsToneForItsLength) {
   if (std::string why = playertest::PlayerUnavailableReason(); !why.empty()) GTEST_SKIP() << why;
-  struct Tone {
-    const char* name;
-    uint32_t sourceRate;
-    uint32_t sourceChannels;
-    double seconds;
-    uint8_t rateCode;
-    bool stereo;
-  } tones[] = {
-      {"mono22", 44100, 1, 1.0, 2, false},
-      {"stereo44", 48000, 2, 1.5, 3, true},
-      {"mono11", 8000, 1, 1.25, 1, false},
-  };
   std::vector<std::unique_ptr<mediatest::Movie>> movies;
   std::vector<playertest::Movie> runs;
   Mp3Encoder encoder;
   SoundTagMaker maker(encoder);
-  for (const Tone& t : tones) {
+  for (const Tone& t : kTones) {
     auto movie = std::make_unique<mediatest::Movie>((std::string(t.name) + ".swf").c_str());
     const std::string wav =
         WriteToneWav(movie->dir.Path(std::string(t.name) + ".wav"), t.sourceRate, t.sourceChannels, t.seconds);
-    SoundSettings settings;
-    settings.rateCode = t.rateCode;
-    settings.stereo = t.stereo;
-    settings.kbitsPerSecond = t.rateCode == 3 ? 128 : 48;
+    const SoundSettings settings = SettingsFor(t.rateCode, t.stereo);
     auto sound = maker.MakeDefineSound(wav, settings);
     ASSERT_NE(sound, nullptr) << maker.Error();
     sound->SetCharacterId(1);
@@ -258,11 +259,7 @@ TEST(SoundPlayer, ImportedEventSoundPlaysItsToneForItsLength) {
     auto start = std::make_unique<StartSoundTag>();
     start->soundId = 1;
     ASSERT_GT(movie->writer.AddTag(std::move(start)), 0u);
-    std::vector<uint8_t> actions;
-    Push(actions, {"started"});
-    actions.push_back(0x26);  // Trace
-    actions.push_back(0);
-    ASSERT_GT(movie->writer.AddTag(std::make_unique<RawTag>(12, std::move(actions))), 0u);
+    ASSERT_GT(movie->writer.AddTag(StartedTrace()), 0u);
     movie->writer.AddTag(std::make_unique<ShowFrameTag>());
     ASSERT_FALSE(movie->Close().empty());
     playertest::Movie run{t.name, movie->path, {}, 1};
@@ -271,22 +268,7 @@ TEST(SoundPlayer, ImportedEventSoundPlaysItsToneForItsLength) {
     movies.push_back(std::move(movie));
   }
 
-  playertest::PlayRun run = playertest::Play(runs, 1);
-  ASSERT_EQ(run.error, "");
-  ASSERT_EQ(run.results.size(), std::size(tones));
-  for (size_t i = 0; i < std::size(tones); ++i) {
-    const playertest::MovieResult& result = run.results[i];
-    const playertest::AudioRecord& a = result.audio;
-    EXPECT_EQ(result.error, "") << tones[i].name;
-    EXPECT_EQ(result.trace, std::vector<std::string>{"started"}) << tones[i].name;
-    ASSERT_TRUE(a.recorded) << tones[i].name;
-    ASSERT_GT(a.rate, 0) << tones[i].name;
-    ASSERT_GE(a.first, 0) << tones[i].name << ": nothing was heard";
-    const double heard = static_cast<double>(a.last - a.first + 1) / a.rate;
-    EXPECT_NEAR(heard, tones[i].seconds, 1.0 / 12) << tones[i].name;
-    EXPECT_NEAR(static_cast<double>(a.crossings) / heard, 880.0, 20.0) << tones[i].name;
-    EXPECT_NEAR(a.peak, 9000.0 / 32767, 0.04) << tones[i].name;
-  }
+  ExpectTonesHeard(playertest::Play(runs, 1));
 }
 
 }  // namespace
