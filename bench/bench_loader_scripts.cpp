@@ -12,32 +12,13 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/TempFolder.h"
+#include "bench/TempPath.h"
 #include "preloader/ImportItem.h"
 #include "preloader/Messages.h"
 #include "preloader/PreloaderBuilder.h"
 #include "preloader/PreloaderData.h"
 
 namespace {
-
-// A unique path in the user's private temporary folder, removed when this object goes.
-class TempPath {
- public:
-  explicit TempPath(const wchar_t* name) {
-    WideString wide;
-    if (GetTempFilePath(wide, name, false)) path_ = WideToUtf8(wide);
-  }
-  ~TempPath() {
-    if (!path_.empty()) std::remove(path_.c_str());
-  }
-  TempPath(const TempPath&) = delete;
-  TempPath& operator=(const TempPath&) = delete;
-  WideString Wide() const { return Utf8ToWide(path_); }
-  bool Made() const { return !path_.empty(); }
-
- private:
-  std::string path_;
-};
 
 void AddLoadMessage(PreloaderData& project, const WideString& text, int i) {
   auto* message = new LoadMessage;

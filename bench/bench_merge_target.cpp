@@ -40,7 +40,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/TempFolder.h"
+#include "bench/TempPath.h"
 #include "preloader/PreloaderBuilder.h"
 #include "preloader/PreloaderData.h"
 #include "swf/ActionPush.h"
@@ -65,25 +65,6 @@ using Bytes = std::vector<uint8_t>;
 constexpr uint64_t kTargetBytes = 50'000'000;
 constexpr int kBitmapSide = 64;
 constexpr int kBitmapVariants = 16;
-
-// A unique path in the user's private temporary folder, removed when this object goes.
-class TempPath {
- public:
-  explicit TempPath(const wchar_t* name) {
-    WideString wide;
-    if (GetTempFilePath(wide, name, false)) path_ = WideToUtf8(wide);
-  }
-  ~TempPath() {
-    if (!path_.empty()) std::remove(path_.c_str());
-  }
-  TempPath(const TempPath&) = delete;
-  TempPath& operator=(const TempPath&) = delete;
-  const std::string& Native() const { return path_; }
-  WideString Wide() const { return Utf8ToWide(path_); }
-
- private:
-  std::string path_;
-};
 
 // ARGB pixels (premultiplied, opaque): a gradient with noise in the low bits, compressed as
 // the tag stores them.
