@@ -73,14 +73,9 @@ std::unique_ptr<SwfTag> CreateSwfTag(int code, uint32_t bodyLength) {
     case kSwfTagDefineShape4: return std::make_unique<DefineShape4Tag>();
     case kSwfTagPlaceObject3: return std::make_unique<PlaceObject3Tag>();
     case kSwfTagDefineMorphShape2: return std::make_unique<DefineMorphShape2Tag>();
-    case kSwfTagDefineFontAlignZones:
-    case kSwfTagCsmTextSettings:
-    case kSwfTagDefineScalingGrid:
-    case kSwfTagDefineBinaryData:
-    case kSwfTagDefineFontName:
-    case kSwfTagDefineBitsJpeg4:
-    case kSwfTagDefineFont4: return std::make_unique<CharacterDataTag>(code);
-    default: return std::make_unique<RawTag>(code, bodyLength);
+    default:
+      if (CharacterDataTag::IsCharacterDataCode(code)) return std::make_unique<CharacterDataTag>(code);
+      return std::make_unique<RawTag>(code, bodyLength);
   }
 }
 
