@@ -334,21 +334,19 @@ ShapeRecord* ShapeRecordList::RecordAt(Slot* slot) {
 const ShapeRecord* ShapeRecordList::RecordAt(const Slot* slot) { return RecordAt(const_cast<Slot*>(slot)); }
 
 ShapeRecordList::ShapeRecordList(ShapeRecordList&& other) noexcept
-    : slots_(std::move(other.slots_)), packed_(std::move(other.packed_)), packedCount_(other.packedCount_) {
+    : slots_(std::move(other.slots_)), asRead_(std::move(other.asRead_)), asReadOwner_(other.asReadOwner_) {
   other.slots_.clear();
-  other.packed_.clear();
-  other.packedCount_ = 0;
+  other.asReadOwner_ = nullptr;
 }
 
 ShapeRecordList& ShapeRecordList::operator=(ShapeRecordList&& other) noexcept {
   if (&other != this) {
     clear();
     slots_ = std::move(other.slots_);
-    packed_ = std::move(other.packed_);
-    packedCount_ = other.packedCount_;
+    asRead_ = std::move(other.asRead_);
+    asReadOwner_ = other.asReadOwner_;
     other.slots_.clear();
-    other.packed_.clear();
-    other.packedCount_ = 0;
+    other.asReadOwner_ = nullptr;
   }
   return *this;
 }
@@ -358,190 +356,50 @@ ShapeRecordList::~ShapeRecordList() { DeleteOwned(); }
 void ShapeRecordList::clear() {
   DeleteOwned();
   slots_.clear();
-  packed_.clear();
-  packedCount_ = 0;
+  asRead_.reset();
+  asReadOwner_ = nullptr;
 }
-
-namespace {
-
-enum PackedKind : uint8_t {
-  kPackedStyleChange = 1,
-  kPackedGeneralEdge = 2,
-  kPackedHorizontalEdge = 3,
-  kPackedVerticalEdge = 4,
-  kPackedCurve = 5,
-  kPackedEnd = 6,
-};
-
-// Appends the zigzag base-128 form of `value` at `out` (at most five bytes); returns the end.
-uint8_t* PutDelta(uint8_t* out, int32_t value) {
-  uint32_t zigzag = (static_cast<uint32_t>(value) << 1) ^ static_cast<uint32_t>(value >> 31);
-  while (zigzag >= 0x80) {
-    *out++ = static_cast<uint8_t>(zigzag | 0x80);
-    zigzag >>= 7;
-  }
-  *out++ = static_cast<uint8_t>(zigzag);
-  return out;
-}
-
-void SkipDelta(const uint8_t*& at) {
-  while ((*at++ & 0x80) != 0) {
-  }
-}
-
-int32_t TakeDelta(const uint8_t*& at) {
-  uint32_t zigzag = 0;
-  for (int shift = 0;; shift += 7) {
-    const uint8_t byte = *at++;
-    zigzag |= static_cast<uint32_t>(byte & 0x7F) << shift;
-    if ((byte & 0x80) == 0) break;
-  }
-  return static_cast<int32_t>((zigzag >> 1) ^ (~(zigzag & 1) + 1));
-}
-
-}  // namespace
 
 void ShapeRecordList::DeleteOwned() {
-  if (packedCount_ == 0) {
-    for (Slot& slot : slots_) {
-      ShapeRecord* record = RecordAt(&slot);
-      if (record->GetKind() == ShapeRecord::kStyleChange) delete static_cast<StyleChangeRecord*>(record);
-    }
-    return;
-  }
-  // The packed records are stepped over; only the style changes are looked at.
-  const uint8_t* at = packed_.data();
-  const uint8_t* end = at + packed_.size();
-  while (at < end) {
-    switch (*at++) {
-      case kPackedStyleChange: {
-        StyleChangeRecord* address = nullptr;
-        std::memcpy(&address, at, sizeof address);
-        delete address;
-        at += sizeof address;
-        break;
-      }
-      case kPackedGeneralEdge:
-        SkipDelta(at);
-        SkipDelta(at);
-        break;
-      case kPackedHorizontalEdge:
-      case kPackedVerticalEdge: SkipDelta(at); break;
-      case kPackedCurve:
-        for (int i = 0; i < 4; ++i) SkipDelta(at);
-        break;
-      default: break;
-    }
+  for (Slot& slot : slots_) {
+    ShapeRecord* record = RecordAt(&slot);
+    if (record->GetKind() == ShapeRecord::kStyleChange) delete static_cast<StyleChangeRecord*>(record);
   }
 }
 
-void ShapeRecordList::AppendRead(const StraightEdgeRecord& record) {
-  // An edge along an axis with a delta along the other never comes from a reading; it is
-  // held in a slot, where it stays exact.
-  const bool offAxis = (record.kind == StraightEdgeRecord::kHorizontal && record.deltaY != 0) ||
-                       (record.kind == StraightEdgeRecord::kVertical && record.deltaX != 0);
-  if (!CanPack() || offAxis) {
-    Unpack();
-    push_back(record);
-    return;
-  }
-  uint8_t bytes[11];
-  uint8_t* end = bytes + 1;
-  if (record.kind == StraightEdgeRecord::kHorizontal) {
-    bytes[0] = kPackedHorizontalEdge;
-    end = PutDelta(end, record.deltaX);
-  } else if (record.kind == StraightEdgeRecord::kVertical) {
-    bytes[0] = kPackedVerticalEdge;
-    end = PutDelta(end, record.deltaY);
-  } else {
-    bytes[0] = kPackedGeneralEdge;
-    end = PutDelta(end, record.deltaX);
-    end = PutDelta(end, record.deltaY);
-  }
-  packed_.insert(packed_.end(), bytes, end);
-  ++packedCount_;
+void ShapeRecordList::SetAsRead(AsRead asRead, Shape* owner) {
+  clear();
+  asRead_ = std::make_unique<AsRead>(std::move(asRead));
+  asReadOwner_ = owner;
 }
 
-void ShapeRecordList::AppendRead(const CurvedEdgeRecord& record) {
-  if (!CanPack()) {
-    push_back(record);
-    return;
-  }
-  uint8_t bytes[21];
-  bytes[0] = kPackedCurve;
-  uint8_t* end = PutDelta(bytes + 1, record.controlDeltaX);
-  end = PutDelta(end, record.controlDeltaY);
-  end = PutDelta(end, record.anchorDeltaX);
-  end = PutDelta(end, record.anchorDeltaY);
-  packed_.insert(packed_.end(), bytes, end);
-  ++packedCount_;
-}
-
-void ShapeRecordList::AppendRead(const EndShapeRecord& record) {
-  if (!CanPack()) {
-    push_back(record);
-    return;
-  }
-  packed_.push_back(kPackedEnd);
-  ++packedCount_;
-}
-
-void ShapeRecordList::AppendRead(std::unique_ptr<StyleChangeRecord> record) {
-  if (!record) return;
-  if (!CanPack()) {
-    push_back(std::move(record));
-    return;
-  }
-  packed_.reserve(packed_.size() + 1 + sizeof(StyleChangeRecord*));  // nothing fails once it is let go
-  StyleChangeRecord* address = record.release();
-  packed_.push_back(kPackedStyleChange);
-  const auto* bytes = reinterpret_cast<const uint8_t*>(&address);
-  packed_.insert(packed_.end(), bytes, bytes + sizeof address);
-  ++packedCount_;
-}
-
-const uint8_t* ShapeRecordList::DecodePacked(const uint8_t* at, Slot& slot) {
-  void* place = static_cast<void*>(slot.bytes);
-  switch (*at++) {
-    case kPackedStyleChange: {
-      StyleChangeRecord* address = nullptr;
-      std::memcpy(&address, at, sizeof address);
-      ::new (place) StyleChangeHandle(address);
-      return at + sizeof address;
-    }
-    case kPackedGeneralEdge: {
-      const int32_t dx = TakeDelta(at);
-      const int32_t dy = TakeDelta(at);
-      ::new (place) StraightEdgeRecord(dx, dy, StraightEdgeRecord::kGeneral);
-      return at;
-    }
-    case kPackedHorizontalEdge:
-      ::new (place) StraightEdgeRecord(TakeDelta(at), 0, StraightEdgeRecord::kHorizontal);
-      return at;
-    case kPackedVerticalEdge:
-      ::new (place) StraightEdgeRecord(0, TakeDelta(at), StraightEdgeRecord::kVertical);
-      return at;
-    case kPackedCurve: {
-      const int32_t cx = TakeDelta(at);
-      const int32_t cy = TakeDelta(at);
-      const int32_t ax = TakeDelta(at);
-      const int32_t ay = TakeDelta(at);
-      ::new (place) CurvedEdgeRecord(cx, cy, ax, ay);
-      return at;
-    }
-    default: ::new (place) EndShapeRecord(); return at;
-  }
+void ShapeRecordList::SetAsReadBitmapId(size_t offset, uint16_t id) {
+  if (!asRead_ || offset + 2 > asRead_->bytes.size()) return;
+  std::vector<uint8_t> bytes = asRead_->bytes.ToVector();
+  bytes[offset] = static_cast<uint8_t>(id & 0xFF);
+  bytes[offset + 1] = static_cast<uint8_t>(id >> 8);
+  asRead_->bytes = SwfBytes(std::move(bytes));
 }
 
 void ShapeRecordList::Unpack() const {
-  if (packedCount_ == 0) return;
-  std::vector<Slot> slots(packedCount_);
-  const uint8_t* at = packed_.data();
-  for (Slot& slot : slots) at = DecodePacked(at, slot);
-  slots_ = std::move(slots);
-  packed_.clear();
-  packed_.shrink_to_fit();
-  packedCount_ = 0;
+  if (!asRead_) return;
+  const std::unique_ptr<AsRead> asRead = std::move(asRead_);
+  Shape* owner = asReadOwner_;
+  asReadOwner_ = nullptr;
+  // The records are decoded as they were read, with the bit counts, colours and line styles
+  // they were read with, by a shape standing in for the owner.
+  Shape reading(asRead->hasAlpha);
+  reading.extendedLineStyles = asRead->extendedLineStyles;
+  reading.SetBitCounts(asRead->fillBits, asRead->lineBits);
+  SwfReader reader(asRead->bytes, 10);
+  reading.records.slots_.reserve(asRead->count);
+  reading.ReadRecords(reader);
+  slots_ = std::move(reading.records.slots_);
+  reading.records.slots_.clear();
+  for (Slot& slot : slots_) {
+    ShapeRecord* record = RecordAt(&slot);
+    if (record->GetKind() == ShapeRecord::kStyleChange) static_cast<StyleChangeRecord*>(record)->owner = owner;
+  }
 }
 
 template <class R>
@@ -599,7 +457,10 @@ ShapeRecordList::iterator ShapeRecordList::erase(const_iterator at) {
 void ShapeRecordList::CopyFrom(const ShapeRecordList& other, Shape* owner) {
   if (&other == this) return;
   clear();
-  other.Unpack();
+  if (other.asRead_) {
+    SetAsRead(*other.asRead_, owner);
+    return;
+  }
   slots_.reserve(other.slots_.size());
   for (const Slot& slot : other.slots_) {
     const auto* record = std::launder(reinterpret_cast<const ShapeRecord*>(slot.bytes));
@@ -643,9 +504,15 @@ void Shape::CopyFrom(const Shape& other) {
 size_t Shape::Read(SwfReader& reader) {
   const size_t before = reader.GetPosition();
   records.clear();
+  const bool aligned = reader.GetBitPosition() == 0;
   SetNumFillBits(static_cast<int>(reader.ReadUBits(4)));
   SetNumLineBits(static_cast<int>(reader.ReadUBits(4)));
-  ReadRecords(reader);
+  if (aligned && !reader.HasOverrun()) {
+    reader.ByteAlign();
+    ScanRecords(reader);
+  } else {
+    ReadRecords(reader);
+  }
   return reader.GetPosition() - before;
 }
 
@@ -657,31 +524,139 @@ size_t Shape::ReadRecords(SwfReader& reader) {
       if (reader.ReadUBits(1) != 0) {
         StraightEdgeRecord edge;
         edge.Read(reader);
-        records.AppendRead(edge);
+        records.push_back(edge);
       } else {
         CurvedEdgeRecord curve;
         curve.Read(reader);
-        records.AppendRead(curve);
+        records.push_back(curve);
       }
     } else {
       const auto flags = static_cast<uint8_t>(reader.ReadUBits(5));
       if (flags == 0) break;
       auto change = std::make_unique<StyleChangeRecord>(flags, this);
       change->Read(reader);
-      records.AppendRead(std::move(change));
+      records.push_back(std::move(change));
     }
   }
-  records.AppendRead(EndShapeRecord());
-  // The list grew by doubling; a shape keeps only the room its records take.
-  records.shrink_to_fit();
+  records.push_back(EndShapeRecord());
   reader.ByteAlign();
   fillBits = initialFillBits;
   lineBits = initialLineBits;
   return reader.GetPosition() - before;
 }
 
+namespace {
+
+void SkipBits(SwfReader& reader, int count) {
+  while (count > 0) {
+    const int take = std::min(count, 32);
+    reader.ReadUBits(take);
+    count -= take;
+  }
+}
+
+// Reads a fill style as FillStyle::Read does and notes where a bitmap fill's id is.
+void ScanFillStyle(SwfReader& reader, bool hasAlpha, size_t base, std::vector<uint32_t>& bitmapIdAt) {
+  reader.ByteAlign();
+  const size_t at = reader.GetPosition();
+  FillStyle style(hasAlpha);
+  style.Read(reader);
+  if (IsBitmapFill(style.fillType) && !reader.HasOverrun()) bitmapIdAt.push_back(static_cast<uint32_t>(at + 1 - base));
+}
+
+// Reads new style arrays as FillStyleArray::Read and LineStyleArray::Read do, noting where
+// the bitmap ids are.
+void ScanNewStyles(SwfReader& reader, bool hasAlpha, bool extended, size_t base, std::vector<uint32_t>& bitmapIdAt) {
+  const uint16_t fills = ReadStyleCount(reader);
+  for (uint16_t i = 0; i < fills && !reader.HasOverrun(); ++i) ScanFillStyle(reader, hasAlpha, base, bitmapIdAt);
+  const uint16_t lines = ReadStyleCount(reader);
+  for (uint16_t i = 0; i < lines && !reader.HasOverrun(); ++i) {
+    LineStyle style(0, nullptr, hasAlpha);
+    style.extended = extended;
+    reader.ByteAlign();
+    const size_t at = reader.GetPosition();
+    style.Read(reader);
+    if (style.HasFill() && style.fill && IsBitmapFill(style.fill->fillType) && !reader.HasOverrun()) {
+      // width, two flag bytes, a miter limit with a miter join, then the fill's type byte.
+      const size_t fillAt = at + 4 + ((style.flags & LineStyle::kJoinMask) == LineStyle::kJoinMiter ? 2 : 0);
+      bitmapIdAt.push_back(static_cast<uint32_t>(fillAt + 1 - base));
+    }
+  }
+}
+
+}  // namespace
+
+void Shape::ScanRecords(SwfReader& reader) {
+  const size_t start = reader.GetPosition();
+  ShapeRecordList::AsRead asRead;
+  asRead.fillBits = initialFillBits;
+  asRead.lineBits = initialLineBits;
+  asRead.hasAlpha = hasAlpha;
+  asRead.extendedLineStyles = extendedLineStyles;
+  int fill = initialFillBits;
+  int line = initialLineBits;
+  size_t count = 0;
+  bool ended = false;
+  while (!reader.HasOverrun()) {
+    if (reader.ReadUBits(1) != 0) {
+      const bool straight = reader.ReadUBits(1) != 0;
+      const int bits = static_cast<int>(reader.ReadUBits(4)) + 2;
+      if (!straight) {
+        SkipBits(reader, 4 * bits);
+      } else if (reader.ReadUBits(1) != 0) {
+        SkipBits(reader, 2 * bits);
+      } else {
+        reader.ReadUBits(1);
+        SkipBits(reader, bits);
+      }
+    } else {
+      const auto flags = static_cast<uint8_t>(reader.ReadUBits(5));
+      if (flags == 0) {
+        ended = !reader.HasOverrun();
+        break;
+      }
+      if (flags & kStyleMoveTo) SkipBits(reader, 2 * static_cast<int>(reader.ReadUBits(5)));
+      if (flags & kStyleFill0) SkipBits(reader, fill);
+      if (flags & kStyleFill1) SkipBits(reader, fill);
+      if (flags & kStyleLine) SkipBits(reader, line);
+      if (flags & kStyleNewStyles) {
+        ScanNewStyles(reader, hasAlpha, extendedLineStyles, start, asRead.bitmapIdAt);
+        fill = static_cast<int>(reader.ReadUBits(4));
+        line = static_cast<int>(reader.ReadUBits(4));
+      }
+    }
+    ++count;
+  }
+  if (!ended) {
+    // Records cut off by the end of the range are decoded as far as they go.
+    reader.SetOverrun(false);
+    reader.Seek(start);
+    ReadRecords(reader);
+    return;
+  }
+  reader.ByteAlign();
+  asRead.count = count + 1;
+  asRead.bytes = reader.ShareBytes(start, reader.GetPosition() - start);
+  records.SetAsRead(std::move(asRead), this);
+  fillBits = initialFillBits;
+  lineBits = initialLineBits;
+}
+
+bool Shape::CanCopyRecordsAsRead(uint8_t fillIndexBits, uint8_t lineIndexBits) const {
+  const ShapeRecordList::AsRead* asRead = records.GetAsRead();
+  return asRead != nullptr && fillIndexBits <= asRead->fillBits && lineIndexBits <= asRead->lineBits &&
+         hasAlpha == asRead->hasAlpha && extendedLineStyles == asRead->extendedLineStyles;
+}
+
 size_t Shape::Write(SwfBitWriter& writer) {
   const size_t before = writer.GetByteCount();
+  const ShapeRecordList::AsRead* asRead = records.GetAsRead();
+  if (asRead != nullptr && writer.GetPendingBitCount() == 0 && initialFillBits == asRead->fillBits &&
+      initialLineBits == asRead->lineBits && CanCopyRecordsAsRead(initialFillBits, initialLineBits)) {
+    writer.WriteU8(static_cast<uint8_t>(initialFillBits << 4 | initialLineBits));
+    writer.WriteBytes(asRead->bytes);
+    return writer.GetByteCount() - before;
+  }
   writer.WriteBits(std::min(initialFillBits, kMaxIndexBits), 4);
   writer.WriteBits(std::min(initialLineBits, kMaxIndexBits), 4);
   WriteRecords(writer);
@@ -708,7 +683,23 @@ void Shape::WriteRecords(SwfBitWriter& writer) {
   lineBits = initialLineBits;
 }
 
+namespace {
+
+uint16_t BitmapIdAt(const SwfBytes& bytes, uint32_t offset) {
+  return static_cast<uint16_t>(bytes[offset] | bytes[offset + 1] << 8);
+}
+
+}  // namespace
+
 void Shape::RelocateBitmaps(int idDelta) {
+  if (const ShapeRecordList::AsRead* asRead = records.GetAsRead()) {
+    const std::vector<uint32_t> offsets = asRead->bitmapIdAt;
+    for (uint32_t offset : offsets) {
+      const uint16_t id = BitmapIdAt(records.GetAsRead()->bytes, offset);
+      records.SetAsReadBitmapId(offset, RelocateBitmapId(id, idDelta));
+    }
+    return;
+  }
   records.ForEach([&](ShapeRecord& record) {
     if (record.GetKind() != ShapeRecord::kStyleChange) return;
     auto& change = static_cast<StyleChangeRecord&>(record);
@@ -718,14 +709,33 @@ void Shape::RelocateBitmaps(int idDelta) {
 }
 
 bool Shape::CanRelocateBitmaps(int idDelta) const {
-  bool can = true;
+  for (uint16_t id : NewStyleBitmapIds()) {
+    if (!BitmapIdFits(id, idDelta)) return false;
+  }
+  return true;
+}
+
+std::vector<uint16_t> Shape::NewStyleBitmapIds() const {
+  std::vector<uint16_t> ids;
+  if (const ShapeRecordList::AsRead* asRead = records.GetAsRead()) {
+    for (uint32_t offset : asRead->bitmapIdAt) ids.push_back(BitmapIdAt(asRead->bytes, offset));
+    return ids;
+  }
   records.ForEach([&](const ShapeRecord& record) {
-    if (!can || record.GetKind() != ShapeRecord::kStyleChange) return;
+    if (record.GetKind() != ShapeRecord::kStyleChange) return;
     const auto& change = static_cast<const StyleChangeRecord&>(record);
-    if (change.newFillStyles && !change.newFillStyles->CanRelocateBitmaps(idDelta)) can = false;
-    if (change.newLineStyles && !change.newLineStyles->CanRelocateBitmaps(idDelta)) can = false;
+    if (change.newFillStyles) {
+      for (const auto& style : change.newFillStyles->styles) {
+        if (IsBitmapFill(style->fillType)) ids.push_back(style->bitmapId);
+      }
+    }
+    if (change.newLineStyles) {
+      for (const auto& style : change.newLineStyles->styles) {
+        if (style->fill && IsBitmapFill(style->fill->fillType)) ids.push_back(style->fill->bitmapId);
+      }
+    }
   });
-  return can;
+  return ids;
 }
 
 // --- ShapeWithStyle --------------------------------------------------------------------
@@ -771,7 +781,13 @@ size_t ShapeWithStyle::Write(SwfBitWriter& writer) {
   } else {
     writer.WriteU8(0);
   }
-  SetBitCounts(fillIndexBits, lineIndexBits);
+  // Records held as read are copied with the index bit counts they were read with, when the
+  // styles still fit them.
+  if (CanCopyRecordsAsRead(fillIndexBits, lineIndexBits)) {
+    SetBitCounts(records.GetAsRead()->fillBits, records.GetAsRead()->lineBits);
+  } else {
+    SetBitCounts(fillIndexBits, lineIndexBits);
+  }
   Shape::Write(writer);
   return writer.GetByteCount() - before;
 }

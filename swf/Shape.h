@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "swf/ShapeStyles.h"
+#include "swf/SwfBytes.h"
 #include "swf/SwfRecord.h"
 
 class Shape;
@@ -141,10 +142,11 @@ class EndShapeRecord : public ShapeRecord {
 // class), which the list takes over. An element is seen through ShapeRecordList::Ref, which
 // behaves as a pointer to the record (->, *, get()).
 //
-// A shape read from a movie keeps its records packed (a kind byte and variable-length deltas,
-// about six bytes an edge) until something asks for them one by one: the first iteration,
-// index or change unpacks the list into its slots of about twenty bytes. Writing and ForEach
-// read the packed form as it is, so a movie loaded and written again never unpacks.
+// A shape read from a movie keeps its records as the bytes they were read from (checked as
+// they were read, but not decoded) until something asks for them one by one: the first
+// iteration, index or change decodes them into slots of about twenty bytes. The bytes know
+// where the bitmap ids of their new fill styles are, so a shape is renumbered and its bitmaps
+// listed without decoding, and it is written by copying them.
 class ShapeRecordList {
  private:
   struct alignas(4) Slot {
@@ -230,17 +232,12 @@ class ShapeRecordList {
   ShapeRecordList& operator=(ShapeRecordList&& other) noexcept;
   ~ShapeRecordList();
 
-  size_t size() const { return packedCount_ != 0 ? packedCount_ : slots_.size(); }
+  size_t size() const { return asRead_ ? asRead_->count : slots_.size(); }
   bool empty() const { return size() == 0; }
   void clear();
   void reserve(size_t count) {
     Unpack();
     slots_.reserve(count);
-  }
-  // Gives back room reserved beyond the records held.
-  void shrink_to_fit() {
-    slots_.shrink_to_fit();
-    packed_.shrink_to_fit();
   }
 
   iterator begin() { return Unpack(), iterator(slots_.data()); }
@@ -251,29 +248,34 @@ class ShapeRecordList {
   Ref<const ShapeRecord> operator[](size_t i) const { return Unpack(), Ref<const ShapeRecord>(RecordAt(&slots_[i])); }
   Ref<ShapeRecord> back() { return (*this)[size() - 1]; }
 
-  // Calls `visit` with every record in order, packed or not, without unpacking; a packed edge
-  // is a copy made for the call, so changes to it are lost (style changes are the records).
+  // Calls `visit` with every record in order (decoding records held as read).
   template <class F>
   void ForEach(F&& visit) const {
-    if (packedCount_ == 0) {
-      for (const Slot& slot : slots_) visit(*RecordAt(const_cast<Slot*>(&slot)));
-      return;
-    }
-    const uint8_t* at = packed_.data();
-    const uint8_t* end = at + packed_.size();
-    Slot slot;
-    while (at < end) {
-      at = DecodePacked(at, slot);
-      visit(*RecordAt(&slot));
-    }
+    Unpack();
+    for (const Slot& slot : slots_) visit(*RecordAt(const_cast<Slot*>(&slot)));
   }
 
-  // Adds a record read from a movie at the end, in the packed form when the list is empty
-  // or packed already.
-  void AppendRead(const StraightEdgeRecord& record);
-  void AppendRead(const CurvedEdgeRecord& record);
-  void AppendRead(const EndShapeRecord& record);
-  void AppendRead(std::unique_ptr<StyleChangeRecord> record);
+  // The records as read from a movie, not decoded: `bytes` start on a byte with the first
+  // record and end with the byte of the end record. They were read with the index bit counts,
+  // colour class and line-style kind given, which decoding and copying them rely on; a style
+  // change decoded from them belongs to `owner`. `bitmapIdAt` holds the offsets in `bytes` of
+  // the 16-bit bitmap ids of the bitmap fills in the records' new styles, in order.
+  struct AsRead {
+    SwfBytes bytes;
+    std::vector<uint32_t> bitmapIdAt;
+    size_t count = 0;  // records, the end record included
+    uint8_t fillBits = 0;
+    uint8_t lineBits = 0;
+    bool hasAlpha = false;
+    bool extendedLineStyles = false;
+  };
+  // Replaces the records by ones held as read.
+  void SetAsRead(AsRead asRead, Shape* owner);
+  // The records as read, or null once they are decoded (or when they were never read).
+  const AsRead* GetAsRead() const { return asRead_.get(); }
+  // Sets the bitmap id at the given offset of the bytes as read (the bytes are copied first
+  // when they are shared).
+  void SetAsReadBitmapId(size_t offset, uint16_t id);
 
   // Values, copied in.
   iterator insert(const_iterator at, const StraightEdgeRecord& record);
@@ -311,17 +313,13 @@ class ShapeRecordList {
   template <class R>
   iterator Place(const_iterator at, const R& record);
   void DeleteOwned();
-  // Turns the packed form into slots; nothing happens when the list is not packed.
+  // Decodes the records held as read into slots; nothing happens when there are none.
   void Unpack() const;
-  bool CanPack() const { return packedCount_ != 0 || slots_.empty(); }
-  // Constructs the record packed at `at` in `slot` and gives the next one's start.
-  static const uint8_t* DecodePacked(const uint8_t* at, Slot& slot);
 
   mutable std::vector<Slot> slots_;
-  // The packed form: records, each a kind byte, then the edge's deltas as zigzag base-128
-  // numbers or a style change's address. Empty when the list is held in slots.
-  mutable std::vector<uint8_t> packed_;
-  mutable size_t packedCount_ = 0;
+  // The records as read, while they are not decoded (slots_ is then empty).
+  mutable std::unique_ptr<AsRead> asRead_;
+  mutable Shape* asReadOwner_ = nullptr;
 };
 
 class Shape : public SwfRecord {
@@ -352,6 +350,9 @@ class Shape : public SwfRecord {
   // Bitmap fills of the new style arrays of the style-change records.
   void RelocateBitmaps(int idDelta);
   bool CanRelocateBitmaps(int idDelta) const;
+  // The bitmap ids of the bitmap fills in the new style arrays of the style-change records
+  // (fills, then line fills, record by record), the "no bitmap" id included.
+  std::vector<uint16_t> NewStyleBitmapIds() const;
 
   ShapeRecordList records;
   bool hasAlpha = false;
@@ -364,8 +365,19 @@ class Shape : public SwfRecord {
   uint8_t lineBits = 0;  // running
 
  protected:
+  // Decodes the records into objects, up to and including the end record.
   size_t ReadRecords(SwfReader& reader);
+  // Checks the records as ReadRecords reads them and keeps them as read; when they do not
+  // end inside the reader's range, they are decoded as ReadRecords does. The reader stands
+  // on the byte where the first record starts.
+  void ScanRecords(SwfReader& reader);
   void WriteRecords(SwfBitWriter& writer);
+  // Whether the records are held as read and can be copied with index bit counts of at
+  // least these.
+  bool CanCopyRecordsAsRead(uint8_t fillIndexBits, uint8_t lineIndexBits) const;
+
+ private:
+  friend class ShapeRecordList;
 };
 
 class ShapeWithStyle : public Shape {

@@ -257,13 +257,7 @@ void AddLineFillIds(const LineStyleArray* styles, std::vector<uint16_t>& ids) {
 
 void AddNewStyleIds(const Shape* shape, std::vector<uint16_t>& ids) {
   if (shape == nullptr) return;
-  shape->records.ForEach([&](const ShapeRecord& record) {
-    if (record.GetKind() == ShapeRecord::kStyleChange) {
-      const auto& change = static_cast<const StyleChangeRecord&>(record);
-      AddFillIds(change.newFillStyles.get(), ids);
-      AddLineFillIds(change.newLineStyles.get(), ids);
-    }
-  });
+  for (uint16_t id : shape->NewStyleBitmapIds()) AddUniqueId(ids, id);
 }
 
 // The ids the tag defines and names.

@@ -4,6 +4,7 @@
 
 #include "TagTestSupport.h"
 #include "swf/DefineShapeTag.h"
+#include "swf/SwfTagList.h"
 #include "tests/support/Corpus.h"
 
 using tagtest::Bytes;
@@ -441,58 +442,142 @@ TEST(ShapeTest, RecordListKeepsOrderOwnsStyleChangesAndCopiesDeeply) {
   EXPECT_TRUE(records.empty());
 }
 
-// A list filled as a reading fills it holds its records packed: every kind of record, with
-// deltas up to the ends of their range, comes back the same when written as it is, when
-// visited, and when unpacked by the first index; its style changes stay the objects they were.
-TEST(ShapeTest, PackedRecordsWriteVisitAndUnpackAsTheyWereRead) {
-  const int32_t kMin = INT32_MIN;
-  const int32_t kMax = INT32_MAX;
-  Shape shape;
-  auto change = std::make_unique<StyleChangeRecord>(kStyleMoveTo | kStyleLine, &shape);
-  change->moveX = 40;
-  change->moveY = -40;
-  change->lineStyle = 1;
-  shape.SetBitCounts(1, 1);
-  StyleChangeRecord* given = change.get();
-  ShapeRecordList& records = shape.records;
-  records.AppendRead(std::move(change));
-  const StraightEdgeRecord straights[] = {
-      StraightEdgeRecord(0, 0, StraightEdgeRecord::kGeneral),
-      StraightEdgeRecord(-1, 63, StraightEdgeRecord::kGeneral),
-      StraightEdgeRecord(64, 0, StraightEdgeRecord::kHorizontal),
-      StraightEdgeRecord(0, -65536, StraightEdgeRecord::kVertical),
-      StraightEdgeRecord(kMax, kMin, StraightEdgeRecord::kGeneral),
-  };
-  for (const auto& edge : straights) records.AppendRead(edge);
-  records.AppendRead(CurvedEdgeRecord(kMin, kMax, -8192, 8191));
-  records.AppendRead(EndShapeRecord());
-  ASSERT_EQ(records.size(), 8u);
+namespace {
 
-  SwfBitWriter packed(6);
-  shape.Write(packed);
-  std::vector<int> visited;
-  records.ForEach([&](const ShapeRecord& record) { visited.push_back(record.GetKind()); });
-  EXPECT_EQ(visited, (std::vector<int>{ShapeRecord::kStyleChange, 2, 2, 2, 2, 2, 3, 4}));
-
-  EXPECT_EQ(records[0].get(), given);  // unpacks
-  for (size_t i = 0; i < std::size(straights); ++i) {
-    const auto& edge = static_cast<const StraightEdgeRecord&>(*records[i + 1]);
-    EXPECT_EQ(edge.kind, straights[i].kind) << i;
-    EXPECT_EQ(edge.deltaX, straights[i].deltaX) << i;
-    EXPECT_EQ(edge.deltaY, straights[i].deltaY) << i;
+// A DefineShape4 with every kind of record: a start, straight edges of each kind and width
+// (to the widest delta a record holds), a curve, and a style change with new styles that
+// fill and stroke with bitmaps.
+std::unique_ptr<DefineShape4Tag> ShapeOfEveryRecord() {
+  auto tag = std::make_unique<DefineShape4Tag>();
+  tag->SetCharacterId(9);
+  tag->bounds = std::make_unique<SwfRect>(0, 0, 2000, 2000);
+  tag->shape = std::make_unique<ShapeWithStyle>(true);
+  ShapeWithStyle& shape = *tag->shape;
+  shape.extendedLineStyles = true;
+  shape.fillStyles = std::make_unique<FillStyleArray>(true);
+  shape.fillStyles->AddStyle(BitmapFill(30));
+  auto start = std::make_unique<StyleChangeRecord>(0, &shape);
+  start->InitMoveTo(-40, 7000, &shape);
+  start->SetFillStyleIndex(1, false);
+  start->UpdateFlags();
+  shape.records.push_back(std::move(start));
+  shape.records.push_back(StraightEdgeRecord(0, 0, StraightEdgeRecord::kGeneral));
+  shape.records.push_back(StraightEdgeRecord(-1, 63, StraightEdgeRecord::kGeneral));
+  shape.records.push_back(StraightEdgeRecord(64, 0, StraightEdgeRecord::kHorizontal));
+  shape.records.push_back(StraightEdgeRecord(0, -65535, StraightEdgeRecord::kVertical));
+  shape.records.push_back(CurvedEdgeRecord(-65535, 65535, -8192, 8191));
+  auto restyle = std::make_unique<StyleChangeRecord>(0, &shape);
+  restyle->newFillStyles = std::make_unique<FillStyleArray>(true);
+  auto solid = std::make_unique<FillStyle>(true);
+  solid->InitSolidColor(std::make_unique<SwfRgba>(1, 2, 3, 4), true);
+  restyle->newFillStyles->AddStyle(std::move(solid));
+  restyle->newFillStyles->AddStyle(BitmapFill(40));
+  restyle->newLineStyles = std::make_unique<LineStyleArray>(true);
+  restyle->newLineStyles->extended = true;
+  for (uint16_t flags : {uint16_t(LineStyle::kHasFill), uint16_t(LineStyle::kHasFill | LineStyle::kJoinMiter)}) {
+    auto line = std::make_unique<LineStyle>(20, nullptr, true);
+    line->extended = true;
+    line->flags = flags;
+    line->miterLimit = 0x0300;
+    line->fill = BitmapFill(flags == LineStyle::kHasFill ? 50 : kNoBitmapId);
+    restyle->newLineStyles->AddStyle(std::move(line));
   }
-  const auto& curve = static_cast<const CurvedEdgeRecord&>(*records[6]);
-  EXPECT_EQ(curve.controlDeltaX, kMin);
-  EXPECT_EQ(curve.controlDeltaY, kMax);
-  EXPECT_EQ(curve.anchorDeltaX, -8192);
-  EXPECT_EQ(curve.anchorDeltaY, 8191);
-  EXPECT_EQ(records[7]->GetKind(), ShapeRecord::kEnd);
-  SwfBitWriter unpacked(6);
-  shape.Write(unpacked);
-  EXPECT_EQ(packed.GetBytes(), unpacked.GetBytes());
+  restyle->SetFillStyleIndex(2, true);
+  restyle->SetLineStyleIndex(2);
+  restyle->UpdateFlags();
+  shape.records.push_back(std::move(restyle));
+  shape.records.push_back(StraightEdgeRecord(5, 5, StraightEdgeRecord::kGeneral));
+  shape.records.push_back(EndShapeRecord());
+  return tag;
+}
 
-  // Once unpacked, a reading's record is added in a slot of its own.
-  records.AppendRead(StraightEdgeRecord(5, 0, StraightEdgeRecord::kHorizontal));
-  ASSERT_EQ(records.size(), 9u);
-  EXPECT_EQ(static_cast<const StraightEdgeRecord&>(*records[8]).deltaX, 5);
+}  // namespace
+
+// A shape read from a movie keeps its records as the bytes read: it is written by copying
+// them, its bitmaps are listed and renumbered in those bytes, and the first look at a record
+// decodes them into the records a decoding reading gives, bound to the shape.
+TEST(ShapeTest, RecordsReadAreKeptAsReadUntilAskedFor) {
+  auto built = ShapeOfEveryRecord();
+  const Bytes written = tagtest::WriteTag(*built, 8);
+  DefineShape4Tag tag;
+  const auto result = tagtest::ReadTag(written, tag, 8);
+  ASSERT_FALSE(result.overrun);
+  ASSERT_NE(tag.shape->records.GetAsRead(), nullptr);
+  EXPECT_EQ(tag.shape->records.size(), 9u);
+  EXPECT_EQ(tag.shape->NewStyleBitmapIds(), (std::vector<uint16_t>{40, 50, kNoBitmapId}));
+  EXPECT_EQ(GetShapeBitmapIds(tag), (std::vector<uint16_t>{30, 40, 50}));
+  EXPECT_EQ(tagtest::WriteTag(tag, 8), written);
+  EXPECT_NE(tag.shape->records.GetAsRead(), nullptr);
+
+  EXPECT_FALSE(tag.CanRelocate(65535 - 50, 0, 0));
+  EXPECT_TRUE(tag.CanRelocate(100, 0, 0));
+  tag.Relocate(100, 0, 0);
+  ASSERT_NE(tag.shape->records.GetAsRead(), nullptr);
+  EXPECT_EQ(tag.shape->NewStyleBitmapIds(), (std::vector<uint16_t>{140, 150, kNoBitmapId}));
+  built->Relocate(100, 0, 0);
+  const Bytes relocated = tagtest::WriteTag(*built, 8);
+  EXPECT_EQ(tagtest::WriteTag(tag, 8), relocated);
+
+  // Decoded, the records are those built (moved the same way), and write the same bytes.
+  EXPECT_EQ(Kinds(tag.shape->records), Kinds(built->shape->records));
+  EXPECT_EQ(tag.shape->records.GetAsRead(), nullptr);
+  EXPECT_EQ(Trace(*tag.shape), Trace(*built->shape));
+  const auto& restyle = static_cast<const StyleChangeRecord&>(*tag.shape->records[6]);
+  EXPECT_EQ(restyle.owner, tag.shape.get());
+  ASSERT_TRUE(restyle.newLineStyles);
+  EXPECT_EQ(restyle.newLineStyles->styles[0]->fill->bitmapId, 150);
+  EXPECT_EQ(restyle.newLineStyles->styles[1]->miterLimit, 0x0300);
+  EXPECT_EQ(tagtest::WriteTag(tag, 8), relocated);
+}
+
+// Records held as read keep the index widths they were read with: wider ones than the styles
+// need are copied as they are; narrower ones than the styles now need are written afresh.
+// Records that run past the end of their tag are decoded as far as they go.
+TEST(ShapeTest, RecordsAsReadKeepTheirIndexWidthsAndCutRecordsAreDecoded) {
+  DefineShapeTag tag;
+  tag.SetCharacterId(1);
+  tag.BuildRectangle(0, 0, 100, 100, SolidFill(1, 1, 1), nullptr);
+  // The tag with its records written with the fill index width given.
+  auto withFillBits = [&](int fillBits) {
+    SwfBitWriter body(6);
+    body.WriteU16(1);
+    tag.bounds->Write(body);
+    tag.shape->fillStyles->Write(body);
+    body.WriteU8(0);
+    tag.shape->SetBitCounts(fillBits, 0);
+    tag.shape->Shape::Write(body);
+    const Bytes bytes = body.GetBytes();
+    SwfBitWriter out(6);
+    SwfTag::WriteTagHeader(kSwfTagDefineShape, out, bytes.size(), false);
+    out.WriteBytes(bytes);
+    return out.GetBytes();
+  };
+  const Bytes wide = withFillBits(15);
+  DefineShapeTag read;
+  ASSERT_FALSE(tagtest::ReadTag(wide, read, 6).overrun);
+  ASSERT_NE(read.shape->records.GetAsRead(), nullptr);
+  EXPECT_EQ(read.shape->records.GetAsRead()->fillBits, 15);
+  EXPECT_EQ(tagtest::WriteTag(read, 6), wide);
+
+  const Bytes narrow = withFillBits(1);
+  DefineShapeTag few;
+  ASSERT_FALSE(tagtest::ReadTag(narrow, few, 6).overrun);
+  for (uint8_t i = 0; i < 3; ++i) few.shape->fillStyles->AddStyle(SolidFill(i, 0, 0));  // 4 styles: 3 bits
+  const Bytes rewritten = tagtest::WriteTag(few, 6);
+  EXPECT_EQ(few.shape->records.GetAsRead(), nullptr);
+  DefineShapeTag again;
+  ASSERT_FALSE(tagtest::ReadTag(rewritten, again, 6).overrun);
+  ASSERT_NE(again.shape->records.GetAsRead(), nullptr);
+  EXPECT_EQ(again.shape->records.GetAsRead()->fillBits, 3);
+  EXPECT_EQ(Trace(*again.shape), Trace(*tag.shape));
+
+  // The end record cut off: what is there is decoded, and an end record added.
+  Bytes cut = narrow;
+  cut.resize(cut.size() - 2);
+  cut[0] = static_cast<uint8_t>((cut[0] & 0xC0) | (cut.size() - 2));
+  DefineShapeTag partial;
+  tagtest::ReadTag(cut, partial, 6);
+  ASSERT_TRUE(partial.shape);
+  EXPECT_EQ(partial.shape->records.GetAsRead(), nullptr);
+  EXPECT_EQ(partial.shape->records.back()->GetKind(), ShapeRecord::kEnd);
 }
