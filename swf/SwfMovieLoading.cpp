@@ -152,6 +152,7 @@ bool SwfReader::LoadFileWithOptions(const WideString& path, bool checkSignature,
   dropParsed_ = parseNow;
   const bool ok = LoadBytes(std::move(file), checkSignature, forcedLength, parseNow);
   if (dropParsed_) {
+    DropParsedPages(true);
     dropParsed_ = false;
     dropped_ = 0;
     shared_.clear();
@@ -252,7 +253,7 @@ void SwfReader::ParseTags(SwfReader* source, int stopAfterFrames) {
     }
     const int code = tag->TagCode();
     tags_.push_back(std::move(tag));
-    if (source == nullptr) DropParsedPages();
+    if (source == nullptr) DropParsedPages(false);
     if (code == kSwfTagEnd) break;
     if (code == kSwfTagShowFrame && stopAfterFrames > 0 && ++frames >= stopAfterFrames) break;
   }

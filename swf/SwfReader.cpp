@@ -188,9 +188,13 @@ SwfBytes SwfReader::ShareBytes(size_t begin, size_t size) {
   return run;
 }
 
-void SwfReader::DropParsedPages() {
+void SwfReader::DropParsedPages(bool all) {
   if (!dropParsed_) return;
-  const size_t upTo = std::min(position_, data_.size());
+  // The pages go back in large batches: each call of the system flushes address translations
+  // on every processor, which costs more than the pages when it comes once a tag.
+  constexpr size_t kBatch = size_t{4} << 20;
+  const size_t upTo = all ? data_.size() : std::min(position_, data_.size());
+  if (!all && upTo - std::min(upTo, dropped_) < kBatch) return;
   size_t from = dropped_;
   for (const auto& [begin, end] : shared_) {
     if (begin > from) data_.DropPages(from, std::min(begin, upTo) - from);
@@ -199,7 +203,7 @@ void SwfReader::DropParsedPages() {
   if (upTo > from) data_.DropPages(from, upTo - from);
   // The page that holds the reading position is given back later, with the bytes after it;
   // the shared runs that reach into it stay known until then.
-  dropped_ = std::max(dropped_, data_.PageStartOf(upTo));
+  dropped_ = std::max(dropped_, all ? upTo : data_.PageStartOf(upTo));
   std::erase_if(shared_, [&](const std::pair<size_t, size_t>& range) { return range.second <= dropped_; });
 }
 

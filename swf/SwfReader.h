@@ -221,8 +221,9 @@ class SwfReader {
   friend class SwfReaderRange;
 
   int32_t ReadBitsCarefully(int count, bool isSigned);
-  // Gives back the pages of the data read so far that no shared run holds (see DropPages).
-  void DropParsedPages();
+  // Gives back the pages of the data read so far that no shared run holds (see DropPages),
+  // once a batch of them is read; with `all`, those of the whole data now.
+  void DropParsedPages(bool all);
   static uint64_t LoadBigEndian64(const uint8_t* bytes) {
     uint64_t word;
     std::memcpy(&word, bytes, 8);
