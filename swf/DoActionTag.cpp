@@ -1,6 +1,8 @@
 #include "swf/DoActionTag.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "swf/ActionBranch.h"
 #include "swf/ActionConstantPool.h"
@@ -11,6 +13,7 @@
 #include "swf/SwfBitWriter.h"
 #include "swf/SwfReader.h"
 #include "swf/SwfRelocation.h"
+#include "swf/SwfString.h"
 
 std::unique_ptr<ActionRecord> CreateActionForCode(uint8_t code) {
   switch (code) {
@@ -171,6 +174,7 @@ void WriteClosing(SwfBitWriter& writer, const std::vector<uint8_t>& tail) {
 // --- DoActionTag -------------------------------------------------------------
 
 uint32_t DoActionTag::AddAction(std::unique_ptr<ActionRecord> action) {
+  Decode();
   const uint32_t size = action->Size();
   if (!trackingOff) {
     // Every open branch spans the new action, not only the innermost one.
@@ -184,6 +188,7 @@ uint32_t DoActionTag::AddAction(std::unique_ptr<ActionRecord> action) {
 // A branch that closes spans what was appended while it was open; only its own span changes,
 // so only it is measured again (a list built with thousands of branches stays linear).
 void DoActionTag::EndBranch() {
+  Decode();
   if (openBranches_.empty()) {
     ComputeBranchSpans();
     return;
@@ -203,6 +208,7 @@ void DoActionTag::EndBranch(const ActionRecord* branch) {
 }
 
 void DoActionTag::SetBranchTracking(bool on, bool forgetOpen) {
+  Decode();
   trackingOff = !on;
   if (!forgetOpen) return;
   // A forgotten branch keeps the span it has reached.
@@ -211,18 +217,21 @@ void DoActionTag::SetBranchTracking(bool on, bool forgetOpen) {
 }
 
 void DoActionTag::Clear() {
+  asRead_.reset();
   openBranches_.clear();
   actions_.clear();
-  tail.clear();
+  tail_.clear();
 }
 
 std::vector<std::unique_ptr<ActionRecord>> DoActionTag::TakeActions() {
+  Decode();
   openBranches_.clear();
-  tail.clear();
+  tail_.clear();
   return std::move(actions_);
 }
 
 void DoActionTag::ComputeBranchSpans() {
+  Decode();
   const size_t n = actions_.size();
   // prefix[k]: the bytes of the actions before index k.
   std::vector<int64_t> prefix(n + 1, 0);
@@ -252,6 +261,7 @@ void DoActionTag::ComputeBranchSpans() {
 }
 
 void DoActionTag::ComputeBranchSpan(size_t index) {
+  Decode();
   if (index >= actions_.size() || !actions_[index]->IsBranch()) return;
   auto* branch = static_cast<ActionBranch*>(actions_[index].get());
   const int64_t off = branch->offset;
@@ -269,18 +279,198 @@ void DoActionTag::ComputeBranchSpan(size_t index) {
 }
 
 size_t DoActionTag::Read(SwfReader& reader) {
-  trackingOff = true;
   const size_t start = reader.GetPosition();
-  const size_t end = reader.GetRangeEnd();
-  std::vector<std::unique_ptr<ActionRecord>> read;
-  tail = ReadActionsToBodyEnd(reader, padDetection ? end : 0, read);
-  for (auto& action : read) AddAction(std::move(action));
-  trackingOff = false;
-  ComputeBranchSpans();
+  if (!asRead_ && actions_.empty() && !reader.HasOverrun() && ScanAsRead(reader)) {
+    return reader.GetPosition() - start;
+  }
+  Decode();
+  ReadDecoding(reader, padDetection ? reader.GetRangeEnd() : 0);
   return reader.GetPosition() - start;
 }
 
+void DoActionTag::ReadDecoding(SwfReader& reader, size_t padEnd) const {
+  auto* self = const_cast<DoActionTag*>(this);
+  std::vector<std::unique_ptr<ActionRecord>> read;
+  tail_ = ReadActionsToBodyEnd(reader, padEnd, read);
+  self->trackingOff = true;
+  for (auto& action : read) self->AddAction(std::move(action));
+  self->trackingOff = false;
+  self->ComputeBranchSpans();
+}
+
+void DoActionTag::Decode() const {
+  if (!asRead_) return;
+  const std::unique_ptr<AsRead> asRead = std::move(asRead_);
+  SwfReader reader(asRead->bytes, asRead->version);
+  ReadDecoding(reader, asRead->padDetection ? asRead->bytes.size() : 0);
+}
+
+namespace {
+
+// Whether a text read from a movie names an absolute path, as the reader's path detection
+// decides it for the decoded text.
+bool NamesAbsolutePath(const uint8_t* text, size_t size, uint8_t version) {
+  if (size == 0) return false;
+  const size_t head = std::min<size_t>(size, 5);
+  bool ascii = true;
+  for (size_t i = 0; i < head; ++i) ascii = ascii && text[i] < 0x80;
+  if (!ascii) {
+    SwfReader decoded(SwfBytes::Copy(text, size), version);
+    WideString out;
+    decoded.ReadString(out, size, true);
+    return decoded.HasAbsolutePaths();
+  }
+  if (text[0] == '/') return true;
+  if (size < 5 || text[0] != '_') return false;
+  static const char kRoot[] = "root";
+  for (size_t i = 0; i < 4; ++i) {
+    char c = static_cast<char>(text[i + 1]);
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != kRoot[i]) return false;
+  }
+  return true;
+}
+
+// Texts in [at, end) read one after another to a 0 byte each, as the readers of texts with
+// path detection read them: whether one names an absolute path. `count` texts at most (or
+// all there are); reading stops after a text without its 0 byte.
+bool TextsNameAbsolutePath(const uint8_t* at, const uint8_t* end, uint8_t version, size_t count) {
+  for (size_t i = 0; i < count && at < end; ++i) {
+    const auto* nul = static_cast<const uint8_t*>(std::memchr(at, 0, static_cast<size_t>(end - at)));
+    const uint8_t* textEnd = nul != nullptr ? nul : end;
+    if (NamesAbsolutePath(at, static_cast<size_t>(textEnd - at), version)) return true;
+    if (nul == nullptr) return false;
+    at = nul + 1;
+  }
+  return false;
+}
+
+// The texts a Push reads from its payload, as ActionPush::Read steps through its values.
+bool PushNamesAbsolutePath(const uint8_t* at, const uint8_t* end, uint8_t version) {
+  while (at < end) {
+    const uint8_t type = *at;
+    if (type > 9) return false;
+    ++at;
+    size_t size = 0;
+    switch (type) {
+      case 0: {
+        const auto* nul = static_cast<const uint8_t*>(std::memchr(at, 0, static_cast<size_t>(end - at)));
+        const uint8_t* textEnd = nul != nullptr ? nul : end;
+        if (NamesAbsolutePath(at, static_cast<size_t>(textEnd - at), version)) return true;
+        if (nul == nullptr) return false;
+        at = nul + 1;
+        continue;
+      }
+      case 1:
+      case 7: size = 4; break;
+      case 4:
+      case 5:
+      case 8: size = 1; break;
+      case 6: size = 8; break;
+      case 9: size = 2; break;
+      default: break;
+    }
+    if (size > static_cast<size_t>(end - at)) return false;
+    at += size;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool DoActionTag::ScanAsRead(SwfReader& reader) {
+  reader.ByteAlign();
+  const size_t start = reader.GetPosition();
+  const size_t end = reader.GetRangeEnd();
+  const uint8_t* data = reader.GetData().data();
+  auto asRead = std::make_unique<AsRead>();
+  asRead->version = reader.GetVersion();
+  asRead->padDetection = padDetection;
+  const bool pathsBefore = reader.HasAbsolutePaths();
+  bool paths = pathsBefore;
+  size_t at = start;
+  auto giveUp = [&] {
+    reader.SetAbsolutePaths(pathsBefore);
+    reader.SetOverrun(false);
+    reader.Seek(start);
+    return false;
+  };
+  while (at < end) {
+    const uint8_t code = data[at];
+    if (code == 0 && at + 1 == end) {
+      asRead->closed = true;
+      at = end;
+      break;
+    }
+    if (code < 0x80) {
+      ++at;
+      ++asRead->count;
+      continue;
+    }
+    if (end - at < 3) return giveUp();
+    const size_t length = static_cast<size_t>(data[at + 1] | data[at + 2] << 8);
+    const size_t payload = at + 3;
+    if (length > end - payload) return giveUp();
+    switch (code) {
+      case 0x81:  // GotoFrame
+      case 0x8A:  // WaitForFrame
+      case 0x9F: {
+        // Read as the decoding reads them: a frame number that moves, a pad byte.
+        reader.Seek(at + 1);
+        const std::unique_ptr<ActionRecord> action = ReadActionBody(reader, code, padDetection ? end : 0);
+        if (reader.HasOverrun()) return giveUp();
+        if (action->Kind() == ActionKind::GotoFrame || action->Kind() == ActionKind::WaitForFrame) {
+          asRead->frameAt.push_back(static_cast<uint32_t>(at + 3 - start));
+        }
+        at = reader.GetPosition();
+        ++asRead->count;
+        continue;
+      }
+      case 0x96:
+        if (!paths) paths = PushNamesAbsolutePath(data + payload, data + payload + length, asRead->version);
+        break;
+      case 0x88:
+        if (!paths && length >= 2) {
+          paths = TextsNameAbsolutePath(data + payload + 2, data + payload + length, asRead->version, SIZE_MAX);
+        }
+        break;
+      case 0x8B:
+        if (!paths) paths = TextsNameAbsolutePath(data + payload, data + payload + length, asRead->version, 1);
+        break;
+      default: break;
+    }
+    at = payload + length;
+    ++asRead->count;
+  }
+  reader.SetAbsolutePaths(paths);
+  reader.Seek(end);
+  asRead->bytes = reader.ShareBytes(start, end - start);
+  asRead_ = std::move(asRead);
+  tail_.clear();
+  trackingOff = false;
+  return true;
+}
+
 size_t DoActionTag::WriteActions(SwfBitWriter& writer, bool withHeader) {
+  // Texts change their bytes between the one-byte and the UTF-8 versions: such a list is
+  // written afresh from its actions, as is one that leaves actions out.
+  const bool textsKeepTheirBytes =
+      (writer.GetVersion() >= kSwfFirstUtf8Version) == (asRead_ && asRead_->version >= kSwfFirstUtf8Version);
+  if (asRead_ && (dropStop || dropGotoFrame || !textsKeepTheirBytes)) Decode();
+  if (asRead_) {
+    // The bytes read, with the closing End they lack.
+    if (asRead_->count == 0) {
+      if (!embedded && withHeader) return 0;
+      writer.WriteU8(0);
+      return 1;
+    }
+    const size_t before = writer.GetByteCount();
+    const size_t size = asRead_->bytes.size() + (asRead_->closed ? 0 : 1);
+    if (!embedded && withHeader) WriteTagHeader(*this, writer, size, true);
+    writer.WriteBytes(asRead_->bytes);
+    if (!asRead_->closed) writer.WriteU8(0);
+    return writer.GetByteCount() - before;
+  }
   if (actions_.empty()) {
     if (embedded || !withHeader) {
       writer.WriteU8(0);
@@ -301,18 +491,37 @@ size_t DoActionTag::WriteActions(SwfBitWriter& writer, bool withHeader) {
   }
   SwfBitWriter body(writer.GetVersion());
   WriteActionSequence(actions_, keep, body);
-  const size_t closing = tail.empty() ? 1 : tail.size();
+  const size_t closing = tail_.empty() ? 1 : tail_.size();
   if (!embedded && withHeader) WriteTagHeader(*this, writer, body.GetByteCount() + closing, true);
   writer.Append(body);
-  WriteClosing(writer, tail);
+  WriteClosing(writer, tail_);
   return writer.GetByteCount() - before;
 }
 
 void DoActionTag::Relocate(int idDelta, int depthDelta, int frameDelta) {
+  if (asRead_) {
+    // Only frame numbers move in actions.
+    if (frameDelta == 0 || asRead_->frameAt.empty()) return;
+    std::vector<uint8_t> bytes = asRead_->bytes.ToVector();
+    for (uint32_t offset : asRead_->frameAt) {
+      const auto frame = static_cast<uint16_t>(bytes[offset] | bytes[offset + 1] << 8);
+      const auto moved = static_cast<uint16_t>(frame + frameDelta);
+      bytes[offset] = static_cast<uint8_t>(moved & 0xFF);
+      bytes[offset + 1] = static_cast<uint8_t>(moved >> 8);
+    }
+    asRead_->bytes = SwfBytes(std::move(bytes));
+    return;
+  }
   for (auto& action : actions_) action->Relocate(idDelta, depthDelta, frameDelta);
 }
 
 bool DoActionTag::CanRelocate(int idDelta, int depthDelta, int frameDelta) const {
+  if (asRead_) {
+    return std::all_of(asRead_->frameAt.begin(), asRead_->frameAt.end(), [&](uint32_t offset) {
+      const SwfBytes& bytes = asRead_->bytes;
+      return SwfU16Fits(static_cast<uint16_t>(bytes[offset] | bytes[offset + 1] << 8), frameDelta);
+    });
+  }
   return std::all_of(actions_.begin(), actions_.end(), [&](const std::unique_ptr<ActionRecord>& action) {
     return action->CanRelocate(idDelta, depthDelta, frameDelta);
   });

@@ -2,6 +2,11 @@
 // keeps a script (button conditions, clip actions, compiled scripts, every
 // script the generator builds); DoInitAction (tag 59).
 //
+// A list read from a movie keeps its actions as the bytes read (checked as they are read, but
+// not decoded) until something asks for them: looking at, adding or taking actions decodes
+// them. Until then it is written by copying those bytes, and merging moves the frame numbers
+// of its GotoFrame and WaitForFrame actions in them.
+//
 // While a script is built, the list fixes up Jump and If offsets: a Jump or If
 // appended with tracking on stays open until EndBranch(), and every action
 // appended meanwhile grows the offset of every open branch, so the builder
@@ -13,6 +18,7 @@
 #include <vector>
 
 #include "swf/ActionRecord.h"
+#include "swf/SwfBytes.h"
 #include "swf/SwfRecord.h"
 
 class ActionBranch;
@@ -75,9 +81,14 @@ class DoActionTag : public SwfTag {
   // actions it spans.
   void ComputeBranchSpan(size_t index);
 
-  const std::vector<std::unique_ptr<ActionRecord>>& Actions() const { return actions_; }
-  size_t ActionCount() const { return actions_.size(); }
-  ActionRecord* ActionAt(size_t index) const { return actions_[index].get(); }
+  const std::vector<std::unique_ptr<ActionRecord>>& Actions() const { return Decode(), actions_; }
+  size_t ActionCount() const { return asRead_ ? asRead_->count : actions_.size(); }
+  ActionRecord* ActionAt(size_t index) const { return Decode(), actions_[index].get(); }
+  // Bytes read after the list's last End that do not read as actions (stray bytes that
+  // nothing runs): written as they are after the actions, in place of the closing End.
+  const std::vector<uint8_t>& Tail() const { return Decode(), tail_; }
+  // Whether the actions are held as the bytes read, not yet decoded.
+  bool IsAsRead() const { return asRead_ != nullptr; }
 
   bool embedded = false;       // written inside another record: never a tag header
   bool trackingOff = false;    // appending does no branch bookkeeping
@@ -85,14 +96,32 @@ class DoActionTag : public SwfTag {
   bool dropGotoFrame = false;  // a GotoFrame to droppedFrame (and a Play right after it) is left out
   int32_t droppedFrame = 0;
   bool padDetection = true;  // a GotoFrame2 may take a following 0 byte as its pad byte
-  // Bytes read after the list's last End that do not read as actions (stray bytes that
-  // nothing runs): written as they are after the actions, in place of the closing End.
-  std::vector<uint8_t> tail;
 
  private:
+  // The actions as read: the bytes from the first action to the end of the body, the offsets
+  // in them of the frame numbers that move with frames, the actions counted, and what the
+  // decoding needs to read them as they were read.
+  struct AsRead {
+    SwfBytes bytes;
+    std::vector<uint32_t> frameAt;
+    size_t count = 0;
+    bool closed = false;  // the bytes end with the End that closes the list
+    bool padDetection = false;
+    uint8_t version = 0;
+  };
+  // Checks the actions from the reader's position to the end of its range as a decoding
+  // reading does, without making them; false (the reader where it started) when they hold
+  // anything that only a decoding reads as it should.
+  bool ScanAsRead(SwfReader& reader);
+  // Decodes the actions held as read; nothing happens when there are none.
+  void Decode() const;
+  void ReadDecoding(SwfReader& reader, size_t padEnd) const;
+
   // The open branches, innermost last, each with its index in actions_ (which owns it).
   std::vector<std::pair<ActionBranch*, size_t>> openBranches_;
-  std::vector<std::unique_ptr<ActionRecord>> actions_;
+  mutable std::vector<std::unique_ptr<ActionRecord>> actions_;
+  mutable std::vector<uint8_t> tail_;
+  mutable std::unique_ptr<AsRead> asRead_;
 };
 
 class DoInitActionTag : public SwfTag {

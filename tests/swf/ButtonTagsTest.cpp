@@ -101,7 +101,7 @@ TEST(ButtonTags, ConditionsAreReadWithinTheirDeclaredSizes) {
   EXPECT_FALSE(ReadTag(tag, button, 6).overrun);
   ASSERT_EQ(button.actions.size(), 2u);
   EXPECT_EQ(button.conditionCodes, (std::vector<uint16_t>{8, 1}));
-  EXPECT_EQ(button.actions[0]->tail, (Bytes{0xAA, 0xBB}));
+  EXPECT_EQ(button.actions[0]->Tail(), (Bytes{0xAA, 0xBB}));
   EXPECT_EQ(button.actions[1]->ActionAt(0)->ActionCode(), 0x07);
   EXPECT_EQ(WriteTag(button, 6), tag);
   // Sizes that leave the body are errors.

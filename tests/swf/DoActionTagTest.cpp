@@ -330,3 +330,91 @@ TEST(DoActionTagTest, CreateActionForCodeFollowsTheReadersTable) {
 }
 
 }  // namespace
+
+namespace {
+
+struct AsReadCase {
+  const char* name;
+  Bytes body;
+  bool paths;  // the reader notes an absolute path
+};
+
+// A reading that decodes every action: a DoInitAction's, whose sprite id comes first.
+bool DecodingNotesPaths(const Bytes& body, uint8_t version) {
+  Bytes tag = {0x01, 0x00};
+  tag.insert(tag.end(), body.begin(), body.end());
+  SwfReader reader(tag, version);
+  DoInitActionTag init;
+  init.Read(reader);
+  return reader.HasAbsolutePaths();
+}
+
+}  // namespace
+
+// A list read is kept as the bytes read and agrees with its decoding: the same actions counted,
+// the same bytes written (the closing End added where it was missing), the same frame numbers
+// moved and refused, and the same absolute paths noted by the reader for texts that Push,
+// ConstantPool and SetTarget read (and no other action).
+TEST(DoActionTagTest, ListsReadAreKeptAsReadAndAgreeWithTheirDecoding) {
+  const AsReadCase cases[] = {
+      {"simple actions", {0x07, 0x06, 0x00}, false},
+      {"no closing End", {0x07, 0x06}, false},
+      {"only the End", {0x00}, false},
+      {"push _root path", {0x96, 0x08, 0x00, 0x00, '_', 'R', 'O', 'O', 't', '.', 0x00, 0x00}, true},
+      {"push short _roo", {0x96, 0x06, 0x00, 0x00, '_', 'r', 'o', 'o', 0x00, 0x00}, false},
+      {"push values then a slash",
+       {0x96, 0x0E, 0x00, 0x07, 1, 0, 0, 0, 0x05, 0x01, 0x02, 0x08, 0x03, 0x00, '/', 'a', 0x00, 0x00},
+       true},
+      {"push unknown type before a slash", {0x96, 0x05, 0x00, 0x0C, 0x00, '/', 'a', 0x00, 0x00}, false},
+      {"push Latin-1 first", {0x96, 0x04, 0x00, 0x00, 0xE9, '/', 0x00, 0x00}, false},
+      {"constant pool path", {0x88, 0x09, 0x00, 0x02, 0x00, 'a', 0x00, '/', 'b', 0x00, 'c', 0x00, 0x00}, true},
+      {"set target path", {0x8B, 0x03, 0x00, '/', 't', 0x00, 0x00}, true},
+      {"get url path not noted", {0x83, 0x04, 0x00, '/', 0x00, '/', 0x00, 0x00}, false},
+      {"frames", {0x81, 0x02, 0x00, 0x05, 0x00, 0x8A, 0x03, 0x00, 0x07, 0x00, 0x01, 0x00}, false},
+      {"goto frame off its layout", {0x81, 0x03, 0x00, 0x05, 0x00, 0x09, 0x00}, false},
+      {"goto frame 2 with its pad byte", {0x9F, 0x01, 0x00, 0x01, 0x00, 0x00}, false},
+  };
+  for (const AsReadCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SwfReader reader(c.body, 6);
+    DoActionTag list;
+    list.Read(reader);
+    EXPECT_EQ(reader.GetPosition(), c.body.size());
+    EXPECT_FALSE(reader.HasOverrun());
+    EXPECT_EQ(reader.HasAbsolutePaths(), c.paths);
+    EXPECT_EQ(DecodingNotesPaths(c.body, 6), c.paths);
+    ASSERT_TRUE(list.IsAsRead());
+
+    auto decoded = ReadList(c.body);
+    ASSERT_EQ(decoded->Actions().size(), list.ActionCount());
+    EXPECT_FALSE(decoded->IsAsRead());
+    EXPECT_EQ(WriteList(list), WriteList(*decoded));
+    EXPECT_EQ(list.CanRelocate(0, 0, 65530), decoded->CanRelocate(0, 0, 65530));
+    list.Relocate(3, 4, 10);
+    decoded->Relocate(3, 4, 10);
+    EXPECT_TRUE(list.IsAsRead());
+    EXPECT_EQ(WriteList(list), WriteList(*decoded));
+    EXPECT_EQ(list.Actions().size(), decoded->Actions().size());
+    EXPECT_FALSE(list.IsAsRead());
+    EXPECT_EQ(WriteList(list), WriteList(*decoded));
+  }
+}
+
+// A list whose bytes run past their end after an End, or whose texts change their bytes for the
+// version written, is decoded as before: the stray bytes are its tail, and a one-byte text
+// written for a UTF-8 version takes its UTF-8 bytes.
+TEST(DoActionTagTest, ListsReadAreDecodedWhereCopyingWouldNotDo) {
+  const Bytes stray = {0x07, 0x00, 0xAA, 0xBB};
+  SwfReader reader(stray, 6);
+  DoActionTag list;
+  list.Read(reader);
+  EXPECT_FALSE(list.IsAsRead());
+  EXPECT_EQ(list.Tail(), (Bytes{0xAA, 0xBB}));
+  EXPECT_FALSE(reader.HasOverrun());
+
+  const Bytes latin = {0x96, 0x03, 0x00, 0x00, 0xE9, 0x00, 0x00};
+  auto old = ReadList(latin, 5);
+  EXPECT_TRUE(old->IsAsRead());
+  EXPECT_EQ(WriteList(*old, 5), latin);
+  EXPECT_EQ(WriteList(*old, 8), (Bytes{0x96, 0x04, 0x00, 0x00, 0xC3, 0xA9, 0x00, 0x00}));
+}

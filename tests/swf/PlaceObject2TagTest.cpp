@@ -130,7 +130,7 @@ TEST(PlaceObject2TagTest, ClipActionRecordsAreReadWithinTheirSizes) {
   EXPECT_EQ(result.consumed, body.size());
   ASSERT_EQ(place.clipActions.size(), 2u);
   EXPECT_EQ(place.clipActions[0]->actions->ActionCount(), 2u);  // Stop, End
-  EXPECT_EQ(place.clipActions[0]->actions->tail, (Bytes{0xAA, 0xBB}));
+  EXPECT_EQ(place.clipActions[0]->actions->Tail(), (Bytes{0xAA, 0xBB}));
   EXPECT_EQ(place.clipActions[1]->eventFlags, 0x02u);
   ASSERT_EQ(place.clipActions[1]->actions->ActionCount(), 1u);
   EXPECT_EQ(place.clipActions[1]->actions->ActionAt(0)->ActionCode(), 0x06);
