@@ -1,5 +1,6 @@
 #include "host/MediaFile.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,6 +27,119 @@ extern "C" {
 namespace host::av {
 
 namespace {
+// FFmpeg is loaded when a media file is first read, not when the program starts: most runs of
+// the programs that link this layer (a preloader build without imports among them) never read
+// one, and FFmpeg's libraries with theirs are most of what a process would otherwise load.
+// Every entry point used here is looked up once; when a library or an entry point is missing,
+// nothing is read and the callers report that FFmpeg is not available.
+#define PLENWICK_FFMPEG_FUNCTIONS(X) \
+  X(av_channel_layout_compare)       \
+  X(av_channel_layout_copy)          \
+  X(av_channel_layout_default)       \
+  X(av_channel_layout_uninit)        \
+  X(av_dict_free)                    \
+  X(av_dict_set)                     \
+  X(av_find_best_stream)             \
+  X(av_frame_alloc)                  \
+  X(av_frame_free)                   \
+  X(av_frame_unref)                  \
+  X(av_free)                         \
+  X(av_freep)                        \
+  X(av_get_bytes_per_sample)         \
+  X(av_get_padded_bits_per_pixel)    \
+  X(av_guess_sample_aspect_ratio)    \
+  X(av_log_set_level)                \
+  X(av_malloc)                       \
+  X(av_match_list)                   \
+  X(av_max_alloc)                    \
+  X(av_packet_alloc)                 \
+  X(av_packet_free)                  \
+  X(av_packet_unref)                 \
+  X(av_pix_fmt_desc_get)             \
+  X(av_read_frame)                   \
+  X(av_rescale)                      \
+  X(av_rescale_q)                    \
+  X(av_rescale_q_rnd)                \
+  X(av_seek_frame)                   \
+  X(av_strerror)                     \
+  X(avcodec_alloc_context3)          \
+  X(avcodec_find_decoder)            \
+  X(avcodec_flush_buffers)           \
+  X(avcodec_free_context)            \
+  X(avcodec_open2)                   \
+  X(avcodec_parameters_to_context)   \
+  X(avcodec_receive_frame)           \
+  X(avcodec_send_packet)             \
+  X(avcodec_version)                 \
+  X(avformat_alloc_context)          \
+  X(avformat_close_input)            \
+  X(avformat_find_stream_info)       \
+  X(avformat_open_input)             \
+  X(avformat_version)                \
+  X(avio_alloc_context)              \
+  X(avio_context_free)               \
+  X(avutil_version)                  \
+  X(swr_alloc_set_opts2)             \
+  X(swr_convert)                     \
+  X(swr_free)                        \
+  X(swr_get_out_samples)             \
+  X(swr_init)                        \
+  X(swr_set_matrix)                  \
+  X(sws_freeContext)                 \
+  X(sws_getCachedContext)            \
+  X(sws_getCoefficients)             \
+  X(sws_isSupportedInput)            \
+  X(sws_scale)                       \
+  X(sws_setColorspaceDetails)        \
+  X(swscale_version)
+
+struct Ffmpeg {
+  bool loaded = false;
+#define PLENWICK_FFMPEG_POINTER(name) decltype(&::name) name = nullptr;
+  PLENWICK_FFMPEG_FUNCTIONS(PLENWICK_FFMPEG_POINTER)
+#undef PLENWICK_FFMPEG_POINTER
+};
+
+#define PLENWICK_SONAME(library, major) "lib" library ".so." AV_STRINGIFY(major)
+
+Ffmpeg LoadFfmpeg() {
+  Ffmpeg ff;
+  // The versions this layer was compiled against; the libraries stay loaded for the process.
+  const char* const sonames[] = {
+      PLENWICK_SONAME("avutil", LIBAVUTIL_VERSION_MAJOR),
+      PLENWICK_SONAME("swresample", LIBSWRESAMPLE_VERSION_MAJOR),
+      PLENWICK_SONAME("swscale", LIBSWSCALE_VERSION_MAJOR),
+      PLENWICK_SONAME("avcodec", LIBAVCODEC_VERSION_MAJOR),
+      PLENWICK_SONAME("avformat", LIBAVFORMAT_VERSION_MAJOR),
+  };
+  std::vector<void*> handles;
+  for (const char* soname : sonames) {
+    void* handle = ::dlopen(soname, RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) return ff;
+    handles.push_back(handle);
+  }
+  auto find = [&](const char* name) -> void* {
+    for (void* handle : handles) {
+      if (void* symbol = ::dlsym(handle, name)) return symbol;
+    }
+    return nullptr;
+  };
+  bool all = true;
+#define PLENWICK_FFMPEG_LOOKUP(name)                          \
+  ff.name = reinterpret_cast<decltype(&::name)>(find(#name)); \
+  all = all && ff.name != nullptr;
+  PLENWICK_FFMPEG_FUNCTIONS(PLENWICK_FFMPEG_LOOKUP)
+#undef PLENWICK_FFMPEG_LOOKUP
+  ff.loaded = all;
+  return ff;
+}
+
+#undef PLENWICK_SONAME
+
+const Ffmpeg& Ff() {
+  static const Ffmpeg ff = LoadFfmpeg();
+  return ff;
+}
 
 // Still images: read through their pipe demuxers, which probe the bytes rather than the name.
 constexpr const char* kStillFormats =
@@ -45,14 +159,19 @@ constexpr int kReadBufferSize = 1 << 16;
 // with room for padding.
 constexpr size_t kMaxAllocation = (size_t{1} << 28) + (size_t{1} << 24);
 
-void InitOnce() {
+// Loads FFmpeg and sets it up the first time; false when it is not available.
+bool InitOnce() {
+  if (!Ff().loaded) return false;
   static std::once_flag once;
   std::call_once(once, [] {
     // Damaged files are ordinary input here; FFmpeg's complaints about them are no news.
-    av_log_set_level(AV_LOG_QUIET);
-    av_max_alloc(kMaxAllocation);
+    Ff().av_log_set_level(AV_LOG_QUIET);
+    Ff().av_max_alloc(kMaxAllocation);
   });
+  return true;
 }
+
+constexpr const char* kNoFfmpeg = "FFmpeg's libraries are not available";
 
 // Times in files are untrusted: sums stop at the ends of the range.
 int64_t SaturatingAdd(int64_t a, int64_t b) {
@@ -61,11 +180,11 @@ int64_t SaturatingAdd(int64_t a, int64_t b) {
   return b > 0 ? INT64_MAX : INT64_MIN;
 }
 
-bool InList(const char* name, const char* list) { return name != nullptr && av_match_list(name, list, ',') > 0; }
+bool InList(const char* name, const char* list) { return name != nullptr && Ff().av_match_list(name, list, ',') > 0; }
 
 std::string AvError(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
+  Ff().av_strerror(code, text, sizeof text);
   return text;
 }
 
@@ -158,10 +277,10 @@ constexpr size_t kScaleAlign = 64;
 size_t PaddedStride(size_t rowBytes) { return (rowBytes + kScaleAlign - 1) / kScaleAlign * kScaleAlign + kScaleAlign; }
 
 struct AvBuffer {
-  explicit AvBuffer(size_t size) : data(static_cast<uint8_t*>(av_malloc(size))) {
+  explicit AvBuffer(size_t size) : data(static_cast<uint8_t*>(Ff().av_malloc(size))) {
     if (data != nullptr) std::memset(data, 0, size);
   }
-  ~AvBuffer() { av_free(data); }
+  ~AvBuffer() { Ff().av_free(data); }
   AvBuffer(const AvBuffer&) = delete;
   AvBuffer& operator=(const AvBuffer&) = delete;
   uint8_t* data;
@@ -172,23 +291,23 @@ struct AvBuffer {
 bool Scale(SwsContext*& context, const uint8_t* const planes[], const int strides[], int width, int height,
            AVPixelFormat format, bool fullRange, AVColorSpace space, uint8_t* out, size_t outStride, int outWidth,
            int outHeight, AVPixelFormat outFormat) {
-  if (sws_isSupportedInput(format) <= 0) return false;
-  const AVPixFmtDescriptor* outDesc = av_pix_fmt_desc_get(outFormat);
+  if (Ff().sws_isSupportedInput(format) <= 0) return false;
+  const AVPixFmtDescriptor* outDesc = Ff().av_pix_fmt_desc_get(outFormat);
   if (outDesc == nullptr) return false;
-  context = sws_getCachedContext(context, width, height, format, outWidth, outHeight, outFormat, kScaleFlags, nullptr,
-                                 nullptr, nullptr);
+  context = Ff().sws_getCachedContext(context, width, height, format, outWidth, outHeight, outFormat, kScaleFlags,
+                                      nullptr, nullptr, nullptr);
   if (context == nullptr) return false;
-  const int* sourceTable = sws_getCoefficients(space == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_DEFAULT);
-  sws_setColorspaceDetails(context, sourceTable, fullRange ? 1 : 0, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16,
-                           1 << 16);
-  const size_t rowBytes = size_t(outWidth) * size_t(av_get_padded_bits_per_pixel(outDesc) / 8);
+  const int* sourceTable = Ff().sws_getCoefficients(space == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_DEFAULT);
+  Ff().sws_setColorspaceDetails(context, sourceTable, fullRange ? 1 : 0, Ff().sws_getCoefficients(SWS_CS_DEFAULT), 1, 0,
+                                1 << 16, 1 << 16);
+  const size_t rowBytes = size_t(outWidth) * size_t(Ff().av_get_padded_bits_per_pixel(outDesc) / 8);
   const size_t stride = PaddedStride(rowBytes);
   if (rowBytes > outStride || stride > static_cast<size_t>(INT_MAX)) return false;
   AvBuffer padded(stride * (size_t(outHeight) + 2));
   if (padded.data == nullptr) return false;
   uint8_t* outPlanes[4] = {padded.data, nullptr, nullptr, nullptr};
   const int outStrides[4] = {static_cast<int>(stride), 0, 0, 0};
-  if (sws_scale(context, planes, strides, 0, height, outPlanes, outStrides) != outHeight) return false;
+  if (Ff().sws_scale(context, planes, strides, 0, height, outPlanes, outStrides) != outHeight) return false;
   for (int y = 0; y < outHeight; ++y)
     std::memcpy(out + size_t(y) * outStride, padded.data + size_t(y) * stride, rowBytes);
   return true;
@@ -222,21 +341,21 @@ struct MediaFile::State {
 
   ~State() {
     CloseStreams();
-    av_frame_free(&current);
-    av_frame_free(&pending);
-    av_packet_free(&packet);
-    sws_freeContext(scaler);
+    Ff().av_frame_free(&current);
+    Ff().av_frame_free(&pending);
+    Ff().av_packet_free(&packet);
+    Ff().sws_freeContext(scaler);
     if (source.fd >= 0) ::close(source.fd);
   }
 
   void CloseStreams() {
-    avcodec_free_context(&decoder);
+    Ff().avcodec_free_context(&decoder);
     if (format != nullptr) {
       AVIOContext* io = format->pb;
-      avformat_close_input(&format);
+      Ff().avformat_close_input(&format);
       if (io != nullptr) {
-        av_freep(&io->buffer);
-        avio_context_free(&io);
+        Ff().av_freep(&io->buffer);
+        Ff().avio_context_free(&io);
       }
     }
     stream = -1;
@@ -244,14 +363,14 @@ struct MediaFile::State {
   }
 
   void ForgetFrames() {
-    if (current != nullptr) av_frame_unref(current);
-    if (pending != nullptr) av_frame_unref(pending);
+    if (current != nullptr) Ff().av_frame_unref(current);
+    if (pending != nullptr) Ff().av_frame_unref(pending);
     haveCurrent = havePending = decoderDone = demuxerDone = false;
     lastPts = -1;
   }
 };
 
-MediaFile::MediaFile(Limits limits) : limits_(limits) { InitOnce(); }
+MediaFile::MediaFile(Limits limits) : limits_(limits) {}
 
 MediaFile::~MediaFile() = default;
 
@@ -278,6 +397,10 @@ int64_t ScanDuration(MediaFile::State& s);
 bool MediaFile::Open(const std::string& path) {
   Close();
   error_.clear();
+  if (!InitOnce()) {
+    error_ = kNoFfmpeg;
+    return false;
+  }
   auto state = std::make_unique<State>();
   // O_NONBLOCK: opening a FIFO must not wait for a writer before we can see what it is.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
@@ -296,9 +419,9 @@ bool MediaFile::Open(const std::string& path) {
     return false;
   }
   state->source.size = st.st_size;
-  state->packet = av_packet_alloc();
-  state->current = av_frame_alloc();
-  state->pending = av_frame_alloc();
+  state->packet = Ff().av_packet_alloc();
+  state->current = Ff().av_frame_alloc();
+  state->pending = Ff().av_frame_alloc();
   if (state->packet == nullptr || state->current == nullptr || state->pending == nullptr) {
     error_ = "out of memory";
     return false;
@@ -327,17 +450,17 @@ namespace {
 std::string OpenStreams(MediaFile::State& s, const Limits& limits) {
   s.CloseStreams();
   s.source.position = 0;
-  auto* buffer = static_cast<uint8_t*>(av_malloc(kReadBufferSize));
+  auto* buffer = static_cast<uint8_t*>(Ff().av_malloc(kReadBufferSize));
   if (buffer == nullptr) return "out of memory";
-  AVIOContext* io = avio_alloc_context(buffer, kReadBufferSize, 0, &s.source, ReadFile, nullptr, SeekFile);
+  AVIOContext* io = Ff().avio_alloc_context(buffer, kReadBufferSize, 0, &s.source, ReadFile, nullptr, SeekFile);
   if (io == nullptr) {
-    av_free(buffer);
+    Ff().av_free(buffer);
     return "out of memory";
   }
-  AVFormatContext* format = avformat_alloc_context();
+  AVFormatContext* format = Ff().avformat_alloc_context();
   if (format == nullptr) {
-    av_freep(&io->buffer);
-    avio_context_free(&io);
+    Ff().av_freep(&io->buffer);
+    Ff().avio_context_free(&io);
     return "out of memory";
   }
   format->pb = io;
@@ -345,15 +468,15 @@ std::string OpenStreams(MediaFile::State& s, const Limits& limits) {
   format->io_open = RefuseOpen;
   const std::string allowed = std::string(kStillFormats) + "," + kAnimatedFormats + "," + kMovieFormats;
   AVDictionary* options = nullptr;
-  av_dict_set(&options, "format_whitelist", allowed.c_str(), 0);
-  av_dict_set(&options, "protocol_whitelist", "none", 0);
+  Ff().av_dict_set(&options, "format_whitelist", allowed.c_str(), 0);
+  Ff().av_dict_set(&options, "protocol_whitelist", "none", 0);
   // No name: formats are told by their bytes alone, never by a file name's extension.
-  int result = avformat_open_input(&format, "", nullptr, &options);
-  av_dict_free(&options);
+  int result = Ff().avformat_open_input(&format, "", nullptr, &options);
+  Ff().av_dict_free(&options);
   if (result < 0) {
     // avformat_open_input freed the context but leaves our reader to us.
-    av_freep(&io->buffer);
-    avio_context_free(&io);
+    Ff().av_freep(&io->buffer);
+    Ff().avio_context_free(&io);
     return "not an image or movie: " + AvError(result);
   }
   s.format = format;
@@ -362,12 +485,12 @@ std::string OpenStreams(MediaFile::State& s, const Limits& limits) {
   const unsigned streams = format->nb_streams;
   std::vector<AVDictionary*> streamOptions(streams, nullptr);
   const std::string maxPixels = std::to_string(DecoderPixelLimit(limits));
-  for (AVDictionary*& o : streamOptions) av_dict_set(&o, "max_pixels", maxPixels.c_str(), 0);
-  result = avformat_find_stream_info(format, streams > 0 ? streamOptions.data() : nullptr);
-  for (AVDictionary*& o : streamOptions) av_dict_free(&o);
+  for (AVDictionary*& o : streamOptions) Ff().av_dict_set(&o, "max_pixels", maxPixels.c_str(), 0);
+  result = Ff().avformat_find_stream_info(format, streams > 0 ? streamOptions.data() : nullptr);
+  for (AVDictionary*& o : streamOptions) Ff().av_dict_free(&o);
   if (result < 0) return "damaged file: " + AvError(result);
 
-  int best = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  int best = Ff().av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
   if (best >= 0 && (format->streams[best]->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0) best = -1;
   if (best < 0) {
     for (unsigned i = 0; i < format->nb_streams; ++i) {
@@ -388,21 +511,21 @@ std::string OpenStreams(MediaFile::State& s, const Limits& limits) {
   const AVCodecParameters* par = st->codecpar;
   if (!WithinLimits(par->width, par->height, limits)) return "picture size missing or beyond the limits";
   int64_t width = par->width;
-  const AVRational aspect = av_guess_sample_aspect_ratio(format, st, nullptr);
+  const AVRational aspect = Ff().av_guess_sample_aspect_ratio(format, st, nullptr);
   if (aspect.num > 0 && aspect.den > 0 && aspect.num != aspect.den) {
-    width = av_rescale(par->width, aspect.num, aspect.den);
+    width = Ff().av_rescale(par->width, aspect.num, aspect.den);
   }
   if (!WithinLimits(width, par->height, limits)) return "display size beyond the limits";
-  const AVCodec* codec = avcodec_find_decoder(par->codec_id);
+  const AVCodec* codec = Ff().avcodec_find_decoder(par->codec_id);
   if (codec == nullptr) return "no decoder for the picture";
-  AVCodecContext* decoder = avcodec_alloc_context3(codec);
+  AVCodecContext* decoder = Ff().avcodec_alloc_context3(codec);
   if (decoder == nullptr) return "out of memory";
   s.decoder = decoder;
-  if (avcodec_parameters_to_context(decoder, par) < 0) return "bad picture parameters";
+  if (Ff().avcodec_parameters_to_context(decoder, par) < 0) return "bad picture parameters";
   decoder->max_pixels = DecoderPixelLimit(limits);
   decoder->thread_count = 1;
   decoder->pkt_timebase = st->time_base;
-  result = avcodec_open2(decoder, codec, nullptr);
+  result = Ff().avcodec_open2(decoder, codec, nullptr);
   if (result < 0) return "picture decoder refused: " + AvError(result);
   for (unsigned i = 0; i < format->nb_streams; ++i) {
     if (static_cast<int>(i) != best) format->streams[i]->discard = AVDISCARD_ALL;
@@ -421,17 +544,17 @@ std::string OpenStreams(MediaFile::State& s, const Limits& limits) {
 int64_t ScanDuration(MediaFile::State& s) {
   const AVStream* st = s.format->streams[s.stream];
   int64_t first = AV_NOPTS_VALUE, end = AV_NOPTS_VALUE;
-  for (int packets = 0; packets < kMaxFramesPerSeek && av_read_frame(s.format, s.packet) >= 0; ++packets) {
+  for (int packets = 0; packets < kMaxFramesPerSeek && Ff().av_read_frame(s.format, s.packet) >= 0; ++packets) {
     if (s.packet->stream_index == s.stream && s.packet->pts != AV_NOPTS_VALUE) {
       if (first == AV_NOPTS_VALUE) first = s.packet->pts;
       const int64_t packetEnd = SaturatingAdd(s.packet->pts, std::max<int64_t>(s.packet->duration, 0));
       end = end == AV_NOPTS_VALUE ? packetEnd : std::max(end, packetEnd);
     }
-    av_packet_unref(s.packet);
+    Ff().av_packet_unref(s.packet);
   }
   int64_t length = 0;
   if (first == AV_NOPTS_VALUE || end <= first || __builtin_sub_overflow(end, first, &length)) return 0;
-  return std::max<int64_t>(av_rescale_q(length, st->time_base, AV_TIME_BASE_Q), 0);
+  return std::max<int64_t>(Ff().av_rescale_q(length, st->time_base, AV_TIME_BASE_Q), 0);
 }
 
 // The next picture out of the decoder: 1, 0 at the end, or an error.
@@ -439,10 +562,10 @@ int DecodeNext(MediaFile::State& s, AVFrame* frame, const Limits& limits) {
   if (s.decoderDone) return 0;
   int packets = 0;
   for (;;) {
-    int result = avcodec_receive_frame(s.decoder, frame);
+    int result = Ff().avcodec_receive_frame(s.decoder, frame);
     if (result == 0) {
       if (!WithinLimits(frame->width, frame->height, limits)) {
-        av_frame_unref(frame);
+        Ff().av_frame_unref(frame);
         return AVERROR_INVALIDDATA;
       }
       return 1;
@@ -457,18 +580,18 @@ int DecodeNext(MediaFile::State& s, AVFrame* frame, const Limits& limits) {
       return 0;
     }
     if (++packets > kMaxPacketsPerFrame) return AVERROR_INVALIDDATA;
-    result = av_read_frame(s.format, s.packet);
+    result = Ff().av_read_frame(s.format, s.packet);
     if (result < 0) {
-      avcodec_send_packet(s.decoder, nullptr);
+      Ff().avcodec_send_packet(s.decoder, nullptr);
       s.demuxerDone = true;
       continue;
     }
     if (s.packet->stream_index == s.stream) {
       // A damaged packet of a movie loses a picture, not the movie; a still with nothing else
       // ends without a picture.
-      avcodec_send_packet(s.decoder, s.packet);
+      Ff().avcodec_send_packet(s.decoder, s.packet);
     }
-    av_packet_unref(s.packet);
+    Ff().av_packet_unref(s.packet);
   }
 }
 
@@ -488,12 +611,12 @@ bool MediaFile::SeekFrame(int64_t microseconds) {
   const int64_t start = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
   // The picture shown at a time is the last one that starts at or before it.
   const int64_t target =
-      SaturatingAdd(start, av_rescale_q_rnd(std::max<int64_t>(microseconds, 0), AV_TIME_BASE_Q, st->time_base,
-                                            static_cast<AVRounding>(AV_ROUND_DOWN | AV_ROUND_PASS_MINMAX)));
+      SaturatingAdd(start, Ff().av_rescale_q_rnd(std::max<int64_t>(microseconds, 0), AV_TIME_BASE_Q, st->time_base,
+                                                 static_cast<AVRounding>(AV_ROUND_DOWN | AV_ROUND_PASS_MINMAX)));
   if (s.haveCurrent && target < s.currentPts) {
     bool placed = false;
-    if (s.keyframeSeek && av_seek_frame(s.format, s.stream, target, AVSEEK_FLAG_BACKWARD) >= 0) {
-      avcodec_flush_buffers(s.decoder);
+    if (s.keyframeSeek && Ff().av_seek_frame(s.format, s.stream, target, AVSEEK_FLAG_BACKWARD) >= 0) {
+      Ff().avcodec_flush_buffers(s.decoder);
       s.ForgetFrames();
       placed = true;
     }
@@ -520,7 +643,7 @@ bool MediaFile::SeekFrame(int64_t microseconds) {
     s.currentPts = s.pendingPts;
     s.haveCurrent = true;
     s.havePending = false;
-    av_frame_unref(s.pending);
+    Ff().av_frame_unref(s.pending);
   }
   if (!s.haveCurrent && error_.empty()) error_ = "no picture";
   return s.haveCurrent;
@@ -536,7 +659,7 @@ uint32_t MediaFile::FrameHeight() const {
 
 bool MediaFile::FrameHasAlpha() const {
   if (state_ == nullptr || !state_->haveCurrent) return false;
-  const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(state_->current->format));
+  const AVPixFmtDescriptor* d = Ff().av_pix_fmt_desc_get(static_cast<AVPixelFormat>(state_->current->format));
   return d != nullptr && (d->flags & (AV_PIX_FMT_FLAG_ALPHA | AV_PIX_FMT_FLAG_PAL)) != 0;
 }
 
@@ -553,8 +676,7 @@ bool MediaFile::ScaleFrame(PixelLayout layout, uint32_t width, uint32_t height, 
 bool ScalePacked(PixelLayout layout, const uint8_t* source, size_t sourceStride, uint32_t sourceWidth,
                  uint32_t sourceHeight, uint8_t* out, size_t outStride, uint32_t width, uint32_t height,
                  const Limits& limits) {
-  InitOnce();
-  if (source == nullptr || out == nullptr) return false;
+  if (!InitOnce() || source == nullptr || out == nullptr) return false;
   if (!WithinLimits(sourceWidth, sourceHeight, limits) || !WithinLimits(width, height, limits)) return false;
   if (!RowFits(layout, sourceWidth, sourceStride) || !RowFits(layout, width, outStride)) return false;
   // The source is copied into padded, aligned rows too: the scaler reads past a row's end.
@@ -572,7 +694,7 @@ bool ScalePacked(PixelLayout layout, const uint8_t* source, size_t sourceStride,
   const AVPixelFormat format = OutputFormat(layout);
   const bool ok = Scale(context, planes, strides, static_cast<int>(sourceWidth), static_cast<int>(sourceHeight), format,
                         true, AVCOL_SPC_RGB, out, outStride, static_cast<int>(width), static_cast<int>(height), format);
-  sws_freeContext(context);
+  Ff().sws_freeContext(context);
   return ok;
 }
 
@@ -600,16 +722,16 @@ struct SoundState {
   AVChannelLayout inLayout{};
 
   ~SoundState() {
-    av_channel_layout_uninit(&inLayout);
-    swr_free(&resampler);
-    avcodec_free_context(&decoder);
-    avformat_close_input(&format);
+    Ff().av_channel_layout_uninit(&inLayout);
+    Ff().swr_free(&resampler);
+    Ff().avcodec_free_context(&decoder);
+    Ff().avformat_close_input(&format);
     if (io != nullptr) {
-      av_freep(&io->buffer);
-      avio_context_free(&io);
+      Ff().av_freep(&io->buffer);
+      Ff().avio_context_free(&io);
     }
-    av_frame_free(&frame);
-    av_packet_free(&packet);
+    Ff().av_frame_free(&frame);
+    Ff().av_packet_free(&packet);
     if (source.fd >= 0) ::close(source.fd);
   }
 };
@@ -622,33 +744,33 @@ std::string OpenSound(SoundState& s, const std::string& path, const SoundLimits&
   if (fstat(fd, &st) != 0) return std::strerror(errno);
   if (!S_ISREG(st.st_mode)) return "not a regular file";
   s.source.size = st.st_size;
-  s.packet = av_packet_alloc();
-  s.frame = av_frame_alloc();
-  auto* buffer = static_cast<uint8_t*>(av_malloc(kReadBufferSize));
+  s.packet = Ff().av_packet_alloc();
+  s.frame = Ff().av_frame_alloc();
+  auto* buffer = static_cast<uint8_t*>(Ff().av_malloc(kReadBufferSize));
   if (s.packet == nullptr || s.frame == nullptr || buffer == nullptr) {
-    av_free(buffer);
+    Ff().av_free(buffer);
     return "out of memory";
   }
-  s.io = avio_alloc_context(buffer, kReadBufferSize, 0, &s.source, ReadFile, nullptr, SeekFile);
+  s.io = Ff().avio_alloc_context(buffer, kReadBufferSize, 0, &s.source, ReadFile, nullptr, SeekFile);
   if (s.io == nullptr) {
-    av_free(buffer);
+    Ff().av_free(buffer);
     return "out of memory";
   }
-  AVFormatContext* format = avformat_alloc_context();
+  AVFormatContext* format = Ff().avformat_alloc_context();
   if (format == nullptr) return "out of memory";
   format->pb = s.io;
   format->flags |= AVFMT_FLAG_CUSTOM_IO;
   format->io_open = RefuseOpen;
   AVDictionary* options = nullptr;
-  av_dict_set(&options, "format_whitelist", kSoundFormats, 0);
-  av_dict_set(&options, "protocol_whitelist", "none", 0);
-  int result = avformat_open_input(&format, "", nullptr, &options);
-  av_dict_free(&options);
+  Ff().av_dict_set(&options, "format_whitelist", kSoundFormats, 0);
+  Ff().av_dict_set(&options, "protocol_whitelist", "none", 0);
+  int result = Ff().avformat_open_input(&format, "", nullptr, &options);
+  Ff().av_dict_free(&options);
   if (result < 0) return "not a sound file: " + AvError(result);
   s.format = format;
-  result = avformat_find_stream_info(format, nullptr);
+  result = Ff().avformat_find_stream_info(format, nullptr);
   if (result < 0) return "damaged file: " + AvError(result);
-  stream = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+  stream = Ff().av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
   if (stream < 0) return "no sound in the file";
   for (unsigned i = 0; i < format->nb_streams; ++i) {
     if (static_cast<int>(i) != stream) format->streams[i]->discard = AVDISCARD_ALL;
@@ -659,14 +781,14 @@ std::string OpenSound(SoundState& s, const std::string& path, const SoundLimits&
   }
   if (par->sample_rate < 1 || par->sample_rate > limits.maxSourceRate)
     return "sample rate missing or beyond the limits";
-  const AVCodec* codec = avcodec_find_decoder(par->codec_id);
+  const AVCodec* codec = Ff().avcodec_find_decoder(par->codec_id);
   if (codec == nullptr) return "no decoder for the sound";
-  s.decoder = avcodec_alloc_context3(codec);
+  s.decoder = Ff().avcodec_alloc_context3(codec);
   if (s.decoder == nullptr) return "out of memory";
-  if (avcodec_parameters_to_context(s.decoder, par) < 0) return "bad sound parameters";
+  if (Ff().avcodec_parameters_to_context(s.decoder, par) < 0) return "bad sound parameters";
   s.decoder->thread_count = 1;
   s.decoder->pkt_timebase = format->streams[stream]->time_base;
-  result = avcodec_open2(s.decoder, codec, nullptr);
+  result = Ff().avcodec_open2(s.decoder, codec, nullptr);
   if (result < 0) return "sound decoder refused: " + AvError(result);
   return "";
 }
@@ -675,7 +797,7 @@ std::string OpenSound(SoundState& s, const std::string& path, const SoundLimits&
 // Returns "" or why not.
 std::string AppendConverted(SoundState& s, const AVFrame* frame, uint64_t wanted, DecodedSound& out) {
   const int inSamples = frame != nullptr ? frame->nb_samples : 0;
-  const int room = swr_get_out_samples(s.resampler, inSamples);
+  const int room = Ff().swr_get_out_samples(s.resampler, inSamples);
   if (room < 0) return "sound conversion failed";
   if (room == 0) return "";
   const uint64_t have = out.Frames();
@@ -683,8 +805,8 @@ std::string AppendConverted(SoundState& s, const AVFrame* frame, uint64_t wanted
   out.samples.resize(oldSize + static_cast<size_t>(room) * out.channels);
   uint8_t* target = reinterpret_cast<uint8_t*>(out.samples.data() + oldSize);
   const int made =
-      swr_convert(s.resampler, &target, room,
-                  frame != nullptr ? const_cast<const uint8_t**>(frame->extended_data) : nullptr, inSamples);
+      Ff().swr_convert(s.resampler, &target, room,
+                       frame != nullptr ? const_cast<const uint8_t**>(frame->extended_data) : nullptr, inSamples);
   if (made < 0) {
     out.samples.resize(oldSize);
     return "sound conversion failed: " + AvError(made);
@@ -718,12 +840,12 @@ bool DecodeSoundInto(const std::string& path, uint32_t rate, uint32_t channels, 
   // The frames wanted: all up to the limit, or the first `limitMilliseconds`.
   uint64_t wanted = limits.maxFrames;
   if (limitMilliseconds > 0) {
-    wanted = std::min<uint64_t>(wanted, static_cast<uint64_t>(av_rescale(limitMilliseconds, rate, 1000)));
+    wanted = std::min<uint64_t>(wanted, static_cast<uint64_t>(Ff().av_rescale(limitMilliseconds, rate, 1000)));
   }
   int withoutSound = 0;
   bool demuxerDone = false;
   for (;;) {
-    int result = avcodec_receive_frame(s.decoder, s.frame);
+    int result = Ff().avcodec_receive_frame(s.decoder, s.frame);
     if (result == 0) {
       withoutSound = 0;
       if (s.frame->ch_layout.nb_channels < 1 || s.frame->ch_layout.nb_channels > limits.maxSourceChannels ||
@@ -732,11 +854,11 @@ bool DecodeSoundInto(const std::string& path, uint32_t rate, uint32_t channels, 
         return false;
       }
       if (s.frame->nb_samples <= 0) {
-        av_frame_unref(s.frame);
+        Ff().av_frame_unref(s.frame);
         continue;
       }
       if (s.resampler != nullptr && (s.frame->format != s.inFormat || s.frame->sample_rate != s.inRate ||
-                                     av_channel_layout_compare(&s.frame->ch_layout, &s.inLayout) != 0)) {
+                                     Ff().av_channel_layout_compare(&s.frame->ch_layout, &s.inLayout) != 0)) {
         // The resampler reads the planes of the format it was made for.
         error = "the sound changes its format part way";
         return false;
@@ -745,40 +867,41 @@ bool DecodeSoundInto(const std::string& path, uint32_t rate, uint32_t channels, 
         // Set up from the first decoded frame, which tells the true layout and sample format.
         s.inFormat = s.frame->format;
         s.inRate = s.frame->sample_rate;
-        if (av_channel_layout_copy(&s.inLayout, &s.frame->ch_layout) < 0) {
+        if (Ff().av_channel_layout_copy(&s.inLayout, &s.frame->ch_layout) < 0) {
           error = "out of memory";
           return false;
         }
         AVChannelLayout outLayout{};
-        av_channel_layout_default(&outLayout, static_cast<int>(channels));
+        Ff().av_channel_layout_default(&outLayout, static_cast<int>(channels));
         AVChannelLayout inLayout{};
         if (s.frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
-          av_channel_layout_default(&inLayout, s.frame->ch_layout.nb_channels);
-        } else if (av_channel_layout_copy(&inLayout, &s.frame->ch_layout) < 0) {
+          Ff().av_channel_layout_default(&inLayout, s.frame->ch_layout.nb_channels);
+        } else if (Ff().av_channel_layout_copy(&inLayout, &s.frame->ch_layout) < 0) {
           error = "out of memory";
           return false;
         }
-        result = swr_alloc_set_opts2(&s.resampler, &outLayout, AV_SAMPLE_FMT_S16, static_cast<int>(rate), &inLayout,
+        result =
+            Ff().swr_alloc_set_opts2(&s.resampler, &outLayout, AV_SAMPLE_FMT_S16, static_cast<int>(rate), &inLayout,
                                      static_cast<AVSampleFormat>(s.frame->format), s.frame->sample_rate, 0, nullptr);
         // Mono is put on both sides at its own level, and stereo made mono as the mean of its
         // sides; the resampler's own mixes would lower the level by a half or a quarter.
         const int inChannels = inLayout.nb_channels;
-        av_channel_layout_uninit(&inLayout);
-        av_channel_layout_uninit(&outLayout);
+        Ff().av_channel_layout_uninit(&inLayout);
+        Ff().av_channel_layout_uninit(&outLayout);
         if (result >= 0 && inChannels == 1 && channels == 2) {
           const double both[2] = {1.0, 1.0};
-          result = swr_set_matrix(s.resampler, both, 1);
+          result = Ff().swr_set_matrix(s.resampler, both, 1);
         } else if (result >= 0 && inChannels == 2 && channels == 1) {
           const double mean[2] = {0.5, 0.5};
-          result = swr_set_matrix(s.resampler, mean, 2);
+          result = Ff().swr_set_matrix(s.resampler, mean, 2);
         }
-        if (result < 0 || swr_init(s.resampler) < 0) {
+        if (result < 0 || Ff().swr_init(s.resampler) < 0) {
           error = "sound conversion refused";
           return false;
         }
       }
       error = AppendConverted(s, s.frame, wanted, out);
-      av_frame_unref(s.frame);
+      Ff().av_frame_unref(s.frame);
       if (!error.empty()) return false;
       if (out.Frames() >= wanted) break;
       continue;
@@ -793,15 +916,15 @@ bool DecodeSoundInto(const std::string& path, uint32_t rate, uint32_t channels, 
       error = "damaged sound: no samples come out";
       return false;
     }
-    result = av_read_frame(s.format, s.packet);
+    result = Ff().av_read_frame(s.format, s.packet);
     if (result < 0) {
-      avcodec_send_packet(s.decoder, nullptr);
+      Ff().avcodec_send_packet(s.decoder, nullptr);
       demuxerDone = true;
       continue;
     }
     // A damaged packet loses its samples, not the sound.
-    if (s.packet->stream_index == stream) avcodec_send_packet(s.decoder, s.packet);
-    av_packet_unref(s.packet);
+    if (s.packet->stream_index == stream) Ff().avcodec_send_packet(s.decoder, s.packet);
+    Ff().av_packet_unref(s.packet);
   }
   if (s.resampler == nullptr) {
     error = "no samples in the sound";
@@ -827,8 +950,11 @@ bool DecodeSoundInto(const std::string& path, uint32_t rate, uint32_t channels, 
 
 bool DecodeSound(const std::string& path, uint32_t rate, uint32_t channels, int64_t limitMilliseconds,
                  DecodedSound& out, std::string& error, const SoundLimits& limits) {
-  InitOnce();
   out = DecodedSound{};
+  if (!InitOnce()) {
+    error = kNoFfmpeg;
+    return false;
+  }
   if (DecodeSoundInto(path, rate, channels, limitMilliseconds, out, error, limits)) return true;
   // A sound that fails part way keeps none of its samples.
   out = DecodedSound{};
@@ -837,8 +963,11 @@ bool DecodeSound(const std::string& path, uint32_t rate, uint32_t channels, int6
 }
 
 bool DescribeSound(const std::string& path, SoundDescription& out, std::string& error, const SoundLimits& limits) {
-  InitOnce();
   out = SoundDescription{};
+  if (!InitOnce()) {
+    error = kNoFfmpeg;
+    return false;
+  }
   SoundState s;
   int stream = -1;
   error = OpenSound(s, path, limits, stream);
@@ -848,11 +977,11 @@ bool DescribeSound(const std::string& path, SoundDescription& out, std::string& 
   out.channels = static_cast<uint32_t>(par->ch_layout.nb_channels);
   out.rate = static_cast<uint32_t>(par->sample_rate);
   int bits = par->bits_per_raw_sample;
-  if (bits <= 0) bits = av_get_bytes_per_sample(static_cast<AVSampleFormat>(par->format)) * 8;
-  if (bits <= 0) bits = av_get_bytes_per_sample(s.decoder->sample_fmt) * 8;
+  if (bits <= 0) bits = Ff().av_get_bytes_per_sample(static_cast<AVSampleFormat>(par->format)) * 8;
+  if (bits <= 0) bits = Ff().av_get_bytes_per_sample(s.decoder->sample_fmt) * 8;
   out.bitsPerSample = bits > 0 ? static_cast<uint32_t>(bits) : 16;
   if (st->duration > 0 && st->time_base.num > 0 && st->time_base.den > 0) {
-    out.durationMicroseconds = av_rescale_q(st->duration, st->time_base, AVRational{1, AV_TIME_BASE});
+    out.durationMicroseconds = Ff().av_rescale_q(st->duration, st->time_base, AVRational{1, AV_TIME_BASE});
   } else if (s.format->duration > 0) {
     out.durationMicroseconds = s.format->duration;
   }
@@ -860,10 +989,11 @@ bool DescribeSound(const std::string& path, SoundDescription& out, std::string& 
 }
 
 bool LibrariesMatch() {
-  return AV_VERSION_MAJOR(avformat_version()) == LIBAVFORMAT_VERSION_MAJOR &&
-         AV_VERSION_MAJOR(avcodec_version()) == LIBAVCODEC_VERSION_MAJOR &&
-         AV_VERSION_MAJOR(avutil_version()) == LIBAVUTIL_VERSION_MAJOR &&
-         AV_VERSION_MAJOR(swscale_version()) == LIBSWSCALE_VERSION_MAJOR;
+  if (!Ff().loaded) return false;
+  return AV_VERSION_MAJOR(Ff().avformat_version()) == LIBAVFORMAT_VERSION_MAJOR &&
+         AV_VERSION_MAJOR(Ff().avcodec_version()) == LIBAVCODEC_VERSION_MAJOR &&
+         AV_VERSION_MAJOR(Ff().avutil_version()) == LIBAVUTIL_VERSION_MAJOR &&
+         AV_VERSION_MAJOR(Ff().swscale_version()) == LIBSWSCALE_VERSION_MAJOR;
 }
 
 }  // namespace host::av

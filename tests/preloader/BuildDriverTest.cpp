@@ -219,4 +219,21 @@ TEST(BuildDriverTest, FailuresGiveTheReasonAndAStatus) {
   EXPECT_NE(run.err.find("usage"), std::string::npos);
 }
 
+// The builder starts without FFmpeg: a build that imports no picture or sound never needs it,
+// and its libraries with theirs were most of what the process loaded before it did anything.
+TEST(BuildDriverTest, TheBuilderDoesNotLinkFfmpeg) {
+  const std::string command = "readelf -d '" + std::string(PLENWICK_TEST_BINARY_DIR) + "/tools/build-preloader'";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string dynamic;
+  char buffer[256];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) dynamic.append(buffer, n);
+  ASSERT_EQ(::pclose(pipe), 0);
+  ASSERT_NE(dynamic.find("(NEEDED)"), std::string::npos);
+  for (const char* library : {"libavformat", "libavcodec", "libavutil", "libswscale", "libswresample"}) {
+    EXPECT_EQ(dynamic.find(library), std::string::npos) << library;
+  }
+}
+
 }  // namespace
