@@ -1,6 +1,7 @@
 #include "swf/Shape.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -547,14 +548,6 @@ size_t Shape::ReadRecords(SwfReader& reader) {
 
 namespace {
 
-void SkipBits(SwfReader& reader, int count) {
-  while (count > 0) {
-    const int take = std::min(count, 32);
-    reader.ReadUBits(take);
-    count -= take;
-  }
-}
-
 // Reads a fill style as FillStyle::Read does and notes where a bitmap fill's id is.
 void ScanFillStyle(SwfReader& reader, bool hasAlpha, size_t base, std::vector<uint32_t>& bitmapIdAt) {
   reader.ByteAlign();
@@ -586,43 +579,77 @@ void ScanNewStyles(SwfReader& reader, bool hasAlpha, bool extended, size_t base,
 
 }  // namespace
 
+namespace {
+
+// Bits of a byte run looked at without moving a reader: `count` (at most 32) bits from bit `at`,
+// most significant first. The caller keeps at + count inside the run.
+uint32_t PeekBits(const uint8_t* data, size_t size, uint64_t at, int count) {
+  const size_t first = static_cast<size_t>(at / 8);
+  uint64_t word = 0;
+  if (first + 8 <= size) {
+    std::memcpy(&word, data + first, 8);
+    word = __builtin_bswap64(word);
+  } else {
+    for (size_t i = first; i < size && i < first + 8; ++i) word |= uint64_t{data[i]} << (56 - 8 * (i - first));
+  }
+  return static_cast<uint32_t>((word << (at % 8)) >> (64 - count));
+}
+
+}  // namespace
+
 void Shape::ScanRecords(SwfReader& reader) {
+  static_assert(std::endian::native == std::endian::little);
   const size_t start = reader.GetPosition();
   ShapeRecordList::AsRead asRead;
   asRead.fillBits = initialFillBits;
   asRead.lineBits = initialLineBits;
   asRead.hasAlpha = hasAlpha;
   asRead.extendedLineStyles = extendedLineStyles;
+  const uint8_t* data = reader.GetData().data();
+  const size_t size = reader.GetData().size();
+  // Records are stepped over by their lengths, which their first bits give; only the new style
+  // arrays are read through the reader. A record that would cross the end of the range (where
+  // the reader would read zeros) ends the stepping, and the records are decoded as before.
+  uint64_t bit = uint64_t{start} * 8;
+  const uint64_t end = uint64_t{reader.GetRangeEnd()} * 8;
   int fill = initialFillBits;
   int line = initialLineBits;
   size_t count = 0;
   bool ended = false;
-  while (!reader.HasOverrun()) {
-    if (reader.ReadUBits(1) != 0) {
-      const bool straight = reader.ReadUBits(1) != 0;
-      const int bits = static_cast<int>(reader.ReadUBits(4)) + 2;
-      if (!straight) {
-        SkipBits(reader, 4 * bits);
-      } else if (reader.ReadUBits(1) != 0) {
-        SkipBits(reader, 2 * bits);
-      } else {
-        reader.ReadUBits(1);
-        SkipBits(reader, bits);
+  for (;;) {
+    if (bit + 6 > end) break;
+    const uint32_t head = PeekBits(data, size, bit, 6);
+    if ((head & 0x20) != 0) {
+      const int bits = static_cast<int>(head & 0x0F) + 2;
+      uint64_t length = 6 + 4 * static_cast<uint64_t>(bits);  // a curve
+      if ((head & 0x10) != 0) {
+        if (bit + 7 > end) break;
+        length = PeekBits(data, size, bit + 6, 1) != 0 ? 7 + 2 * static_cast<uint64_t>(bits) : 8 + bits;
       }
+      if (bit + length > end) break;
+      bit += length;
     } else {
-      const auto flags = static_cast<uint8_t>(reader.ReadUBits(5));
+      const uint32_t flags = head & 0x1F;
+      bit += 6;
       if (flags == 0) {
-        ended = !reader.HasOverrun();
+        ended = true;
         break;
       }
-      if (flags & kStyleMoveTo) SkipBits(reader, 2 * static_cast<int>(reader.ReadUBits(5)));
-      if (flags & kStyleFill0) SkipBits(reader, fill);
-      if (flags & kStyleFill1) SkipBits(reader, fill);
-      if (flags & kStyleLine) SkipBits(reader, line);
+      if (flags & kStyleMoveTo) {
+        if (bit + 5 > end) break;
+        bit += 5 + 2 * static_cast<uint64_t>(PeekBits(data, size, bit, 5));
+      }
+      if (flags & kStyleFill0) bit += static_cast<uint64_t>(fill);
+      if (flags & kStyleFill1) bit += static_cast<uint64_t>(fill);
+      if (flags & kStyleLine) bit += static_cast<uint64_t>(line);
+      if (bit > end) break;
       if (flags & kStyleNewStyles) {
+        reader.Seek(static_cast<size_t>((bit + 7) / 8));
         ScanNewStyles(reader, hasAlpha, extendedLineStyles, start, asRead.bitmapIdAt);
         fill = static_cast<int>(reader.ReadUBits(4));
         line = static_cast<int>(reader.ReadUBits(4));
+        if (reader.HasOverrun()) break;
+        bit = uint64_t{reader.GetPosition()} * 8 + static_cast<uint64_t>(reader.GetBitPosition());
       }
     }
     ++count;
@@ -634,7 +661,7 @@ void Shape::ScanRecords(SwfReader& reader) {
     ReadRecords(reader);
     return;
   }
-  reader.ByteAlign();
+  reader.Seek(static_cast<size_t>((bit + 7) / 8));
   asRead.count = count + 1;
   asRead.bytes = reader.ShareBytes(start, reader.GetPosition() - start);
   records.SetAsRead(std::move(asRead), this);
