@@ -77,14 +77,13 @@ namespace {
 // percentage.
 std::unique_ptr<DoActionTag> ColourVariables(const wchar_t* prefix, uint32_t colour) {
   auto actions = std::make_unique<DoActionTag>();
+  LoaderScriptWriter s(*actions, nullptr);
   const wchar_t* suffixes[] = {L"r", L"g", L"b"};
   for (int i = 0; i < 3; ++i) {
     const uint32_t component = (colour >> (8 * i)) & 0xFF;
-    auto push = std::make_unique<ActionPush>();
-    push->AddString(WideString(prefix) + suffixes[i]);
-    push->AddInteger(static_cast<int32_t>(std::trunc(component / 255.0 * 100.0)));
-    actions->AddAction(std::move(push));
-    actions->AddAction(std::make_unique<ActionSetVariable>());
+    s.Push({V::Inline(WideString(prefix) + suffixes[i]),
+            V::Int(static_cast<int32_t>(std::trunc(component / 255.0 * 100.0)))})
+        .Add<ActionSetVariable>();
   }
   return actions;
 }
