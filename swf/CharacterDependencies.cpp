@@ -60,6 +60,38 @@ bool PlacedIdOf(const SwfTag* tag, uint16_t& id) {
   return true;
 }
 
+// What a shape, morph shape, DefineBits or text needs before it: the bitmaps a shape fills
+// with (with the ids nothing in the movie defines), the movie's JPEGTables for a DefineBits, the
+// fonts a text writes with. Buttons and sprites place other definitions: their collectors
+// follow those. Whatever else a definition is, it needs nothing.
+struct DefinitionNeeds {
+  SwfTagRefs tags;
+  std::vector<uint16_t> unresolved;
+  std::vector<uint16_t> fontIds;
+};
+
+DefinitionNeeds NeedsOf(SwfTag* definition, const MovieDefinitionIndex& index) {
+  DefinitionNeeds needs;
+  ShapeDependencyCollector shapes;
+  bool shape = false;
+  if (auto* plain = dynamic_cast<DefineShapeTag*>(definition)) {
+    shape = shapes.Collect(plain, index);
+  } else if (auto* morph = dynamic_cast<DefineMorphShapeTag*>(definition)) {
+    shape = shapes.InitForMorph(morph, index);
+  }
+  if (shape) {
+    needs.tags = shapes.Tags();
+    needs.unresolved = shapes.UnresolvedIds();
+  } else if (definition->TagCode() == kSwfTagDefineBits) {
+    if (SwfTag* tables = index.FindJpegTables()) needs.tags.push_back(tables);
+  } else {
+    IdList fonts;
+    FontIdsOfText(definition, fonts);
+    needs.fontIds = fonts.Ids();
+  }
+  return needs;
+}
+
 PlaceObjectTag* FirstPlacementOf(uint16_t id, const SwfTagList& movie) {
   for (const auto& tag : movie) {
     uint16_t placed = 0;
@@ -223,17 +255,7 @@ void MovieDefinitionIndex::CollectDependencies(SwfTag* definition, SwfTagRefs& o
     if (tag != nullptr && present.insert(tag).second) out.push_back(tag);
   };
   IdList fonts;
-  if (auto* shape = dynamic_cast<DefineShapeTag*>(definition)) {
-    ShapeDependencyCollector shapes;
-    shapes.Collect(shape, *this);
-    for (SwfTag* tag : shapes.Tags()) add(tag);
-  } else if (auto* morph = dynamic_cast<DefineMorphShapeTag*>(definition)) {
-    ShapeDependencyCollector shapes;
-    shapes.InitForMorph(morph, *this);
-    for (SwfTag* tag : shapes.Tags()) add(tag);
-  } else if (definition->TagCode() == kSwfTagDefineBits && !IsRaw(definition)) {
-    add(jpegTables_);
-  } else if (auto* button = dynamic_cast<DefineButtonTag*>(definition)) {
+  if (auto* button = dynamic_cast<DefineButtonTag*>(definition)) {
     ButtonDependencyCollector buttons;
     buttons.Collect(button, *this);
     for (uint16_t font : buttons.FontIds()) fonts.Add(font);
@@ -244,8 +266,11 @@ void MovieDefinitionIndex::CollectDependencies(SwfTag* definition, SwfTagRefs& o
     SwfTagRefs needed;
     sprites.AppendTagsTo(needed, false);
     for (SwfTag* tag : needed) add(tag);
-  } else {
-    FontIdsOfText(definition, fonts);
+  } else if (definition->TagCode() != kSwfTagDefineBits || !IsRaw(definition)) {
+    // A DefineBits kept as bytes is taken as it is, without the tables.
+    const DefinitionNeeds needs = NeedsOf(definition, *this);
+    for (SwfTag* tag : needs.tags) add(tag);
+    for (uint16_t font : needs.fontIds) fonts.Add(font);
   }
   // The font tags go first among what is added: a button's definitions may hold texts.
   SwfTagRefs fontTags;
@@ -370,28 +395,19 @@ void ButtonDependencyCollector::CollectInto(DefineButtonTag* button, const Movie
       continue;
     }
     if (definition == button) continue;  // a button that shows itself
-    const int code = definition->TagCode();
-    if (auto* inner = dynamic_cast<DefineButtonTag*>(definition)) {
+    auto* inner = dynamic_cast<DefineButtonTag*>(definition);
+    if (inner != nullptr) {
       if (visited.count(id) != 0) continue;  // already being collected further up
       CollectInto(inner, index, visited);
       for (uint16_t font : fontIds_) fonts.Add(font);
-    } else if (auto* shape = dynamic_cast<DefineShapeTag*>(definition)) {
-      ShapeDependencyCollector shapes;
-      shapes.Collect(shape, index);
-      for (SwfTag* tag : shapes.Tags()) definitions_.Add(tag);
-      for (uint16_t missing : shapes.UnresolvedIds()) AddUnique(unresolved_, missing);
-    } else if (auto* morph = dynamic_cast<DefineMorphShapeTag*>(definition)) {
-      ShapeDependencyCollector shapes;
-      shapes.InitForMorph(morph, index);
-      for (SwfTag* tag : shapes.Tags()) definitions_.Add(tag);
-      for (uint16_t missing : shapes.UnresolvedIds()) AddUnique(unresolved_, missing);
-    } else if (code == kSwfTagDefineBits) {
-      definitions_.Add(index.FindJpegTables());
     } else {
-      FontIdsOfText(definition, fonts);
+      const DefinitionNeeds needs = NeedsOf(definition, index);
+      for (SwfTag* tag : needs.tags) definitions_.Add(tag);
+      for (uint16_t missing : needs.unresolved) AddUnique(unresolved_, missing);
+      for (uint16_t font : needs.fontIds) fonts.Add(font);
     }
     definitions_.Add(definition);
-    if (dynamic_cast<DefineButtonTag*>(definition) != nullptr) {
+    if (inner != nullptr) {
       for (SwfTag* extra : index.ButtonExtrasOf(id)) buttonTags_.Add(extra);
     }
   }
@@ -451,8 +467,25 @@ bool SpriteDependencyCollector::Collect(DefineSpriteTag* sprite, const SwfTagLis
   if (sprite == nullptr) return false;
   MovieDefinitionIndex index;
   index.Build(movie);
+  NotePlacedIds(*sprite, index);
+  const std::unordered_set<uint16_t> definedInSprites = DefinedInSprites(index);
+  for (uint16_t id : placedIds_) {
+    SwfTag* definition = index.FindDefinition(id);
+    if (definition == nullptr) {
+      if (definedInSprites.count(id) == 0) AddUnique(unresolved_, id);
+      continue;
+    }
+    AddPlaced(definition, sprite, index);
+  }
+  AddFontTags(index);
+  sprite_ = sprite;
+  background_ = FindBackgroundColorTag(movie);
+  placement_ = FindFirstPlacementAfter(sprite, movie);
+  return true;
+}
 
-  // What the sprite places, then what every sprite of the movie places.
+// What the sprite places, then what every sprite of the movie places.
+void SpriteDependencyCollector::NotePlacedIds(const DefineSpriteTag& sprite, const MovieDefinitionIndex& index) {
   IdList placed;
   auto notePlacements = [&](const DefineSpriteTag& s) {
     for (const auto& child : s.Children()) {
@@ -460,75 +493,68 @@ bool SpriteDependencyCollector::Collect(DefineSpriteTag* sprite, const SwfTagLis
       if (PlacedIdOf(child.get(), id)) placed.Add(id);
     }
   };
-  notePlacements(*sprite);
+  notePlacements(sprite);
   for (SwfTag* tag : index.Sprites()) {
     if (const auto* other = dynamic_cast<const DefineSpriteTag*>(tag)) notePlacements(*other);
   }
   placedIds_ = placed.Ids();
+}
 
-  // Definitions inside a sprite's timeline (video streams) travel with their sprite.
-  std::unordered_set<uint16_t> definedInSprites;
+// Definitions inside a sprite's timeline (video streams) travel with their sprite.
+std::unordered_set<uint16_t> SpriteDependencyCollector::DefinedInSprites(const MovieDefinitionIndex& index) {
+  std::unordered_set<uint16_t> defined;
   for (SwfTag* tag : index.Sprites()) {
     const auto* other = dynamic_cast<const DefineSpriteTag*>(tag);
     if (other == nullptr) continue;
     for (const auto& child : other->Children()) {
       uint16_t id = 0;
-      if (GetDefinedCharacterId(*child, id)) definedInSprites.insert(id);
+      if (GetDefinedCharacterId(*child, id)) defined.insert(id);
     }
   }
+  return defined;
+}
 
-  IdList fonts;
-  for (uint16_t id : placedIds_) {
-    SwfTag* definition = index.FindDefinition(id);
-    if (definition == nullptr) {
-      if (definedInSprites.count(id) == 0) AddUnique(unresolved_, id);
-      continue;
-    }
-    const int code = definition->TagCode();
-    if (code == kSwfTagDefineFont || code == kSwfTagDefineFont2 || code == kSwfTagDefineFont3) {
-      // A font is not placed; fonts come with the texts that use them.
-    } else if (IsRaw(definition)) {
-      // Kept as bytes: copied as it is (whether it can be moved is for CanRelocateTagList).
-      definitions_.Add(definition);
-    } else if (auto* shape = dynamic_cast<DefineShapeTag*>(definition)) {
-      ShapeDependencyCollector shapes;
-      shapes.Collect(shape, index);
-      for (SwfTag* tag : shapes.Tags()) definitions_.Add(tag);
-      for (uint16_t missing : shapes.UnresolvedIds()) AddUnique(unresolved_, missing);
-      definitions_.Add(definition);
-    } else if (code == kSwfTagDefineBits) {
-      definitions_.Add(index.FindJpegTables());
-      definitions_.Add(definition);
-    } else if (auto* button = dynamic_cast<DefineButtonTag*>(definition)) {
-      ButtonDependencyCollector buttons;
-      buttons.Collect(button, index);
-      for (SwfTag* tag : buttons.DefinitionTags()) {
-        // A sprite a button shows is copied with the other sprites.
-        if (tag->TagCode() == kSwfTagDefineSprite) {
-          if (tag != sprite) nestedSprites_.Add(tag);
-        } else {
-          definitions_.Add(tag);
-        }
-      }
-      for (uint16_t font : buttons.FontIds()) fonts.Add(font);
-      for (uint16_t missing : buttons.UnresolvedIds()) AddUnique(unresolved_, missing);
-      definitions_.Add(definition);
-      for (SwfTag* tag : buttons.ButtonTags()) definitions_.Add(tag);
-    } else if (code == kSwfTagDefineSprite) {
-      if (definition != sprite) nestedSprites_.Add(definition);
-    } else if (auto* morph = dynamic_cast<DefineMorphShapeTag*>(definition)) {
-      ShapeDependencyCollector shapes;
-      shapes.InitForMorph(morph, index);
-      for (SwfTag* tag : shapes.Tags()) definitions_.Add(tag);
-      for (uint16_t missing : shapes.UnresolvedIds()) AddUnique(unresolved_, missing);
-      definitions_.Add(definition);
+void SpriteDependencyCollector::AddPlaced(SwfTag* definition, const DefineSpriteTag* sprite,
+                                          const MovieDefinitionIndex& index) {
+  const int code = definition->TagCode();
+  if (code == kSwfTagDefineFont || code == kSwfTagDefineFont2 || code == kSwfTagDefineFont3) {
+    // A font is not placed; fonts come with the texts that use them.
+  } else if (IsRaw(definition)) {
+    // Kept as bytes: copied as it is (whether it can be moved is for CanRelocateTagList).
+    definitions_.Add(definition);
+  } else if (auto* button = dynamic_cast<DefineButtonTag*>(definition)) {
+    AddButton(button, sprite, index);
+  } else if (code == kSwfTagDefineSprite) {
+    if (definition != sprite) nestedSprites_.Add(definition);
+  } else {
+    const DefinitionNeeds needs = NeedsOf(definition, index);
+    for (SwfTag* tag : needs.tags) definitions_.Add(tag);
+    for (uint16_t missing : needs.unresolved) AddUnique(unresolved_, missing);
+    for (uint16_t font : needs.fontIds) AddUnique(fontIds_, font);
+    definitions_.Add(definition);
+  }
+}
+
+void SpriteDependencyCollector::AddButton(DefineButtonTag* button, const DefineSpriteTag* sprite,
+                                          const MovieDefinitionIndex& index) {
+  ButtonDependencyCollector buttons;
+  buttons.Collect(button, index);
+  for (SwfTag* tag : buttons.DefinitionTags()) {
+    // A sprite a button shows is copied with the other sprites.
+    if (tag->TagCode() == kSwfTagDefineSprite) {
+      if (tag != sprite) nestedSprites_.Add(tag);
     } else {
-      FontIdsOfText(definition, fonts);
-      definitions_.Add(definition);
+      definitions_.Add(tag);
     }
   }
+  for (uint16_t font : buttons.FontIds()) AddUnique(fontIds_, font);
+  for (uint16_t missing : buttons.UnresolvedIds()) AddUnique(unresolved_, missing);
+  definitions_.Add(button);
+  for (SwfTag* tag : buttons.ButtonTags()) definitions_.Add(tag);
+}
 
-  fontIds_ = fonts.Ids();
+// The font tags of every font the definitions write with.
+void SpriteDependencyCollector::AddFontTags(const MovieDefinitionIndex& index) {
   for (uint16_t fontId : fontIds_) {
     const SwfTagRefs& found = index.FontTagsOf(fontId);
     if (found.empty()) {
@@ -544,11 +570,6 @@ bool SpriteDependencyCollector::Collect(DefineSpriteTag* sprite, const SwfTagLis
     // The font's definition and its info, at most two tags.
     for (size_t i = 0; i < found.size() && i < 2; ++i) fontTags_.Add(found[i]);
   }
-
-  sprite_ = sprite;
-  background_ = FindBackgroundColorTag(movie);
-  placement_ = FindFirstPlacementAfter(sprite, movie);
-  return true;
 }
 
 bool SpriteDependencyCollector::AppendTagsTo(SwfTagRefs& list, bool withSprite) const {

@@ -179,6 +179,12 @@ class SpriteDependencyCollector {
 
  private:
   void Clear();
+  void NotePlacedIds(const DefineSpriteTag& sprite, const MovieDefinitionIndex& index);
+  static std::unordered_set<uint16_t> DefinedInSprites(const MovieDefinitionIndex& index);
+  // Files a definition the sprite places, with what it needs, where it goes.
+  void AddPlaced(SwfTag* definition, const DefineSpriteTag* sprite, const MovieDefinitionIndex& index);
+  void AddButton(DefineButtonTag* button, const DefineSpriteTag* sprite, const MovieDefinitionIndex& index);
+  void AddFontTags(const MovieDefinitionIndex& index);
 
   SwfTagSet fontTags_;
   SwfTagSet definitions_;
