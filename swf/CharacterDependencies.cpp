@@ -125,88 +125,96 @@ void MovieDefinitionIndex::Build(const SwfTagList& movie) {
   int frame = 0;
   for (const auto& item : movie) {
     SwfTag* tag = item.get();
-    const int code = tag->TagCode();
     uint16_t id = 0;
-    const bool raw = IsRaw(tag);
-    if (code == kSwfTagShowFrame) {
+    if (tag->TagCode() == kSwfTagShowFrame) {
       ++frameCount_;
       ++frame;
       controlTags_.push_back(tag);
-      continue;
+    } else if (GetDefinedCharacterId(*tag, id)) {
+      IndexDefinition(tag, id);
+    } else if (!IsRaw(tag)) {
+      IndexOtherTag(tag, frame, depthSeen);
     }
-    if (GetDefinedCharacterId(*tag, id)) {
-      definitions_.push_back(tag);
-      byId_.emplace(id, tag);
-      switch (code) {
-        case kSwfTagDefineFont:
-        case kSwfTagDefineText:
-        case kSwfTagDefineText2:
-        case kSwfTagDefineEditText:
-        case kSwfTagDefineFont2:
-        case kSwfTagDefineFont3: fontsAndTexts_.push_back(tag); break;
-        case kSwfTagDefineSound: sounds_.push_back(tag); break;
-        case kSwfTagDefineBits:
-        case kSwfTagDefineBitsLossless:
-        case kSwfTagDefineBitsJpeg2:
-        case kSwfTagDefineBitsJpeg3:
-        case kSwfTagDefineBitsLossless2:
-        case kSwfTagDefineBitsJpeg4: bitmaps_.push_back(tag); break;
-        case kSwfTagDefineVideoStream: video_.push_back(tag); break;
-        case kSwfTagDefineShape:
-        case kSwfTagDefineShape2:
-        case kSwfTagDefineShape3:
-        case kSwfTagDefineShape4: shapes_.push_back(tag); break;
-        case kSwfTagDefineButton:
-        case kSwfTagDefineButton2: buttons_.push_back(tag); break;
-        case kSwfTagDefineSprite: sprites_.push_back(tag); break;
-        default: break;
-      }
-      if ((code == kSwfTagDefineFont || code == kSwfTagDefineFont2 || code == kSwfTagDefineFont3) && !raw)
-        fontTags_[id].push_back(tag);
-      continue;
+  }
+}
+
+// A definition goes into the list of its kind; a font's definition heads its font tags.
+void MovieDefinitionIndex::IndexDefinition(SwfTag* tag, uint16_t id) {
+  const int code = tag->TagCode();
+  definitions_.push_back(tag);
+  byId_.emplace(id, tag);
+  switch (code) {
+    case kSwfTagDefineFont:
+    case kSwfTagDefineText:
+    case kSwfTagDefineText2:
+    case kSwfTagDefineEditText:
+    case kSwfTagDefineFont2:
+    case kSwfTagDefineFont3: fontsAndTexts_.push_back(tag); break;
+    case kSwfTagDefineSound: sounds_.push_back(tag); break;
+    case kSwfTagDefineBits:
+    case kSwfTagDefineBitsLossless:
+    case kSwfTagDefineBitsJpeg2:
+    case kSwfTagDefineBitsJpeg3:
+    case kSwfTagDefineBitsLossless2:
+    case kSwfTagDefineBitsJpeg4: bitmaps_.push_back(tag); break;
+    case kSwfTagDefineVideoStream: video_.push_back(tag); break;
+    case kSwfTagDefineShape:
+    case kSwfTagDefineShape2:
+    case kSwfTagDefineShape3:
+    case kSwfTagDefineShape4: shapes_.push_back(tag); break;
+    case kSwfTagDefineButton:
+    case kSwfTagDefineButton2: buttons_.push_back(tag); break;
+    case kSwfTagDefineSprite: sprites_.push_back(tag); break;
+    default: break;
+  }
+  if ((code == kSwfTagDefineFont || code == kSwfTagDefineFont2 || code == kSwfTagDefineFont3) && !IsRaw(tag))
+    fontTags_[id].push_back(tag);
+}
+
+// A tag that defines no character (and is not kept as bytes): a font's or button's companion,
+// the JPEGTables, a placement or removal at its depth and frame, or another control tag.
+void MovieDefinitionIndex::IndexOtherTag(SwfTag* tag, int frame, std::unordered_set<uint16_t>& depthSeen) {
+  const int code = tag->TagCode();
+  if (code == kSwfTagDefineFontInfo || code == kSwfTagDefineFontInfo2) {
+    const auto* info = dynamic_cast<const DefineFontInfoTag*>(tag);
+    if (info != nullptr) fontTags_[info->fontId].push_back(tag);
+  }
+  if (code == kSwfTagDefineFontAlignZones || code == kSwfTagDefineFontName) {
+    if (const auto* character = dynamic_cast<const SwfCharacterTag*>(tag)) {
+      fontTags_[character->GetCharacterId()].push_back(tag);
     }
-    if (raw) continue;
-    if (code == kSwfTagDefineFontInfo || code == kSwfTagDefineFontInfo2) {
-      const auto* info = dynamic_cast<const DefineFontInfoTag*>(tag);
-      if (info != nullptr) fontTags_[info->fontId].push_back(tag);
+  }
+  if (code == kSwfTagDefineButtonSound || code == kSwfTagDefineButtonCxform) {
+    if (const auto* character = dynamic_cast<const SwfCharacterTag*>(tag)) {
+      buttonExtras_[character->GetCharacterId()].push_back(tag);
     }
-    if (code == kSwfTagDefineFontAlignZones || code == kSwfTagDefineFontName) {
-      if (const auto* character = dynamic_cast<const SwfCharacterTag*>(tag)) {
-        fontTags_[character->GetCharacterId()].push_back(tag);
-      }
-    }
-    if (code == kSwfTagDefineButtonSound || code == kSwfTagDefineButtonCxform) {
-      if (const auto* character = dynamic_cast<const SwfCharacterTag*>(tag)) {
-        buttonExtras_[character->GetCharacterId()].push_back(tag);
-      }
-    }
-    if (code == kSwfTagJpegTables && jpegTables_ == nullptr) jpegTables_ = tag;
-    if (auto* place = dynamic_cast<PlaceObjectTag*>(tag)) {
-      placements_.push_back(tag);
-      controlTags_.push_back(tag);
-      if (depthSeen.insert(place->depth).second) depths_.push_back(place->depth);
-      depthFrames_[place->depth][frame].push_back(tag);
-      continue;
-    }
-    if (auto* remove = dynamic_cast<RemoveObjectTag*>(tag)) {
-      controlTags_.push_back(tag);
-      // Removals at depths never placed are not indexed.
-      if (depthSeen.count(remove->depth) != 0) depthFrames_[remove->depth][frame].push_back(tag);
-      continue;
-    }
-    switch (code) {
-      case kSwfTagEnd:
-      case kSwfTagFreeCharacter:
-      case kSwfTagJpegTables:
-      case kSwfTagSetBackgroundColor:
-      case kSwfTagDoAction:
-      case kSwfTagDefineFontInfo:
-      case kSwfTagSoundStreamBlock:
-      case kSwfTagProtect:
-      case kSwfTagFrameLabel:
-      case kSwfTagVideoFrame: controlTags_.push_back(tag); break;
-      default: break;
-    }
+  }
+  if (code == kSwfTagJpegTables && jpegTables_ == nullptr) jpegTables_ = tag;
+  if (auto* place = dynamic_cast<PlaceObjectTag*>(tag)) {
+    placements_.push_back(tag);
+    controlTags_.push_back(tag);
+    if (depthSeen.insert(place->depth).second) depths_.push_back(place->depth);
+    depthFrames_[place->depth][frame].push_back(tag);
+    return;
+  }
+  if (auto* remove = dynamic_cast<RemoveObjectTag*>(tag)) {
+    controlTags_.push_back(tag);
+    // Removals at depths never placed are not indexed.
+    if (depthSeen.count(remove->depth) != 0) depthFrames_[remove->depth][frame].push_back(tag);
+    return;
+  }
+  switch (code) {
+    case kSwfTagEnd:
+    case kSwfTagFreeCharacter:
+    case kSwfTagJpegTables:
+    case kSwfTagSetBackgroundColor:
+    case kSwfTagDoAction:
+    case kSwfTagDefineFontInfo:
+    case kSwfTagSoundStreamBlock:
+    case kSwfTagProtect:
+    case kSwfTagFrameLabel:
+    case kSwfTagVideoFrame: controlTags_.push_back(tag); break;
+    default: break;
   }
 }
 

@@ -75,6 +75,8 @@ class MovieDefinitionIndex {
   const SwfTagRefs& Sprites() const { return sprites_; }
 
  private:
+  void IndexDefinition(SwfTag* tag, uint16_t id);
+  void IndexOtherTag(SwfTag* tag, int frame, std::unordered_set<uint16_t>& depthSeen);
   const SwfTagList* movie_ = nullptr;
   int frameCount_ = 0;
   SwfTag* jpegTables_ = nullptr;
