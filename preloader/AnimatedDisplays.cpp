@@ -3,17 +3,15 @@
 #include <cmath>
 
 #include "platform/TextConversions.h"
-#include "preloader/ClipScript.h"
 #include "preloader/DisplayArtwork.h"
+#include "preloader/LoaderScriptWriter.h"
 #include "swf/DefineSpriteTag.h"
 #include "swf/DoActionTag.h"
 #include "swf/MovieVariableReader.h"
 #include "swf/PlaceObject2Tag.h"
 #include "swf/SimpleActions.h"
 
-using displayscript::ClipScript;
-using displayscript::kEnterFrameEvent;
-using displayscript::kLoadEvent;
+using V = ScriptValue;
 
 void AnimationDisplay::ResetTypeDefaults() {
   ColorPairDisplay::ResetTypeDefaults();
@@ -45,15 +43,11 @@ bool AnimationDisplay::AdjustArtwork(DisplayArtwork& artwork) {
 void AnimationDisplay::AttachScript(PlaceObject2Tag& placement) {
   if (anmCount_ <= 0 || !artworkLowersAnm_) return;
   // On load: _parent._parent.anm = anm_count.
-  ClipScript load(kLoadEvent);
-  load.Push([](ActionPush& p) { p.AddString(L"_parent._parent"); })
-      .Do<ActionGetVariable>()
-      .Push([&](ActionPush& p) {
-        p.AddString(L"anm");
-        p.AddInteger(anmCount_);
-      })
-      .Do<ActionSetMember>();
-  load.AttachTo(placement);
+  LoaderScriptWriter load(LoaderScriptWriter::ClipEvent(placement, kClipLoadEvent), nullptr);
+  load.Push({V::Inline(L"_parent._parent")})
+      .Add<ActionGetVariable>()
+      .Push({V::Inline(L"anm"), V::Int(anmCount_)})
+      .Add<ActionSetMember>();
 }
 
 void FrameBasedDisplay::ResetTypeDefaults() {
@@ -83,14 +77,13 @@ namespace {
 // percentage.
 std::unique_ptr<DoActionTag> ColourVariables(const wchar_t* prefix, uint32_t colour) {
   auto actions = std::make_unique<DoActionTag>();
+  LoaderScriptWriter s(*actions, nullptr);
   const wchar_t* suffixes[] = {L"r", L"g", L"b"};
   for (int i = 0; i < 3; ++i) {
     const uint32_t component = (colour >> (8 * i)) & 0xFF;
-    auto push = std::make_unique<ActionPush>();
-    push->AddString(WideString(prefix) + suffixes[i]);
-    push->AddInteger(static_cast<int32_t>(std::trunc(component / 255.0 * 100.0)));
-    actions->AddAction(std::move(push));
-    actions->AddAction(std::make_unique<ActionSetVariable>());
+    s.Push({V::Inline(WideString(prefix) + suffixes[i]),
+            V::Int(static_cast<int32_t>(std::trunc(component / 255.0 * 100.0)))})
+        .Add<ActionSetVariable>();
   }
   return actions;
 }
@@ -110,37 +103,30 @@ bool FrameBasedDisplay::AdjustArtwork(DisplayArtwork& artwork) {
 
 void FrameBasedDisplay::AttachScript(PlaceObject2Tag& placement) {
   // On load: progress.stop().
-  ClipScript load(kLoadEvent);
-  load.Push([](ActionPush& p) {
-        p.AddDouble(0.0);
-        p.AddString(L"progress");
-      })
-      .Do<ActionGetVariable>()
-      .Push([](ActionPush& p) { p.AddString(L"stop"); })
-      .Do<ActionCallMethod>()
-      .Do<ActionPop>();
-  load.AttachTo(placement);
+  LoaderScriptWriter load(LoaderScriptWriter::ClipEvent(placement, kClipLoadEvent), nullptr);
+  load.Push({V::Dbl(0.0), V::Inline(L"progress")})
+      .Add<ActionGetVariable>()
+      .Push({V::Inline(L"stop")})
+      .Add<ActionCallMethod>()
+      .Add<ActionPop>();
 
   // Every frame: T.gotoAndStop(int(_parent._parent.prcnt * 100)); frame n stands for n
   // percent (the player shows frame 1 for 0).
-  ClipScript frame(kEnterFrameEvent);
-  frame.Pool({L"_parent", L"prcnt", animateLdrfg_ ? L"progress.ldrfg" : L"progress", L"gotoAndStop"})
-      .Push([](ActionPush& p) { p.AddConstant8(0); })
-      .Do<ActionGetVariable>()
-      .Push([](ActionPush& p) { p.AddConstant8(0); })
-      .Do<ActionGetMember>()
-      .Push([](ActionPush& p) { p.AddConstant8(1); })
-      .Do<ActionGetMember>()
-      .Push([](ActionPush& p) { p.AddInteger(100); })
-      .Do<ActionMultiply>()
-      .Do<ActionToInteger>()
-      .Push([](ActionPush& p) {
-        p.AddInteger(1);
-        p.AddConstant8(2);
-      })
-      .Do<ActionGetVariable>()
-      .Push([](ActionPush& p) { p.AddConstant8(3); })
-      .Do<ActionCallMethod>()
-      .Do<ActionPop>();
-  frame.AttachTo(placement);
+  const wchar_t* timeline = animateLdrfg_ ? L"progress.ldrfg" : L"progress";
+  LoaderScriptWriter frame(LoaderScriptWriter::ClipEvent(placement, kClipEnterFrameEvent), nullptr);
+  frame.Pool({L"_parent", L"prcnt", timeline, L"gotoAndStop"})
+      .Push({V::Ref(L"_parent")})
+      .Add<ActionGetVariable>()
+      .Push({V::Ref(L"_parent")})
+      .Add<ActionGetMember>()
+      .Push({V::Ref(L"prcnt")})
+      .Add<ActionGetMember>()
+      .Push({V::Int(100)})
+      .Add<ActionMultiply>()
+      .Add<ActionToInteger>()
+      .Push({V::Int(1), V::Ref(timeline)})
+      .Add<ActionGetVariable>()
+      .Push({V::Ref(L"gotoAndStop")})
+      .Add<ActionCallMethod>()
+      .Add<ActionPop>();
 }

@@ -3,76 +3,43 @@
 #include <cmath>
 
 #include "platform/TextConversions.h"
-#include "preloader/ClipScript.h"
 #include "preloader/DisplayArtwork.h"
-#include "swf/ActionBranch.h"
-#include "swf/ActionConstantPool.h"
-#include "swf/ActionPush.h"
+#include "preloader/DisplayScripts.h"
+#include "preloader/LoaderScriptWriter.h"
 #include "swf/DefineSpriteTag.h"
 #include "swf/MovieVariableReader.h"
 #include "swf/PlaceObject2Tag.h"
-#include "swf/SimpleActions.h"
 
-using displayscript::ClipScript;
-using displayscript::kEnterFrameEvent;
-using displayscript::kLoadEvent;
+using V = ScriptValue;
 
 void HBarDisplay::AttachScript(PlaceObject2Tag& placement) {
   const int32_t width = GetStoredWidth();
   const int32_t height = GetStoredHeight();
   // On load: the display takes its size, maxw notes the bar's full width and the bar starts
   // empty.
-  ClipScript load(kLoadEvent);
+  LoaderScriptWriter load(LoaderScriptWriter::ClipEvent(placement, kClipLoadEvent), nullptr);
   load.Pool({L"", L"maxw", L"progress", L"ldrfg", L"_width"})
-      .Push([&](ActionPush& p) {
-        p.AddConstant8(0);
-        p.AddInteger(8);
-        p.AddInteger(width);
-      })
-      .Do<ActionSetProperty>()
-      .Push([&](ActionPush& p) {
-        p.AddConstant8(0);
-        p.AddInteger(9);
-        p.AddInteger(height);
-      })
-      .Do<ActionSetProperty>()
-      .Push([](ActionPush& p) {
-        p.AddConstant8(1);
-        p.AddConstant8(2);
-      })
-      .Do<ActionGetVariable>()
-      .Push([](ActionPush& p) { p.AddConstant8(3); })
-      .Do<ActionGetMember>()
-      .Push([](ActionPush& p) { p.AddConstant8(4); })
-      .Do<ActionGetMember>()
-      .Do<ActionSetVariable>()
-      .Push([](ActionPush& p) { p.AddConstant8(2); })
-      .Do<ActionGetVariable>()
-      .Push([](ActionPush& p) { p.AddConstant8(3); })
-      .Do<ActionGetMember>()
-      .Push([](ActionPush& p) {
-        p.AddConstant8(4);
-        p.AddDouble(0.0);
-      })
-      .Do<ActionSetMember>();
-  load.AttachTo(placement);
+      .Push({V::Ref(L""), V::Int(8), V::Int(width)})
+      .Add<ActionSetProperty>()
+      .Push({V::Ref(L""), V::Int(9), V::Int(height)})
+      .Add<ActionSetProperty>()
+      .Push({V::Ref(L"maxw"), V::Ref(L"progress")})
+      .Add<ActionGetVariable>()
+      .Push({V::Ref(L"ldrfg")})
+      .Add<ActionGetMember>()
+      .Push({V::Ref(L"_width")})
+      .Add<ActionGetMember>()
+      .Add<ActionSetVariable>()
+      .Push({V::Ref(L"progress")})
+      .Add<ActionGetVariable>()
+      .Push({V::Ref(L"ldrfg")})
+      .Add<ActionGetMember>()
+      .Push({V::Ref(L"_width"), V::Dbl(0.0)})
+      .Add<ActionSetMember>();
 
   // Every frame: progress.ldrfg._width = maxw * prcnt.
-  ClipScript frame(kEnterFrameEvent);
-  frame.Push([](ActionPush& p) { p.AddString(L"progress.ldrfg"); })
-      .Do<ActionGetVariable>()
-      .Push([](ActionPush& p) {
-        p.AddString(L"_width");
-        p.AddString(L"maxw");
-      })
-      .Do<ActionGetVariable>()
-      .Push([](ActionPush& p) { p.AddString(L"_parent._parent"); })
-      .Do<ActionGetVariable>()
-      .Push([](ActionPush& p) { p.AddString(L"prcnt"); })
-      .Do<ActionGetMember>()
-      .Do<ActionMultiply>()
-      .Do<ActionSetMember>();
-  frame.AttachTo(placement);
+  LoaderScriptWriter frame(LoaderScriptWriter::ClipEvent(placement, kClipEnterFrameEvent), nullptr);
+  AddBarFillScript(frame);
 }
 
 void BarSegDisplay::ResetTypeDefaults() {
@@ -148,91 +115,17 @@ bool BarSegDisplay::AdjustArtwork(DisplayArtwork& artwork) {
 
 void BarSegDisplay::AttachScript(PlaceObject2Tag& placement) {
   // On load: maxw = the number of segments; the background takes the display's width.
-  ClipScript load(kLoadEvent);
+  LoaderScriptWriter load(LoaderScriptWriter::ClipEvent(placement, kClipLoadEvent), nullptr);
   load.Pool({L"maxw", L"progress.ldrfg", L"_width", L"progress.ldrbg"})
-      .Push([&](ActionPush& p) {
-        p.AddConstant8(0);
-        p.AddInteger(segCount_);
-      })
-      .Do<ActionSetVariable>()
-      .Push([](ActionPush& p) { p.AddConstant8(3); })
-      .Do<ActionGetVariable>()
-      .Push([&](ActionPush& p) {
-        p.AddConstant8(2);
-        p.AddInteger(GetStoredWidth());
-      })
-      .Do<ActionSetMember>();
-  load.AttachTo(placement);
+      .Push({V::Ref(L"maxw"), V::Int(segCount_)})
+      .Add<ActionSetVariable>()
+      .Push({V::Ref(L"progress.ldrbg")})
+      .Add<ActionGetVariable>()
+      .Push({V::Ref(L"_width"), V::Int(GetStoredWidth())})
+      .Add<ActionSetMember>();
 
-  // Every frame: vis = int(prcnt * 100 / (100 / maxw)); segments 1..vis shown, the rest
-  // hidden. The branch offsets are bytes of the actions they pass.
-  ClipScript frame(kEnterFrameEvent);
-  frame.NoBranchTracking();
-  auto constants = [](std::initializer_list<int> indexes) {
-    return [indexes](ActionPush& p) {
-      for (int i : indexes) p.AddConstant8(i);
-    };
-  };
-  frame.Pool({L"vis", L"_parent._parent", L"prcnt", L"maxw", L"i", L"progress.segs.seg"})
-      .Push(constants({0, 1}))
-      .Do<ActionGetVariable>()
-      .Push(constants({2}))
-      .Do<ActionGetMember>()
-      .Push([](ActionPush& p) { p.AddInteger(100); })
-      .Do<ActionMultiply>()
-      .Push([](ActionPush& p) {
-        p.AddInteger(100);
-        p.AddConstant8(3);
-      })
-      .Do<ActionGetVariable>()
-      .Do<ActionDivide>()
-      .Do<ActionDivide>()
-      .Do<ActionToInteger>()
-      .Do<ActionSetVariable>()
-      .Push([](ActionPush& p) {
-        p.AddConstant8(4);
-        p.AddInteger(1);
-      })
-      .Do<ActionSetVariable>()
-      // loop head
-      .Push(constants({3}))
-      .Do<ActionGetVariable>()
-      .Push(constants({4}))
-      .Do<ActionGetVariable>()
-      .Do<ActionLess2>()
-      .Do<ActionNot>()
-      .Do<ActionNot>()
-      .Do(std::make_unique<ActionIf>(88))
-      .Push(constants({4}))
-      .Do<ActionGetVariable>()
-      .Push(constants({0}))
-      .Do<ActionGetVariable>()
-      .Push([](ActionPush& p) { p.AddInteger(1); })
-      .Do<ActionAdd2>()
-      .Do<ActionLess2>()
-      .Do<ActionNot>()
-      .Do(std::make_unique<ActionIf>(25))
-      .Push(constants({5, 4}))
-      .Do<ActionGetVariable>()
-      .Do<ActionAdd2>()
-      .Push([](ActionPush& p) {
-        p.AddFloat(7.0f);
-        p.AddBoolean(true);
-      })
-      .Do<ActionSetProperty>()
-      .Do(std::make_unique<ActionJump>(20))
-      .Push(constants({5, 4}))
-      .Do<ActionGetVariable>()
-      .Do<ActionAdd2>()
-      .Push([](ActionPush& p) {
-        p.AddFloat(7.0f);
-        p.AddBoolean(false);
-      })
-      .Do<ActionSetProperty>()
-      .Push(constants({4, 4}))
-      .Do<ActionGetVariable>()
-      .Do<ActionIncrement>()
-      .Do<ActionSetVariable>()
-      .Do(std::make_unique<ActionJump>(-108));
-  frame.AttachTo(placement);
+  // Every frame: segments 1..vis shown, the rest hidden.
+  LoaderScriptWriter frame(LoaderScriptWriter::ClipEvent(placement, kClipEnterFrameEvent), nullptr);
+  frame.Pool({L"vis", L"_parent._parent", L"prcnt", L"maxw", L"i", L"progress.segs.seg"});
+  AddSegmentRowScript(frame, L"progress.segs.seg");
 }

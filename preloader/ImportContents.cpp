@@ -81,8 +81,8 @@ void RecordStart(LoaderScriptWriter& s, const ImportItem& item, int i) {
 
 // The test of a start (state 0) or an end (state 1) part. Returns the branch past the part's
 // body, for the caller to land once it has written the body.
-LoaderScriptWriter::Branch OpenPart(LoaderScriptWriter& s, const ImportItem& item, int i, bool end, bool immediate) {
-  LoaderScriptWriter::Branch pastPart = nullptr, inState = nullptr;
+LoaderScriptWriter::Label OpenPart(LoaderScriptWriter& s, const ImportItem& item, int i, bool end, bool immediate) {
+  LoaderScriptWriter::Label pastPart, inState;
   s.Push({V::Ref(Numbered(L"bimp", i))}).Add<ActionGetVariable>();
   s.Push({end ? V::Int(1) : V::Dbl(0)}).Add<ActionEquals2>();
   if (!immediate) {
@@ -256,7 +256,6 @@ void PreloaderBuilder::AddInitImportActions(DoActionTag& actions) const {
 
 void PreloaderBuilder::AddEmbeddedImportActions(DoActionTag& actions) {
   if (!constantPool_) return;
-  actions.SetBranchTracking(true, true);
   LoaderScriptWriter s(actions, constantPool_);
   constantPool_->AddString(L"stm");
   const int count = project_->GetImportCount();
@@ -270,14 +269,14 @@ void PreloaderBuilder::AddEmbeddedImportActions(DoActionTag& actions) {
   for (int i = 0; i < count; ++i) {
     const ImportItem& item = *project_->GetImport(i);
     if (!item.IsEmbeddedImage() || StartsAtOnce(item)) continue;
-    const LoaderScriptWriter::Branch pastPart = OpenPart(s, item, i, false, true);
+    LoaderScriptWriter::Label pastPart = OpenPart(s, item, i, false, true);
     SetVisible(s, i, false);
     s.Land(pastPart);
   }
   for (int i = 0; i < count; ++i) {
     const ImportItem& item = *project_->GetImport(i);
     if (!item.IsEmbeddedImage()) continue;
-    const LoaderScriptWriter::Branch pastPart = OpenPart(s, item, i, false, StartsAtOnce(item));
+    LoaderScriptWriter::Label pastPart = OpenPart(s, item, i, false, StartsAtOnce(item));
     SetVisible(s, i, true);
     s.Push({V::Ref(Numbered(L"bimp", i)), V::Int(1)}).Add<ActionSetVariable>();
     RecordStart(s, item, i);
@@ -286,18 +285,16 @@ void PreloaderBuilder::AddEmbeddedImportActions(DoActionTag& actions) {
   for (int i = 0; i < count; ++i) {
     const ImportItem& item = *project_->GetImport(i);
     if (!item.IsEmbeddedImage() || !HasEnd(item)) continue;
-    const LoaderScriptWriter::Branch pastPart = OpenPart(s, item, i, true, false);
+    LoaderScriptWriter::Label pastPart = OpenPart(s, item, i, true, false);
     SetVisible(s, i, false);
     s.Push({V::Ref(Numbered(L"bimp", i)), V::Int(2)}).Add<ActionSetVariable>();
     s.Land(pastPart);
   }
-  actions.SetBranchTracking(false, true);
 }
 
 void PreloaderBuilder::AddImportActions(DoActionTag& actions) {
   AddEmbeddedImportActions(actions);
   if (!constantPool_) return;
-  actions.SetBranchTracking(true, true);
   LoaderScriptWriter s(actions, constantPool_);
   constantPool_->AddString(L"stm");
   const int count = project_->GetImportCount();
@@ -311,7 +308,7 @@ void PreloaderBuilder::AddImportActions(DoActionTag& actions) {
     if (item.IsEmbeddedImage()) continue;
     const bool immediate = StartsAtOnce(item);
     const WideString url = GetImportUrl(item, !immediate);
-    const LoaderScriptWriter::Branch pastPart = OpenPart(s, item, i, false, immediate);
+    LoaderScriptWriter::Label pastPart = OpenPart(s, item, i, false, immediate);
     if (immediate) {
       s.Push({V::Inline(url)}).Push({V::Int(1), V::Ref(Numbered(L"imp", i))}).Add<ActionGetVariable>();
       s.Push({V::Ref(L"loadMovie")}).Add<ActionCallMethod>().Add<ActionPop>();
@@ -325,7 +322,7 @@ void PreloaderBuilder::AddImportActions(DoActionTag& actions) {
     s.Land(pastPart);
     // The part is skipped by one If, whose offset is a signed 16-bit field: an address too
     // long for it cannot be carried.
-    if (!LoaderScriptWriter::CanJumpOver(pastPart)) {
+    if (!pastPart.Fits()) {
       Fail("Import " + std::to_string(i + 1) + "'s address is " + std::to_string(WideToUtf8(url).size()) +
            " bytes long, more than the script that loads it can carry (32767 bytes with the actions beside it).");
     }
@@ -333,13 +330,12 @@ void PreloaderBuilder::AddImportActions(DoActionTag& actions) {
   for (int i = 0; i < count; ++i) {
     const ImportItem& item = *project_->GetImport(i);
     if (item.IsEmbeddedImage() || !HasEnd(item)) continue;
-    const LoaderScriptWriter::Branch pastPart = OpenPart(s, item, i, true, false);
+    LoaderScriptWriter::Label pastPart = OpenPart(s, item, i, true, false);
     s.Push({V::Dbl(0), V::Ref(Numbered(L"imp", i))}).Add<ActionGetVariable>();
     s.Push({V::Ref(L"unloadMovie")}).Add<ActionCallMethod>().Add<ActionPop>();
     s.Push({V::Ref(Numbered(L"bimp", i)), V::Int(2)}).Add<ActionSetVariable>();
     s.Land(pastPart);
   }
-  actions.SetBranchTracking(false, true);
 }
 
 // A file that is there: in a preview its own address on this machine; in the movie, the path

@@ -1,8 +1,8 @@
 // The scripts of the loader clip and the scripts that start an external target.
 //
-// Branches are written with their targets, not their offsets: a Jump or If stays open, with
-// the action list's branch tracking on, until the script lands it, and the list counts the
-// bytes in between (see DoActionTag). A function's body size is counted the same way.
+// Branches are written with their targets, not their offsets: a Jump or If goes to a label
+// that the script binds where it lands, and the writer counts the bytes in between (see
+// LoaderScriptWriter). A function's body size is counted the same way.
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -23,7 +23,7 @@ void AddGoToLoaderEnd(LoaderScriptWriter& s) { s.Add<ActionGotoFrame>(4).Add<Act
 
 // The clamp of `prcnt` into 0..1, after the test whether it is below 1 (on the stack).
 void AddClampTail(LoaderScriptWriter& s) {
-  LoaderScriptWriter::Branch below = nullptr, clamped = nullptr, notNegative = nullptr;
+  LoaderScriptWriter::Label below, clamped, notNegative;
   s.If(below)
       .Push({V::Ref(L"prcnt"), V::Int(1)})
       .Add<ActionSetVariable>()
@@ -53,7 +53,7 @@ void AddFractionLoaded(LoaderScriptWriter& s) {
 
 // prcnt = btl / btt once the total is above 1024 bytes; 0 while it is not known.
 void AddFractionOnceKnown(LoaderScriptWriter& s) {
-  LoaderScriptWriter::Branch sizeUnknown = nullptr, measured = nullptr;
+  LoaderScriptWriter::Label sizeUnknown, measured;
   s.Push({V::Int(1024), V::Ref(L"btt")}).Add<ActionGetVariable>().Add<ActionLess2>().Add<ActionNot>().If(sizeUnknown);
   AddFractionLoaded(s);
   s.Jump(measured).Land(sizeUnknown).Push({V::Ref(L"prcnt"), V::Dbl(0)}).Add<ActionSetVariable>().Land(measured);
@@ -61,7 +61,7 @@ void AddFractionOnceKnown(LoaderScriptWriter& s) {
 
 // The smart end condition: rldtime * bufa < ptime ends the loader.
 void AddSmartTimeTest(LoaderScriptWriter& s) {
-  LoaderScriptWriter::Branch stay = nullptr;
+  LoaderScriptWriter::Label stay;
   s.Push({V::Ref(L"rldtime")})
       .Add<ActionGetVariable>()
       .Push({V::Ref(L"bufa")})
@@ -79,7 +79,7 @@ void AddSmartTimeTest(LoaderScriptWriter& s) {
 // After a test (on the stack) that ends the loader when true: a true test also waits for an
 // animating display to be done (`anm` not above 0). A false test stays as it is.
 void AddDisplayDoneTest(LoaderScriptWriter& s) {
-  LoaderScriptWriter::Branch ending = nullptr;
+  LoaderScriptWriter::Label ending;
   s.Add<ActionPushDuplicate>().Add<ActionNot>().If(ending).Add<ActionPop>();
   s.Push({V::Dbl(0), V::Ref(L"anm")}).Add<ActionGetVariable>().Add<ActionLess2>().Add<ActionNot>().Land(ending);
 }
@@ -137,7 +137,6 @@ void PreloaderBuilder::AddTargetRead(DoActionTag& actions, const wchar_t* variab
 
 std::unique_ptr<DoActionTag> PreloaderBuilder::BuildInitActions() const {
   auto actions = std::make_unique<DoActionTag>();
-  actions->SetBranchTracking(false, true);
   LoaderScriptWriter s(*actions, nullptr);
   s.Add<ActionSetTarget>(L"_parent").Add<ActionStop>().Add<ActionSetTarget>(L"");
   s.Push({V::Inline(L"stm")}).Add<ActionGetTime>().Add<ActionSetVariable>();
@@ -155,14 +154,13 @@ std::unique_ptr<DoActionTag> PreloaderBuilder::BuildInitActions() const {
 
 std::unique_ptr<DoActionTag> PreloaderBuilder::BuildLoadedCheckActions() const {
   auto actions = std::make_unique<DoActionTag>();
-  actions->SetBranchTracking(true, true);
   auto pool = std::make_unique<ActionConstantPool>();
   AddMeasuredTargetPool(*pool);
   pool->AddString(L"prcnt");
   ActionConstantPool* poolPtr = pool.get();
   actions->AddAction(std::move(pool));
   LoaderScriptWriter s(*actions, poolPtr);
-  LoaderScriptWriter::Branch pastScript = nullptr, small = nullptr, notComplete = nullptr;
+  LoaderScriptWriter::Label pastScript, small, notComplete;
 
   if (project_->IsPreview()) {
     s.Push({V::Ref(L"btl"), V::Int(0)}).Add<ActionSetVariable>();
@@ -202,7 +200,6 @@ std::unique_ptr<DoActionTag> PreloaderBuilder::BuildLoadedCheckActions() const {
       .Add<ActionSetTarget>(L"")
       .Land(notComplete);
   s.Land(small).Land(pastScript);
-  actions->SetBranchTracking(false, true);
   return actions;
 }
 
@@ -210,11 +207,10 @@ std::unique_ptr<DoActionTag> PreloaderBuilder::BuildLoadedCheckActions() const {
 // until the size is known. Such a target that has arrived completely goes to "loaderdone"
 // here: all its bytes are loaded, and for an external target the clip "ptgt" holds it
 // (its address is no longer the preloader's own). Everything after this block is skipped:
-// the Jump returned stays open for the caller to land at the script's end. The list's branch
-// tracking must be on.
-LoaderScriptWriter::Branch PreloaderBuilder::AddSmallTargetCheck(DoActionTag& actions) const {
+// the label returned is for the caller to bind at the script's end.
+ScriptLabel PreloaderBuilder::AddSmallTargetCheck(DoActionTag& actions) const {
   LoaderScriptWriter s(actions, PoolOf(actions));
-  LoaderScriptWriter::Branch otherUrl = nullptr, sizeUnknown = nullptr, notAllLoaded = nullptr;
+  LoaderScriptWriter::Label otherUrl, sizeUnknown, notAllLoaded;
   if (IsExternalTarget()) {
     s.Push({V::Ref(L"_parent")})
         .Add<ActionGetVariable>()
@@ -243,7 +239,7 @@ LoaderScriptWriter::Branch PreloaderBuilder::AddSmallTargetCheck(DoActionTag& ac
       .Add<ActionPlay>()
       .Add<ActionSetTarget>(L"");
   // Over the rest of the script.
-  LoaderScriptWriter::Branch pastScript = nullptr;
+  LoaderScriptWriter::Label pastScript;
   s.Jump(pastScript);
   s.Land(notAllLoaded).Land(sizeUnknown).Land(otherUrl);
   return pastScript;
@@ -255,11 +251,10 @@ void PreloaderBuilder::AddSimpleProgressActions(DoActionTag& actions) {
   pool->AddString(L"prcnt");
   if (anmDisplay_) pool->AddString(L"anm");
   constantPool_ = pool.get();
-  actions.SetBranchTracking(true, true);
   actions.AddAction(std::move(pool));
   LoaderScriptWriter s(actions, constantPool_);
 
-  LoaderScriptWriter::Branch pastScript = nullptr;
+  LoaderScriptWriter::Label pastScript;
   const bool preview = project_->IsPreview();
   if (preview) {
     s.Push({V::Ref(L"btl"), V::Ref(L"btl")}).Add<ActionGetVariable>().Push({V::Int(100)}).Add<ActionAdd2>();
@@ -289,7 +284,7 @@ void PreloaderBuilder::AddSimpleProgressActions(DoActionTag& actions) {
   const double end = project_->GetPercent() / 100.0;
   s.Push({V::Ref(L"prcnt")}).Add<ActionGetVariable>().Push({V::Dbl(end)}).Add<ActionLess2>().Add<ActionNot>();
   if (anmDisplay_ && project_->GetPercent() > 99) AddDisplayDoneTest(s);
-  LoaderScriptWriter::Branch stay = nullptr;
+  LoaderScriptWriter::Label stay;
   s.Add<ActionNot>().If(stay);
   AddGoToLoaderEnd(s);
   s.Land(stay).Land(pastScript);
@@ -304,7 +299,6 @@ void PreloaderBuilder::AddSmartProgressActions(DoActionTag& actions) {
     pool->AddString(text);
   if (anmDisplay_) pool->AddString(L"anm");
   constantPool_ = pool.get();
-  actions.SetBranchTracking(true, true);
   actions.AddAction(std::move(pool));
   LoaderScriptWriter s(actions, constantPool_);
 
@@ -313,7 +307,7 @@ void PreloaderBuilder::AddSmartProgressActions(DoActionTag& actions) {
   AddTargetRead(actions, L"frl", L"_framesloaded", false);
   AddTargetRead(actions, L"frt", L"_totalframes", false);
   AddTargetRead(actions, L"frc", L"_currentframe", false);
-  LoaderScriptWriter::Branch pastScript = AddSmallTargetCheck(actions);
+  LoaderScriptWriter::Label pastScript = AddSmallTargetCheck(actions);
 
   // btr = btt - btl
   s.Push({V::Ref(L"btr"), V::Ref(L"btt")}).Add<ActionGetVariable>().Push({V::Ref(L"btl")}).Add<ActionGetVariable>();
@@ -347,14 +341,14 @@ void PreloaderBuilder::AddSmartProgressActions(DoActionTag& actions) {
   AddClampTail(s);
 
   // Until the total is known, nothing tells how long the rest takes: no end test.
-  LoaderScriptWriter::Branch sizeUnknown = nullptr;
+  LoaderScriptWriter::Label sizeUnknown;
   s.Push({V::Int(1024), V::Ref(L"btt")}).Add<ActionGetVariable>().Add<ActionLess2>().Add<ActionNot>().If(sizeUnknown);
 
   // The end test: the target has frames ahead, the display is done, and what is loaded
   // plays longer than the rest takes to load.
   s.Push({V::Int(1), V::Ref(L"s")}).Add<ActionGetVariable>().Add<ActionLess2>();
   if (anmDisplay_) AddDisplayDoneTest(s);
-  LoaderScriptWriter::Branch notEnding = nullptr;
+  LoaderScriptWriter::Label notEnding;
   s.Add<ActionNot>().If(notEnding);
   AddSmartTimeTest(s);
   s.Land(notEnding);
@@ -379,8 +373,8 @@ void PreloaderBuilder::AddSmartProgressActions(DoActionTag& actions) {
 
 // The small target's check skips the rest of the script with one Jump, whose offset is a
 // signed 16-bit field: progress texts too long for it to skip cannot be carried.
-void PreloaderBuilder::RefuseTextsTooLongToSkip(const ActionRecord* pastScript) {
-  if (pastScript == nullptr || LoaderScriptWriter::CanJumpOver(pastScript)) return;
+void PreloaderBuilder::RefuseTextsTooLongToSkip(const ScriptLabel& pastScript) {
+  if (pastScript.Fits()) return;
   const PreloaderData& p = *project_;
   int longest = 0;
   for (int i = 1; i < p.GetProgressMessageCount(); ++i) {
@@ -400,7 +394,6 @@ std::unique_ptr<DoActionTag> PreloaderBuilder::BuildProgressActions() {
     AddSmartProgressActions(*actions);
   AddLoadMessageActions(*actions);
   AddImportActions(*actions);
-  actions->SetBranchTracking(false, true);
   return actions;
 }
 
@@ -423,15 +416,12 @@ bool PreloaderBuilder::AddLoadMovieActions(DoActionTag& actions) const {
   // The address and the clip's name travel in one Push, whose length is a 16-bit field.
   ActionPush probe;
   if (probe.AddString(url) == 0 || probe.AddString(L"ptgt") == 0) return false;
-  const bool tracking = actions.IsBranchTracking();
-  actions.SetBranchTracking(false, true);
   LoaderScriptWriter s(actions, nullptr);
   s.Push({V::Inline(url), V::Inline(L"ptgt")}).Add<ActionGetUrl2>(0x40);
   if (project_->GetLockRoot()) {
     s.Push({V::Inline(L"ptgt")}).Add<ActionGetVariable>();
     s.Push({V::Inline(L"_lockroot"), V::Bool(true)}).Add<ActionSetMember>();
   }
-  actions.SetBranchTracking(tracking, true);
   return true;
 }
 
@@ -444,8 +434,6 @@ bool PreloaderBuilder::AddMovieClipLoaderActions(DoActionTag& actions) const {
                     L"loadClip", L"onLoadStart", L"stop"});
   // Its length (the header's 3 bytes not counted) is a 16-bit field.
   if (pool->Size() - 3 > 0xFFFF) return false;
-  const bool tracking = actions.IsBranchTracking();
-  actions.SetBranchTracking(false, true);
   actions.AddAction(std::move(pool));
   LoaderScriptWriter s(actions, nullptr);
   // mcLoader = new MovieClipLoader();
@@ -472,6 +460,5 @@ bool PreloaderBuilder::AddMovieClipLoaderActions(DoActionTag& actions) const {
     s.Push({V::Index(5)}).Add<ActionGetVariable>();
     s.Push({V::Inline(L"_lockroot"), V::Bool(true)}).Add<ActionSetMember>();
   }
-  actions.SetBranchTracking(tracking, true);
   return true;
 }

@@ -57,44 +57,31 @@ void ScanText(const WideString& text, Literal literal, Value placeholder) {
   }
 }
 
-void PushVariable(DoActionTag& actions, ActionConstantPool& pool, const wchar_t* name) {
-  // Through the pool, or inline where the pool is full.
-  LoaderScriptWriter(actions, &pool).Push({ScriptValue::Ref(name)}).Add<ActionGetVariable>();
-}
+using V = ScriptValue;
 
-void PushDouble(DoActionTag& actions, double value) {
-  auto push = std::make_unique<ActionPush>();
-  push->AddDouble(value);
-  actions.AddAction(std::move(push));
-}
-
-// Kilobytes as a whole number: the variable / 1024.
-void PushKilobytes(DoActionTag& actions, ActionConstantPool& pool, const wchar_t* name) {
-  PushVariable(actions, pool, name);
-  PushDouble(actions, 1024.0);
-  actions.AddAction(std::make_unique<ActionDivide>());
-  actions.AddAction(std::make_unique<ActionToInteger>());
-}
-
-void PushPlaceholder(DoActionTag& actions, ActionConstantPool& pool, int which) {
+// The value of a placeholder, left on the stack; the variables are read through the pool, or
+// inline where the pool is full.
+void PushPlaceholder(LoaderScriptWriter& s, int which) {
+  const auto variable = [&s](const wchar_t* name) { s.Push({V::Ref(name)}).Add<ActionGetVariable>(); };
+  // Kilobytes as a whole number: the variable / 1024.
+  const auto kilobytes = [&](const wchar_t* name) {
+    variable(name);
+    s.Push({V::Dbl(1024.0)}).Add<ActionDivide>().Add<ActionToInteger>();
+  };
   switch (which) {
     case kPercent:
       // prcnt is a ratio of whole byte counts, so its hundredfold is a whole number exactly when
       // the share is a whole percent; the product may fall a rounding error short of it (0.29
       // x 100 gives 28.999...), which the tiny addition makes up before the fraction is cut.
-      PushVariable(actions, pool, L"prcnt");
-      actions.AddAction(std::make_unique<ActionPush>(int32_t{100}));
-      actions.AddAction(std::make_unique<ActionMultiply>());
-      PushDouble(actions, 1e-9);
-      actions.AddAction(std::make_unique<ActionAdd2>());
-      actions.AddAction(std::make_unique<ActionToInteger>());
+      variable(L"prcnt");
+      s.Push({V::Int(100)}).Add<ActionMultiply>().Push({V::Dbl(1e-9)}).Add<ActionAdd2>().Add<ActionToInteger>();
       break;
-    case kBytes: PushVariable(actions, pool, L"btl"); break;
-    case kKBytes: PushKilobytes(actions, pool, L"btl"); break;
-    case kTotalBytes: PushVariable(actions, pool, L"btt"); break;
-    case kTotalKBytes: PushKilobytes(actions, pool, L"btt"); break;
-    case kFrames: PushVariable(actions, pool, L"frl"); break;
-    case kTotalFrames: PushVariable(actions, pool, L"frt"); break;
+    case kBytes: variable(L"btl"); break;
+    case kKBytes: kilobytes(L"btl"); break;
+    case kTotalBytes: variable(L"btt"); break;
+    case kTotalKBytes: kilobytes(L"btt"); break;
+    case kFrames: variable(L"frl"); break;
+    case kTotalFrames: variable(L"frt"); break;
     default: break;
   }
 }
@@ -115,11 +102,12 @@ WideString ProgressMessage::GetGlyphText() const {
 }
 
 void ProgressMessage::BuildPlaceholderActions(DoActionTag& actions, ActionConstantPool& pool) const {
+  LoaderScriptWriter s(actions, &pool);
   WideString literal;
   bool pending = false;
   int pieces = 0;
   const auto joined = [&] {
-    if (pieces > 0) actions.AddAction(std::make_unique<ActionAdd2>());
+    if (pieces > 0) s.Add<ActionAdd2>();
     ++pieces;
   };
   const auto flushLiteral = [&] {
@@ -138,7 +126,7 @@ void ProgressMessage::BuildPlaceholderActions(DoActionTag& actions, ActionConsta
       [&](int which) {
         if (which < 0) return;  // "%%": its "%" is part of the literal
         flushLiteral();
-        PushPlaceholder(actions, pool, which);
+        PushPlaceholder(s, which);
         joined();
       });
   flushLiteral();

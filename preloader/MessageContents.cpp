@@ -211,7 +211,6 @@ void PreloaderBuilder::AddLoadMessageActions(DoActionTag& actions) {
     constantPool_->AddString(Numbered(L"bmsg", i));
     constantPool_->AddString(Numbered(L"msg", i));
   }
-  actions.SetBranchTracking(true, true);
   LoaderScriptWriter s(actions, constantPool_);
   // Milliseconds since the loader started.
   const auto pushElapsed = [&s] {
@@ -288,5 +287,4 @@ void PreloaderBuilder::AddLoadMessageActions(DoActionTag& actions) {
     s.Push({V::Ref(state), V::Int(2)}).Add<ActionSetVariable>();
     s.End();
   }
-  actions.SetBranchTracking(false, true);
 }

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "preloader/ClipScript.h"
 #include "preloader/DisplayArtwork.h"
+#include "preloader/LoaderScriptWriter.h"
 #include "swf/DefineShapeTag.h"
 #include "swf/DefineSpriteTag.h"
 #include "swf/DoActionTag.h"
@@ -14,9 +14,7 @@
 #include "swf/SimpleActions.h"
 #include "swf/SwfBasicRecords.h"
 
-using displayscript::ClipScript;
-using displayscript::kEnterFrameEvent;
-using displayscript::kLoadEvent;
+using V = ScriptValue;
 
 namespace {
 
@@ -176,35 +174,23 @@ bool PieDisplay::AdjustArtwork(DisplayArtwork& artwork) {
 
 void PieDisplay::AttachScript(PlaceObject2Tag& placement) {
   // On load: progress.gotoAndStop(1).
-  ClipScript load(kLoadEvent);
-  load.Do(std::make_unique<ActionSetTarget>(L"progress"))
-      .Do(std::make_unique<ActionGotoFrame>(0))
-      .Do<ActionStop>()
-      .Do(std::make_unique<ActionSetTarget>(L""));
-  load.AttachTo(placement);
+  LoaderScriptWriter load(LoaderScriptWriter::ClipEvent(placement, kClipLoadEvent), nullptr);
+  load.Add<ActionSetTarget>(L"progress").Add<ActionGotoFrame>(0).Add<ActionStop>().Add<ActionSetTarget>(L"");
 
   // Every frame: progress.gotoAndStop(int(100 * _parent._parent.prcnt + 1)): index n of the
   // frames at n percent, the closed disc at full load.
-  ClipScript frame(kEnterFrameEvent);
-  frame
-      .Push([](ActionPush& p) {
-        p.AddDouble(100.0);
-        p.AddString(L"_parent._parent");
-      })
-      .Do<ActionGetVariable>()
-      .Push([](ActionPush& p) { p.AddString(L"prcnt"); })
-      .Do<ActionGetMember>()
-      .Do<ActionMultiply>()
-      .Push([](ActionPush& p) { p.AddInteger(1); })
-      .Do<ActionAdd2>()
-      .Do<ActionToInteger>()
-      .Push([](ActionPush& p) {
-        p.AddInteger(1);
-        p.AddString(L"progress");
-      })
-      .Do<ActionGetVariable>()
-      .Push([](ActionPush& p) { p.AddString(L"gotoAndStop"); })
-      .Do<ActionCallMethod>()
-      .Do<ActionPop>();
-  frame.AttachTo(placement);
+  LoaderScriptWriter frame(LoaderScriptWriter::ClipEvent(placement, kClipEnterFrameEvent), nullptr);
+  frame.Push({V::Dbl(100.0), V::Inline(L"_parent._parent")})
+      .Add<ActionGetVariable>()
+      .Push({V::Inline(L"prcnt")})
+      .Add<ActionGetMember>()
+      .Add<ActionMultiply>()
+      .Push({V::Int(1)})
+      .Add<ActionAdd2>()
+      .Add<ActionToInteger>()
+      .Push({V::Int(1), V::Inline(L"progress")})
+      .Add<ActionGetVariable>()
+      .Push({V::Inline(L"gotoAndStop")})
+      .Add<ActionCallMethod>()
+      .Add<ActionPop>();
 }

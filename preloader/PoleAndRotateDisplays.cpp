@@ -3,16 +3,15 @@
 #include <cmath>
 #include <set>
 
-#include "preloader/ClipScript.h"
 #include "preloader/DisplayArtwork.h"
+#include "preloader/DisplayScripts.h"
+#include "preloader/LoaderScriptWriter.h"
 #include "swf/DefineSpriteTag.h"
 #include "swf/PlaceObject2Tag.h"
 #include "swf/SimpleActions.h"
 #include "swf/SwfBasicRecords.h"
 
-using displayscript::ClipScript;
-using displayscript::kEnterFrameEvent;
-using displayscript::kLoadEvent;
+using V = ScriptValue;
 
 namespace {
 
@@ -91,77 +90,46 @@ void PoleDisplay::AttachScript(PlaceObject2Tag& placement) {
   const int32_t height = GetStoredHeight();
   // On load: the track takes the display's width and the display its height; maxw notes
   // the width and the filling starts empty.
-  ClipScript load(kLoadEvent);
+  LoaderScriptWriter load(LoaderScriptWriter::ClipEvent(placement, kClipLoadEvent), nullptr);
   load.Pool({L"progress", L"ldrbg", L"_width", L"", L"maxw", L"ldrfg"})
-      .Push([](ActionPush& p) { p.AddConstant8(0); })
-      .Do<ActionGetVariable>()
-      .Push([](ActionPush& p) { p.AddConstant8(1); })
-      .Do<ActionGetMember>()
-      .Push([&](ActionPush& p) {
-        p.AddConstant8(2);
-        p.AddInteger(width);
-      })
-      .Do<ActionSetMember>()
-      .Push([&](ActionPush& p) {
-        p.AddConstant8(3);
-        p.AddInteger(9);
-        p.AddInteger(height);
-      })
-      .Do<ActionSetProperty>()
-      .Push([&](ActionPush& p) {
-        p.AddConstant8(4);
-        p.AddInteger(width);
-      })
-      .Do<ActionSetVariable>()
-      .Push([](ActionPush& p) { p.AddConstant8(0); })
-      .Do<ActionGetVariable>()
-      .Push([](ActionPush& p) { p.AddConstant8(5); })
-      .Do<ActionGetMember>()
-      .Push([](ActionPush& p) {
-        p.AddConstant8(2);
-        p.AddDouble(0.0);
-      })
-      .Do<ActionSetMember>();
-  load.AttachTo(placement);
+      .Push({V::Ref(L"progress")})
+      .Add<ActionGetVariable>()
+      .Push({V::Ref(L"ldrbg")})
+      .Add<ActionGetMember>()
+      .Push({V::Ref(L"_width"), V::Int(width)})
+      .Add<ActionSetMember>()
+      .Push({V::Ref(L""), V::Int(9), V::Int(height)})
+      .Add<ActionSetProperty>()
+      .Push({V::Ref(L"maxw"), V::Int(width)})
+      .Add<ActionSetVariable>()
+      .Push({V::Ref(L"progress")})
+      .Add<ActionGetVariable>()
+      .Push({V::Ref(L"ldrfg")})
+      .Add<ActionGetMember>()
+      .Push({V::Ref(L"_width"), V::Dbl(0.0)})
+      .Add<ActionSetMember>();
 
   // Every frame: progress.ldrfg._width = maxw * prcnt.
-  ClipScript frame(kEnterFrameEvent);
-  frame.Push([](ActionPush& p) { p.AddString(L"progress.ldrfg"); })
-      .Do<ActionGetVariable>()
-      .Push([](ActionPush& p) {
-        p.AddString(L"_width");
-        p.AddString(L"maxw");
-      })
-      .Do<ActionGetVariable>()
-      .Push([](ActionPush& p) { p.AddString(L"_parent._parent"); })
-      .Do<ActionGetVariable>()
-      .Push([](ActionPush& p) { p.AddString(L"prcnt"); })
-      .Do<ActionGetMember>()
-      .Do<ActionMultiply>()
-      .Do<ActionSetMember>();
-  frame.AttachTo(placement);
+  LoaderScriptWriter frame(LoaderScriptWriter::ClipEvent(placement, kClipEnterFrameEvent), nullptr);
+  AddBarFillScript(frame);
 }
 
 void RotateDisplay::AttachScript(PlaceObject2Tag& placement) {
   // Every frame: progress.ldrfg._rotation = int(_parent._parent.prcnt * 360).
-  ClipScript frame(kEnterFrameEvent);
+  LoaderScriptWriter frame(LoaderScriptWriter::ClipEvent(placement, kClipEnterFrameEvent), nullptr);
   frame.Pool({L"progress", L"ldrfg", L"_rotation", L"_parent", L"prcnt"})
-      .Push([](ActionPush& p) { p.AddConstant8(0); })
-      .Do<ActionGetVariable>()
-      .Push([](ActionPush& p) { p.AddConstant8(1); })
-      .Do<ActionGetMember>()
-      .Push([](ActionPush& p) {
-        p.AddConstant8(2);
-        p.AddConstant8(3);
-      })
-      .Do<ActionGetVariable>()
-      .Push([](ActionPush& p) { p.AddConstant8(3); })
-      .Do<ActionGetMember>()
-      .Push([](ActionPush& p) { p.AddConstant8(4); })
-      .Do<ActionGetMember>()
-      .Push([](ActionPush& p) { p.AddInteger(360); })
-      .Do<ActionMultiply>()
-      .Do<ActionToInteger>()
-      .Do<ActionSetMember>();
-  frame.AttachTo(placement);
+      .Push({V::Ref(L"progress")})
+      .Add<ActionGetVariable>()
+      .Push({V::Ref(L"ldrfg")})
+      .Add<ActionGetMember>()
+      .Push({V::Ref(L"_rotation"), V::Ref(L"_parent")})
+      .Add<ActionGetVariable>()
+      .Push({V::Ref(L"_parent")})
+      .Add<ActionGetMember>()
+      .Push({V::Ref(L"prcnt")})
+      .Add<ActionGetMember>()
+      .Push({V::Int(360)})
+      .Add<ActionMultiply>()
+      .Add<ActionToInteger>()
+      .Add<ActionSetMember>();
 }

@@ -44,7 +44,6 @@ void AddSpriteFrame(DefineSpriteTag& sprite, std::unique_ptr<SwfTag> tag) {
 template <typename... Actions>
 std::unique_ptr<DoActionTag> MakeActions(std::unique_ptr<Actions>... list) {
   auto actions = std::make_unique<DoActionTag>();
-  actions->SetBranchTracking(false, true);
   (actions->AddAction(std::move(list)), ...);
   return actions;
 }
@@ -402,7 +401,6 @@ bool PreloaderBuilder::AddTargetFrames(SwfFileWriter& writer) {
       MakeNamedPlacement(loaderSpriteId_, loaderDepth, L"ldr", project_->GetTargetXPos(), project_->GetTargetYPos()));
 
   auto targetScript = std::make_unique<DoActionTag>();
-  targetScript->SetBranchTracking(false, true);
   const bool preview = project_->IsPreview();
   if (IsExternalTarget() && !preview) {
     // As the merge refuses a project that names no target, so does the load of one.

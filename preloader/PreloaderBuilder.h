@@ -19,12 +19,12 @@
 #include "platform/WideString.h"
 
 class ActionConstantPool;
-class ActionRecord;
 class DefineSpriteTag;
 class DoActionTag;
 class FontCollection;
 class ImportItem;
 class PreloaderData;
+class ScriptLabel;
 class SwfFileWriter;
 class SwfTag;
 class TextMessage;
@@ -68,7 +68,7 @@ class PreloaderBuilder {
   void AddSimpleProgressActions(DoActionTag& actions);
   void AddSmartProgressActions(DoActionTag& actions);
   // Refuses the build when the progress texts are too long for the Jump past them.
-  void RefuseTextsTooLongToSkip(const ActionRecord* pastScript);
+  void RefuseTextsTooLongToSkip(const ScriptLabel& pastScript);
   void AddProgressTextActions(DoActionTag& actions);
   void AddLoadMessageActions(DoActionTag& actions);
   void AddImportActions(DoActionTag& actions);
@@ -121,8 +121,8 @@ class PreloaderBuilder {
   bool IsExternalTarget() const;
   void AddMeasuredTargetPool(ActionConstantPool& pool) const;
   void AddTargetRead(DoActionTag& actions, const wchar_t* variable, const wchar_t* name, bool method) const;
-  // Returns its open Jump past the rest of the script (a LoaderScriptWriter::Branch).
-  const ActionRecord* AddSmallTargetCheck(DoActionTag& actions) const;
+  // Returns the label past the rest of the script, which its Jump waits for.
+  ScriptLabel AddSmallTargetCheck(DoActionTag& actions) const;
 
   bool WriteMovie(SwfFileWriter& writer);
   void AddBackground(SwfFileWriter& writer);

@@ -4,11 +4,11 @@
 #include <set>
 
 #include "platform/TextConversions.h"
-#include "preloader/ClipScript.h"
 #include "preloader/DisplayArtwork.h"
+#include "preloader/DisplayScripts.h"
+#include "preloader/LoaderScriptWriter.h"
 #include "preloader/ProjectTypes.h"
 #include "script/ScriptCompiler.h"
-#include "swf/ActionBranch.h"
 #include "swf/DefineSpriteTag.h"
 #include "swf/DoActionTag.h"
 #include "swf/MovieVariableReader.h"
@@ -18,9 +18,7 @@
 #include "swf/SwfBasicRecords.h"
 #include "swf/SwfFileWriter.h"
 
-using displayscript::ClipScript;
-using displayscript::kEnterFrameEvent;
-using displayscript::kLoadEvent;
+using V = ScriptValue;
 
 namespace {
 
@@ -37,12 +35,6 @@ void GiveMultiplyColor(PlaceObject2Tag& place, uint32_t color) {
   auto transform = std::make_unique<SwfCxformWithAlpha>();
   transform->SetMultiplyColor(color);
   place.SetColorTransform(std::move(transform));
-}
-
-auto Constants(std::initializer_list<int> indexes) {
-  return [indexes](ActionPush& p) {
-    for (int i : indexes) p.AddConstant8(i);
-  };
 }
 
 }  // namespace
@@ -253,226 +245,130 @@ std::unique_ptr<DoActionTag> SegmentsDisplay::CompileLoadScript(const WideString
 }
 
 void SegmentsDisplay::AttachScript(PlaceObject2Tag& placement) {
-  const int32_t count = UsedSegs();
+  AttachLoadScript(placement);
+  AttachFrameScript(placement);
+}
 
-  // On load: maxw = the count, the loader's anm = maxw, every segment hidden.
+// On load: maxw = the count, the loader's anm = maxw, every segment hidden.
+void SegmentsDisplay::AttachLoadScript(PlaceObject2Tag& placement) {
   if (animateSegs_) {
-    auto record = std::make_unique<ClipActionRecord>(kLoadEvent);
+    auto record = std::make_unique<ClipActionRecord>(kClipLoadEvent);
     std::string why;  // told as a build warning when the definitions were made
     record->SetActions(CompileLoadScript(AnimatedLoadScript(), version_, why));
     placement.AddClipAction(std::move(record));
-  } else {
-    ClipScript load(kLoadEvent);
-    load.NoBranchTracking();
-    load.Pool({L"maxw", L"_parent", L"i", L"progress.seg"})
-        .Push([&](ActionPush& p) {
-          p.AddConstant8(0);
-          p.AddInteger(count);
-        })
-        .Do<ActionSetVariable>();
-    // The panel is stretched under the row as the row stands before the display's scale, which
-    // then brings both to the display's width.
-    const double ratio = static_cast<double>(RowWidth(count)) / GetBaseWidth();
-    if (ldrbgPresent_ && ratio != 1.0) {
-      load.Push([](ActionPush& p) { p.AddString(L"progress"); })
-          .Do<ActionGetVariable>()
-          .Push([](ActionPush& p) { p.AddString(L"ldrbg"); })
-          .Do<ActionGetMember>()
-          .Push([&](ActionPush& p) {
-            p.AddString(L"_xscale");
-            p.AddDouble(ratio * 100);
-          })
-          .Do<ActionSetMember>();
-    }
-    load.Push([](ActionPush& p) { p.AddString(L"_parent._parent"); })
-        .Do<ActionGetVariable>()
-        .Push([](ActionPush& p) {
-          p.AddString(L"anm");
-          p.AddString(L"maxw");
-        })
-        .Do<ActionGetVariable>()
-        .Do<ActionSetMember>()
-        .Push([](ActionPush& p) {
-          p.AddConstant8(2);
-          p.AddInteger(1);
-        })
-        .Do<ActionSetVariable>();
-    // Leave the loop when i > maxw. Below version 6 the player knows no Greater, so the
-    // test is maxw < i there, the same length.
-    if (version_ >= 6) {
-      load.Push(Constants({2}))
-          .Do<ActionGetVariable>()
-          .Push(Constants({0}))
-          .Do<ActionGetVariable>()
-          .Do<ActionGreater>();
-    } else {
-      load.Push(Constants({0})).Do<ActionGetVariable>().Push(Constants({2})).Do<ActionGetVariable>().Do<ActionLess2>();
-    }
-    load.Do<ActionNot>()
-        .Do<ActionNot>()
-        .Do(std::make_unique<ActionIf>(35))
-        .Push(Constants({3, 2}))
-        .Do<ActionGetVariable>()
-        .Do<ActionAdd2>()
-        .Push([](ActionPush& p) {
-          p.AddFloat(7.0f);
-          p.AddBoolean(false);
-        })
-        .Do<ActionSetProperty>()
-        .Push(Constants({2, 2}))
-        .Do<ActionGetVariable>()
-        .Do<ActionIncrement>()
-        .Do<ActionSetVariable>()
-        .Do(std::make_unique<ActionJump>(-55));
-    load.AttachTo(placement);
+    return;
   }
+  const int32_t count = UsedSegs();
+  LoaderScriptWriter load(LoaderScriptWriter::ClipEvent(placement, kClipLoadEvent), nullptr);
+  load.Pool({L"maxw", L"_parent", L"i", L"progress.seg"})
+      .Push({V::Ref(L"maxw"), V::Int(count)})
+      .Add<ActionSetVariable>();
+  // The panel is stretched under the row as the row stands before the display's scale, which
+  // then brings both to the display's width.
+  const double ratio = static_cast<double>(RowWidth(count)) / GetBaseWidth();
+  if (ldrbgPresent_ && ratio != 1.0) {
+    load.Push({V::Inline(L"progress")})
+        .Add<ActionGetVariable>()
+        .Push({V::Inline(L"ldrbg")})
+        .Add<ActionGetMember>()
+        .Push({V::Inline(L"_xscale"), V::Dbl(ratio * 100)})
+        .Add<ActionSetMember>();
+  }
+  load.Push({V::Inline(L"_parent._parent")})
+      .Add<ActionGetVariable>()
+      .Push({V::Inline(L"anm"), V::Inline(L"maxw")})
+      .Add<ActionGetVariable>()
+      .Add<ActionSetMember>()
+      .Push({V::Ref(L"i"), V::Int(1)})
+      .Add<ActionSetVariable>();
+  // Leave the loop when i > maxw. Below version 6 the player knows no Greater, so the test is
+  // maxw < i there, the same length.
+  LoaderScriptWriter::Label loop, done;
+  load.Land(loop);
+  if (version_ >= 6) {
+    load.Push({V::Ref(L"i")})
+        .Add<ActionGetVariable>()
+        .Push({V::Ref(L"maxw")})
+        .Add<ActionGetVariable>()
+        .Add<ActionGreater>();
+  } else {
+    load.Push({V::Ref(L"maxw")})
+        .Add<ActionGetVariable>()
+        .Push({V::Ref(L"i")})
+        .Add<ActionGetVariable>()
+        .Add<ActionLess2>();
+  }
+  load.Add<ActionNot>()
+      .Add<ActionNot>()
+      .If(done)
+      .Push({V::Ref(L"progress.seg"), V::Ref(L"i")})
+      .Add<ActionGetVariable>()
+      .Add<ActionAdd2>()
+      .Push({V::Flt(7.0f), V::Bool(false)})
+      .Add<ActionSetProperty>()
+      .Push({V::Ref(L"i"), V::Ref(L"i")})
+      .Add<ActionGetVariable>()
+      .Add<ActionIncrement>()
+      .Add<ActionSetVariable>()
+      .Jump(loop)
+      .Land(done);
+}
 
-  // Every frame: vis = int(prcnt * 100 / (100 / maxw)); segments 1..vis shown, the rest
-  // hidden; animated segments start their timeline once each time they appear. The branch
-  // offsets are bytes of the actions they pass.
-  const bool bsegs = animateSegs_ && animateBsegs_;
-  ClipScript frame(kEnterFrameEvent);
-  frame.NoBranchTracking();
+// Every frame: segments 1..vis shown, the rest hidden; animated segments start their timeline
+// once each time they appear.
+void SegmentsDisplay::AttachFrameScript(PlaceObject2Tag& placement) {
+  LoaderScriptWriter frame(LoaderScriptWriter::ClipEvent(placement, kClipEnterFrameEvent), nullptr);
   if (!animateSegs_) {
     frame.Pool({L"vis", L"_parent._parent", L"prcnt", L"maxw", L"i", L"progress.seg"});
-  } else if (!bsegs) {
+    AddSegmentRowScript(frame, L"progress.seg");
+    return;
+  }
+  const bool bsegs = animateBsegs_;
+  if (!bsegs) {
     frame.Pool({L"vis", L"_parent._parent", L"prcnt", L"maxw", L"i", L"progress.seg", L"", L"shw"});
   } else {
     frame.Pool({L"vis", L"_parent._parent", L"prcnt", L"maxw", L"i", L"progress.seg", L"", L"shw", L"progress.bseg"});
   }
-  frame.Push(Constants({0, 1}))
-      .Do<ActionGetVariable>()
-      .Push(Constants({2}))
-      .Do<ActionGetMember>()
-      .Push([](ActionPush& p) { p.AddInteger(100); })
-      .Do<ActionMultiply>()
-      .Push([](ActionPush& p) {
-        p.AddInteger(100);
-        p.AddConstant8(3);
-      })
-      .Do<ActionGetVariable>()
-      .Do<ActionDivide>()
-      .Do<ActionDivide>()
-      .Do<ActionToInteger>()
-      .Do<ActionSetVariable>()
-      .Push([](ActionPush& p) {
-        p.AddConstant8(4);
-        p.AddInteger(1);
-      })
-      .Do<ActionSetVariable>()
-      // loop head: leave when maxw < i
-      .Push(Constants({3}))
-      .Do<ActionGetVariable>()
-      .Push(Constants({4}))
-      .Do<ActionGetVariable>()
-      .Do<ActionLess2>()
-      .Do<ActionNot>()
-      .Do<ActionNot>()
-      .Do(std::make_unique<ActionIf>(!animateSegs_ ? 88
-                                     : bsegs       ? 228
-                                                   : 151))
-      // to the hiding part unless i < vis + 1
-      .Push(Constants({4}))
-      .Do<ActionGetVariable>()
-      .Push(Constants({0}))
-      .Do<ActionGetVariable>()
-      .Push([](ActionPush& p) { p.AddInteger(1); })
-      .Do<ActionAdd2>()
-      .Do<ActionLess2>()
-      .Do<ActionNot>()
-      .Do(std::make_unique<ActionIf>(!animateSegs_ ? 25
-                                     : bsegs       ? 114
-                                                   : 66));
-  if (!animateSegs_) {
-    frame.Push(Constants({5, 4}))
-        .Do<ActionGetVariable>()
-        .Do<ActionAdd2>()
-        .Push([](ActionPush& p) {
-          p.AddFloat(7.0f);
-          p.AddBoolean(true);
-        })
-        .Do<ActionSetProperty>()
-        .Do(std::make_unique<ActionJump>(20))
-        .Push(Constants({5, 4}))
-        .Do<ActionGetVariable>()
-        .Do<ActionAdd2>()
-        .Push([](ActionPush& p) {
-          p.AddFloat(7.0f);
-          p.AddBoolean(false);
-        })
-        .Do<ActionSetProperty>();
-  } else {
-    // Shown: visible, and its timeline played when it was not shown before.
-    auto playOnce = [](ClipScript& s) {
-      s.Push([](ActionPush& p) {
-         p.AddDouble(0.0);
-         p.AddConstant8(7);
-       })
-          .Do<ActionGetVariable>()
-          .Do<ActionEquals2>()
-          .Do<ActionNot>()
-          .Do(std::make_unique<ActionIf>(12))
-          .Push([](ActionPush& p) {
-            p.AddConstant8(7);
-            p.AddInteger(1);
-          })
-          .Do<ActionSetVariable>()
-          .Do<ActionPlay>();
-    };
-    frame.Push(Constants({5, 4}))
-        .Do<ActionGetVariable>()
-        .Do<ActionAdd2>()
-        .Do<ActionSetTarget2>()
-        .Push([](ActionPush& p) {
-          p.AddConstant8(6);
-          p.AddInteger(7);
-          p.AddBoolean(true);
-        })
-        .Do<ActionSetProperty>();
-    playOnce(frame);
-    frame.Do(std::make_unique<ActionSetTarget>(WideString()));
+  // The clip `segment` + i becomes the target of what follows, until the target is reset.
+  const auto target = [&frame](const wchar_t* segment) {
+    frame.Push({V::Ref(segment), V::Ref(L"i")}).Add<ActionGetVariable>().Add<ActionAdd2>().Add<ActionSetTarget2>();
+  };
+  // The target's timeline plays when it was not shown before.
+  const auto playOnce = [&frame] {
+    LoaderScriptWriter::Label shownBefore;
+    frame.Push({V::Dbl(0.0), V::Ref(L"shw")})
+        .Add<ActionGetVariable>()
+        .Add<ActionEquals2>()
+        .Add<ActionNot>()
+        .If(shownBefore)
+        .Push({V::Ref(L"shw"), V::Int(1)})
+        .Add<ActionSetVariable>()
+        .Add<ActionPlay>()
+        .Land(shownBefore);
+  };
+  const auto shown = [&] {
+    target(L"progress.seg");
+    frame.Push({V::Ref(L""), V::Int(7), V::Bool(true)}).Add<ActionSetProperty>();
+    playOnce();
+    frame.Add<ActionSetTarget>(WideString());
     if (bsegs) {
-      frame.Push(Constants({8, 4})).Do<ActionGetVariable>().Do<ActionAdd2>().Do<ActionSetTarget2>();
-      playOnce(frame);
-      frame.Do(std::make_unique<ActionSetTarget>(WideString()));
+      target(L"progress.bseg");
+      playOnce();
+      frame.Add<ActionSetTarget>(WideString());
     }
-    frame.Do(std::make_unique<ActionJump>(bsegs ? 71 : 42));
-    // Hidden: invisible, and ready to play again when it reappears.
-    frame.Push(Constants({5, 4}))
-        .Do<ActionGetVariable>()
-        .Do<ActionAdd2>()
-        .Do<ActionSetTarget2>()
-        .Push([](ActionPush& p) {
-          p.AddConstant8(6);
-          p.AddInteger(7);
-          p.AddBoolean(false);
-        })
-        .Do<ActionSetProperty>()
-        .Push([](ActionPush& p) {
-          p.AddConstant8(7);
-          p.AddDouble(0.0);
-        })
-        .Do<ActionSetVariable>()
-        .Do(std::make_unique<ActionSetTarget>(WideString()));
+  };
+  // Hidden: invisible, and ready to play again when it reappears.
+  const auto hidden = [&] {
+    target(L"progress.seg");
+    frame.Push({V::Ref(L""), V::Int(7), V::Bool(false)})
+        .Add<ActionSetProperty>()
+        .Push({V::Ref(L"shw"), V::Dbl(0.0)})
+        .Add<ActionSetVariable>()
+        .Add<ActionSetTarget>(WideString());
     if (bsegs) {
-      frame.Push(Constants({8, 4}))
-          .Do<ActionGetVariable>()
-          .Do<ActionAdd2>()
-          .Do<ActionSetTarget2>()
-          .Push([](ActionPush& p) {
-            p.AddConstant8(7);
-            p.AddDouble(0.0);
-          })
-          .Do<ActionSetVariable>()
-          .Do(std::make_unique<ActionSetTarget>(WideString()));
+      target(L"progress.bseg");
+      frame.Push({V::Ref(L"shw"), V::Dbl(0.0)}).Add<ActionSetVariable>().Add<ActionSetTarget>(WideString());
     }
-  }
-  frame.Push(Constants({4, 4}))
-      .Do<ActionGetVariable>()
-      .Do<ActionIncrement>()
-      .Do<ActionSetVariable>()
-      .Do(std::make_unique<ActionJump>(!animateSegs_ ? -108
-                                       : bsegs       ? -248
-                                                     : -171));
-  frame.AttachTo(placement);
+  };
+  AddSegmentRowScript(frame, shown, hidden);
 }

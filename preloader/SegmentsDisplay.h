@@ -94,6 +94,9 @@ class SegmentsDisplay : public ColorPairDisplay {
   // refuse is brought into range here, so no loop or depth runs past its bounds.
   int32_t UsedSegs() const;
   int32_t UsedGap() const;
+  // The clip scripts AttachScript gives the placement.
+  void AttachLoadScript(PlaceObject2Tag& placement);
+  void AttachFrameScript(PlaceObject2Tag& placement);
 
   int32_t maxSegs_ = 5;
   int32_t hgap_ = 0;

@@ -4,6 +4,7 @@
 #include <set>
 #include <utility>
 
+#include "preloader/LoaderScriptWriter.h"
 #include "swf/ButtonTags.h"
 #include "swf/CharacterDependencies.h"
 #include "swf/DefineSpriteTag.h"
@@ -89,10 +90,10 @@ uint16_t SkipButton::BuildDefinitions(SwfFileWriter& writer, uint16_t& lastId, s
     for (int i = 0; i < nesting; ++i) loader += i == 0 ? L".." : L"/..";
     button->ClearConditionActions();
     auto actions = std::make_unique<DoActionTag>();
-    if (!loader.empty()) actions->AddAction(std::make_unique<ActionSetTarget>(WideString(loader)));
-    actions->AddAction(std::make_unique<ActionGotoFrame>(4));
-    actions->AddAction(std::make_unique<ActionPlay>());
-    if (!loader.empty()) actions->AddAction(std::make_unique<ActionSetTarget>(WideString(L"")));
+    LoaderScriptWriter s(*actions, nullptr);
+    if (!loader.empty()) s.Add<ActionSetTarget>(WideString(loader));
+    s.Add<ActionGotoFrame>(4).Add<ActionPlay>();
+    if (!loader.empty()) s.Add<ActionSetTarget>(WideString(L""));
     button->AddConditionAction(DefineButton2Tag::kOverDownToOverUp, std::move(actions));
     break;
   }

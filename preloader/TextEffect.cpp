@@ -8,6 +8,7 @@
 #include "media/FontCollection.h"
 #include "platform/XmlDocument.h"
 #include "platform/XmlWriter.h"
+#include "preloader/LoaderScriptWriter.h"
 #include "preloader/Messages.h"
 #include "preloader/ProjectTypes.h"
 #include "swf/ActionPush.h"
@@ -301,11 +302,10 @@ uint16_t TextEffect::PlaceLetter(int index, const LetterRecord& letter) {
   const uint16_t depth = ++depths_;
   const WideString name = L"ltr_" + WideString(std::to_wstring(index));
   auto actions = std::make_unique<DoActionTag>();
-  auto push = std::make_unique<ActionPush>();
-  push->AddString(name + L"/ltr:dummyletter");
-  push->AddString(WideString(1, static_cast<wchar_t>(letter.character)));
-  actions->AddAction(std::move(push));
-  actions->AddAction(std::make_unique<ActionSetVariable>());
+  LoaderScriptWriter(*actions, nullptr)
+      .Push({ScriptValue::Inline(name + L"/ltr:dummyletter"),
+             ScriptValue::Inline(WideString(1, static_cast<wchar_t>(letter.character)))})
+      .Add<ActionSetVariable>();
   messageSprite_->AddTagToFrame(std::move(actions), letter.frame);
   auto place = std::make_unique<PlaceObject2Tag>();
   place->SetCharacterId(letterSpriteId_);

@@ -60,6 +60,38 @@ bool PlacedIdOf(const SwfTag* tag, uint16_t& id) {
   return true;
 }
 
+// What a shape, morph shape, DefineBits or text needs before it: the bitmaps a shape fills
+// with (with the ids nothing in the movie defines), the movie's JPEGTables for a DefineBits, the
+// fonts a text writes with. Buttons and sprites place other definitions: their collectors
+// follow those. Whatever else a definition is, it needs nothing.
+struct DefinitionNeeds {
+  SwfTagRefs tags;
+  std::vector<uint16_t> unresolved;
+  std::vector<uint16_t> fontIds;
+};
+
+DefinitionNeeds NeedsOf(SwfTag* definition, const MovieDefinitionIndex& index) {
+  DefinitionNeeds needs;
+  ShapeDependencyCollector shapes;
+  bool shape = false;
+  if (auto* plain = dynamic_cast<DefineShapeTag*>(definition)) {
+    shape = shapes.Collect(plain, index);
+  } else if (auto* morph = dynamic_cast<DefineMorphShapeTag*>(definition)) {
+    shape = shapes.InitForMorph(morph, index);
+  }
+  if (shape) {
+    needs.tags = shapes.Tags();
+    needs.unresolved = shapes.UnresolvedIds();
+  } else if (definition->TagCode() == kSwfTagDefineBits) {
+    if (SwfTag* tables = index.FindJpegTables()) needs.tags.push_back(tables);
+  } else {
+    IdList fonts;
+    FontIdsOfText(definition, fonts);
+    needs.fontIds = fonts.Ids();
+  }
+  return needs;
+}
+
 PlaceObjectTag* FirstPlacementOf(uint16_t id, const SwfTagList& movie) {
   for (const auto& tag : movie) {
     uint16_t placed = 0;
@@ -93,88 +125,96 @@ void MovieDefinitionIndex::Build(const SwfTagList& movie) {
   int frame = 0;
   for (const auto& item : movie) {
     SwfTag* tag = item.get();
-    const int code = tag->TagCode();
     uint16_t id = 0;
-    const bool raw = IsRaw(tag);
-    if (code == kSwfTagShowFrame) {
+    if (tag->TagCode() == kSwfTagShowFrame) {
       ++frameCount_;
       ++frame;
       controlTags_.push_back(tag);
-      continue;
+    } else if (GetDefinedCharacterId(*tag, id)) {
+      IndexDefinition(tag, id);
+    } else if (!IsRaw(tag)) {
+      IndexOtherTag(tag, frame, depthSeen);
     }
-    if (GetDefinedCharacterId(*tag, id)) {
-      definitions_.push_back(tag);
-      byId_.emplace(id, tag);
-      switch (code) {
-        case kSwfTagDefineFont:
-        case kSwfTagDefineText:
-        case kSwfTagDefineText2:
-        case kSwfTagDefineEditText:
-        case kSwfTagDefineFont2:
-        case kSwfTagDefineFont3: fontsAndTexts_.push_back(tag); break;
-        case kSwfTagDefineSound: sounds_.push_back(tag); break;
-        case kSwfTagDefineBits:
-        case kSwfTagDefineBitsLossless:
-        case kSwfTagDefineBitsJpeg2:
-        case kSwfTagDefineBitsJpeg3:
-        case kSwfTagDefineBitsLossless2:
-        case kSwfTagDefineBitsJpeg4: bitmaps_.push_back(tag); break;
-        case kSwfTagDefineVideoStream: video_.push_back(tag); break;
-        case kSwfTagDefineShape:
-        case kSwfTagDefineShape2:
-        case kSwfTagDefineShape3:
-        case kSwfTagDefineShape4: shapes_.push_back(tag); break;
-        case kSwfTagDefineButton:
-        case kSwfTagDefineButton2: buttons_.push_back(tag); break;
-        case kSwfTagDefineSprite: sprites_.push_back(tag); break;
-        default: break;
-      }
-      if ((code == kSwfTagDefineFont || code == kSwfTagDefineFont2 || code == kSwfTagDefineFont3) && !raw)
-        fontTags_[id].push_back(tag);
-      continue;
+  }
+}
+
+// A definition goes into the list of its kind; a font's definition heads its font tags.
+void MovieDefinitionIndex::IndexDefinition(SwfTag* tag, uint16_t id) {
+  const int code = tag->TagCode();
+  definitions_.push_back(tag);
+  byId_.emplace(id, tag);
+  switch (code) {
+    case kSwfTagDefineFont:
+    case kSwfTagDefineText:
+    case kSwfTagDefineText2:
+    case kSwfTagDefineEditText:
+    case kSwfTagDefineFont2:
+    case kSwfTagDefineFont3: fontsAndTexts_.push_back(tag); break;
+    case kSwfTagDefineSound: sounds_.push_back(tag); break;
+    case kSwfTagDefineBits:
+    case kSwfTagDefineBitsLossless:
+    case kSwfTagDefineBitsJpeg2:
+    case kSwfTagDefineBitsJpeg3:
+    case kSwfTagDefineBitsLossless2:
+    case kSwfTagDefineBitsJpeg4: bitmaps_.push_back(tag); break;
+    case kSwfTagDefineVideoStream: video_.push_back(tag); break;
+    case kSwfTagDefineShape:
+    case kSwfTagDefineShape2:
+    case kSwfTagDefineShape3:
+    case kSwfTagDefineShape4: shapes_.push_back(tag); break;
+    case kSwfTagDefineButton:
+    case kSwfTagDefineButton2: buttons_.push_back(tag); break;
+    case kSwfTagDefineSprite: sprites_.push_back(tag); break;
+    default: break;
+  }
+  if ((code == kSwfTagDefineFont || code == kSwfTagDefineFont2 || code == kSwfTagDefineFont3) && !IsRaw(tag))
+    fontTags_[id].push_back(tag);
+}
+
+// A tag that defines no character (and is not kept as bytes): a font's or button's companion,
+// the JPEGTables, a placement or removal at its depth and frame, or another control tag.
+void MovieDefinitionIndex::IndexOtherTag(SwfTag* tag, int frame, std::unordered_set<uint16_t>& depthSeen) {
+  const int code = tag->TagCode();
+  if (code == kSwfTagDefineFontInfo || code == kSwfTagDefineFontInfo2) {
+    const auto* info = dynamic_cast<const DefineFontInfoTag*>(tag);
+    if (info != nullptr) fontTags_[info->fontId].push_back(tag);
+  }
+  if (code == kSwfTagDefineFontAlignZones || code == kSwfTagDefineFontName) {
+    if (const auto* character = dynamic_cast<const SwfCharacterTag*>(tag)) {
+      fontTags_[character->GetCharacterId()].push_back(tag);
     }
-    if (raw) continue;
-    if (code == kSwfTagDefineFontInfo || code == kSwfTagDefineFontInfo2) {
-      const auto* info = dynamic_cast<const DefineFontInfoTag*>(tag);
-      if (info != nullptr) fontTags_[info->fontId].push_back(tag);
+  }
+  if (code == kSwfTagDefineButtonSound || code == kSwfTagDefineButtonCxform) {
+    if (const auto* character = dynamic_cast<const SwfCharacterTag*>(tag)) {
+      buttonExtras_[character->GetCharacterId()].push_back(tag);
     }
-    if (code == kSwfTagDefineFontAlignZones || code == kSwfTagDefineFontName) {
-      if (const auto* character = dynamic_cast<const SwfCharacterTag*>(tag)) {
-        fontTags_[character->GetCharacterId()].push_back(tag);
-      }
-    }
-    if (code == kSwfTagDefineButtonSound || code == kSwfTagDefineButtonCxform) {
-      if (const auto* character = dynamic_cast<const SwfCharacterTag*>(tag)) {
-        buttonExtras_[character->GetCharacterId()].push_back(tag);
-      }
-    }
-    if (code == kSwfTagJpegTables && jpegTables_ == nullptr) jpegTables_ = tag;
-    if (auto* place = dynamic_cast<PlaceObjectTag*>(tag)) {
-      placements_.push_back(tag);
-      controlTags_.push_back(tag);
-      if (depthSeen.insert(place->depth).second) depths_.push_back(place->depth);
-      depthFrames_[place->depth][frame].push_back(tag);
-      continue;
-    }
-    if (auto* remove = dynamic_cast<RemoveObjectTag*>(tag)) {
-      controlTags_.push_back(tag);
-      // Removals at depths never placed are not indexed.
-      if (depthSeen.count(remove->depth) != 0) depthFrames_[remove->depth][frame].push_back(tag);
-      continue;
-    }
-    switch (code) {
-      case kSwfTagEnd:
-      case kSwfTagFreeCharacter:
-      case kSwfTagJpegTables:
-      case kSwfTagSetBackgroundColor:
-      case kSwfTagDoAction:
-      case kSwfTagDefineFontInfo:
-      case kSwfTagSoundStreamBlock:
-      case kSwfTagProtect:
-      case kSwfTagFrameLabel:
-      case kSwfTagVideoFrame: controlTags_.push_back(tag); break;
-      default: break;
-    }
+  }
+  if (code == kSwfTagJpegTables && jpegTables_ == nullptr) jpegTables_ = tag;
+  if (auto* place = dynamic_cast<PlaceObjectTag*>(tag)) {
+    placements_.push_back(tag);
+    controlTags_.push_back(tag);
+    if (depthSeen.insert(place->depth).second) depths_.push_back(place->depth);
+    depthFrames_[place->depth][frame].push_back(tag);
+    return;
+  }
+  if (auto* remove = dynamic_cast<RemoveObjectTag*>(tag)) {
+    controlTags_.push_back(tag);
+    // Removals at depths never placed are not indexed.
+    if (depthSeen.count(remove->depth) != 0) depthFrames_[remove->depth][frame].push_back(tag);
+    return;
+  }
+  switch (code) {
+    case kSwfTagEnd:
+    case kSwfTagFreeCharacter:
+    case kSwfTagJpegTables:
+    case kSwfTagSetBackgroundColor:
+    case kSwfTagDoAction:
+    case kSwfTagDefineFontInfo:
+    case kSwfTagSoundStreamBlock:
+    case kSwfTagProtect:
+    case kSwfTagFrameLabel:
+    case kSwfTagVideoFrame: controlTags_.push_back(tag); break;
+    default: break;
   }
 }
 
@@ -223,17 +263,7 @@ void MovieDefinitionIndex::CollectDependencies(SwfTag* definition, SwfTagRefs& o
     if (tag != nullptr && present.insert(tag).second) out.push_back(tag);
   };
   IdList fonts;
-  if (auto* shape = dynamic_cast<DefineShapeTag*>(definition)) {
-    ShapeDependencyCollector shapes;
-    shapes.Collect(shape, *this);
-    for (SwfTag* tag : shapes.Tags()) add(tag);
-  } else if (auto* morph = dynamic_cast<DefineMorphShapeTag*>(definition)) {
-    ShapeDependencyCollector shapes;
-    shapes.InitForMorph(morph, *this);
-    for (SwfTag* tag : shapes.Tags()) add(tag);
-  } else if (definition->TagCode() == kSwfTagDefineBits && !IsRaw(definition)) {
-    add(jpegTables_);
-  } else if (auto* button = dynamic_cast<DefineButtonTag*>(definition)) {
+  if (auto* button = dynamic_cast<DefineButtonTag*>(definition)) {
     ButtonDependencyCollector buttons;
     buttons.Collect(button, *this);
     for (uint16_t font : buttons.FontIds()) fonts.Add(font);
@@ -244,8 +274,11 @@ void MovieDefinitionIndex::CollectDependencies(SwfTag* definition, SwfTagRefs& o
     SwfTagRefs needed;
     sprites.AppendTagsTo(needed, false);
     for (SwfTag* tag : needed) add(tag);
-  } else {
-    FontIdsOfText(definition, fonts);
+  } else if (definition->TagCode() != kSwfTagDefineBits || !IsRaw(definition)) {
+    // A DefineBits kept as bytes is taken as it is, without the tables.
+    const DefinitionNeeds needs = NeedsOf(definition, *this);
+    for (SwfTag* tag : needs.tags) add(tag);
+    for (uint16_t font : needs.fontIds) fonts.Add(font);
   }
   // The font tags go first among what is added: a button's definitions may hold texts.
   SwfTagRefs fontTags;
@@ -370,28 +403,19 @@ void ButtonDependencyCollector::CollectInto(DefineButtonTag* button, const Movie
       continue;
     }
     if (definition == button) continue;  // a button that shows itself
-    const int code = definition->TagCode();
-    if (auto* inner = dynamic_cast<DefineButtonTag*>(definition)) {
+    auto* inner = dynamic_cast<DefineButtonTag*>(definition);
+    if (inner != nullptr) {
       if (visited.count(id) != 0) continue;  // already being collected further up
       CollectInto(inner, index, visited);
       for (uint16_t font : fontIds_) fonts.Add(font);
-    } else if (auto* shape = dynamic_cast<DefineShapeTag*>(definition)) {
-      ShapeDependencyCollector shapes;
-      shapes.Collect(shape, index);
-      for (SwfTag* tag : shapes.Tags()) definitions_.Add(tag);
-      for (uint16_t missing : shapes.UnresolvedIds()) AddUnique(unresolved_, missing);
-    } else if (auto* morph = dynamic_cast<DefineMorphShapeTag*>(definition)) {
-      ShapeDependencyCollector shapes;
-      shapes.InitForMorph(morph, index);
-      for (SwfTag* tag : shapes.Tags()) definitions_.Add(tag);
-      for (uint16_t missing : shapes.UnresolvedIds()) AddUnique(unresolved_, missing);
-    } else if (code == kSwfTagDefineBits) {
-      definitions_.Add(index.FindJpegTables());
     } else {
-      FontIdsOfText(definition, fonts);
+      const DefinitionNeeds needs = NeedsOf(definition, index);
+      for (SwfTag* tag : needs.tags) definitions_.Add(tag);
+      for (uint16_t missing : needs.unresolved) AddUnique(unresolved_, missing);
+      for (uint16_t font : needs.fontIds) fonts.Add(font);
     }
     definitions_.Add(definition);
-    if (dynamic_cast<DefineButtonTag*>(definition) != nullptr) {
+    if (inner != nullptr) {
       for (SwfTag* extra : index.ButtonExtrasOf(id)) buttonTags_.Add(extra);
     }
   }
@@ -451,8 +475,25 @@ bool SpriteDependencyCollector::Collect(DefineSpriteTag* sprite, const SwfTagLis
   if (sprite == nullptr) return false;
   MovieDefinitionIndex index;
   index.Build(movie);
+  NotePlacedIds(*sprite, index);
+  const std::unordered_set<uint16_t> definedInSprites = DefinedInSprites(index);
+  for (uint16_t id : placedIds_) {
+    SwfTag* definition = index.FindDefinition(id);
+    if (definition == nullptr) {
+      if (definedInSprites.count(id) == 0) AddUnique(unresolved_, id);
+      continue;
+    }
+    AddPlaced(definition, sprite, index);
+  }
+  AddFontTags(index);
+  sprite_ = sprite;
+  background_ = FindBackgroundColorTag(movie);
+  placement_ = FindFirstPlacementAfter(sprite, movie);
+  return true;
+}
 
-  // What the sprite places, then what every sprite of the movie places.
+// What the sprite places, then what every sprite of the movie places.
+void SpriteDependencyCollector::NotePlacedIds(const DefineSpriteTag& sprite, const MovieDefinitionIndex& index) {
   IdList placed;
   auto notePlacements = [&](const DefineSpriteTag& s) {
     for (const auto& child : s.Children()) {
@@ -460,75 +501,68 @@ bool SpriteDependencyCollector::Collect(DefineSpriteTag* sprite, const SwfTagLis
       if (PlacedIdOf(child.get(), id)) placed.Add(id);
     }
   };
-  notePlacements(*sprite);
+  notePlacements(sprite);
   for (SwfTag* tag : index.Sprites()) {
     if (const auto* other = dynamic_cast<const DefineSpriteTag*>(tag)) notePlacements(*other);
   }
   placedIds_ = placed.Ids();
+}
 
-  // Definitions inside a sprite's timeline (video streams) travel with their sprite.
-  std::unordered_set<uint16_t> definedInSprites;
+// Definitions inside a sprite's timeline (video streams) travel with their sprite.
+std::unordered_set<uint16_t> SpriteDependencyCollector::DefinedInSprites(const MovieDefinitionIndex& index) {
+  std::unordered_set<uint16_t> defined;
   for (SwfTag* tag : index.Sprites()) {
     const auto* other = dynamic_cast<const DefineSpriteTag*>(tag);
     if (other == nullptr) continue;
     for (const auto& child : other->Children()) {
       uint16_t id = 0;
-      if (GetDefinedCharacterId(*child, id)) definedInSprites.insert(id);
+      if (GetDefinedCharacterId(*child, id)) defined.insert(id);
     }
   }
+  return defined;
+}
 
-  IdList fonts;
-  for (uint16_t id : placedIds_) {
-    SwfTag* definition = index.FindDefinition(id);
-    if (definition == nullptr) {
-      if (definedInSprites.count(id) == 0) AddUnique(unresolved_, id);
-      continue;
-    }
-    const int code = definition->TagCode();
-    if (code == kSwfTagDefineFont || code == kSwfTagDefineFont2 || code == kSwfTagDefineFont3) {
-      // A font is not placed; fonts come with the texts that use them.
-    } else if (IsRaw(definition)) {
-      // Kept as bytes: copied as it is (whether it can be moved is for CanRelocateTagList).
-      definitions_.Add(definition);
-    } else if (auto* shape = dynamic_cast<DefineShapeTag*>(definition)) {
-      ShapeDependencyCollector shapes;
-      shapes.Collect(shape, index);
-      for (SwfTag* tag : shapes.Tags()) definitions_.Add(tag);
-      for (uint16_t missing : shapes.UnresolvedIds()) AddUnique(unresolved_, missing);
-      definitions_.Add(definition);
-    } else if (code == kSwfTagDefineBits) {
-      definitions_.Add(index.FindJpegTables());
-      definitions_.Add(definition);
-    } else if (auto* button = dynamic_cast<DefineButtonTag*>(definition)) {
-      ButtonDependencyCollector buttons;
-      buttons.Collect(button, index);
-      for (SwfTag* tag : buttons.DefinitionTags()) {
-        // A sprite a button shows is copied with the other sprites.
-        if (tag->TagCode() == kSwfTagDefineSprite) {
-          if (tag != sprite) nestedSprites_.Add(tag);
-        } else {
-          definitions_.Add(tag);
-        }
-      }
-      for (uint16_t font : buttons.FontIds()) fonts.Add(font);
-      for (uint16_t missing : buttons.UnresolvedIds()) AddUnique(unresolved_, missing);
-      definitions_.Add(definition);
-      for (SwfTag* tag : buttons.ButtonTags()) definitions_.Add(tag);
-    } else if (code == kSwfTagDefineSprite) {
-      if (definition != sprite) nestedSprites_.Add(definition);
-    } else if (auto* morph = dynamic_cast<DefineMorphShapeTag*>(definition)) {
-      ShapeDependencyCollector shapes;
-      shapes.InitForMorph(morph, index);
-      for (SwfTag* tag : shapes.Tags()) definitions_.Add(tag);
-      for (uint16_t missing : shapes.UnresolvedIds()) AddUnique(unresolved_, missing);
-      definitions_.Add(definition);
+void SpriteDependencyCollector::AddPlaced(SwfTag* definition, const DefineSpriteTag* sprite,
+                                          const MovieDefinitionIndex& index) {
+  const int code = definition->TagCode();
+  if (code == kSwfTagDefineFont || code == kSwfTagDefineFont2 || code == kSwfTagDefineFont3) {
+    // A font is not placed; fonts come with the texts that use them.
+  } else if (IsRaw(definition)) {
+    // Kept as bytes: copied as it is (whether it can be moved is for CanRelocateTagList).
+    definitions_.Add(definition);
+  } else if (auto* button = dynamic_cast<DefineButtonTag*>(definition)) {
+    AddButton(button, sprite, index);
+  } else if (code == kSwfTagDefineSprite) {
+    if (definition != sprite) nestedSprites_.Add(definition);
+  } else {
+    const DefinitionNeeds needs = NeedsOf(definition, index);
+    for (SwfTag* tag : needs.tags) definitions_.Add(tag);
+    for (uint16_t missing : needs.unresolved) AddUnique(unresolved_, missing);
+    for (uint16_t font : needs.fontIds) AddUnique(fontIds_, font);
+    definitions_.Add(definition);
+  }
+}
+
+void SpriteDependencyCollector::AddButton(DefineButtonTag* button, const DefineSpriteTag* sprite,
+                                          const MovieDefinitionIndex& index) {
+  ButtonDependencyCollector buttons;
+  buttons.Collect(button, index);
+  for (SwfTag* tag : buttons.DefinitionTags()) {
+    // A sprite a button shows is copied with the other sprites.
+    if (tag->TagCode() == kSwfTagDefineSprite) {
+      if (tag != sprite) nestedSprites_.Add(tag);
     } else {
-      FontIdsOfText(definition, fonts);
-      definitions_.Add(definition);
+      definitions_.Add(tag);
     }
   }
+  for (uint16_t font : buttons.FontIds()) AddUnique(fontIds_, font);
+  for (uint16_t missing : buttons.UnresolvedIds()) AddUnique(unresolved_, missing);
+  definitions_.Add(button);
+  for (SwfTag* tag : buttons.ButtonTags()) definitions_.Add(tag);
+}
 
-  fontIds_ = fonts.Ids();
+// The font tags of every font the definitions write with.
+void SpriteDependencyCollector::AddFontTags(const MovieDefinitionIndex& index) {
   for (uint16_t fontId : fontIds_) {
     const SwfTagRefs& found = index.FontTagsOf(fontId);
     if (found.empty()) {
@@ -544,11 +578,6 @@ bool SpriteDependencyCollector::Collect(DefineSpriteTag* sprite, const SwfTagLis
     // The font's definition and its info, at most two tags.
     for (size_t i = 0; i < found.size() && i < 2; ++i) fontTags_.Add(found[i]);
   }
-
-  sprite_ = sprite;
-  background_ = FindBackgroundColorTag(movie);
-  placement_ = FindFirstPlacementAfter(sprite, movie);
-  return true;
 }
 
 bool SpriteDependencyCollector::AppendTagsTo(SwfTagRefs& list, bool withSprite) const {

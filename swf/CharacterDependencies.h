@@ -75,6 +75,8 @@ class MovieDefinitionIndex {
   const SwfTagRefs& Sprites() const { return sprites_; }
 
  private:
+  void IndexDefinition(SwfTag* tag, uint16_t id);
+  void IndexOtherTag(SwfTag* tag, int frame, std::unordered_set<uint16_t>& depthSeen);
   const SwfTagList* movie_ = nullptr;
   int frameCount_ = 0;
   SwfTag* jpegTables_ = nullptr;
@@ -179,6 +181,12 @@ class SpriteDependencyCollector {
 
  private:
   void Clear();
+  void NotePlacedIds(const DefineSpriteTag& sprite, const MovieDefinitionIndex& index);
+  static std::unordered_set<uint16_t> DefinedInSprites(const MovieDefinitionIndex& index);
+  // Files a definition the sprite places, with what it needs, where it goes.
+  void AddPlaced(SwfTag* definition, const DefineSpriteTag* sprite, const MovieDefinitionIndex& index);
+  void AddButton(DefineButtonTag* button, const DefineSpriteTag* sprite, const MovieDefinitionIndex& index);
+  void AddFontTags(const MovieDefinitionIndex& index);
 
   SwfTagSet fontTags_;
   SwfTagSet definitions_;

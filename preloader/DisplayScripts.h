@@ -1,0 +1,19 @@
+// Clip scripts that several display types share.
+#pragma once
+
+#include <functional>
+
+class LoaderScriptWriter;
+
+// vis = int(prcnt * 100 / (100 / maxw)); then for i from 1 to maxw: `shown` writes what
+// segment i does when i <= vis, `hidden` what it does otherwise. The script's pool starts
+// with "vis", "_parent._parent", "prcnt", "maxw", "i".
+void AddSegmentRowScript(LoaderScriptWriter& s, const std::function<void()>& shown,
+                         const std::function<void()>& hidden);
+
+// The same with segments that are only shown and hidden: the clip `segment` + i (a text the
+// pool holds) is made visible or invisible.
+void AddSegmentRowScript(LoaderScriptWriter& s, const wchar_t* segment);
+
+// progress.ldrfg._width = maxw * _parent._parent.prcnt: a bar filled to the share loaded.
+void AddBarFillScript(LoaderScriptWriter& s);
