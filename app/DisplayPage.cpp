@@ -10,6 +10,7 @@
 #include "platform/TempFolder.h"
 #include "preloader/PreloaderBuilder.h"
 #include "preloader/PreloaderData.h"
+#include "preloader/panels/DisplayPanels.h"
 #include "ui/MessageBox.h"
 
 namespace {
@@ -26,6 +27,7 @@ constexpr int kWidthText = 147, kHeightText = 148, kXText = 149, kYText = 150;
 DisplayPage::DisplayPage(MainWindow& window, PreloaderData& project) : TabPage(window, project) {}
 
 DisplayPage::~DisplayPage() {
+  DestroyPanel();
   if (!previewPath_.empty()) DeleteFileAtPath(previewPath_, false);
 }
 
@@ -69,8 +71,7 @@ bool DisplayPage::OnInitDialog() {
 
 void DisplayPage::Reset() {
   // The panel goes with the display: a later show may be of another display.
-  if (panelOwner_ != nullptr) panelOwner_->DestroyPanel();
-  panelOwner_ = nullptr;
+  DestroyPanel();
   display_ = nullptr;
   preview_.Clear();
   name_.SetText(L"N/A", true);
@@ -111,8 +112,7 @@ void DisplayPage::SelectDisplay(PreloaderDisplay* display) {
 
 void DisplayPage::ShowDisplay(PreloaderDisplay* display) {
   ApplyToDisplay();
-  if (panelOwner_ != nullptr) panelOwner_->DestroyPanel();
-  panelOwner_ = nullptr;
+  DestroyPanel();
   if (display == nullptr) {
     Reset();
     return;
@@ -137,9 +137,14 @@ void DisplayPage::ShowDisplay(PreloaderDisplay* display) {
   skew1_.Enable(skewed);
 
   BuildPreview(display);
-  display->CreatePanel(*this, panelParent_.get(), kPanelOrigin);
-  panelOwner_ = display;
+  panel_ = MakeDisplayPanel(*display);
+  panel_->CreatePanel(*this, panelParent_.get(), kPanelOrigin);
   EnableControls(true);
+}
+
+void DisplayPage::DestroyPanel() {
+  if (panel_ != nullptr) panel_->DestroyPanel();
+  panel_.reset();
 }
 
 void DisplayPage::ShowPosition() {
@@ -159,7 +164,7 @@ void DisplayPage::EnableControls(bool on) {
   angle_.Enable(state && rotate_.IsSelected());
   skew0_.Enable(state && skew_.IsSelected());
   skew1_.Enable(state && skew_.IsSelected());
-  if (display_ != nullptr) display_->EnablePanel(on);
+  if (display_ != nullptr && panel_ != nullptr) panel_->EnablePanel(on);
 }
 
 void DisplayPage::EnableAlignment() {
@@ -212,7 +217,7 @@ bool DisplayPage::BuildPreview(PreloaderDisplay* display) {
 bool DisplayPage::ApplyToDisplay() {
   if (display_ == nullptr) return true;
   display_->SetChanged(false);
-  if (!display_->ApplyPanel()) return false;
+  if (panel_ != nullptr && !panel_->ApplyPanel()) return false;
   const struct {
     EditTextField* field;
     bool (PreloaderDisplay::*set)(int32_t);
@@ -283,7 +288,7 @@ bool DisplayPage::OnCommand(uint32_t command, UiEvent& event) {
   if (!own) return false;
   if (display_ != nullptr) display_->SetChanged(false);
   EditTransaction edit(main_, project_);
-  const bool panel = display_ != nullptr && display_->HandlePanelCommand(command);
+  const bool panel = display_ != nullptr && panel_ != nullptr && panel_->HandlePanelCommand(command);
   if (!panel) {
     if (command == FourCC("bSal") || command == FourCC("bSac") || command == FourCC("bSar")) {
       OnHAlignClick(command);

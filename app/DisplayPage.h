@@ -14,6 +14,7 @@
 #include "ui/RadioButton.h"
 #include "ui/StaticText.h"
 
+class DisplayPanel;
 class PreloaderDisplay;
 
 class DisplayPage : public TabPage {
@@ -57,6 +58,8 @@ class DisplayPage : public TabPage {
  private:
   AlignmentButtons Alignment() { return {{&hLeft_, &hCenter_, &hRight_}, {&vTop_, &vMiddle_, &vBottom_}}; }
   void ShowDisplay(PreloaderDisplay* display);
+  // Disposes the shown display's property panel, if any.
+  void DestroyPanel();
   // Builds the display alone into the preview movie and plays it; false when the build
   // failed (the page said so). The project is not touched and nothing counts as an edit.
   bool BuildPreview(PreloaderDisplay* display);
@@ -86,8 +89,8 @@ class DisplayPage : public TabPage {
   EditTextField angle_, skew0_, skew1_;
 
   PreloaderDisplay* display_ = nullptr;
-  // The display whose panel is on the page (it may outlive a reset until the next show).
-  PreloaderDisplay* panelOwner_ = nullptr;
+  // The property panel of the shown display's own settings.
+  std::unique_ptr<DisplayPanel> panel_;
   WideString previewPath_;
   std::shared_ptr<host::ui::Control> panelParent_;
   uint32_t previewSize_ = 0;

@@ -16,7 +16,8 @@ constexpr char32_t kEscape = 27;
 }  // namespace
 
 PageHostDialog::~PageHostDialog() {
-  if (effect_ != nullptr) effect_->DestroyPanel();
+  if (panel_ != nullptr) panel_->DestroyPanel();
+  panel_.reset();
   Destroy();
 }
 
@@ -31,8 +32,9 @@ void PageHostDialog::Run(const NibReference& nib, WindowRef parent, TextEffect& 
   effect_ = &effect;
   message_ = &message;
   store_ = std::move(store);
-  effect_->CreatePanel(*this, nullptr, kPanelRect);
-  effect_->LoadPanel(*message_);
+  panel_ = MakeEffectPanel(effect);
+  panel_->CreatePanel(*this, nullptr, kPanelRect);
+  panel_->LoadPanel(*message_);
   if (parent != nullptr) {
     // Over the middle of the parent, a third of the way down.
     const UiRect p = parent->ContentBounds();
@@ -49,7 +51,8 @@ void PageHostDialog::Run(const NibReference& nib, WindowRef parent, TextEffect& 
   modal_ = false;
   // Ended by a quit: what the panel shows is kept as far as the message takes it.
   if (!closed_ && running->Alive() && effect_ != nullptr && store_) (void)store_();
-  if (effect_ != nullptr) effect_->DestroyPanel();
+  if (panel_ != nullptr) panel_->DestroyPanel();
+  panel_.reset();
   effect_ = nullptr;
   message_ = nullptr;
   store_ = nullptr;
@@ -58,7 +61,7 @@ void PageHostDialog::Run(const NibReference& nib, WindowRef parent, TextEffect& 
 }
 
 bool PageHostDialog::ApplyPanel() {
-  return effect_ == nullptr || message_ == nullptr || effect_->ApplyPanel(*message_);
+  return effect_ == nullptr || message_ == nullptr || panel_ == nullptr || panel_->ApplyPanel(*message_);
 }
 
 bool PageHostDialog::Store() {
@@ -66,7 +69,7 @@ bool PageHostDialog::Store() {
   if (store_ ? store_() : ApplyPanel()) return true;
   ui::ShowErrorBoxById(GetWindowRef(), kRefusedHeading, kSpeedText,
                        {LoadMessage::GetEffectSpeedMin() / 1000.0, LoadMessage::GetEffectSpeedMax() / 1000.0});
-  effect_->LoadPanel(*message_);
+  if (panel_ != nullptr) panel_->LoadPanel(*message_);
   return false;
 }
 

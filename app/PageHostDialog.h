@@ -6,7 +6,9 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
+#include "preloader/panels/EffectPanels.h"
 #include "ui/DialogWindow.h"
 
 class LoadMessage;
@@ -46,6 +48,8 @@ class PageHostDialog : public DialogWindow {
   void Close();
 
   TextEffect* effect_ = nullptr;
+  // The property panel of the hosted effect's settings.
+  std::unique_ptr<EffectPanel> panel_;
   LoadMessage* message_ = nullptr;
   std::function<bool()> store_;
   bool closed_ = false;  // by the user, with the values stored

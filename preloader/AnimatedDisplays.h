@@ -47,11 +47,11 @@ class FrameBasedDisplay : public ColorPairDisplay {
   // Whether the display has a row for the colour (recoloured or handed to scripts).
   bool HasFgColor() const { return fgScript_ || IsFgRecolored(); }
   bool HasBgColor() const { return bgScript_ || IsBgRecolored(); }
+  bool HasFgRow() const override { return HasFgColor(); }
+  bool HasBgRow() const override { return HasBgColor(); }
 
  protected:
   bool AdjustArtwork(DisplayArtwork& artwork) override;
-  bool HasFgRow() const override { return HasFgColor(); }
-  bool HasBgRow() const override { return HasBgColor(); }
 
  private:
   bool fgScript_ = false;

@@ -19,9 +19,6 @@
 #include "swf/SimpleActions.h"
 #include "swf/SwfBasicRecords.h"
 #include "swf/SwfFileWriter.h"
-#include "ui/EditTextField.h"
-#include "ui/SecondsField.h"
-#include "ui/StaticText.h"
 
 namespace {
 
@@ -182,14 +179,7 @@ class TrailDots2TextEffect : public DotsTextEffect {
 
 TextEffect::~TextEffect() = default;
 
-bool TextEffect::CreatePanel(DialogWindow&, ControlRef, const UiRect&) { return true; }
-bool TextEffect::DestroyPanel() { return true; }
-void TextEffect::LoadPanel(const LoadMessage&) {}
-bool TextEffect::ApplyPanel(LoadMessage&) { return true; }
-
 FadeInTextEffect::FadeInTextEffect() : TextEffect(L"Fade In") {}
-
-FadeInTextEffect::~FadeInTextEffect() { DestroyPanel(); }
 
 void FadeInTextEffect::BuildLetterSprite(const LoadMessage& message, SwfFileWriter& writer, uint16_t& nextId) {
   const uint16_t sample = GetSampleSprite(message, writer, nextId);
@@ -205,56 +195,6 @@ int FadeInTextEffect::FadeFrames(int32_t ms, double framesPerSecond) {
   // sprite's frame range; anything else (not a number) gives one frame.
   if (!(frames >= 1.0 && frames < 65535.0)) return 1;
   return static_cast<int>(std::lround(frames));
-}
-
-bool FadeInTextEffect::CreatePanel(DialogWindow& host, ControlRef, const UiRect& origin) {
-  DestroyPanel();
-  label_ = std::make_unique<StaticText>();
-  field_ = std::make_unique<EditTextField>();
-  unit_ = std::make_unique<StaticText>();
-  const int top = origin.top, left = origin.left;
-  const int height = field_->DefaultHeight(), gap = field_->HorizontalGap();
-  // Label at least 40 wide, field 50, unit at least 20, each after a gap; the texts are
-  // never cut, whatever the font.
-  if (!label_->Create(host, kLabelNumber, UiRect{left, top, left + 40, top + height}, L"Speed:")) {
-    DestroyPanel();
-    return false;
-  }
-  const int labelWidth = std::max(40, label_->GetPreferredWidth());
-  label_->SetWidth(labelWidth);
-  const int fieldLeft = left + labelWidth + gap, unitLeft = fieldLeft + 50 + gap;
-  if (!field_->Create(host, kSpeedNumber, UiRect{fieldLeft, top, fieldLeft + 50, top + height}, L"") ||
-      !unit_->Create(host, kUnitNumber, UiRect{unitLeft, top, unitLeft + 20, top + height}, L"sec")) {
-    DestroyPanel();
-    return false;
-  }
-  unit_->SetWidth(std::max(20, unit_->GetPreferredWidth()));
-  field_->SetInputMode(EditTextField::kReal);
-  // Return, Enter and Tab in the field tell the host, which applies the panel.
-  field_->SetCommitNotifiesWindow(&host);
-  return true;
-}
-
-bool FadeInTextEffect::DestroyPanel() {
-  for (DialogControl* c : {static_cast<DialogControl*>(label_.get()), static_cast<DialogControl*>(field_.get()),
-                           static_cast<DialogControl*>(unit_.get())}) {
-    if (c != nullptr) c->Destroy();
-  }
-  label_.reset();
-  field_.reset();
-  unit_.reset();
-  return true;
-}
-
-void FadeInTextEffect::LoadPanel(const LoadMessage& message) {
-  if (field_ != nullptr) field_->SetText(MillisecondsAsSeconds(message.GetEffectSpeed()), true);
-}
-
-bool FadeInTextEffect::ApplyPanel(LoadMessage& message) {
-  if (field_ == nullptr || field_->IsEmpty()) return true;
-  const double seconds = field_->GetReal();
-  if (!(seconds >= 0.0) || seconds * 1000.0 > static_cast<double>(INT32_MAX)) return false;
-  return message.SetEffectSpeed(SecondsToMilliseconds(seconds));
 }
 
 uint16_t TextEffect::GetSampleSprite(const LoadMessage& message, SwfFileWriter& writer, uint16_t& nextId) {

@@ -9,15 +9,12 @@
 
 #include "platform/WideString.h"
 #include "swf/DefineSpriteTag.h"
-#include "ui/DialogWindow.h"
 
-class EditTextField;
 class FontCollection;
 class LoadMessage;
 class SwfFileWriter;
 class XmlWriter;
 class XmlElement;
-class StaticText;
 
 // One displayed character of a message: where its letter goes in the message sprite.
 struct LetterRecord {
@@ -58,19 +55,12 @@ class TextEffect {
   // ("speed" for an effect that has settings).
   bool WriteXml(XmlWriter& writer, const LoadMessage& message) const;
 
+  // Which settings of its own the effect has; they belong to each message, and the effect
+  // properties window builds the property panel that edits them by this kind.
+  enum class SettingsKind { kNone, kSpeed };
+  virtual SettingsKind GetSettingsKind() const { return SettingsKind::kNone; }
   // Whether the effect has settings of its own, edited in its property panel.
-  virtual bool HasSettings() const { return false; }
-
-  // The effect's property panel, shown by the effect properties window. The settings belong
-  // to each message. CreatePanel makes the effect's controls in the host window from the
-  // top-left corner of `origin` (the parent control is not used); LoadPanel shows the
-  // message's settings in them; ApplyPanel stores what they show into the message (false,
-  // nothing changed, for a value the message can't take); DestroyPanel disposes them. The
-  // base has no controls.
-  virtual bool CreatePanel(DialogWindow& host, ControlRef parent, const UiRect& origin);
-  virtual bool DestroyPanel();
-  virtual void LoadPanel(const LoadMessage& message);
-  virtual bool ApplyPanel(LoadMessage& message);
+  bool HasSettings() const { return GetSettingsKind() != SettingsKind::kNone; }
 
  protected:
   explicit TextEffect(const WideString& name, const WideString& extraGlyphs = WideString())
@@ -104,31 +94,17 @@ class TextEffect {
 // second unless set), in frames of the movie's rate, at least one frame.
 class FadeInTextEffect : public TextEffect {
  public:
-  // The numbers of the panel's controls: the label, the speed field (seconds), the unit.
-  static constexpr int kLabelNumber = 7000, kSpeedNumber = 7001, kUnitNumber = 7002;
-
   FadeInTextEffect();
-  ~FadeInTextEffect() override;
 
   // The number of frames a fade of `ms` milliseconds takes at the frame rate: rounded, at
   // least 1.
   static int FadeFrames(int32_t ms, double framesPerSecond);
 
-  bool HasSettings() const override { return true; }
-  bool CreatePanel(DialogWindow& host, ControlRef parent, const UiRect& origin) override;
-  bool DestroyPanel() override;
-  void LoadPanel(const LoadMessage& message) override;
-  // The field's seconds as the message's speed in milliseconds; false for a value the
-  // message refuses (the speed then stays). Without a panel nothing happens and it is true.
-  bool ApplyPanel(LoadMessage& message) override;
+  // The message's effect speed.
+  SettingsKind GetSettingsKind() const override { return SettingsKind::kSpeed; }
 
  protected:
   void BuildLetterSprite(const LoadMessage& message, SwfFileWriter& writer, uint16_t& nextId) override;
-
- private:
-  std::unique_ptr<StaticText> label_;
-  std::unique_ptr<EditTextField> field_;
-  std::unique_ptr<StaticText> unit_;
 };
 
 class TextEffectLibrary {

@@ -1,10 +1,8 @@
-// The property panels of the display types: the controls a display makes inside the Display
-// page for the settings of its own type, and how they reach the display.
+#include "preloader/panels/DisplayPanels.h"
+
 #include <algorithm>
 
 #include "host/ui/Control.h"
-#include "preloader/AnimatedDisplays.h"
-#include "preloader/PreloaderDisplay.h"
 #include "preloader/SegmentsDisplay.h"
 #include "ui/MessageBox.h"
 
@@ -53,43 +51,45 @@ bool TakeColor(const ColorButton& button, uint32_t current, void (ColorPairDispl
 
 // --- the base: no controls ---
 
-bool PreloaderDisplay::CreatePanel(DialogWindow& host, ControlRef parent, const UiRect& origin) {
+bool DisplayPanel::CreatePanel(DialogWindow& host, ControlRef parent, const UiRect& origin) {
   panelHost_ = &host;
   CreateTypeControls(host, parent, origin);
   return true;
 }
 
-bool PreloaderDisplay::DestroyPanel() {
+bool DisplayPanel::DestroyPanel() {
   panelHost_ = nullptr;
   DestroyTypeControls();
   return true;
 }
 
-bool PreloaderDisplay::EnablePanel(bool) { return true; }
-bool PreloaderDisplay::OnPanelControlChanged(int, ControlRef) { return true; }
-bool PreloaderDisplay::HandleTypeCommand(uint32_t) { return false; }
-bool PreloaderDisplay::CreateTypeControls(DialogWindow&, ControlRef, const UiRect&) { return true; }
-bool PreloaderDisplay::DestroyTypeControls() { return true; }
-bool PreloaderDisplay::ApplyTypeControls() { return true; }
+bool DisplayPanel::EnablePanel(bool) { return true; }
+bool DisplayPanel::OnPanelControlChanged(int, ControlRef) { return true; }
+bool DisplayPanel::HandleTypeCommand(uint32_t) { return false; }
+bool DisplayPanel::CreateTypeControls(DialogWindow&, ControlRef, const UiRect&) { return true; }
+bool DisplayPanel::DestroyTypeControls() { return true; }
+bool DisplayPanel::ApplyTypeControls() { return true; }
 
 // --- the colour pair ---
 
-bool ColorPairDisplay::CreateTypeControls(DialogWindow& host, ControlRef parent, const UiRect& origin) {
-  ColorPairDisplay::DestroyTypeControls();
+ColorPairPanel::ColorPairPanel(ColorPairDisplay& display) : DisplayPanel(display), display_(display) {}
+
+bool ColorPairPanel::CreateTypeControls(DialogWindow& host, ControlRef parent, const UiRect& origin) {
+  ColorPairPanel::DestroyTypeControls();
   rowsBottom_ = origin.top;
-  if (HasFgRow()) {
+  if (display_.HasFgRow()) {
     rowsBottom_ = MakeColorRow(fgLabel_, fgButton_, host, parent, kFgLabel, L"Fg Color:", origin.top, origin.left);
   }
-  if (HasBgRow()) {
+  if (display_.HasBgRow()) {
     rowsBottom_ = MakeColorRow(bgLabel_, bgButton_, host, parent, kBgLabel, L"Bg Color:",
                                rowsBottom_ + bgButton_.VerticalGap(), origin.left);
   }
-  if (HasBgRow()) bgButton_.SetColor(GetBgColor(), true);
-  if (HasFgRow()) fgButton_.SetColor(GetFgColor(), true);
+  if (display_.HasBgRow()) bgButton_.SetColor(display_.GetBgColor(), true);
+  if (display_.HasFgRow()) fgButton_.SetColor(display_.GetFgColor(), true);
   return true;
 }
 
-bool ColorPairDisplay::DestroyTypeControls() {
+bool ColorPairPanel::DestroyTypeControls() {
   fgLabel_.Destroy();
   fgButton_.Destroy();
   bgLabel_.Destroy();
@@ -97,35 +97,39 @@ bool ColorPairDisplay::DestroyTypeControls() {
   return true;
 }
 
-bool ColorPairDisplay::EnablePanel(bool on) {
-  if (HasFgRow()) {
+bool ColorPairPanel::EnablePanel(bool on) {
+  if (display_.HasFgRow()) {
     fgLabel_.Enable(on);
     fgButton_.Enable(on);
   }
-  if (HasBgRow()) {
+  if (display_.HasBgRow()) {
     bgLabel_.Enable(on);
     bgButton_.Enable(on);
   }
   return true;
 }
 
-bool ColorPairDisplay::ApplyTypeControls() {
+bool ColorPairPanel::ApplyTypeControls() {
   // The colours are taken as the buttons show them; only the changed flag tells of a
   // difference.
-  if (HasFgRow() && !fgButton_.IsEmpty() && TakeColor(fgButton_, fgColor_, &ColorPairDisplay::SetFgColor, *this))
-    SetChanged(true);
-  if (HasBgRow() && !bgButton_.IsEmpty() && TakeColor(bgButton_, bgColor_, &ColorPairDisplay::SetBgColor, *this))
-    SetChanged(true);
+  if (display_.HasFgRow() && !fgButton_.IsEmpty() &&
+      TakeColor(fgButton_, display_.GetFgColor(), &ColorPairDisplay::SetFgColor, display_))
+    display_.SetChanged(true);
+  if (display_.HasBgRow() && !bgButton_.IsEmpty() &&
+      TakeColor(bgButton_, display_.GetBgColor(), &ColorPairDisplay::SetBgColor, display_))
+    display_.SetChanged(true);
   return true;
 }
 
-bool ColorPairDisplay::HandleTypeCommand(uint32_t command) {
+bool ColorPairPanel::HandleTypeCommand(uint32_t command) {
   if (command == uint32_t(kFgButton)) {
-    if (!fgButton_.IsEmpty() && TakeColor(fgButton_, fgColor_, &ColorPairDisplay::SetFgColor, *this)) SetChanged(true);
+    if (!fgButton_.IsEmpty() && TakeColor(fgButton_, display_.GetFgColor(), &ColorPairDisplay::SetFgColor, display_))
+      display_.SetChanged(true);
     return true;
   }
   if (command == uint32_t(kBgButton)) {
-    if (!bgButton_.IsEmpty() && TakeColor(bgButton_, bgColor_, &ColorPairDisplay::SetBgColor, *this)) SetChanged(true);
+    if (!bgButton_.IsEmpty() && TakeColor(bgButton_, display_.GetBgColor(), &ColorPairDisplay::SetBgColor, display_))
+      display_.SetChanged(true);
     return true;
   }
   return false;
@@ -133,14 +137,16 @@ bool ColorPairDisplay::HandleTypeCommand(uint32_t command) {
 
 // --- the segments ---
 
-void SegmentsDisplay::OnFieldCommit(EditTextField* field, uint32_t) {
+SegmentsPanel::SegmentsPanel(SegmentsDisplay& display) : ColorPairPanel(display), display_(display) {}
+
+void SegmentsPanel::OnFieldCommit(EditTextField* field, uint32_t) {
   auto* panelField = static_cast<PanelField*>(field);
   if (panelField->owner != nullptr) panelField->owner->OnPanelControlChanged(0, field->GetControlRef());
 }
 
-bool SegmentsDisplay::CreateTypeControls(DialogWindow& host, ControlRef parent, const UiRect& origin) {
+bool SegmentsPanel::CreateTypeControls(DialogWindow& host, ControlRef parent, const UiRect& origin) {
   DestroyTypeControls();
-  ColorPairDisplay::CreateTypeControls(host, parent, origin);
+  ColorPairPanel::CreateTypeControls(host, parent, origin);
   int bottom = GetColorRowsBottom();
   const auto fieldRow = [&](StaticText& label, PanelField& field, int labelNumber, const wchar_t* text, int labelWidth,
                             int mode, int value) {
@@ -151,21 +157,21 @@ bool SegmentsDisplay::CreateTypeControls(DialogWindow& host, ControlRef parent, 
     MakeIn(field, host, parent, labelNumber + 1, fieldBounds, WideString());
     field.SetInputMode(mode);
     field.owner = this;
-    field.SetCommitCallback(&SegmentsDisplay::OnFieldCommit, 0);
+    field.SetCommitCallback(&SegmentsPanel::OnFieldCommit, 0);
     field.SetInt(value, true);
     bottom = std::max(labelBounds.bottom, fieldBounds.bottom);
   };
   fieldRow(countLabel_, countField_, kCountLabel, L"Max Segments:", kCountLabelWidth, EditTextField::kInteger,
-           maxSegs_);
-  if (hgapEditable_) {
+           display_.GetMaxSegs());
+  if (display_.IsHgapEditable()) {
     fieldRow(spacingLabel_, spacingField_, kSpacingLabel, L"Spacing:", kSpacingLabelWidth,
-             EditTextField::kSignedInteger, hgap_);
+             EditTextField::kSignedInteger, display_.GetHgap());
   }
   return true;
 }
 
-bool SegmentsDisplay::DestroyTypeControls() {
-  ColorPairDisplay::DestroyTypeControls();
+bool SegmentsPanel::DestroyTypeControls() {
+  ColorPairPanel::DestroyTypeControls();
   countLabel_.Destroy();
   countField_.Destroy();
   spacingLabel_.Destroy();
@@ -173,27 +179,27 @@ bool SegmentsDisplay::DestroyTypeControls() {
   return true;
 }
 
-bool SegmentsDisplay::EnablePanel(bool on) {
-  ColorPairDisplay::EnablePanel(on);
+bool SegmentsPanel::EnablePanel(bool on) {
+  ColorPairPanel::EnablePanel(on);
   countLabel_.Enable(on);
   countField_.Enable(on);
-  if (hgapEditable_) {
+  if (display_.IsHgapEditable()) {
     spacingLabel_.Enable(on);
     spacingField_.Enable(on);
   }
   return true;
 }
 
-bool SegmentsDisplay::OnPanelControlChanged(int, ControlRef control) {
-  if (control != nullptr &&
-      (control == countField_.GetControlRef() || (hgapEditable_ && control == spacingField_.GetControlRef())))
-    SetChanged(true);
-  if (IsChanged() && GetPanelHost() != nullptr) GetPanelHost()->OnControlChange(nullptr, nullptr);
+bool SegmentsPanel::OnPanelControlChanged(int, ControlRef control) {
+  if (control != nullptr && (control == countField_.GetControlRef() ||
+                             (display_.IsHgapEditable() && control == spacingField_.GetControlRef())))
+    display_.SetChanged(true);
+  if (display_.IsChanged() && GetPanelHost() != nullptr) GetPanelHost()->OnControlChange(nullptr, nullptr);
   return true;
 }
 
-bool SegmentsDisplay::ApplyTypeControls() {
-  ColorPairDisplay::ApplyTypeControls();
+bool SegmentsPanel::ApplyTypeControls() {
+  ColorPairPanel::ApplyTypeControls();
   // A refused value is shown with its limits; the field gets the display's value back.
   const auto refuse = [this](PanelField& field, int text, int minimum, int maximum, int32_t stored) {
     WindowRef parent = GetPanelHost() != nullptr ? GetPanelHost()->GetWindowRef() : nullptr;
@@ -202,9 +208,24 @@ bool SegmentsDisplay::ApplyTypeControls() {
     if (field.GetControlRef() != nullptr) field.GetControlRef()->Focus();
     return false;
   };
-  if (!countField_.IsEmpty() && !SetMaxSegs(countField_.GetInt()))
-    return refuse(countField_, kCountRefusedText, GetMaxSegsMin(), GetMaxSegsMax(), maxSegs_);
-  if (hgapEditable_ && !spacingField_.IsEmpty() && !SetHgap(spacingField_.GetInt()))
-    return refuse(spacingField_, kSpacingRefusedText, 1 - segWidth_, GetWidthMax(), hgap_);
+  if (!countField_.IsEmpty() && !display_.SetMaxSegs(countField_.GetInt()))
+    return refuse(countField_, kCountRefusedText, SegmentsDisplay::GetMaxSegsMin(), SegmentsDisplay::GetMaxSegsMax(),
+                  display_.GetMaxSegs());
+  if (display_.IsHgapEditable() && !spacingField_.IsEmpty() && !display_.SetHgap(spacingField_.GetInt()))
+    return refuse(spacingField_, kSpacingRefusedText, 1 - display_.GetSegWidth(), SegmentsDisplay::GetWidthMax(),
+                  display_.GetHgap());
   return true;
+}
+
+// --- the panel of a kind ---
+
+std::unique_ptr<DisplayPanel> MakeDisplayPanel(PreloaderDisplay& display) {
+  switch (display.GetSettingsKind()) {
+    case PreloaderDisplay::SettingsKind::kColorPair:
+      return std::make_unique<ColorPairPanel>(static_cast<ColorPairDisplay&>(display));
+    case PreloaderDisplay::SettingsKind::kSegments:
+      return std::make_unique<SegmentsPanel>(static_cast<SegmentsDisplay&>(display));
+    case PreloaderDisplay::SettingsKind::kGeometryOnly: break;
+  }
+  return std::make_unique<DisplayPanel>(display);
 }
