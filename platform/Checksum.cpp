@@ -105,3 +105,41 @@ std::unique_ptr<unsigned char[]> UncompressToNewBuffer(const void* bytes, size_t
   length = produced;
   return result;
 }
+
+InflateResult InflateStream(const std::function<long(unsigned char*, size_t)>& read,
+                            const std::function<bool(const unsigned char*, size_t)>& write, uint64_t maxLength,
+                            uint64_t& produced) {
+  produced = 0;
+  z_stream zs{};
+  if (inflateInit(&zs) != Z_OK) return InflateResult::kDamaged;
+  struct End {
+    z_stream* zs;
+    ~End() { inflateEnd(zs); }
+  } end{&zs};
+  std::vector<unsigned char> in(kInflateStreamChunk);
+  std::vector<unsigned char> out(kInflateStreamChunk);
+  bool inputEnded = false;
+  for (;;) {
+    if (zs.avail_in == 0 && !inputEnded) {
+      const long n = read(in.data(), in.size());
+      if (n < 0) return InflateResult::kReadFailed;
+      if (n == 0) inputEnded = true;
+      zs.next_in = in.data();
+      zs.avail_in = static_cast<uInt>(std::min<size_t>(static_cast<size_t>(n), in.size()));
+    }
+    zs.next_out = out.data();
+    zs.avail_out = static_cast<uInt>(out.size());
+    const int ret = inflate(&zs, Z_NO_FLUSH);
+    const size_t made = out.size() - zs.avail_out;
+    if (made > 0) {
+      if (made > maxLength - produced) return InflateResult::kTooLarge;
+      if (!write(out.data(), made)) return InflateResult::kWriteFailed;
+      produced += made;
+    }
+    if (ret == Z_STREAM_END) return InflateResult::kOk;
+    if (ret == Z_OK) continue;
+    // Short of input: go on while there is more; with none left the stream was cut short.
+    if (ret == Z_BUF_ERROR && zs.avail_in == 0 && !inputEnded) continue;
+    return InflateResult::kDamaged;
+  }
+}

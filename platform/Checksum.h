@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 // The CRC-32 of ISO 3309 / ITU-T V.42 (zlib's and PNG's) of the bytes. False, with the
@@ -24,3 +25,24 @@ inline constexpr size_t kMaxUncompressedLength = size_t{512} << 20;
 // longer than maxLength. length receives the uncompressed size. Bytes after the end of the stream are ignored.
 std::unique_ptr<unsigned char[]> UncompressToNewBuffer(const void* bytes, size_t count, size_t& length,
                                                        size_t maxLength = kMaxUncompressedLength);
+
+// What InflateStream ended with.
+enum class InflateResult {
+  kOk,           // the whole stream was inflated and handed on
+  kDamaged,      // the stream is damaged, or the input ended before it did
+  kTooLarge,     // its content would be longer than the limit
+  kReadFailed,   // the reader reported an error
+  kWriteFailed,  // the writer refused a piece
+};
+
+// Inflates a zlib stream piece by piece, with memory bounded by two buffers of
+// kInflateStreamChunk bytes whatever the stream holds. `read` fills up to its count of bytes
+// and returns how many it put there (0 at the end of the input, a negative value on error);
+// `write` receives the content in pieces of at most kInflateStreamChunk bytes and returns false
+// to stop. The content is refused (kTooLarge) as soon as it passes maxLength bytes: no more
+// than maxLength bytes are ever handed to `write`. produced receives the bytes handed on.
+// Bytes after the end of the stream are ignored.
+inline constexpr size_t kInflateStreamChunk = size_t{64} << 10;
+InflateResult InflateStream(const std::function<long(unsigned char*, size_t)>& read,
+                            const std::function<bool(const unsigned char*, size_t)>& write, uint64_t maxLength,
+                            uint64_t& produced);

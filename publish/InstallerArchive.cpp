@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
+#include <vector>
 
 #include "host/PrivateFolder.h"
 #include "platform/AtomicFile.h"
@@ -190,10 +192,10 @@ bool InstallerFileRecord::Write(std::string& out) {
 }
 
 bool InstallerFileRecord::Read(InstallerArchive& archive) {
-  std::string bytes;
-  if (!archive.ReadBlobBackward(bytes)) return false;
-  payloadLength_ = static_cast<uint32_t>(bytes.size() + 4);
-  return archive.ExtractFile(fixedName_, bytes, path_);
+  uint32_t count = 0;
+  if (!archive.ExtractBlob(fixedName_, false, path_, count)) return false;
+  payloadLength_ = count + 4;
+  return true;
 }
 
 InstallerConfigRecord::InstallerConfigRecord() : InstallerFileRecord(InstallerRecordKind::kConfig, L"icd0.dat") {}
@@ -225,20 +227,21 @@ bool InstallerContentRecord::Write(std::string& out) {
 bool InstallerContentRecord::Read(InstallerArchive& archive) {
   std::wstring name;
   uint8_t flag = 0;
-  std::string blob;
-  if (!archive.ReadWideStringBackward(name) || !archive.ReadU8Backward(flag) || !archive.ReadBlobBackward(blob)) {
-    return false;
-  }
+  if (!archive.ReadWideStringBackward(name) || !archive.ReadU8Backward(flag)) return false;
   if (flag > 1 || !IsPlainFileName(name)) return archive.Fail(kArchiveDamaged);
   name_ = name;
-  ApplyFixedName();
   compressed_ = flag == 1;
-  payloadLength_ = static_cast<uint32_t>(blob.size() + 4 + 1 + 4 * name.size() + 4);
-  if (!compressed_) return archive.ExtractFile(name_, blob, path_);
-  size_t length = 0;
-  const auto bytes = UncompressToNewBuffer(blob.data(), blob.size(), length);
-  if (!bytes) return archive.Fail(kArchiveDamaged);
-  return archive.ExtractFile(name_, std::string(reinterpret_cast<const char*>(bytes.get()), length), path_);
+  const uint32_t fields = static_cast<uint32_t>(1 + 4 * name.size() + 4);
+  if (kind_ == InstallerRecordKind::kContent && !archive.WantsContent(name_)) {
+    skipped_ = true;  // its blob is neither read nor extracted
+    payloadLength_ = static_cast<uint32_t>(fields + archive.StepOverRest());
+    return true;
+  }
+  ApplyFixedName();
+  uint32_t count = 0;
+  if (!archive.ExtractBlob(name_, compressed_, path_, count)) return false;
+  payloadLength_ = count + 4 + fields;
+  return true;
 }
 
 InstallerReadMeRecord::InstallerReadMeRecord() : InstallerContentRecord(InstallerRecordKind::kReadMe) {}
@@ -269,6 +272,7 @@ bool InstallerPictureRecord::Read(InstallerArchive& archive) {
   if ((bits != 24 && bits != 32) || !BitmapByteCount(width, height, bits / 8, bytes)) {
     return archive.Fail(kArchiveDamaged);
   }
+  if (!archive.CheckHeld(bytes)) return false;
   std::string blob;
   if (!archive.ReadBlobBackward(blob)) return false;
   if (blob.size() != bytes ||
@@ -336,6 +340,11 @@ void InstallerArchive::OpenBytes(const std::string& bytes) {
   source_ = std::make_unique<MemorySource>(bytes);
 }
 
+void InstallerArchive::OpenSource(std::unique_ptr<ArchiveSource> source) {
+  Close();
+  source_ = std::move(source);
+}
+
 void InstallerArchive::Close() {
   Clear();
   source_.reset();
@@ -348,6 +357,8 @@ void InstallerArchive::Clear() {
   license_ = ArchiveEntry();
   picture_ = ArchiveEntry();
   error_ = 0;
+  errorDetail_.clear();
+  extracted_ = 0;
   position_ = 0;
   floor_ = 0;
 }
@@ -355,6 +366,25 @@ void InstallerArchive::Clear() {
 bool InstallerArchive::Fail(int error) {
   if (error_ == 0) error_ = error;
   return false;
+}
+
+bool InstallerArchive::TooLarge(const std::string& what) {
+  if (error_ == 0) errorDetail_ = what;
+  return Fail(kArchiveTooLarge);
+}
+
+bool InstallerArchive::CheckHeld(uint64_t bytes) {
+  if (bytes > fileLimit_) {
+    return TooLarge("the picture of " + std::to_string(bytes) + " bytes is larger than the limit of " +
+                    std::to_string(fileLimit_) + " bytes");
+  }
+  return true;
+}
+
+uint64_t InstallerArchive::StepOverRest() {
+  const uint64_t passed = position_ - floor_;
+  position_ = floor_;
+  return passed;
 }
 
 bool InstallerArchive::ReadU32Backward(uint32_t& value) {
@@ -400,26 +430,78 @@ bool InstallerArchive::ReadWideStringBackward(std::wstring& out) {
   return true;
 }
 
-bool InstallerArchive::ExtractFile(const std::wstring& name, const std::string& bytes, WideString& path) {
-  // Every record reads all its fields before it extracts anything: a payload with bytes left
-  // over is damaged, and nothing of it is written.
-  if (!IsPlainFileName(name) || position_ != floor_) return Fail(kArchiveDamaged);
+bool InstallerArchive::PrepareExtractFolder() {
   if (extractFolder_.empty()) {
     // A folder of this reader's own in the private temporary folder, so that two readers never
     // share the fixed names.
     const std::string temp = host::fs::PrivateTemporaryFolder();
-    if (temp.empty()) return Fail(kArchiveExtractFailed);
+    if (temp.empty()) return false;
     std::string pattern = temp + "/archive-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) return Fail(kArchiveExtractFailed);
+    if (::mkdtemp(pattern.data()) == nullptr) return false;
     extractFolder_ = Utf8ToWide(pattern + "/");
-  } else if (::mkdir(WideToUtf8(extractFolder_).c_str(), 0700) != 0 && errno != EEXIST) {
-    return Fail(kArchiveExtractFailed);
+    return true;
   }
+  return ::mkdir(WideToUtf8(extractFolder_).c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+bool InstallerArchive::ExtractBlob(const std::wstring& name, bool compressed, WideString& path, uint32_t& count) {
+  if (!ReadU32Backward(count)) return false;
+  if (count > position_ - floor_) return Fail(kArchiveDamaged);
+  position_ -= count;
+  // Every record reads all its fields before it extracts anything: a payload with bytes left
+  // over is damaged, and nothing of it is written.
+  if (!IsPlainFileName(name) || position_ != floor_) return Fail(kArchiveDamaged);
+  const uint64_t fileRoom = fileLimit_;
+  const uint64_t totalRoom = totalLimit_ > extracted_ ? totalLimit_ - extracted_ : 0;
+  const uint64_t room = std::min(fileRoom, totalRoom);
+  const auto tooLarge = [&]() {
+    return TooLarge(room == fileRoom ? "\"" + WideToUtf8(name) + "\" is larger than the limit of " +
+                                           std::to_string(fileRoom) + " bytes"
+                                     : "the files extracted would pass the limit of " + std::to_string(totalLimit_) +
+                                           " bytes in all, at \"" + WideToUtf8(name) + "\"");
+  };
+  // A stored file's length is its count: checked before anything is read or made.
+  if (!compressed && count > room) return tooLarge();
+  if (!PrepareExtractFolder()) return Fail(kArchiveExtractFailed);
   WideString folder = extractFolder_;
   EnsureTrailingSlash(folder);
   const WideString target = folder + WideString(name);
-  AtomicFileWriter out;
-  if (!out.Open(target) || !out.Write(bytes) || !out.Commit()) return Fail(kArchiveExtractFailed);
+  AtomicFileWriter out;  // dropped, with nothing left of it, on every failure below
+  if (!out.Open(target)) return Fail(kArchiveExtractFailed);
+
+  const uint64_t start = position_;
+  uint64_t done = 0;
+  bool readFailed = false;
+  const auto read = [&](unsigned char* buffer, size_t size) -> long {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(size, count - done));
+    if (n > 0 && !source_->ReadAt(start + done, buffer, n)) {
+      readFailed = true;
+      return -1;
+    }
+    done += n;
+    return static_cast<long>(n);
+  };
+  uint64_t produced = 0;
+  if (compressed) {
+    const auto write = [&](const unsigned char* bytes, size_t size) { return out.Write(bytes, size); };
+    switch (InflateStream(read, write, room, produced)) {
+      case InflateResult::kOk: break;
+      case InflateResult::kTooLarge: return tooLarge();
+      case InflateResult::kWriteFailed: return Fail(kArchiveExtractFailed);
+      default: return Fail(kArchiveDamaged);
+    }
+  } else {
+    std::vector<unsigned char> buffer(static_cast<size_t>(std::min<uint64_t>(count, kInflateStreamChunk)));
+    while (done < count) {
+      const long n = read(buffer.data(), buffer.size());
+      if (n <= 0) return Fail(kArchiveDamaged);
+      if (!out.Write(buffer.data(), static_cast<size_t>(n))) return Fail(kArchiveExtractFailed);
+    }
+    produced = count;
+  }
+  if (readFailed) return Fail(kArchiveDamaged);
+  if (!out.Commit()) return Fail(kArchiveExtractFailed);
+  extracted_ += produced;
   path = target;
   return true;
 }
@@ -491,7 +573,9 @@ bool InstallerArchive::Walk(Mode mode) {
     if (!ok) return false;
     if (position_ != start) return Fail(kArchiveDamaged);  // the payload held more or less than its fields
     if (inContents) {
-      contents_.push_back(ArchiveEntry{end, std::move(record)});
+      // One the content filter did not want was stepped over and gets no entry.
+      if (!static_cast<InstallerContentRecord&>(*record).Skipped())
+        contents_.push_back(ArchiveEntry{end, std::move(record)});
     } else if (entry != nullptr) {
       *entry = ArchiveEntry{end, std::move(record)};
     }

@@ -22,11 +22,13 @@
 // Everything read is untrusted: every length and count is checked against the bytes of its
 // record before anything is allocated, and a stored name is used only when it is a single
 // plain file name (see IsPlainFileName), so nothing is ever written outside the extraction
-// folder.
+// folder. Files are extracted a piece at a time, stored or inflated, so memory stays bounded
+// whatever a record holds; a file longer than the reader's limits is refused as too large.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <string>
@@ -45,6 +47,12 @@ inline constexpr size_t kArchiveMaxNameBytes = 255;
 inline constexpr int kArchiveNotAnArchive = 102;   // the file doesn't end with the magic
 inline constexpr int kArchiveDamaged = 103;        // a count, length, name or stream is wrong
 inline constexpr int kArchiveExtractFailed = 104;  // an extracted file couldn't be written
+inline constexpr int kArchiveTooLarge = 105;       // a file would be longer than the limits allow
+
+// The reader's default limits: the longest file it extracts (or picture it holds), and the
+// most bytes it extracts from one archive in all.
+inline constexpr uint64_t kArchiveMaxFileSize = uint64_t{512} << 20;
+inline constexpr uint64_t kArchiveMaxTotalSize = uint64_t{2} << 30;
 
 enum class InstallerRecordKind : uint32_t {
   kEmpty = 0,
@@ -146,6 +154,8 @@ class InstallerContentRecord : public InstallerRecord {
 
   bool Write(std::string& out) override;
   bool Read(InstallerArchive& archive) override;
+  // True when reading stepped over the record: the archive's content filter did not want it.
+  bool Skipped() const { return skipped_; }
 
  protected:
   explicit InstallerContentRecord(InstallerRecordKind kind);
@@ -155,6 +165,7 @@ class InstallerContentRecord : public InstallerRecord {
   virtual void ApplyFixedName() {}
 
   bool compressed_ = true;
+  bool skipped_ = false;
   WideString path_;
   WideString name_;
 };
@@ -240,6 +251,8 @@ class InstallerArchive {
   const std::string& OpenError() const { return openError_; }
   // Reads from the bytes (copied).
   void OpenBytes(const std::string& bytes);
+  // Reads from the source.
+  void OpenSource(std::unique_ptr<ArchiveSource> source);
   void Close();
 
   // The folder extracted files go to (made when missing). Defaults to the program's
@@ -247,8 +260,19 @@ class InstallerArchive {
   void SetExtractFolder(const WideString& folder) { extractFolder_ = folder; }
   const WideString& ExtractFolder() const { return extractFolder_; }
 
+  // The longest file extracted (or picture held), and the most bytes extracted from the
+  // archive by one reading in all; past either the reading fails with error 105.
+  void SetLimits(uint64_t fileLimit, uint64_t totalLimit) {
+    fileLimit_ = fileLimit;
+    totalLimit_ = totalLimit;
+  }
+  // Which content files (kind 2) are extracted, by stored name; the others are stepped over
+  // without being read or indexed. Unset, every one is extracted.
+  void SetContentFilter(std::function<bool(const std::wstring& name)> wanted) { wanted_ = std::move(wanted); }
+
   // The three reading modes; each clears the index first. False with Error() set when the
-  // archive is not one (102), is damaged (103) or a file couldn't be extracted (104).
+  // archive is not one (102), is damaged (103), a file couldn't be extracted (104) or would be
+  // longer than the limits allow (105).
   //   ReadAll: every record up to the first kind outside 1..7 (index entries for all but 6).
   //   ReadTrailingTexts: the read-me, licence and configuration records written last.
   //   ReadAllButContents: all records but content files, which are stepped over.
@@ -258,6 +282,9 @@ class InstallerArchive {
   void Clear();
 
   int Error() const { return error_; }
+  // What the error concerns, when more can be said than its number: the record's name, or the
+  // limit passed ("" otherwise).
+  const std::string& ErrorDetail() const { return errorDetail_; }
   const std::list<ArchiveEntry>& Contents() const { return contents_; }
   const ArchiveEntry* Description() const { return description_.record ? &description_ : nullptr; }
   const ArchiveEntry* ReadMe() const { return readMe_.record ? &readMe_ : nullptr; }
@@ -273,20 +300,37 @@ class InstallerArchive {
   [[nodiscard]] bool ReadWideStringBackward(std::wstring& out);
   uint64_t Position() const { return position_; }
 
-  // Records write their extracted files through this: the name must be plain. False (error
-  // 104) when the file can't be written; path receives where it went.
-  [[nodiscard]] bool ExtractFile(const std::wstring& name, const std::string& bytes, WideString& path);
+  // Records extract their files through this: it reads the blob that ends at the position,
+  // the record's last field, and writes its bytes (inflated when compressed) under the name,
+  // which must be plain, a piece at a time. False with error 103 when the blob is damaged, 104
+  // when the file can't be written, 105 when it would be longer than the limits allow (the
+  // stored count is checked before anything is read); nothing is left of a file that failed.
+  // path receives where the file went, count the blob's byte count.
+  [[nodiscard]] bool ExtractBlob(const std::wstring& name, bool compressed, WideString& path, uint32_t& count);
+  // True when the content filter wants the content file of that name.
+  bool WantsContent(const std::wstring& name) const { return !wanted_ || wanted_(name); }
+  // Moves the position to the first byte of the record being read; returns the bytes passed.
+  uint64_t StepOverRest();
+  // The limit a picture of `bytes` bytes must keep to; false (error 105) past it.
+  [[nodiscard]] bool CheckHeld(uint64_t bytes);
   bool Fail(int error);
 
  private:
   enum class Mode { kAll, kTrailingTexts, kAllButContents };
   bool Walk(Mode mode);
+  bool TooLarge(const std::string& what);
+  bool PrepareExtractFolder();
 
   std::unique_ptr<ArchiveSource> source_;
   std::string openError_;
   uint64_t position_ = 0;
   uint64_t floor_ = 0;
   int error_ = 0;
+  std::string errorDetail_;
+  uint64_t fileLimit_ = kArchiveMaxFileSize;
+  uint64_t totalLimit_ = kArchiveMaxTotalSize;
+  uint64_t extracted_ = 0;  // bytes extracted by the current reading
+  std::function<bool(const std::wstring&)> wanted_;
   WideString extractFolder_;
   std::list<ArchiveEntry> contents_;
   ArchiveEntry description_;

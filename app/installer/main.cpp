@@ -10,7 +10,8 @@
 // installed in order; the current user's folders are the XDG ones (a screen saver goes to
 // $XDG_DATA_HOME/Screen Savers), and items without a folder of their own go to --folder.
 // With --archive the package comes from an installer data archive instead: its files are
-// extracted into a private temporary folder, which is removed afterwards.
+// extracted into a private temporary folder, which is removed afterwards. Only the data files
+// the description names are extracted; the archive's other content records are stepped over.
 //
 // Exit status: 0 installed, 1 failed (the reason goes to the standard error), 2 wrong usage,
 // 3 the licence was not accepted.
@@ -23,6 +24,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "host/PrivateFolder.h"
@@ -95,8 +97,19 @@ std::string ArchiveError(int error) {
     case kArchiveNotAnArchive: return "is not an installer archive";
     case kArchiveDamaged: return "is damaged";
     case kArchiveExtractFailed: return "could not be extracted";
+    case kArchiveTooLarge: return "holds a file too large to extract";
     default: return "could not be read";
   }
+}
+
+// Adds the data files the subtree's files name.
+void CollectDataFiles(const InstallItem& node, std::set<std::wstring>& names) {
+  if (node.NodeKind() == InstallItem::Kind::kFile) {
+    const auto& file = static_cast<const InstallFile&>(node);
+    if (file.hasDataFork) names.insert(file.dname);
+    if (file.hasResourceFork) names.insert(file.rname);
+  }
+  for (const auto& child : node.Children()) CollectDataFiles(*child, names);
 }
 
 }  // namespace
@@ -136,7 +149,19 @@ int main(int argc, char** argv) {
     archive.SetExtractFolder(Utf8ToWide(work));
     if (!archive.Open(Utf8ToWide(archivePath)))
       return Failure("cannot open " + archivePath + ": " + archive.OpenError());
-    if (!archive.ReadAll()) return Failure(archivePath + " " + ArchiveError(archive.Error()));
+    const auto refused = [&archive, &archivePath]() {
+      const std::string detail = archive.ErrorDetail().empty() ? "" : ": " + archive.ErrorDetail();
+      return Failure(archivePath + " " + ArchiveError(archive.Error()) + detail);
+    };
+    // First everything but the data files, for the description; then the data files it names.
+    if (!archive.ReadAllButContents()) return refused();
+    InstallerPackage named;
+    std::set<std::wstring> wanted;
+    if (named.ReadDescription(Utf8ToWide(work + "/installer.dat"))) {
+      for (const auto& item : named.Items()) CollectDataFiles(*item, wanted);
+    }
+    archive.SetContentFilter([&wanted](const std::wstring& name) { return wanted.count(name) > 0; });
+    if (!archive.ReadAll()) return refused();
     resources = work;
   }
 

@@ -1,8 +1,13 @@
 #include "publish/InstallerArchive.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -438,6 +443,183 @@ TEST_F(InstallerArchiveTest, AnExtractedFileThatCannotBeWrittenIsReported) {
   a.SetExtractFolder(W(blocked));
   EXPECT_FALSE(a.ReadAll());
   EXPECT_EQ(a.Error(), kArchiveExtractFailed);
+}
+
+// The zlib stream of `size` zero bytes, made a piece at a time (never holding the zeros whole).
+std::string CompressedZeros(uint64_t size) {
+  z_stream zs{};
+  EXPECT_EQ(deflateInit(&zs, Z_BEST_COMPRESSION), Z_OK);
+  const std::vector<unsigned char> zeros(64 << 10);
+  std::vector<unsigned char> piece(64 << 10);
+  std::string out;
+  uint64_t left = size;
+  int ret = Z_OK;
+  do {
+    const size_t take = static_cast<size_t>(std::min<uint64_t>(left, zeros.size()));
+    zs.next_in = const_cast<unsigned char*>(zeros.data());
+    zs.avail_in = static_cast<uInt>(take);
+    left -= take;
+    const int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+    do {
+      zs.next_out = piece.data();
+      zs.avail_out = static_cast<uInt>(piece.size());
+      ret = deflate(&zs, flush);
+      out.append(reinterpret_cast<char*>(piece.data()), piece.size() - zs.avail_out);
+    } while (zs.avail_out == 0);
+  } while (left > 0 || ret != Z_STREAM_END);
+  deflateEnd(&zs);
+  return out;
+}
+
+// A content record's payload: the blob, the flag, the name.
+std::string ContentPayload(const std::string& blob, bool compressed, const std::wstring& name) {
+  return blob + Le32(static_cast<uint32_t>(blob.size())) + (compressed ? '\1' : '\0') + WideField(name);
+}
+
+// An archive source of `zeros` zero bytes that are never stored, followed by real bytes; it
+// keeps the largest single read asked of it and the bytes read in all.
+class SparseSource : public ArchiveSource {
+ public:
+  SparseSource(uint64_t zeros, std::string tail, size_t* largestRead, uint64_t* totalRead)
+      : zeros_(zeros), tail_(std::move(tail)), largestRead_(largestRead), totalRead_(totalRead) {}
+  uint64_t Size() const override { return zeros_ + tail_.size(); }
+  bool ReadAt(uint64_t offset, void* out, size_t count) override {
+    if (offset > Size() || count > Size() - offset) return false;
+    *largestRead_ = std::max(*largestRead_, count);
+    *totalRead_ += count;
+    auto* p = static_cast<char*>(out);
+    for (size_t i = 0; i < count; ++i) {
+      const uint64_t at = offset + i;
+      p[i] = at < zeros_ ? '\0' : tail_[static_cast<size_t>(at - zeros_)];
+    }
+    return true;
+  }
+
+ private:
+  uint64_t zeros_;
+  std::string tail_;
+  size_t* largestRead_;
+  uint64_t* totalRead_;
+};
+
+// Archives that declare or hold more than the reader may extract are refused as too large
+// before (stored) or as soon as (compressed) they pass the limit; the source is read a piece at
+// a time; nothing is left of a refused file. The limits are set small, so every case shows
+// what an archive a thousand times larger would get.
+TEST_F(InstallerArchiveTest, ArchivesLargerThanTheLimitsAreRefusedAndReadAPieceAtATime) {
+  constexpr uint64_t kFile = 256 << 10;   // limit of one file
+  constexpr uint64_t kTotal = 384 << 10;  // limit of the reading in all
+  const std::string bomb = CompressedZeros(16 << 20);
+  ASSERT_LT(bomb.size(), 20000u);  // a ratio of about a thousand
+  const std::string atLimit = CompressedZeros(kFile);
+  const std::string pastLimit = CompressedZeros(kFile + 1);
+  const std::string stored(kFile, 's');
+  const std::string nearLimit = CompressedZeros(kFile - 1000);
+  struct Case {
+    const char* what;
+    uint64_t zeros;      // a stored blob of that many unstored zero bytes comes first
+    std::string tail;    // the archive's bytes after it
+    int error;           // 0: read
+    std::string detail;  // what ErrorDetail() names
+  };
+  const auto archive = [](const std::string& records) { return Trailer(0, 0) + records + kMagic; };
+  const auto record = [](const std::string& payload, uint32_t kind) {
+    return payload + Trailer(static_cast<uint32_t>(payload.size()), kind);
+  };
+  const uint64_t huge = uint64_t{600} << 20;
+  const std::vector<Case> cases = {
+      {"stored file at the limit", 0, archive(record(ContentPayload(stored, false, L"a.bin"), 2)), 0, ""},
+      {"stored file one byte past the limit", 0, archive(record(ContentPayload(stored + "s", false, L"a.bin"), 2)),
+       kArchiveTooLarge, "\"a.bin\" is larger"},
+      // The count is true: 600 MiB are there to read, and none of them is.
+      {"stored file of 600 MiB", huge,
+       Le32(static_cast<uint32_t>(huge)) + '\0' + WideField(L"big.bin") +
+           Trailer(static_cast<uint32_t>(huge + 4 + 1 + 4 * 7 + 4), 2) + kMagic,
+       kArchiveTooLarge, "\"big.bin\" is larger"},
+      {"description of 600 MiB", huge,
+       Le32(static_cast<uint32_t>(huge)) + Trailer(static_cast<uint32_t>(huge + 4), 1) + kMagic, kArchiveTooLarge,
+       "\"installer.dat\" is larger"},
+      {"stored count beyond its record", 0, archive(record("abc" + Le32(0x7FFFFFFF) + '\0' + WideField(L"a.bin"), 2)),
+       kArchiveDamaged, ""},
+      {"compressed file at the limit", 0, archive(record(ContentPayload(atLimit, true, L"a.bin"), 2)), 0, ""},
+      {"compressed file one byte past the limit", 0, archive(record(ContentPayload(pastLimit, true, L"a.bin"), 2)),
+       kArchiveTooLarge, "\"a.bin\" is larger"},
+      {"a bomb: 16 MiB from a few kilobytes", 0, archive(record(ContentPayload(bomb, true, L"bomb.bin"), 2)),
+       kArchiveTooLarge, "\"bomb.bin\" is larger"},
+      {"compressed stream cut short", 0,
+       archive(record(ContentPayload(atLimit.substr(0, atLimit.size() / 2), true, L"cut.bin"), 2)), kArchiveDamaged,
+       ""},
+      {"two files within the limit passing the total", 0,
+       archive(record(ContentPayload(nearLimit, true, L"one.bin"), 2) +
+               record(ContentPayload(nearLimit, true, L"two.bin"), 2)),
+       kArchiveTooLarge, "the files extracted would pass the limit of 393216 bytes in all, at \"one.bin\""},
+      {"picture larger than the limit", 0,
+       archive(record(std::string(300 * 300 * 4, 'p') + Le32(300 * 300 * 4) + Le32(32) + Le32(300) + Le32(300), 7)),
+       kArchiveTooLarge, "the picture of 360000 bytes is larger"},
+  };
+  for (const Case& c : cases) {
+    Scratch root;
+    size_t largestRead = 0;
+    uint64_t totalRead = 0;
+    InstallerArchive a;
+    a.OpenSource(std::make_unique<SparseSource>(c.zeros, c.tail, &largestRead, &totalRead));
+    a.SetExtractFolder(W(root / "out"));
+    a.SetLimits(kFile, kTotal);
+    EXPECT_EQ(a.ReadAll(), c.error == 0) << c.what;
+    EXPECT_EQ(a.Error(), c.error) << c.what;
+    EXPECT_EQ(a.ErrorDetail().substr(0, c.detail.size()), c.detail) << c.what << ": " << a.ErrorDetail();
+    // The blobs are read in pieces no larger than the inflater's, and only as far as needed.
+    EXPECT_LE(largestRead, kInflateStreamChunk) << c.what;
+    EXPECT_LT(totalRead, uint64_t{2} << 20) << c.what;
+    if (c.error == kArchiveTooLarge) {
+      // Only files wholly extracted before the refusal are there (the first of two).
+      const auto tree = ListTree(root / "out");
+      const bool onlyEarlier = tree.empty() || tree == std::vector<std::string>{"two.bin"};
+      EXPECT_TRUE(onlyEarlier) << c.what << ": " << tree.size();
+    }
+  }
+}
+
+// Extracting a large compressed file takes no more memory than a small one: it is inflated and
+// written a piece at a time.
+TEST_F(InstallerArchiveTest, ExtractingALargeFileKeepsMemoryBounded) {
+  constexpr uint64_t kSize = uint64_t{96} << 20;
+  const std::string bytes = Trailer(0, 0) + [&] {
+    const std::string payload = ContentPayload(CompressedZeros(kSize), true, L"zeros.bin");
+    return payload + Trailer(static_cast<uint32_t>(payload.size()), 2);
+  }() + kMagic;
+  rusage before{};
+  ASSERT_EQ(::getrusage(RUSAGE_SELF, &before), 0);
+  InstallerArchive a;
+  a.OpenBytes(bytes);
+  a.SetExtractFolder(W(scratch_ / "out"));
+  ASSERT_TRUE(a.ReadAll()) << a.Error();
+  rusage after{};
+  ASSERT_EQ(::getrusage(RUSAGE_SELF, &after), 0);
+  EXPECT_EQ(std::filesystem::file_size(scratch_ / "out/zeros.bin"), kSize);
+  // The peak resident size grew by far less than the file (ru_maxrss is in kilobytes).
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 16 << 10) << after.ru_maxrss << " from " << before.ru_maxrss;
+}
+
+// The content filter steps over the content files it does not want, without reading them: a
+// damaged or oversized one that is not wanted does not stop the reading.
+TEST_F(InstallerArchiveTest, ContentFilesNotWantedAreSteppedOver) {
+  const std::string payloadWanted = ContentPayload("wanted", false, L"want.bin");
+  const std::string payloadBomb = ContentPayload(CompressedZeros(4 << 20), true, L"other.bin");
+  const std::string payloadCut = ContentPayload("\x78\x9c\x01", true, L"cut.bin");
+  const std::string bytes = Trailer(0, 0) + payloadWanted + Trailer(static_cast<uint32_t>(payloadWanted.size()), 2) +
+                            payloadBomb + Trailer(static_cast<uint32_t>(payloadBomb.size()), 2) + payloadCut +
+                            Trailer(static_cast<uint32_t>(payloadCut.size()), 2) + kMagic;
+  InstallerArchive a;
+  a.OpenBytes(bytes);
+  a.SetExtractFolder(W(scratch_ / "out"));
+  a.SetLimits(1 << 20, 1 << 20);
+  a.SetContentFilter([](const std::wstring& name) { return name == L"want.bin"; });
+  ASSERT_TRUE(a.ReadAll()) << a.Error() << " " << a.ErrorDetail();
+  EXPECT_EQ(ListTree(scratch_ / "out"), std::vector<std::string>{"want.bin"});
+  ASSERT_EQ(a.Contents().size(), 1u);
+  EXPECT_EQ(static_cast<const InstallerContentRecord&>(*a.Contents().front().record).Name(), L"want.bin");
+  EXPECT_EQ(a.Position(), 0u);
 }
 
 }  // namespace

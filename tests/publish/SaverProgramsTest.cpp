@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -281,6 +282,54 @@ TEST_F(SaverPrograms, TheInstallerProgramInstallsFromAnArchive) {
   EXPECT_TRUE(Contains(run.lines, "Use it freely.")) << testing::PrintToString(run.lines);
   EXPECT_EQ(TreeDifferences(home_ + "/data/Screen Savers/Sky.saver", scratch_ / "expected/Sky.saver"),
             std::vector<std::string>{});
+
+  // A content record the description does not name is stepped over unread: here a damaged one.
+  const auto le32 = [](uint32_t v) {
+    std::string out;
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    return out;
+  };
+  const auto contentTail = [&le32](uint64_t blobSize, const std::string& name) {
+    std::string tail = le32(static_cast<uint32_t>(blobSize)) + '\1';
+    for (const char c : name) tail += le32(static_cast<unsigned char>(c));
+    tail += le32(static_cast<uint32_t>(name.size()));
+    return tail + le32(static_cast<uint32_t>(blobSize + tail.size())) + le32(2) + "\xFF\xEE\x51\x58";
+  };
+  {
+    std::string bytes = ReadBytes(archivePath);
+    bytes.resize(bytes.size() - 4);  // the magic, written again after the stray record
+    bytes += "not a zlib stream" + contentTail(17, "stray.dat");
+    WriteBytes(scratch_ / "stray.arc", bytes);
+  }
+  fs::remove_all(home_ + "/data/Screen Savers/Sky.saver");
+  run = RunAlone({program, "--archive", scratch_ / "stray.arc", "--accept-license"});
+  ASSERT_TRUE(run.exited && run.status == 0) << run.status << Errors();
+  EXPECT_EQ(TreeDifferences(home_ + "/data/Screen Savers/Sky.saver", scratch_ / "expected/Sky.saver"),
+            std::vector<std::string>{});
+
+  // A data file the description names that is larger than the installer extracts: refused as
+  // too large before any of it is read (600 MiB of a sparse file, taking no room on the disk).
+  {
+    InstallerArchiveWriter writer;
+    ASSERT_TRUE(writer.Open(Utf8ToWide(scratch_ / "huge.arc")));
+    InstallerFileRecord description;
+    description.SetPath(Utf8ToWide(resources + "/installer.dat"));
+    ASSERT_TRUE(writer.Add(description));
+    ASSERT_TRUE(writer.Finish());
+    std::string head = ReadBytes(scratch_ / "huge.arc");
+    head.resize(head.size() - 4);
+    const uint64_t huge = uint64_t{600} << 20;
+    WriteBytes(scratch_ / "huge.arc", head);
+    fs::resize_file(scratch_ / "huge.arc", head.size() + huge);
+    std::string tail = contentTail(huge, "data1.dat");
+    tail[4] = '\0';  // stored, not compressed
+    std::ofstream(scratch_ / "huge.arc", std::ios::binary | std::ios::app) << tail;
+  }
+  run = RunAlone({program, "--archive", scratch_ / "huge.arc", "--accept-license"});
+  EXPECT_TRUE(run.exited && run.status == 1) << run.status;
+  EXPECT_NE(Errors().find("huge.arc holds a file too large to extract: \"data1.dat\" is larger than the limit"),
+            std::string::npos)
+      << Errors();
 
   // Bytes that are no archive.
   WriteBytes(scratch_ / "bad.arc", "no archive at all");

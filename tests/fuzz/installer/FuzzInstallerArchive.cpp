@@ -1,4 +1,5 @@
-// libFuzzer entry for the installer data archive's readers: the bytes are read in each mode;
+// libFuzzer entry for the installer data archive's readers: the bytes are read in each mode (and
+// once more with a content filter);
 // whatever the readers extract goes to one scratch folder of this process, emptied after
 // every input, and nothing may appear beside it.
 #include <stdlib.h>
@@ -42,12 +43,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   InstallerArchive archive;
   archive.SetExtractFolder(Utf8ToWide(scratch.folder));
-  for (int mode = 0; mode < 3; ++mode) {
+  // Small limits, so that a bomb is refused quickly; the last pass extracts only the content
+  // files whose names start with a letter before 'n'.
+  archive.SetLimits(uint64_t{4} << 20, uint64_t{8} << 20);
+  for (int mode = 0; mode < 4; ++mode) {
     archive.OpenBytes(bytes);
+    if (mode == 3) archive.SetContentFilter([](const std::wstring& name) { return name[0] < L'n'; });
     const bool ok = mode == 0   ? archive.ReadAll()
                     : mode == 1 ? archive.ReadTrailingTexts()
-                                : archive.ReadAllButContents();
+                    : mode == 2 ? archive.ReadAllButContents()
+                                : archive.ReadAll();
     if (ok != (archive.Error() == 0)) std::abort();
+    if ((archive.Error() == kArchiveTooLarge) != !archive.ErrorDetail().empty()) std::abort();
   }
   // Nothing but the extraction folder may exist in the root.
   std::error_code ec;
