@@ -21,11 +21,14 @@ if [ "${1:-}" = "--sanitize" ]; then
 fi
 # Every test runs in a known locale, and windows are drawn offscreen (no display is needed).
 export LC_ALL=C.UTF-8 QT_QPA_PLATFORM=offscreen
-# ctest's own log of the run, kept for the count of skipped tests printed at the end.
+# ctest's own log of the run; each skipped test's name is added to skipped-tests.log (ctest runs
+# a suite as one test, so its count of skips is not the tests').
+export PLENWICK_SKIPPED_LOG="$dir/skipped-tests.log"
+rm -f "$PLENWICK_SKIPPED_LOG"
 (cd "$dir" && ctest --output-on-failure -j "$(nproc)" | tee "$dir/ctest-run.log")
 if [ "$sanitize" = 1 ]; then
   "$top/tools/fuzz-all.sh"
 fi
 # The last line: how many tests were skipped (a test skips where what it needs is missing,
 # such as the corpus of outside movies; see the README).
-echo "$(grep -c '(Skipped)$' "$dir/ctest-run.log" || true) tests skipped"
+echo "$(sort -u "$PLENWICK_SKIPPED_LOG" 2>/dev/null | grep -c . || true) tests skipped"
