@@ -6,9 +6,8 @@
 #
 # plenwick_tests(<folder> [TIMEOUT <seconds>] [DEPS <targets...>])
 #   Builds every .cpp of tests/<folder> into one GoogleTest executable test_<folder>
-#   and registers its tests with ctest, each with the time limit (300 s unless given). A test
-#   that GoogleTest skips is reported by ctest as skipped; the tests that start a player are
-#   weighted and labelled (plenwick_player_weights below).
+#   and registers its tests with ctest (plenwick_register_tests below), each with the time limit
+#   (300 s unless given).
 
 find_package(Threads REQUIRED)
 
@@ -48,18 +47,10 @@ function(plenwick_tests folder)
     PLENWICK_CORPUS_DIR="${PLENWICK_CORPUS_DIR}"
     PLENWICK_BUNDLE_DIR="${PLENWICK_BUNDLE_DIR}"
     PLENWICK_TEST_BINARY_DIR="${CMAKE_BINARY_DIR}/tests")
-  target_link_libraries(test_${folder} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main Threads::Threads)
+  target_link_libraries(test_${folder} PRIVATE ${ARG_DEPS} plenwick_test_main Threads::Threads)
   add_dependencies(test_${folder} plenwick_bundle)
-  include(GoogleTest)
-  # Discovered tests take one ENVIRONMENT entry only (a list is split into separate properties),
-  # so the locale and Qt's platform for every test are set by tools/test.sh, which runs ctest.
-  gtest_discover_tests(test_${folder}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES
-      ENVIRONMENT "PLENWICK_BUNDLE=${PLENWICK_BUNDLE_DIR}"
-      SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]"
-      TIMEOUT ${ARG_TIMEOUT})
-  plenwick_player_weights(test_${folder})
+  plenwick_register_tests(test_${folder} TIMEOUT ${ARG_TIMEOUT}
+    ENVIRONMENT "PLENWICK_BUNDLE=${PLENWICK_BUNDLE_DIR}")
 endfunction()
 
 # The tests that start a player: a browser or a web view of their own, several processes that
@@ -67,27 +58,48 @@ endfunction()
 # (a parameterized test's name has its instantiation's prefix before a slash).
 set(PLENWICK_PLAYER_TESTS
   BackgroundPlayerTest BitmapPlayerTest CompiledScriptPlayback CorpusPlayback CorpusRewritePlayback
-  CorpusTargetPlayerTest DisplayPlayerTest EffectsPlayerTest HtmlPagePlayer ImportPlayerTest
-  MainWindowPlayerTest MessagePlayerTest PreloaderPlayerTest ProjectorPlayerTest RuffleFrameSourceTest
+  CorpusTargetPlayerTest DesktopPlayerTest DisplayPlayerTest EffectsPlayerTest HtmlPagePlayer ImportPlayerTest
+  MainWindowPlayerTest MessagePlayerTest PlacementPlayerTest PreloaderPlayerTest ProjectorPlayerTest RuffleFrameSourceTest
   SaverPrograms SoundPlayer TextRendering
   DisplayPageTest.ThePreviewControlShowsTheDisplay
   SwfPreviewControlTest.TheBundlesPlugInShowsADisplayOnlyPreview)
 
-# plenwick_player_weights(<test executable>)
-#   Gives every discovered test of the executable that starts a player the label "player" and
-#   the ctest weight of three processors, so that a parallel run starts no more players than the
-#   machine drives on time (their frame clocks have deadlines); `ctest -L player` runs them.
-function(plenwick_player_weights executable)
-  string(REPLACE "." "\\\\." _names "${PLENWICK_PLAYER_TESTS}")
+# plenwick_register_tests(<test executable> [TIMEOUT <seconds>] [ENVIRONMENT <one entry>])
+#   Registers the tests of a GoogleTest executable with ctest once it is linked
+#   (cmake/RegisterTests.cmake): one ctest test per suite, and one per test that starts a player,
+#   weighted as three processors and labelled "player" (`ctest -L player` runs them). The
+#   executable links plenwick_test_main, whose status 77 ctest takes as a skip.
+function(plenwick_register_tests executable)
+  cmake_parse_arguments(ARG "" "TIMEOUT;ENVIRONMENT" "" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  string(REPLACE "." "\\." _names "${PLENWICK_PLAYER_TESTS}")
   string(REPLACE ";" "|" _names "${_names}")
-  set(_weights "${CMAKE_CURRENT_BINARY_DIR}/${executable}_weights.cmake")
-  file(WRITE ${_weights}
-    "foreach(t IN LISTS ${executable}_TESTS)\n"
-    "  if(t MATCHES \"(^|/)(${_names})(\\\\.|$)\")\n"
-    "    set_tests_properties(\"\${t}\" PROPERTIES PROCESSORS 3 LABELS player)\n"
-    "  endif()\n"
-    "endforeach()\n")
-  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_weights})
+  set(_base "${CMAKE_CURRENT_BINARY_DIR}/${executable}")
+  string(CONCAT _params
+    "set(EXE [=[$<TARGET_FILE:${executable}>]=])\n"
+    "set(OUT [=[${_base}_tests.cmake]=])\n"
+    "set(WORKDIR [=[${CMAKE_CURRENT_BINARY_DIR}]=])\n"
+    "set(TIMEOUT ${ARG_TIMEOUT})\n"
+    "set(ENVIRON [=[${ARG_ENVIRONMENT}]=])\n"
+    "set(PLAYERS [=[(^|/)(${_names})(\\.|$)]=])\n")
+  file(GENERATE OUTPUT "${_base}_params.cmake" CONTENT "${_params}")
+  add_custom_command(TARGET ${executable} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -D "PARAMS=${_base}_params.cmake" -P "${CMAKE_SOURCE_DIR}/cmake/RegisterTests.cmake"
+    BYPRODUCTS "${_base}_tests.cmake"
+    VERBATIM)
+  # The list is written again when its settings changed after the executable was linked.
+  file(WRITE "${_base}_include.cmake"
+    "if(EXISTS [=[${_base}_tests.cmake]=] AND [=[${_base}_params.cmake]=] IS_NEWER_THAN [=[${_base}_tests.cmake]=])\n"
+    "  execute_process(COMMAND [=[${CMAKE_COMMAND}]=] -D [=[PARAMS=${_base}_params.cmake]=] -P [=[${CMAKE_SOURCE_DIR}/cmake/RegisterTests.cmake]=])\n"
+    "endif()\n"
+    "if(EXISTS [=[${_base}_tests.cmake]=])\n"
+    "  include([=[${_base}_tests.cmake]=])\n"
+    "else()\n"
+    "  add_test(${executable}_NOT_BUILT ${executable}_NOT_BUILT)\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${_base}_include.cmake")
 endfunction()
 
 # plenwick_forbid_links(<target> FORBID <libraries...>)

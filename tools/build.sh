@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Configures and builds the project. Usage: tools/build.sh [--sanitize | --clang]
 # The plain build goes to build/, the sanitizer build (no benchmarks) to build-asan/. --clang
-# builds everything (tests and benchmarks included) with clang and warnings as errors into
-# build-clang/, without optimisation or debug information: it only proves that clang compiles
-# the tree cleanly.
+# checks every source (tests and benchmarks included) with clang and warnings as errors into
+# build-clang/: it only proves that clang compiles the tree cleanly, so the sources are parsed and
+# checked but no code is generated and nothing is linked (tools/syntax-only.sh).
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 dir="$top/build"; extra=(-DPLENWICK_SANITIZE=OFF)
@@ -18,7 +18,14 @@ case "${1:-}" in
   --clang)
     dir="$top/build-clang"
     export CC=clang CXX=clang++
-    extra=(-DPLENWICK_SANITIZE=OFF -DPLENWICK_WERROR=ON -DCMAKE_BUILD_TYPE=None) ;;
+    extra=(-DPLENWICK_SANITIZE=OFF -DPLENWICK_WERROR=ON -DCMAKE_BUILD_TYPE=None
+      "-DCMAKE_CXX_COMPILER_LAUNCHER=$top/tools/syntax-only.sh" "-DCMAKE_C_COMPILER_LAUNCHER=$top/tools/syntax-only.sh") ;;
 esac
 cmake -S "$top" -B "$dir" -G Ninja "${extra[@]}" >/dev/null
+if [ "$dir" = "$top/build-clang" ]; then
+  # The object files only: they are empty, and there is nothing to link.
+  mapfile -t objects < <(ninja -C "$dir" -t targets all | sed -n 's/^\(.*\.o\): .*/\1/p')
+  ninja -C "$dir" ${CMAKE_BUILD_PARALLEL_LEVEL:+-j "$CMAKE_BUILD_PARALLEL_LEVEL"} "${objects[@]}"
+  exit 0
+fi
 cmake --build "$dir"

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs libFuzzer targets of tests/fuzz/ with clang (ASan + UBSan) for a fixed time.
-# Usage: tools/fuzz.sh [target] [seconds]   (default: every target, 60 seconds each)
+# Usage: tools/fuzz.sh [--build-only | --prebuilt] [target] [seconds]
+#   (default: every target, 60 seconds each). --build-only builds the targets and runs none;
+#   --prebuilt runs targets built before without building them again, so that several can run
+#   side by side (the cmake targets share one build folder, which two configures at once break).
 #
 # Standalone targets (tests/fuzz/fuzz_*.cpp) are compiled from their sources into build-fuzz/.
 # Sub-folder targets (fuzz_movie_loader, fuzz_compile_script) are built by cmake in
@@ -10,6 +13,11 @@
 # and also printed (gzip, base64) so that it can be taken from a log.
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build=1; run=1
+case "${1:-}" in
+  --build-only) run=0; shift ;;
+  --prebuilt) build=0; shift ;;
+esac
 secs="${2:-60}"
 corpus="${PLENWICK_CORPUS_DIR:-$top/../shared/corpus}"
 limits=(-rss_limit_mb=2048 -malloc_limit_mb=512 -timeout=10 -print_final_stats=1)
@@ -17,6 +25,7 @@ limits=(-rss_limit_mb=2048 -malloc_limit_mb=512 -timeout=10 -print_final_stats=1
 # Runs a built target for `secs` seconds; on failure prints the kept inputs and fails.
 run_target() {
   local exe="$1" work="$2"; shift 2
+  [ "$run" = 1 ] || return 0
   mkdir -p "$work/corpus" "$work/artifacts"
   rm -f "$work"/artifacts/*
   echo "fuzz: $(basename "$exe") for ${secs} s"
@@ -72,27 +81,29 @@ for t in "${!sources[@]}"; do
   if [ -n "${1:-}" ] && [ "$1" != "$t" ]; then continue; fi
   mkdir -p "$out"
   srcs=(); for s in ${sources[$t]}; do srcs+=("$top/$s"); done
-  clang++ "${flags[@]}" "$top/tests/fuzz/$t.cpp" "${srcs[@]}" ${libs[$t]} -o "$out/$t"
   mkdir -p "$out/corpus-$t"
   seeds=(); [ -d "$top/tests/fuzz/seeds/$t" ] && seeds=("$top/tests/fuzz/seeds/$t")
-  if [ "$t" = fuzz_media_reader ]; then
+  if [ "$build" = 0 ]; then
+    :
+  elif [ "$t" = fuzz_media_reader ]; then
     # Seeds made by FFmpeg's encoders: one small file of each kind the reader opens.
     clang++ -std=c++20 -O1 -I"$top" "$top/tests/fuzz/media_reader_seeds.cpp" ${libs[$t]} -o "$out/media_reader_seeds"
     rm -rf "$out/seeds-$t"; mkdir -p "$out/seeds-$t"
     "$out/media_reader_seeds" "$out/seeds-$t"
-    seeds+=("$out/seeds-$t")
-  fi
-  if [ "$t" = fuzz_sound ]; then
+  elif [ "$t" = fuzz_sound ]; then
     # Seeds made by FFmpeg's encoders: a short tone in each of several sound files.
     clang++ -std=c++20 -O1 -I"$top" "$top/tests/fuzz/sound_seeds.cpp" ${libs[$t]} -o "$out/sound_seeds"
     rm -rf "$out/seeds-$t"; mkdir -p "$out/seeds-$t"
     "$out/sound_seeds" "$out/seeds-$t"
-    seeds+=("$out/seeds-$t")
   fi
+  if [ "$build" = 1 ]; then
+    clang++ "${flags[@]}" "$top/tests/fuzz/$t.cpp" "${srcs[@]}" ${libs[$t]} -o "$out/$t"
+  fi
+  case "$t" in fuzz_media_reader | fuzz_sound) seeds+=("$out/seeds-$t") ;; esac
   dict=(); [ -f "$top/tests/fuzz/$t.dict" ] && dict=(-dict="$top/tests/fuzz/$t.dict")
   if [ -n "${bounded[$t]+x}" ]; then
     run_target "$out/$t" "$out/run-$t" "$out/corpus-$t" "${seeds[@]}" "${dict[@]}" -max_len=65536
-  else
+  elif [ "$run" = 1 ]; then
     "$out/$t" -max_total_time="$secs" -max_len=65536 "$out/corpus-$t" "${seeds[@]}"
   fi
 done
@@ -103,7 +114,7 @@ wanted=()
 for t in fuzz_movie_loader fuzz_compile_script fuzz_project fuzz_installer_archive; do
   if [ -z "${1:-}" ] || [ "$1" = "$t" ]; then wanted+=("$t"); fi
 done
-if [ "${#wanted[@]}" -gt 0 ]; then
+if [ "${#wanted[@]}" -gt 0 ] && [ "$build" = 1 ]; then
   CC=clang CXX=clang++ cmake -S "$top" -B "$cbuild" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined" \
     -DPLENWICK_BUILD_BENCH=OFF -DPLENWICK_BUILD_TESTS=ON >/dev/null

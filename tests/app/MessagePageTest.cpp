@@ -46,6 +46,8 @@ class MessagePageTest : public MainWindowFixture {
     window_->Show(true);
     QWidget* top = window_->GetWindowRef()->Widget();
     QApplication::setActiveWindow(top);
+    // The undo keys are the window's shortcuts: they act only once it is the active window.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(top));
     // The Message tab, clicked.
     auto* tabs = qobject_cast<QTabBar*>(apptest::WidgetOf(window_->GetWindowRef(), "tbPl", 0));
     ASSERT_NE(tabs, nullptr);

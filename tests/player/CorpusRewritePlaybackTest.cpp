@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -75,32 +76,63 @@ TEST(CorpusRewritePlayback, RewrittenMoviesTraceTheirRecordedOutput) {
   ScratchFolder scratch;
   ASSERT_FALSE(scratch.Path().empty());
   const auto& directKnown = corpusmovies::KnownPlaybackDifferences();
+  std::vector<CorpusMovie> chosen;
+  for (const CorpusMovie& c : corpusmovies::ChoosePlayableMovies(corpus)) {
+    if (directKnown.count(c.name) == 0) chosen.push_back(c);
+  }
+
+  // Each movie's folder is copied and its movies rewritten by workers side by side (a start of
+  // rewrite-movie costs more than its work): per movie, the copy's failure, the first reason
+  // rewrite-movie gave, and how many files it rewrote.
+  struct Copied {
+    std::string copyError;
+    std::string reason;
+    int rewritten = 0;
+  };
+  std::vector<Copied> copied(chosen.size());
+  const int pages = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 6u));
+  std::atomic<size_t> next{0};
+  auto work = [&](int worker) {
+    for (size_t i = next++; i < chosen.size(); i = next++) {
+      const CorpusMovie& c = chosen[i];
+      const fs::path folder = scratch.Path() / c.name;
+      std::error_code ec;
+      fs::copy(c.folder, folder, fs::copy_options::recursive, ec);
+      if (ec) {
+        copied[i].copyError = ec.message();
+        continue;
+      }
+      const fs::path errFile = scratch.Path() / ("stderr-" + std::to_string(worker) + ".txt");
+      for (const auto& entry : fs::recursive_directory_iterator(c.folder)) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".swf") continue;
+        const fs::path copy = folder / fs::relative(entry.path(), c.folder);
+        fs::remove(copy, ec);
+        const std::string why = Rewrite(entry.path(), copy, errFile);
+        if (why.empty()) {
+          ++copied[i].rewritten;
+        } else if (copied[i].reason.empty()) {
+          copied[i].reason = why;
+        }
+      }
+    }
+  };
+  std::vector<std::thread> workers;
+  for (int w = 0; w < pages; ++w) workers.emplace_back(work, w);
+  for (std::thread& t : workers) t.join();
+
   std::vector<CorpusMovie> played;
   std::vector<playertest::Movie> movies;
   std::map<std::string, std::string> refused;  // movie -> reason
   int rewrittenFiles = 0;
-  for (const CorpusMovie& c : corpusmovies::ChoosePlayableMovies(corpus)) {
-    if (directKnown.count(c.name) != 0) continue;
-    const fs::path folder = scratch.Path() / c.name;
-    std::error_code ec;
-    fs::copy(c.folder, folder, fs::copy_options::recursive, ec);
-    ASSERT_FALSE(ec) << c.name << ": " << ec.message();
-    std::string reason;
-    for (const auto& entry : fs::recursive_directory_iterator(c.folder)) {
-      if (!entry.is_regular_file() || entry.path().extension() != ".swf") continue;
-      const fs::path copy = folder / fs::relative(entry.path(), c.folder);
-      fs::remove(copy, ec);
-      const std::string why = Rewrite(entry.path(), copy, scratch.Path() / "stderr.txt");
-      if (why.empty()) {
-        ++rewrittenFiles;
-      } else if (reason.empty()) {
-        reason = why;
-      }
-    }
-    if (!reason.empty()) {
-      refused[c.name] = reason;
+  for (size_t i = 0; i < chosen.size(); ++i) {
+    const CorpusMovie& c = chosen[i];
+    ASSERT_EQ(copied[i].copyError, "") << c.name;
+    rewrittenFiles += copied[i].rewritten;
+    if (!copied[i].reason.empty()) {
+      refused[c.name] = copied[i].reason;
       continue;
     }
+    const fs::path folder = scratch.Path() / c.name;
     playertest::Movie m;
     m.name = c.name;
     m.swf = folder / "test.swf";
@@ -111,7 +143,6 @@ TEST(CorpusRewritePlayback, RewrittenMoviesTraceTheirRecordedOutput) {
     played.push_back(c);
   }
   ASSERT_FALSE(movies.empty());
-  const int pages = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 6u));
   const playertest::PlayRun run = playertest::Play(movies, pages);
   ASSERT_EQ(run.error, "");
   ASSERT_EQ(run.results.size(), movies.size());
