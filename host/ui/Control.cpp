@@ -205,6 +205,13 @@ bool Control::SetText(const std::wstring& text) {
   return true;
 }
 
+bool Control::SetBuddy(Control& field) {
+  auto* label = Alive() ? qobject_cast<QLabel*>(d_->widget) : nullptr;
+  if (label == nullptr || !field.Alive()) return false;
+  label->setBuddy(field.d_->widget);
+  return true;
+}
+
 Rect Control::Bounds() const {
   if (!Alive()) return {};
   QWidget* w = d_->widget;

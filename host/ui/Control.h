@@ -54,6 +54,9 @@ class Control : public std::enable_shared_from_this<Control> {
   // The title of buttons, the text of static texts and edit fields.
   std::wstring Text() const;
   bool SetText(const std::wstring& text);
+  // A label names that field: the letter after '&' in the label's text is underlined and Alt
+  // with it moves the keyboard focus to the field. False for a control that is no label.
+  bool SetBuddy(Control& field);
 
   Rect Bounds() const;  // window content coordinates
   // A text field's text is now the program's: the field's own undo no longer takes the undo
