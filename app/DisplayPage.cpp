@@ -138,6 +138,8 @@ void DisplayPage::ShowDisplay(PreloaderDisplay* display) {
 
   BuildPreview(display);
   display->CreatePanel(*this, panelParent_.get(), kPanelOrigin);
+  // The panel's controls are read (and tabbed through) where they stand, before Rotate and Skew.
+  if (panelParent_) panelParent_->OrderFocusByPlace();
   panelOwner_ = display;
   EnableControls(true);
 }

@@ -70,7 +70,7 @@ set(PLENWICK_PLAYER_TESTS
   CorpusTargetPlayerTest DisplayPlayerTest EffectsPlayerTest HtmlPagePlayer ImportPlayerTest
   MainWindowPlayerTest MessagePlayerTest PreloaderPlayerTest ProjectorPlayerTest RuffleFrameSourceTest
   SaverPrograms SoundPlayer TextRendering
-  DisplayPageTest.ThePreviewControlShowsTheDisplay
+  DesktopPlayerTest.TheFullPreviewClosesWithEscapeAndCtrlW DisplayPageTest.ThePreviewControlShowsTheDisplay
   SwfPreviewControlTest.TheBundlesPlugInShowsADisplayOnlyPreview)
 
 # plenwick_player_weights(<test executable>)

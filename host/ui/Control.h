@@ -110,6 +110,10 @@ class Control : public std::enable_shared_from_this<Control> {
 
   // The window's keyboard focus.
   bool Focus();
+  // Puts the controls inside this one into the focus chain in the order they read: row by row
+  // from the top, each row from the left, a group read through before what follows it. For
+  // controls made in code, which join the chain at its end.
+  bool OrderFocusByPlace();
 
  private:
   friend class Window;

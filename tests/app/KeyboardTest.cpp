@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -87,6 +88,52 @@ void CheckLabelLetters(QWidget* root, std::map<QChar, std::string> taken, const 
   std::vector<bool> after;
   for (QRadioButton* r : root->findChildren<QRadioButton*>()) after.push_back(r->isChecked());
   EXPECT_EQ(after, checked) << where << ": a label's letter chose a button";
+}
+
+// Whether `a` reads before `b`: a row above, or the same row (either one's middle lies within
+// the other's height) and further left.
+bool ReadsBefore(const QRect& a, const QRect& b) {
+  const bool sameRow = (a.center().y() >= b.top() && a.center().y() <= b.bottom()) ||
+                       (b.center().y() >= a.top() && b.center().y() <= a.bottom());
+  return sameRow ? a.left() < b.left() : a.center().y() < b.center().y();
+}
+
+// Whether `a` comes before `b` as the window reads: compared where their containers part (the
+// children of their nearest common container that hold each), so that a group box is read
+// through before what follows it.
+bool ComesBefore(QWidget* a, QWidget* b) {
+  for (QWidget* common = a->parentWidget(); common != nullptr; common = common->parentWidget()) {
+    if (!common->isAncestorOf(b)) continue;
+    QWidget* holdsA = a;
+    while (holdsA->parentWidget() != common) holdsA = holdsA->parentWidget();
+    QWidget* holdsB = b;
+    while (holdsB->parentWidget() != common) holdsB = holdsB->parentWidget();
+    return ReadsBefore(holdsA->geometry(), holdsB->geometry());
+  }
+  return false;
+}
+
+std::string Described(QWidget* w) {
+  std::string text = w->objectName().toStdString();
+  if (auto* b = qobject_cast<QAbstractButton*>(w)) text += " \"" + b->text().toStdString() + "\"";
+  return text + " at " + std::to_string(w->mapTo(w->window(), QPoint()).x()) + "," +
+         std::to_string(w->mapTo(w->window(), QPoint()).y());
+}
+
+// The controls Tab (or Shift+Tab) visits from `start` until the focus comes back to it (at
+// most `limit` presses).
+std::vector<QWidget*> TabWalk(QWidget* start, bool backwards, int limit = 200) {
+  std::vector<QWidget*> visited;
+  start->setFocus(Qt::TabFocusReason);
+  for (int i = 0; i < limit; ++i) {
+    QWidget* focus = QApplication::focusWidget();
+    if (focus == nullptr) break;
+    QTest::keyClick(focus, backwards ? Qt::Key_Backtab : Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
+    QWidget* next = QApplication::focusWidget();
+    if (next == nullptr || next == start) break;
+    visited.push_back(next);
+  }
+  return visited;
 }
 
 class KeyboardTest : public MainWindowFixture {
@@ -196,6 +243,42 @@ TEST_F(KeyboardTest, EveryLabelOfEachPageNamesItsFieldByALetterOfItsOwn) {
   EXPECT_GE(root_->findChild<QWidget*>("displayPane")->findChildren<QLabel*>().size(), 8);
 }
 
+// Tab visits every control of each page once, in reading order (the Display page with a
+// display's panel shown), then leaves the page; Shift+Tab visits them in reverse.
+TEST_F(KeyboardTest, TabWalksEachPageInReadingOrder) {
+  ASSERT_TRUE(apptest::PickInPalette(*window_, "Segments", "LED Row"));
+  QApplication::setActiveWindow(root_);
+  for (int page = 0; page < 5; ++page) {
+    tabs_->setCurrentIndex(page);
+    ASSERT_EQ(ShownPage(), page);
+    QWidget* pane = root_->findChild<QWidget*>(kPanes[page]);
+    std::vector<QWidget*> expected = Reachable(root_);
+    std::erase_if(expected, [&](QWidget* w) { return !pane->isAncestorOf(w); });
+    std::vector<QWidget*> walked = TabWalk(tabs_, false);
+    std::vector<QWidget*> onPage;
+    for (QWidget* w : walked)
+      if (pane->isAncestorOf(w)) onPage.push_back(w);
+    // The page's controls come first, each once, and none is left out.
+    ASSERT_GE(walked.size(), onPage.size());
+    EXPECT_TRUE(std::equal(onPage.begin(), onPage.end(), walked.begin())) << kPanes[page];
+    EXPECT_EQ(onPage.size(), expected.size()) << kPanes[page];
+    for (QWidget* w : expected)
+      EXPECT_EQ(std::count(onPage.begin(), onPage.end(), w), 1) << kPanes[page] << ": " << Described(w);
+    for (size_t i = 1; i < onPage.size(); ++i)
+      EXPECT_TRUE(ComesBefore(onPage[i - 1], onPage[i]))
+          << kPanes[page] << ": " << Described(onPage[i - 1]) << " before " << Described(onPage[i]);
+    // Backwards from the first control after the page: the same controls the other way round.
+    if (walked.size() > onPage.size()) {
+      std::vector<QWidget*> back = TabWalk(walked[onPage.size()], true);
+      std::vector<QWidget*> backOnPage;
+      for (QWidget* w : back)
+        if (pane->isAncestorOf(w)) backOnPage.push_back(w);
+      std::reverse(backOnPage.begin(), backOnPage.end());
+      EXPECT_EQ(backOnPage, onPage) << kPanes[page];
+    }
+  }
+}
+
 // The dialogs made from interface files, each on its own.
 TEST(KeyboardLetters, EveryLabelOfEachDialogNamesItsFieldByALetterOfItsOwn) {
   host::ui::InterfaceFolder folder;
@@ -221,6 +304,45 @@ TEST(KeyboardLetters, EveryLabelOfEachDialogNamesItsFieldByALetterOfItsOwn) {
     window->Dispose();
   }
   EXPECT_GE(dialogs, 4);
+}
+
+// The dialogs whose controls stand in rows: Tab visits each reachable control once, in reading
+// order; the background image's thumbnail, a picture, is no stop.
+TEST(KeyboardOrder, TabWalksTheDialogsInReadingOrder) {
+  host::ui::InterfaceFolder folder;
+  ASSERT_TRUE(folder.Open(std::string(PLENWICK_SOURCE_DIR) + "/resources/interface"));
+  const struct {
+    const char* name;
+    std::vector<const char*> hidden;  // the panes of other tabs
+  } dialogs[] = {
+      {"IDD_BGIMAGE_SETTINGS", {}},
+      {"IDD_PREFS", {"updatesPane", "warningPane"}},
+      {"IDD_WARNING_IMPORT_IMAGES", {}},
+      {"IDD_WARNING_EXTERNAL_TARGET", {}},
+  };
+  for (const auto& dialog : dialogs) {
+    std::shared_ptr<host::ui::Window> window = folder.CreateWindow(dialog.name);
+    ASSERT_TRUE(window) << dialog.name;
+    QWidget* root = window->Widget();
+    for (const char* pane : dialog.hidden) root->findChild<QWidget*>(pane)->hide();
+    root->show();
+    QApplication::setActiveWindow(root);
+    std::vector<QWidget*> reachable = Reachable(root);
+    ASSERT_FALSE(reachable.empty()) << dialog.name;
+    QWidget* first = *std::min_element(reachable.begin(), reachable.end(), ComesBefore);
+    std::vector<QWidget*> walked = TabWalk(first, false);
+    walked.insert(walked.begin(), first);
+    EXPECT_EQ(walked.size(), reachable.size()) << dialog.name;
+    for (QWidget* w : reachable)
+      EXPECT_EQ(std::count(walked.begin(), walked.end(), w), 1) << dialog.name << ": " << Described(w);
+    for (size_t i = 1; i < walked.size(); ++i)
+      EXPECT_TRUE(ComesBefore(walked[i - 1], walked[i]))
+          << dialog.name << ": " << Described(walked[i - 1]) << " before " << Described(walked[i]);
+    if (QWidget* thumbnail = root->findChild<QWidget*>("imagePreview")) {
+      EXPECT_EQ(std::count(walked.begin(), walked.end(), thumbnail), 0);
+    }
+    window->Dispose();
+  }
 }
 
 }  // namespace
