@@ -139,6 +139,8 @@ void DisplayPage::ShowDisplay(PreloaderDisplay* display) {
   BuildPreview(display);
   panel_ = MakeDisplayPanel(*display);
   panel_->CreatePanel(*this, panelParent_.get(), kPanelOrigin);
+  // The panel's controls are read (and tabbed through) where they stand, before Rotate and Skew.
+  if (panelParent_) panelParent_->OrderFocusByPlace();
   EnableControls(true);
 }
 
@@ -253,20 +255,12 @@ bool DisplayPage::ApplyToDisplay() {
 }
 
 void DisplayPage::UpdateAlignedPosition() {
-  if (!alignToDoc_.IsChecked()) return;
-  const int32_t stageWidth = project_.GetTargetWidth(), stageHeight = project_.GetTargetHeight();
-  const int32_t width = width_.GetInt(), height = height_.GetInt();
-  int32_t x = 0, y = 0;
-  if (hCenter_.IsSelected())
-    x = (stageWidth >> 1) - (width >> 1);
-  else if (hRight_.IsSelected())
-    x = stageWidth - width;
-  if (vMiddle_.IsSelected())
-    y = (stageHeight >> 1) - (height >> 1);
-  else if (vBottom_.IsSelected())
-    y = stageHeight - height;
-  x_.SetInt(x, true);
-  y_.SetInt(y, true);
+  // A display aligned to the stage moves with its new size in the same step: the place is
+  // stored, not only shown (a place only shown would be stored by the next step instead, and
+  // Undo would then restore each size with the place of the size before it).
+  if (display_ == nullptr || !alignToDoc_.IsChecked()) return;
+  display_->AlignToDocument(project_);
+  ShowPosition();
 }
 
 void DisplayPage::CountDisplayChange() {

@@ -531,6 +531,7 @@ bool MainWindow::BuildMovie(const WideString& path) {
   // replaces it only once it is complete.
   const WideString temporary = TemporarySibling(path);
   PreloaderBuilder builder;
+  builder.SetChosenOutputPath(path);
   if (!builder.Build(temporary, project_, true)) {
     buildError_ = builder.GetError();
     DeleteFileAtPath(temporary, false);
@@ -538,7 +539,7 @@ bool MainWindow::BuildMovie(const WideString& path) {
   }
   fs::rename(fs::path(WideToUtf8(temporary)), output, ec);
   if (ec) {
-    buildError_ = "The movie could not be put in place: " + ec.message() + ".";
+    buildError_ = "The movie could not be put in place as " + WideToUtf8(path) + ": " + ec.message() + ".";
     DeleteFileAtPath(temporary, false);
     return false;
   }

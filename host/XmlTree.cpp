@@ -182,6 +182,26 @@ struct Builder {
   }
 };
 
+// What a parse failure means to the person who opened the file, in place of the parser's own
+// wording. A file that fails at its first byte is no such document at all.
+std::string PlainReason(XML_Error code, bool atFirstByte) {
+  if (atFirstByte && code != XML_ERROR_NO_ELEMENTS) return "it is another kind of file, or a damaged one";
+  switch (code) {
+    case XML_ERROR_NO_ELEMENTS: return "the file is empty or holds no document";
+    case XML_ERROR_UNCLOSED_TOKEN:
+    case XML_ERROR_PARTIAL_CHAR:
+    case XML_ERROR_UNCLOSED_CDATA_SECTION: return "the file ends in the middle of its text: it was cut short";
+    case XML_ERROR_UNKNOWN_ENCODING:
+    case XML_ERROR_INCORRECT_ENCODING: return "its characters are in an encoding the program does not read";
+    case XML_ERROR_TAG_MISMATCH:
+    case XML_ERROR_JUNK_AFTER_DOC_ELEMENT:
+      return "its parts do not fit together: it was changed by another program or damaged";
+    case XML_ERROR_INVALID_TOKEN:
+    case XML_ERROR_BAD_CHAR_REF: return "it holds characters that have no place in such a document: it is damaged";
+    default: return "it is another kind of file, or a damaged one";
+  }
+}
+
 }  // namespace
 
 bool Parse(std::string_view bytes, Document& out, std::string* error, const Limits& limits) {
@@ -217,7 +237,7 @@ bool Parse(std::string_view bytes, Document& out, std::string* error, const Limi
   const XML_Status status = XML_Parse(parser, bytes.data(), static_cast<int>(bytes.size()), XML_TRUE);
   std::string why;
   if (status != XML_STATUS_OK || !b.failure.empty()) {
-    why = !b.failure.empty() ? b.failure : std::string(XML_ErrorString(XML_GetErrorCode(parser)));
+    why = !b.failure.empty() ? b.failure : PlainReason(XML_GetErrorCode(parser), XML_GetCurrentByteIndex(parser) <= 0);
     why += " (line " + std::to_string(XML_GetCurrentLineNumber(parser)) + ")";
   }
   XML_ParserFree(parser);

@@ -180,9 +180,11 @@ bool PreloaderBuilder::Build(const WideString& outputPath, PreloaderData& projec
   finalOutputPath_ = outputPath;
   anmDisplay_ = false;
 
+  // The file as the user knows it, for the messages.
+  const std::string named = ShownInMessage(WideToUtf8(chosenOutputPath_.empty() ? outputPath : chosenOutputPath_));
   if (!replace && PathExists(FromWorkingFolder(outputPath))) return Fail("The output file exists already.");
   if (IsSameFile(outputPath, project.GetTargetUrl()))
-    return Fail("The output file " + ShownInMessage(WideToUtf8(outputPath)) +
+    return Fail("The output file " + named +
                 " is the target movie itself, which the build would "
                 "replace.");
 
@@ -248,7 +250,8 @@ bool PreloaderBuilder::Build(const WideString& outputPath, PreloaderData& projec
     writer.SetMovieParameters(width * 20, height * 20, fps, static_cast<uint8_t>(GetMovieVersion()));
     SubstituteMissingFonts();
     if (!writer.Open(writePath, compress ? true : replace)) {
-      Fail("The movie cannot be written to " + ShownInMessage(WideToUtf8(writePath)) + ErrnoText(writer.LastError()));
+      Fail("The movie cannot be written to " + (compress ? ShownInMessage(WideToUtf8(writePath)) : named) +
+           ErrnoText(writer.LastError()));
     } else if (WriteMovie(writer)) {
       writer.AddTag(std::make_unique<EndTag>());
       const uint64_t tagBytes = writer.GetTagBytes();
@@ -268,8 +271,7 @@ bool PreloaderBuilder::Build(const WideString& outputPath, PreloaderData& projec
   if (compress) {
     errno = 0;
     if (ok && !CompressSwfFile(tempPath, outputPath, replace))
-      ok = Fail("The compressed movie could not be written to " + ShownInMessage(WideToUtf8(outputPath)) +
-                ErrnoText(errno) + ".");
+      ok = Fail("The compressed movie could not be written to " + named + ErrnoText(errno) + ".");
     DeleteFileAtPath(tempPath);
   }
   if (!ok) writtenSize_ = 0;

@@ -39,6 +39,9 @@ class PreloaderBuilder {
   // Writes the preloader movie of the project to the path (an existing file is replaced
   // only with `replace`). The project's preview flags choose the mode.
   [[nodiscard]] bool Build(const WideString& outputPath, PreloaderData& project, bool replace);
+  // The file the user chose, when Build writes a temporary file that then replaces it: the
+  // messages name this file instead of the temporary one. Empty: the path given to Build.
+  void SetChosenOutputPath(const WideString& path) { chosenOutputPath_ = path; }
 
   // The SWF version of the movie built for the project: the project's, at least 6 for a
   // compressed movie (players of version 5 read no compressed movies).
@@ -167,6 +170,7 @@ class PreloaderBuilder {
   uint16_t* depths_ = nullptr;        // the last depth used on the main timeline
   const WideString* outputPath_ = nullptr;
   WideString finalOutputPath_;
+  WideString chosenOutputPath_;
   PreloaderData* project_ = nullptr;
   int32_t firstMergedFrame_ = 0;
   uint16_t displaySpriteId_ = 0;

@@ -74,7 +74,7 @@ bool PreviewProjector::Start(const WideString& moviePath, const std::function<vo
   RemovePrevious(pump);
   if (player_.empty()) return false;
   if (!WriteMacProjector(moviePath, projector_, ProjectorSettings(), true)) return false;
-  const pid_t pid = host::process::Spawn(player_, {WideToUtf8(projector_)});
+  const pid_t pid = host::process::Spawn(player_, {"--preview", WideToUtf8(projector_)});
   if (pid <= 0) return false;
   process_ = pid;
   if (!reaper_) {

@@ -3,9 +3,9 @@
 // The projector is "Plenwick Preview" in the program's temporary sub-folder (made unique to the
 // running program, as every temporary name is). Starting a preview
 // first quits the one that still runs and waits until it has gone, then writes the projector
-// (default settings) and starts the player program on it. The preview then runs by itself; the
-// next preview, or the end of this object, quits it; one that ends by itself is reaped soon
-// after (from the event loop).
+// (default settings) and starts the player program on it as a preview (--preview). The preview
+// then runs by itself; the next preview, or the end of this object, quits it; one that ends by
+// itself is reaped soon after (from the event loop).
 #pragma once
 
 #include <sys/types.h>

@@ -25,3 +25,7 @@ bool StaticText::SetTextById(int stringNumber, bool redraw) {
 }
 
 WideString StaticText::GetText() const { return Live() ? WideString(control_->Text()) : WideString(); }
+
+bool StaticText::SetBuddy(const DialogControl& field) {
+  return Live() && field.GetControlRef() != nullptr && control_->SetBuddy(*field.GetControlRef());
+}

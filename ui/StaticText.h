@@ -14,4 +14,7 @@ class StaticText : public DialogControl {
   bool SetTextById(int stringNumber, bool redraw);
   bool Clear(bool redraw) { return SetText(WideString(), redraw); }
   WideString GetText() const;
+  // The label names the control: its underlined letter (after '&' in the text) with Alt
+  // moves the keyboard focus there.
+  bool SetBuddy(const DialogControl& field);
 };

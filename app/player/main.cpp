@@ -1,12 +1,15 @@
 // plenwick-player: plays the movie of a projector in a window of the movie's stage size.
 //
 //   plenwick-player [PROJECTOR]
+//   plenwick-player --preview PROJECTOR
 //   plenwick-player --screen-saver FOLDER
 //
 // Without an argument the player reads the movie appended to its own program file. The movie's
 // trace output goes to the standard output, a line per trace. The movie's player commands are
 // carried out: fullscreen, allowscale and showmenu (true or false), and quit; "exec" and
-// "trapallkeys" are refused. The player ends on quit, on SIGTERM or when its window closes.
+// "trapallkeys" are refused. The player ends on quit, on SIGTERM or when its window closes;
+// Ctrl+W closes the window. A preview (the program's full preview of a project) closes with
+// Escape as well; elsewhere Escape is the movie's.
 //
 // In screen-saver mode the player plays a screen saver's movie: "ssaver.swf" of the saver's
 // Resources folder, full screen, with the files beside it for the movie to load. The saver's
@@ -23,6 +26,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeySequence>
+#include <QShortcut>
 #include <QSocketNotifier>
 #include <cstdio>
 #include <cstring>
@@ -66,11 +71,18 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: plenwick-player --screen-saver FOLDER\n");
     return 2;
   }
+  const bool previewMode = argc > 1 && std::strcmp(argv[1], "--preview") == 0;
+  if (previewMode && argc != 3) {
+    std::fprintf(stderr, "usage: plenwick-player --preview PROJECTOR\n");
+    return 2;
+  }
   std::string movie;
   std::string error;
   std::optional<SaverConfig> saver;
   // The projector, or the saver's Resources folder.
-  const std::string source = saverMode ? std::string(argv[2]) : argc > 1 ? std::string(argv[1]) : "/proc/self/exe";
+  const std::string source = saverMode || previewMode ? std::string(argv[2])
+                             : argc > 1               ? std::string(argv[1])
+                                                      : "/proc/self/exe";
   if (saverMode) {
     SaverConfig config;
     if (!ReadSaverResources(source, movie, config, error)) {
@@ -113,6 +125,16 @@ int main(int argc, char** argv) {
     if (saver->hideMouseCursor) QGuiApplication::setOverrideCursor(QCursor(Qt::BlankCursor));
   }
   host::web::PlayerCommands commands(view, [] { QCoreApplication::exit(0); });
+  // The keys that close the window, wherever the focus is inside it (the page's own widgets
+  // included).
+  if (!saver) {
+    QList<QKeySequence> closing{QKeySequence(Qt::CTRL | Qt::Key_W)};
+    if (previewMode) closing.append(QKeySequence(Qt::Key_Escape));
+    auto* close = new QShortcut(&view);
+    close->setKeys(closing);
+    close->setContext(Qt::WindowShortcut);
+    QObject::connect(close, &QShortcut::activated, &view, [&view] { view.close(); });
+  }
   view.onTrace = [](const QString& line) {
     const QByteArray bytes = line.toUtf8() + '\n';
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);

@@ -1,5 +1,8 @@
 #include "host/ui/Control.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
@@ -202,6 +205,13 @@ bool Control::SetText(const std::wstring& text) {
     g->setTitle(t);
   else
     return false;
+  return true;
+}
+
+bool Control::SetBuddy(Control& field) {
+  auto* label = Alive() ? qobject_cast<QLabel*>(d_->widget) : nullptr;
+  if (label == nullptr || !field.Alive()) return false;
+  label->setBuddy(field.d_->widget);
   return true;
 }
 
@@ -425,6 +435,58 @@ bool IsLetterCharacter(char32_t c) {
   if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
   if (c > 0x10FFFF) return false;
   return QChar::isLetter(char32_t(c));
+}
+
+namespace {
+
+// The children of the widget in reading order: rows from the top (a child whose middle lies
+// within the height of a row's first child, or that holds that child's middle, is in its row),
+// each row from the left.
+std::vector<QWidget*> ChildrenAsRead(QWidget* parent) {
+  std::vector<QWidget*> children;
+  for (QObject* o : parent->children()) {
+    auto* w = qobject_cast<QWidget*>(o);
+    if (w != nullptr && !w->isWindow()) children.push_back(w);
+  }
+  std::stable_sort(children.begin(), children.end(), [](QWidget* a, QWidget* b) {
+    return a->geometry().top() != b->geometry().top() ? a->geometry().top() < b->geometry().top()
+                                                      : a->geometry().left() < b->geometry().left();
+  });
+  std::vector<QWidget*> ordered;
+  for (size_t first = 0; first < children.size();) {
+    const QRect lead = children[first]->geometry();
+    size_t end = first + 1;
+    while (end < children.size()) {
+      const QRect g = children[end]->geometry();
+      const bool sameRow = (g.center().y() >= lead.top() && g.center().y() <= lead.bottom()) ||
+                           (lead.center().y() >= g.top() && lead.center().y() <= g.bottom());
+      if (!sameRow) break;
+      ++end;
+    }
+    std::vector<QWidget*> row(children.begin() + long(first), children.begin() + long(end));
+    std::stable_sort(row.begin(), row.end(),
+                     [](QWidget* a, QWidget* b) { return a->geometry().left() < b->geometry().left(); });
+    ordered.insert(ordered.end(), row.begin(), row.end());
+    first = end;
+  }
+  return ordered;
+}
+
+void FocusableAsRead(QWidget* parent, std::vector<QWidget*>& out) {
+  for (QWidget* w : ChildrenAsRead(parent)) {
+    if ((w->focusPolicy() & Qt::TabFocus) && w->focusProxy() == nullptr) out.push_back(w);
+    FocusableAsRead(w, out);
+  }
+}
+
+}  // namespace
+
+bool Control::OrderFocusByPlace() {
+  if (!Alive()) return false;
+  std::vector<QWidget*> order;
+  FocusableAsRead(d_->widget, order);
+  for (size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+  return true;
 }
 
 bool Control::Focus() {

@@ -54,6 +54,9 @@ class Control : public std::enable_shared_from_this<Control> {
   // The title of buttons, the text of static texts and edit fields.
   std::wstring Text() const;
   bool SetText(const std::wstring& text);
+  // A label names that field: the letter after '&' in the label's text is underlined and Alt
+  // with it moves the keyboard focus to the field. False for a control that is no label.
+  bool SetBuddy(Control& field);
 
   Rect Bounds() const;  // window content coordinates
   // A text field's text is now the program's: the field's own undo no longer takes the undo
@@ -107,6 +110,10 @@ class Control : public std::enable_shared_from_this<Control> {
 
   // The window's keyboard focus.
   bool Focus();
+  // Puts the controls inside this one into the focus chain in the order they read: row by row
+  // from the top, each row from the left, a group read through before what follows it. For
+  // controls made in code, which join the chain at its end.
+  bool OrderFocusByPlace();
 
  private:
   friend class Window;

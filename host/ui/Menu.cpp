@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QShortcut>
 
 #include "host/ui/Application.h"
 #include "host/ui/Event.h"
@@ -247,6 +248,16 @@ bool MenuBar::AttachTo(Window& window) {
       // The bar keeps the window's width.
       root->installEventFilter(new BarWidthFilter(bar, root));
     }
+    // F10 opens the first menu, from anywhere in the window.
+    auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), bar, nullptr, nullptr, Qt::WindowShortcut);
+    QObject::connect(f10, &QShortcut::activated, bar, [bar] {
+      for (QAction* a : bar->actions()) {
+        if (a->menu() != nullptr && a->isVisible() && a->isEnabled()) {
+          bar->setActiveAction(a);
+          return;
+        }
+      }
+    });
   }
   bar->show();
   g_menuBarWindow = window.weak_from_this();

@@ -17,7 +17,10 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QRadioButton>
 #include <QScreen>
+#include <QShortcut>
+#include <QShortcutEvent>
 #include <QTabBar>
 #include <QTextDocument>
 #include <QTimer>
@@ -128,6 +131,23 @@ char32_t KeyCharacter(const QKeyEvent* k) {
   return char32_t(text[0]);
 }
 
+// Shows the page of the tab chosen by a key and puts the focus on the page's first control,
+// the control Tab would reach from the tabs (the tabs keep it when the page has none).
+void ShowPageByKey(QTabBar* tabs, int index) {
+  tabs->setCurrentIndex(index);
+  for (QWidget* w = tabs->nextInFocusChain(); w != tabs; w = w->nextInFocusChain()) {
+    if (w->window() == tabs->window() && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) &&
+        w->focusProxy() == nullptr && tabs->parentWidget()->isAncestorOf(w) && !tabs->isAncestorOf(w)) {
+      // The first control after the tabs that belongs to a page shown beside them.
+      if (w->mapTo(tabs->window(), QPoint()).y() > tabs->mapTo(tabs->window(), QPoint()).y()) {
+        w->setFocus(Qt::TabFocusReason);
+        return;
+      }
+    }
+  }
+  tabs->setFocus(Qt::TabFocusReason);
+}
+
 void Collect(QWidget* w, std::vector<QWidget*>& out) {
   for (QObject* o : w->children()) {
     if (!o->isWidgetType()) continue;
@@ -221,6 +241,20 @@ void Window::Hook(QWidget* w) {
       ControlFor(w)->SetValue(index + 1);
       SendControlHit(w);
     });
+    // Ctrl+Tab and Ctrl+PgDn show the next page, Ctrl+Shift+Tab and Ctrl+PgUp the one before,
+    // wherever the focus is in the window; both ends lead round to the other.
+    const auto pageKeys = [t](QList<QKeySequence> keys, int step) {
+      auto* shortcut = new QShortcut(t);
+      shortcut->setKeys(keys);
+      shortcut->setContext(Qt::WindowShortcut);
+      QObject::connect(shortcut, &QShortcut::activated, t, [t, step] {
+        if (t->count() > 0) ShowPageByKey(t, (t->currentIndex() + step + t->count()) % t->count());
+      });
+    };
+    pageKeys({QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)}, 1);
+    pageKeys({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+              QKeySequence(Qt::CTRL | Qt::Key_Backtab), QKeySequence(Qt::CTRL | Qt::Key_PageUp)},
+             -1);
   }
 }
 
@@ -311,6 +345,43 @@ bool Window::OnQtEvent(QWidget* w, QEvent* event) {
         SendControlHit(w);
       }
       return false;
+    }
+    case QEvent::Shortcut: {
+      // A page's letter shows the page as the page keys do.
+      if (auto* tabs = qobject_cast<QTabBar*>(w)) {
+        const QKeySequence key = static_cast<QShortcutEvent*>(event)->key();
+        for (int i = 0; i < tabs->count(); ++i) {
+          if (tabs->isTabEnabled(i) && QKeySequence::mnemonic(tabs->tabText(i)) == key) {
+            ShowPageByKey(tabs, i);
+            return true;
+          }
+        }
+        return false;
+      }
+      // A label's letter moves the focus to the control the label names and presses nothing:
+      // for a group of radio buttons, to the group's chosen button (the first one when none
+      // is), so that choosing stays the user's next key.
+      auto* label = qobject_cast<QLabel*>(w);
+      QWidget* buddy = label != nullptr ? label->buddy() : nullptr;
+      if (buddy == nullptr) return false;
+      QWidget* target = buddy;
+      if (qobject_cast<QRadioButton*>(buddy) != nullptr) {
+        // The group runs along the focus chain up to the control another label names.
+        QWidget* parent = buddy->parentWidget();
+        QList<QWidget*> named;
+        for (QLabel* l : parent->findChildren<QLabel*>()) named.append(l->buddy());
+        for (QWidget* b = buddy; b == buddy || (!named.contains(b) && parent->isAncestorOf(b));
+             b = b->nextInFocusChain()) {
+          auto* radio = qobject_cast<QRadioButton*>(b);
+          if (radio != nullptr && radio->isChecked() && radio->isEnabled() && radio->isVisible()) {
+            target = radio;
+            break;
+          }
+          if (b->nextInFocusChain() == buddy) break;
+        }
+      }
+      if (target->isEnabled()) target->setFocus(Qt::ShortcutFocusReason);
+      return true;
     }
     case QEvent::ShortcutOverride: {
       // Undo and redo keys go to the field only while it holds text of its own that was not

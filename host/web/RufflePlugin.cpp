@@ -64,7 +64,12 @@ PlnError SetWindow(PlnInstance* instance, PlnWindow* window) {
     if (self->view != nullptr) self->view->hide();
     return kPlnNoError;
   }
-  if (self->view == nullptr) self->view = new host::web::RuffleView(RuffleFolder(), host);
+  if (self->view == nullptr) {
+    self->view = new host::web::RuffleView(RuffleFolder(), host);
+    // The view takes the keyboard focus as its host control does: a control that takes none
+    // (a preview among a page's fields) gets no view that Tab could enter and never leave.
+    self->view->SetTakesFocus(host->focusPolicy() != Qt::NoFocus);
+  }
   self->view->setGeometry(0, 0, static_cast<int>(window->width), static_cast<int>(window->height));
   self->view->show();
   return kPlnNoError;

@@ -1,6 +1,8 @@
 #include "host/web/RuffleView.h"
 
+#include <QApplication>
 #include <QBuffer>
+#include <QChildEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -244,6 +246,46 @@ RuffleView::RuffleView(const QString& ruffleFolder, QWidget* parent) : QWidget(p
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(view_);
+}
+
+void RuffleView::SetTakesFocus(bool takes) {
+  if (takes == takesFocus_) return;
+  takesFocus_ = takes;
+  if (!takes) {
+    // The web engine makes its own widgets inside the view as the page loads, and may give
+    // them the focus itself: each one is caught as it comes, and a focus that moves into the
+    // view anyway goes back where it was.
+    view_->installEventFilter(this);
+    QObject::connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+      if (takesFocus_ || now == nullptr || !isAncestorOf(now)) return;
+      if (old != nullptr && !isAncestorOf(old) && old->window() == window())
+        old->setFocus(Qt::OtherFocusReason);
+      else
+        now->clearFocus();
+    });
+  }
+  ApplyFocusPolicy();
+}
+
+void RuffleView::ApplyFocusPolicy() {
+  // The engine's widget that shows the page is the view's focus proxy and takes the keys.
+  const Qt::FocusPolicy policy = takesFocus_ ? Qt::StrongFocus : Qt::NoFocus;
+  view_->setFocusPolicy(policy);
+  for (QWidget* w : view_->findChildren<QWidget*>()) w->setFocusPolicy(policy);
+  if (!takesFocus_ && isAncestorOf(QApplication::focusWidget())) QApplication::focusWidget()->clearFocus();
+}
+
+bool RuffleView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == view_ && !takesFocus_ &&
+      (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildPolished)) {
+    QObject* child = static_cast<QChildEvent*>(event)->child();
+    if (child->isWidgetType()) {
+      auto* w = static_cast<QWidget*>(child);
+      w->setFocusPolicy(Qt::NoFocus);
+      for (QWidget* inner : w->findChildren<QWidget*>()) inner->setFocusPolicy(Qt::NoFocus);
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 RuffleView::~RuffleView() {

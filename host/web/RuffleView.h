@@ -64,7 +64,17 @@ class RuffleView : public QWidget {
   // Called by the page with each console message.
   void OnConsole(const QString& message);
 
+  // Whether the view takes the keyboard focus (it does when made). A view that takes none is
+  // passed by Tab and Shift+Tab, and keeps the focus where it was when clicked or when the
+  // page asks for it; it still plays and takes the mouse.
+  void SetTakesFocus(bool takes);
+  bool TakesFocus() const { return takesFocus_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
+  void ApplyFocusPolicy();
   void RunScript(const QString& script);
 
   void ApplyScaling();
@@ -81,6 +91,7 @@ class RuffleView : public QWidget {
   QString folder_;
   QWebEngineProfile* profile_ = nullptr;
   QWebEngineView* view_ = nullptr;
+  bool takesFocus_ = true;
 };
 
 }  // namespace host::web

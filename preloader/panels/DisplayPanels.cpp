@@ -35,6 +35,7 @@ int MakeColorRow(StaticText& label, ColorButton& button, DialogWindow& host, Con
   const int buttonLeft = labelBounds.right + button.HorizontalGap();
   const UiRect buttonBounds{buttonLeft, top, buttonLeft + kButtonWidth, top + button.DefaultHeight()};
   MakeIn(button, host, parent, labelNumber + 1, buttonBounds, WideString());
+  label.SetBuddy(button);
   return std::max(labelBounds.bottom, buttonBounds.bottom);
 }
 
@@ -78,10 +79,10 @@ bool ColorPairPanel::CreateTypeControls(DialogWindow& host, ControlRef parent, c
   ColorPairPanel::DestroyTypeControls();
   rowsBottom_ = origin.top;
   if (display_.HasFgRow()) {
-    rowsBottom_ = MakeColorRow(fgLabel_, fgButton_, host, parent, kFgLabel, L"Fg Color:", origin.top, origin.left);
+    rowsBottom_ = MakeColorRow(fgLabel_, fgButton_, host, parent, kFgLabel, L"Fg &Color:", origin.top, origin.left);
   }
   if (display_.HasBgRow()) {
-    rowsBottom_ = MakeColorRow(bgLabel_, bgButton_, host, parent, kBgLabel, L"Bg Color:",
+    rowsBottom_ = MakeColorRow(bgLabel_, bgButton_, host, parent, kBgLabel, L"&Bg Color:",
                                rowsBottom_ + bgButton_.VerticalGap(), origin.left);
   }
   if (display_.HasBgRow()) bgButton_.SetColor(display_.GetBgColor(), true);
@@ -155,16 +156,17 @@ bool SegmentsPanel::CreateTypeControls(DialogWindow& host, ControlRef parent, co
     MakeIn(label, host, parent, labelNumber, labelBounds, text);
     const UiRect fieldBounds{labelBounds.right, top, labelBounds.right + kFieldWidth, top + field.DefaultHeight()};
     MakeIn(field, host, parent, labelNumber + 1, fieldBounds, WideString());
+    label.SetBuddy(field);
     field.SetInputMode(mode);
     field.owner = this;
     field.SetCommitCallback(&SegmentsPanel::OnFieldCommit, 0);
     field.SetInt(value, true);
     bottom = std::max(labelBounds.bottom, fieldBounds.bottom);
   };
-  fieldRow(countLabel_, countField_, kCountLabel, L"Max Segments:", kCountLabelWidth, EditTextField::kInteger,
+  fieldRow(countLabel_, countField_, kCountLabel, L"Max Segme&nts:", kCountLabelWidth, EditTextField::kInteger,
            display_.GetMaxSegs());
   if (display_.IsHgapEditable()) {
-    fieldRow(spacingLabel_, spacingField_, kSpacingLabel, L"Spacing:", kSpacingLabelWidth,
+    fieldRow(spacingLabel_, spacingField_, kSpacingLabel, L"Sp&acing:", kSpacingLabelWidth,
              EditTextField::kSignedInteger, display_.GetHgap());
   }
   return true;

@@ -27,7 +27,7 @@ bool SpeedEffectPanel::CreatePanel(DialogWindow& host, ControlRef, const UiRect&
   const int height = field_->DefaultHeight(), gap = field_->HorizontalGap();
   // Label at least 40 wide, field 50, unit at least 20, each after a gap; the texts are
   // never cut, whatever the font.
-  if (!label_->Create(host, kLabelNumber, UiRect{left, top, left + 40, top + height}, L"Speed:")) {
+  if (!label_->Create(host, kLabelNumber, UiRect{left, top, left + 40, top + height}, L"&Speed:")) {
     DestroyPanel();
     return false;
   }
@@ -40,6 +40,7 @@ bool SpeedEffectPanel::CreatePanel(DialogWindow& host, ControlRef, const UiRect&
     return false;
   }
   unit_->SetWidth(std::max(20, unit_->GetPreferredWidth()));
+  label_->SetBuddy(*field_);
   field_->SetInputMode(EditTextField::kReal);
   // Return, Enter and Tab in the field tell the host, which applies the panel.
   field_->SetCommitNotifiesWindow(&host);

@@ -212,4 +212,27 @@ TEST_F(DesktopPlayerTest, ASecondStartWaitsForTheOpenDialog) {
   EXPECT_EQ(session_->WaitForExit(pid, kLong), 0);
 }
 
+// The full preview (a projector of its own, started by Preview) closes with Escape, and again
+// with Ctrl+W; the program goes on.
+TEST_F(DesktopPlayerTest, TheFullPreviewClosesWithEscapeAndCtrlW) {
+  const std::string project = WriteProject("preview.plw", 20);
+  pid_t pid = -1;
+  const std::string main = StartProgram({project}, "^Plenwick: .*preview.plw$", pid);
+  ASSERT_FALSE(main.empty());
+  for (const char* key : {"Escape", "ctrl+w"}) {
+    SCOPED_TRACE(key);
+    ASSERT_TRUE(session_->Focus(main));
+    ASSERT_TRUE(session_->Keys({"ctrl+p"}));
+    const std::string preview = session_->WaitForWindow("^Plenwick Preview", kLong);
+    ASSERT_FALSE(preview.empty()) << "no preview window";
+    ASSERT_TRUE(session_->Focus(preview));
+    session_->Keys({key});
+    EXPECT_TRUE(session_->WaitUntilNoWindow("^Plenwick Preview", 30));
+  }
+  EXPECT_TRUE(session_->Running(pid));
+  ASSERT_TRUE(session_->Focus(main));
+  session_->Keys({"ctrl+q"});
+  EXPECT_EQ(session_->WaitForExit(pid, kLong), 0);
+}
+
 }  // namespace

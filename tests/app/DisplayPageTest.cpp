@@ -4,6 +4,8 @@
 // of the display alone into a private temporary movie that changes nothing of the project.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QImage>
@@ -397,6 +399,28 @@ TEST_F(DisplayPageTest, ThePreviewControlShowsTheDisplay) {
   ASSERT_TRUE(Page().GetPreview().Player().HasInstance()) << "the plug-in did not start";
   const bool shown = testsupport::WaitUntilShowing(preview, {0xFFA500, 0x00008B}, 60000);
   ASSERT_TRUE(shown) << "the display never showed";
+
+  // The preview is no trap for the keyboard: Tab from the switch above it goes on to the
+  // first field beside it and Shift+Tab back, nothing inside the preview ever has the focus,
+  // and a click into it or the page asking for the focus leaves the focus where it was.
+  QApplication::setActiveWindow(window_->GetWindowRef()->Widget());
+  QWidget* before = W("cDsp");
+  QWidget* after = W("eWid");
+  ASSERT_TRUE(before != nullptr && after != nullptr);
+  QList<QWidget*> inside = preview->findChildren<QWidget*>();
+  ASSERT_FALSE(inside.isEmpty()) << "the plug-in put no view into the control";
+  for (QWidget* w : inside) EXPECT_FALSE(w->focusPolicy() & Qt::TabFocus) << w->metaObject()->className();
+  before->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(before, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), after);
+  QTest::keyClick(after, Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(QApplication::focusWidget(), before);
+  QWidget* deepest = preview->childAt(preview->rect().center());
+  ASSERT_NE(deepest, nullptr);
+  QTest::mouseClick(deepest, Qt::LeftButton, {}, deepest->rect().center());
+  inside.back()->setFocus(Qt::OtherFocusReason);
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_EQ(QApplication::focusWidget(), before);
 
   // A folder row chosen in the palette shows no display: the control goes black, and the
   // plug-in's own view, which covered it, no longer shows the bar.

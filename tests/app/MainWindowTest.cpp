@@ -208,6 +208,12 @@ TEST_F(MainWindowTest, ASavedProjectOpensAgainAsItWas) {
   EXPECT_TRUE(Command("svas"));
   EXPECT_EQ(window_->GetDocumentPath(), WPath("copy.plw"));
   EXPECT_TRUE(std::filesystem::exists(scratch_.Path("copy.plw")));
+  // The new name heads the recent projects, the one before it next.
+  for (int i = 0; i < 2; ++i) {
+    const WideString* listed = window_->GetRecentProjects().PathForCommand(MainWindow::kFirstRecentProject + i);
+    ASSERT_NE(listed, nullptr);
+    EXPECT_EQ(*listed, WPath(i == 0 ? "copy.plw" : "project.plw"));
+  }
   scratch_.AnswerChoosers({WPath("movie")});
   EXPECT_TRUE(Command("mExs"));
   EXPECT_EQ(scratch_.Choosers().back().defaultName, L"copy.swf");
@@ -380,6 +386,29 @@ TEST_F(MainWindowTest, BuildMessagesAndFiles) {
   std::vector<std::string> left;
   for (const auto& entry : fs::directory_iterator(scratch_.Path("out"))) left.push_back(entry.path().filename());
   EXPECT_EQ(left, std::vector<std::string>{"movie.swf"});
+}
+
+// A build the folder refuses names the file the user chose, plain or compressed, never the
+// temporary file it writes first, and leaves nothing behind.
+TEST_F(MainWindowTest, ARefusedBuildNamesTheChosenFile) {
+  WriteMovie(scratch_.Path("target.swf"), 320, 240, 12.0f);
+  {
+    EditTransaction edit(*window_, window_->GetProject());
+    ASSERT_TRUE(window_->GetDocumentPage().ReadTargetInfo(WPath("target.swf"), true));
+  }
+  for (const bool compress : {false, true}) {
+    SCOPED_TRACE(compress ? "compressed" : "plain");
+    window_->GetProject().SetCompress(compress);  // a loaded target: compressed when asked
+    window_->RefreshPages();
+    scratch_.ClearAlerts();
+    scratch_.AnswerChoosers({WPath("no-such-folder/movie.swf")});
+    Command("mExs");
+    ASSERT_EQ(scratch_.Alerts().size(), 1u);
+    EXPECT_EQ(scratch_.Alerts()[0].heading, apptest::Numbered(10000));
+    const std::wstring& said = scratch_.Alerts()[0].detail;
+    EXPECT_NE(said.find(WPath("no-such-folder/movie.swf")), std::wstring::npos) << WideToUtf8(said);
+    EXPECT_EQ(said.find(L".part"), std::wstring::npos) << WideToUtf8(said);
+  }
 }
 
 // The preview builds its movie in preview mode into the temporary folder and hands it to

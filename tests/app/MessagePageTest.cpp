@@ -486,9 +486,10 @@ TEST_F(MessagePageTest, TheFadeInPanelReadsSecondsAsMilliseconds) {
       EXPECT_GE(l->width(), l->sizeHint().width()) << l->text().toStdString();
       EXPECT_TRUE(dialog->rect().contains(l->geometry())) << l->text().toStdString();
     }
-    QLabel* label = labels[0]->text() == "Speed:" ? labels[0] : labels[1];
+    QLabel* label = labels[0]->text() == "&Speed:" ? labels[0] : labels[1];
     QLabel* unit = label == labels[0] ? labels[1] : labels[0];
-    EXPECT_EQ(label->text(), QString("Speed:"));
+    EXPECT_EQ(label->text(), QString("&Speed:"));
+    EXPECT_EQ(label->buddy(), speed);
     EXPECT_EQ(unit->text(), QString("sec"));
     EXPECT_LE(label->geometry().right(), speed->geometry().left());
     EXPECT_LE(speed->geometry().right(), unit->geometry().left());

@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTabBar>
 #include <QTest>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -96,6 +100,45 @@ TEST_F(UndoAcrossPages, UndoAndRedoWalkEveryStateWithACentredDisplayAndMessage) 
   EXPECT_EQ(Steps(), 5);
   for (int i = 1; i <= 5; ++i) {
     EXPECT_TRUE(Command("redV"));
+    EXPECT_EQ(ProjectXml(), states[static_cast<size_t>(i)]) << "redo to state " << i;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The display's width typed on the Display page and confirmed with Tab, as a keyboard user
+// does, with the display and a message centred: each value is one step, Undo walks back
+// through every one in turn and Redo forward again.
+TEST_F(UndoAcrossPages, EachWidthTabbedOnTheDisplayPageIsOneStep) {
+  PreloaderDisplay* display = window_->GetProject().GetPreloaderLibrary().FindByName(L"Anm Bar");
+  ASSERT_NE(display, nullptr);
+  window_->SelectDisplayType(display);
+  AddMessage();
+  auto* tabs = qobject_cast<QTabBar*>(apptest::WidgetOf(window_->GetWindowRef(), "tbPl", 0));
+  ASSERT_NE(tabs, nullptr);
+  tabs->setCurrentIndex(1);
+  QApplication::setActiveWindow(window_->GetWindowRef()->Widget());
+  auto* width = qobject_cast<QLineEdit*>(apptest::WidgetOf(window_->GetWindowRef(), "eWid", 1001));
+  ASSERT_NE(width, nullptr);
+  const int steps = Steps();
+  std::vector<std::string> states{ProjectXml()};
+  for (int value = 80; value >= 76; --value) {
+    width->setFocus(Qt::OtherFocusReason);
+    width->selectAll();
+    QTest::keyClicks(width, QString::number(value));
+    QTest::keyClick(width, Qt::Key_Tab);
+    EXPECT_EQ(display->GetStoredWidth(), value);
+    states.push_back(ProjectXml());
+  }
+  EXPECT_EQ(Steps(), std::min(steps + 5, 5));
+  for (int i = 4; i >= 0; --i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(ProjectXml(), states[static_cast<size_t>(i)]) << "undo to state " << i;
+  }
+  for (int i = 1; i <= 5; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Y, Qt::ControlModifier);
     EXPECT_EQ(ProjectXml(), states[static_cast<size_t>(i)]) << "redo to state " << i;
   }
 }

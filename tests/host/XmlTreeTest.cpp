@@ -81,6 +81,33 @@ TEST(HostXmlTree, RefusesHostileAndMalformedInput) {
   EXPECT_NE(error.find("deeply"), std::string::npos) << error;
 }
 
+// A document the parser refuses is explained in words a person can act on, with the line, and
+// never in the parser's own terms.
+TEST(HostXmlTree, ARefusalSaysWhatIsWrongWithTheFile) {
+  const struct {
+    const char* text;
+    const char* says;
+  } cases[] = {
+      {"", "the file is empty or holds no document (line 1)"},
+      {"\n\n", "the file is empty or holds no document (line 3)"},
+      {"<r>\n<a x=\"1", "the file ends in the middle of its text: it was cut short (line 2)"},
+      {"<r>\xC3", "the file ends in the middle of its text: it was cut short (line 1)"},
+      {"<r>\n<a></b></r>", "its parts do not fit together: it was changed by another program or damaged (line 2)"},
+      {"<r/>\n<s/>", "its parts do not fit together: it was changed by another program or damaged (line 2)"},
+      {"<r>\x01</r>", "it holds characters that have no place in such a document: it is damaged (line 1)"},
+      {"just text", "it is another kind of file, or a damaged one (line 1)"},
+      {"\x89PNG\r\n\x1a\n", "another kind of file, or a damaged one"},
+  };
+  for (const auto& c : cases) {
+    Document doc;
+    std::string error;
+    EXPECT_FALSE(Parse(c.text, doc, &error)) << c.text;
+    EXPECT_NE(error.find(c.says), std::string::npos) << c.text << ": " << error;
+    for (const char* jargon : {"token", "well-formed", "syntax", "mismatched", "element", "junk"})
+      EXPECT_EQ(error.find(jargon), std::string::npos) << c.text << ": " << error;
+  }
+}
+
 TEST(HostXmlTree, LimitsAreHonoured) {
   host::xml::Limits small;
   small.maxInputBytes = 16;

@@ -96,7 +96,7 @@ TEST(ProjectDocumentBounds, ReadAndWriteFailuresNameTheirCause) {
   } reads[] = {
       {"missing.plw", std::strerror(ENOENT), true},
       {"folder.plw", "it is a folder", true},
-      {"not-xml.plw", "syntax error (line 1)", true},
+      {"not-xml.plw", "it is another kind of file, or a damaged one (line 1)", true},
       {"other.plw", "the file is no project", false},
   };
   for (const auto& r : reads) {

@@ -43,7 +43,7 @@ class PreviewProjectorTest : public ::testing::Test {
     log_ = dir_.Native("log");
     std::ofstream(player_) << "#!/bin/sh\n"
                            << "trap 'echo term >> \"" << log_ << "\"; exit 0' TERM\n"
-                           << "echo \"start $1\" >> \"" << log_ << "\"\n"
+                           << "echo \"start $*\" >> \"" << log_ << "\"\n"
                            << "while :; do sleep 0.02; done\n";
     ::chmod(player_.c_str(), 0700);
     std::ofstream(dir_.Native("one.swf"), std::ios::binary) << "FWS\x06 first movie";
@@ -62,7 +62,7 @@ TEST_F(PreviewProjectorTest, EachPreviewQuitsTheOneBeforeAndTheLastGoesWithTheOb
     ASSERT_TRUE(preview.Start(dir_.Path("one.swf"), [&] { ++pumped; }));
     projector = WideToUtf8(preview.ProjectorPath());
     EXPECT_NE(projector.find("Plenwick Preview"), std::string::npos);
-    ASSERT_TRUE(WaitFor(log_, "start " + projector + "\n"));
+    ASSERT_TRUE(WaitFor(log_, "start --preview " + projector + "\n"));
     std::string movie, error;
     ASSERT_TRUE(ReadProjectorMovie(projector, movie, error)) << error;
     EXPECT_EQ(movie, "FWS\x06 first movie");
@@ -72,12 +72,12 @@ TEST_F(PreviewProjectorTest, EachPreviewQuitsTheOneBeforeAndTheLastGoesWithTheOb
     EXPECT_NE(preview.Process(), first);
     EXPECT_GT(pumped, 0) << "events were not pumped while the first preview quit";
     // The first had gone before the projector was replaced and the second started.
-    ASSERT_TRUE(WaitFor(log_, "start " + projector + "\nterm\nstart " + projector + "\n"));
+    ASSERT_TRUE(WaitFor(log_, "start --preview " + projector + "\nterm\nstart --preview " + projector + "\n"));
     ASSERT_TRUE(ReadProjectorMovie(projector, movie, error)) << error;
     EXPECT_EQ(movie, "FWS\x06 second movie");
     EXPECT_TRUE(preview.IsRunning());
   }
-  EXPECT_TRUE(WaitFor(log_, "start " + projector + "\nterm\nstart " + projector + "\nterm\n"));
+  EXPECT_TRUE(WaitFor(log_, "start --preview " + projector + "\nterm\nstart --preview " + projector + "\nterm\n"));
   EXPECT_FALSE(fs::exists(projector));
 }
 
