@@ -248,6 +248,7 @@ int DataBrowser::AddColumn(uint32_t property, ColumnKind kind, const std::wstrin
   m.columns.push_back({property, kind, QString::fromStdWString(title), rightAlignedHeader});
   m.endInsertColumns();
   if (d_->view && width > 0) d_->view->setColumnWidth(at, width);
+  FitColumns();
   return at;
 }
 
@@ -263,6 +264,20 @@ int DataBrowser::ColumnCount() const { return int(d_->model.columns.size()); }
 
 void DataBrowser::SetHeaderVisible(bool visible) {
   if (d_->view) d_->view->setHeaderHidden(!visible);
+}
+
+void DataBrowser::SetFlat(bool flat) {
+  if (QTreeView* view = d_->view.data()) view->setRootIsDecorated(!flat);
+}
+
+void DataBrowser::FitColumns() {
+  // The first column takes the width the others leave, so rows that fit need no horizontal
+  // scrolling.
+  QTreeView* view = d_->view.data();
+  if (view == nullptr || d_->model.columns.empty()) return;
+  QHeaderView* header = view->header();
+  header->setStretchLastSection(false);
+  header->setSectionResizeMode(0, QHeaderView::Stretch);
 }
 
 bool DataBrowser::AddItems(uint32_t container, const std::vector<uint32_t>& ids, uint32_t sortProperty) {

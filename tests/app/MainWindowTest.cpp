@@ -11,17 +11,23 @@
 #include <sstream>
 #include <vector>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScrollBar>
+#include <QTabBar>
 #include <QTest>
 #include <QToolButton>
 
 #include "host/ui/DataBrowser.h"
 #include "platform/FileSystem.h"
+#include "platform/HelpBook.h"
+#include "platform/Processes.h"
 #include "preloader/PreloaderDisplay.h"
 #include "swf/ControlTags.h"
 #include "swf/DisplayListTags.h"
@@ -76,7 +82,8 @@ struct CloseCase {
 };
 
 // Whether closing asks is decided by what the project holds, not by the history: each row
-// is a sequence of edits, undos, redos and saves on a new project.
+// is a sequence of edits, undos, redos and saves on a new project. The title marks the same
+// changes, and the question names the document.
 TEST_F(MainWindowTest, ClosingAsksExactlyWhenTheProjectDiffersFromItsFile) {
   const std::vector<Step> sixEditsFiveUndos = {Step::kEdit1, Step::kEdit2, Step::kEdit1, Step::kEdit2,
                                                Step::kEdit1, Step::kEdit2, Step::kUndo,  Step::kUndo,
@@ -111,13 +118,18 @@ TEST_F(MainWindowTest, ClosingAsksExactlyWhenTheProjectDiffersFromItsFile) {
           break;
       }
     }
+    // The title marks exactly the changes the question asks about.
+    EXPECT_EQ(window_->HasModifiedMark(), c.asks);
+    const QString title = window_->GetWindowRef()->Widget()->windowTitle();
+    EXPECT_TRUE(title.endsWith("[*]")) << title.toStdString();
+    const std::wstring name = window_->GetDocumentPath().empty() ? L"Untitled" : GetFileName(file);
     scratch_.ClearAlerts();
     scratch_.AnswerAlerts({2});  // Cancel, when asked
     EXPECT_EQ(window_->ConfirmClose(), !c.asks);
     ASSERT_EQ(scratch_.Alerts().size(), c.asks ? 1u : 0u);
     if (c.asks) {
       EXPECT_EQ(scratch_.Alerts()[0].heading, L"Save changes");
-      EXPECT_EQ(scratch_.Alerts()[0].detail, L"Save changes before closing?");
+      EXPECT_EQ(scratch_.Alerts()[0].detail, L"Save changes to \u201C" + name + L"\u201D before closing?");
       EXPECT_EQ(scratch_.Alerts()[0].icon, host::ui::AlertIcon::kCaution);
     }
   }
@@ -320,7 +332,7 @@ TEST_F(MainWindowTest, ARecentMovieBecomesTheTargetAndMovesToTheTop) {
 
 // The build: success shows its note and puts the movie in place; a failure shows the
 // generator's reason and leaves an earlier movie at the path as it was; FLA export always
-// fails; no temporary file stays behind in any case.
+// fails, and says so before it asks for a name; no temporary file stays behind in any case.
 TEST_F(MainWindowTest, BuildMessagesAndFiles) {
   WriteMovie(scratch_.Path("target.swf"), 320, 240, 12.0f);
   PreloaderData& project = window_->GetProject();
@@ -369,13 +381,16 @@ TEST_F(MainWindowTest, BuildMessagesAndFiles) {
   EXPECT_EQ(scratch_.Alerts()[0].heading, apptest::Numbered(10000));
   EXPECT_EQ(ReadFile(scratch_.Path("target.swf")), target);
 
+  // FLA export says it can't before a name is asked for.
   scratch_.ClearAlerts();
+  const size_t choosers = scratch_.Choosers().size();
   scratch_.AnswerChoosers({WPath("out/movie.fla")});
   ASSERT_TRUE(Command("mExf"));
   ASSERT_EQ(scratch_.Alerts().size(), 1u);
   EXPECT_EQ(scratch_.Alerts()[0].detail, apptest::Numbered(154));
-  EXPECT_EQ(scratch_.Choosers().back().defaultName, L"Untitled.fla");
+  EXPECT_EQ(scratch_.Choosers().size(), choosers);
   EXPECT_FALSE(fs::exists(scratch_.Path("out/movie.fla")));
+  scratch_.AnswerChoosers({});
 
   std::vector<std::string> left;
   for (const auto& entry : fs::directory_iterator(scratch_.Path("out"))) left.push_back(entry.path().filename());
@@ -425,6 +440,75 @@ TEST_F(MainWindowTest, TheWindowAsItOpens) {
   EXPECT_FALSE(window_->IsModified());
   // Unknown commands are left to others.
   EXPECT_FALSE(Command("zzzz"));
+}
+
+// The pages' lists are flat: no room for tree indicators, and with rows that fit no
+// horizontal scroll bar. The palette stays a tree, without the scroll bar too.
+TEST_F(MainWindowTest, FlatListsFitTheirPanes) {
+  const struct {
+    const char signature[5];
+    int pane;
+  } lists[] = {{"lPrg", 1002}, {"lMsg", 1003}, {"lImp", 1004}};
+  window_->Show(true);
+  auto* tabs = qobject_cast<QTabBar*>(apptest::WidgetOf(window_->GetWindowRef(), "tbPl", 0));
+  ASSERT_NE(tabs, nullptr);
+  for (const auto& list : lists) {
+    SCOPED_TRACE(list.signature);
+    tabs->setCurrentIndex(list.pane - 1000);
+    auto* view = qobject_cast<QTreeView*>(apptest::WidgetOf(window_->GetWindowRef(), list.signature, list.pane));
+    ASSERT_NE(view, nullptr);
+    QApplication::processEvents();
+    ASSERT_TRUE(view->isVisible());
+    EXPECT_FALSE(view->rootIsDecorated());
+    EXPECT_FALSE(view->horizontalScrollBar()->isVisible());
+    EXPECT_LE(view->header()->length(), view->viewport()->width());
+  }
+  auto* palette = qobject_cast<QTreeView*>(apptest::WidgetOf(window_->GetPalette().GetWindowRef(), "tPrl", 2000));
+  ASSERT_NE(palette, nullptr);
+  window_->GetPalette().Show(true);
+  QApplication::processEvents();
+  EXPECT_TRUE(palette->rootIsDecorated());
+  EXPECT_FALSE(palette->horizontalScrollBar()->isVisible());
+}
+
+// Help opens the help page with the desktop's opener; when the desktop opens nothing, a
+// message says so and names the page.
+TEST_F(MainWindowTest, HelpSaysWhenTheDesktopCannotOpenThePage) {
+  std::ofstream(scratch_.Path("help.html")) << "<html></html>";
+  const WideString before = GetHelpBookPath();
+  ASSERT_TRUE(RegisterHelpBook(WPath("help.html")));
+  for (const bool opens : {true, false}) {
+    SCOPED_TRACE(opens);
+    std::vector<std::string> opened;
+    SetOpenInFinderHandlerForTesting([&](const std::string& target) {
+      opened.push_back(target);
+      return opens;
+    });
+    scratch_.ClearAlerts();
+    EXPECT_TRUE(Command("help"));
+    EXPECT_EQ(opened, std::vector<std::string>{scratch_.Path("help.html")});
+    ASSERT_EQ(scratch_.Alerts().size(), opens ? 0u : 1u);
+    if (!opens) {
+      EXPECT_EQ(scratch_.Alerts()[0].heading, apptest::Numbered(190));
+      EXPECT_EQ(scratch_.Alerts()[0].detail, Filled(191, {WPath("help.html")}));
+    }
+  }
+  SetOpenInFinderHandlerForTesting({});
+  RegisterHelpBook(before);
+}
+
+// Every page calls its alignment box by one name.
+TEST_F(MainWindowTest, EveryPageSaysAlignToDocument) {
+  const struct {
+    const char signature[5];
+    int pane;
+  } boxes[] = {{"cAld", 1001}, {"cPad", 1002}, {"cAld", 1003}, {"cAld", 1004}};
+  for (const auto& box : boxes) {
+    SCOPED_TRACE(box.pane);
+    auto* check = qobject_cast<QAbstractButton*>(apptest::WidgetOf(window_->GetWindowRef(), box.signature, box.pane));
+    ASSERT_NE(check, nullptr);
+    EXPECT_EQ(check->text(), QString("Align to document"));
+  }
 }
 
 // Edit > Cut, Copy, Paste and Select All chosen from the menu act on the focused field.
