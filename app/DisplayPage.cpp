@@ -96,11 +96,12 @@ bool DisplayPage::RefreshFromProject() {
 
 void DisplayPage::SelectDisplay(PreloaderDisplay* display) {
   if (display == nullptr) {
-    ShowDisplay(nullptr);
+    // No type chosen (a folder row): the page goes on showing the display a build makes.
+    if (display_ != project_.GetDisplay()) ShowDisplay(project_.GetDisplay());
     return;
   }
   // Choosing, aligning and showing the display are one step.
-  EditTransaction edit(main_, project_);
+  EditTransaction edit(main_, project_, L"Display");
   project_.SetDisplayEnabled(true);
   project_.SetDisplay(display);
   useDisplay_.SetChecked(true, true);
@@ -223,18 +224,23 @@ bool DisplayPage::ApplyToDisplay() {
   const struct {
     EditTextField* field;
     bool (PreloaderDisplay::*set)(int32_t);
+    int32_t (PreloaderDisplay::*get)() const;
     int text, minimum, maximum;
   } fields[] = {
-      {&x_, &PreloaderDisplay::SetX, kXText, PreloaderDisplay::GetXMin(), PreloaderDisplay::GetXMax()},
-      {&y_, &PreloaderDisplay::SetY, kYText, PreloaderDisplay::GetYMin(), PreloaderDisplay::GetYMax()},
-      {&width_, &PreloaderDisplay::SetWidth, kWidthText, PreloaderDisplay::GetWidthMin(),
+      {&x_, &PreloaderDisplay::SetX, &PreloaderDisplay::GetX, kXText, PreloaderDisplay::GetXMin(),
+       PreloaderDisplay::GetXMax()},
+      {&y_, &PreloaderDisplay::SetY, &PreloaderDisplay::GetY, kYText, PreloaderDisplay::GetYMin(),
+       PreloaderDisplay::GetYMax()},
+      {&width_, &PreloaderDisplay::SetWidth, &PreloaderDisplay::GetWidth, kWidthText, PreloaderDisplay::GetWidthMin(),
        PreloaderDisplay::GetWidthMax()},
-      {&height_, &PreloaderDisplay::SetHeight, kHeightText, PreloaderDisplay::GetHeightMin(),
-       PreloaderDisplay::GetHeightMax()},
+      {&height_, &PreloaderDisplay::SetHeight, &PreloaderDisplay::GetHeight, kHeightText,
+       PreloaderDisplay::GetHeightMin(), PreloaderDisplay::GetHeightMax()},
   };
   for (const auto& f : fields) {
     if (!(display_->*f.set)(f.field->GetInt())) {
       ui::ShowErrorBoxById(main_.GetWindowRef(), kRefusedHeading, f.text, {(long long)f.minimum, (long long)f.maximum});
+      // The field shows what the display keeps, so the next command does not refuse it again.
+      f.field->SetInt((display_->*f.get)(), true);
       return false;
     }
   }
@@ -281,7 +287,14 @@ bool DisplayPage::OnCommand(uint32_t command, UiEvent& event) {
                    command == FourCC("rSkw") || (command >= 10000 && command < 11000);
   if (!own) return false;
   if (display_ != nullptr) display_->SetChanged(false);
-  EditTransaction edit(main_, project_);
+  const bool align = command == FourCC("bSal") || command == FourCC("bSac") || command == FourCC("bSar") ||
+                     command == FourCC("bSat") || command == FourCC("bSam") || command == FourCC("bSab");
+  const wchar_t* name = align                                                    ? L"Display Alignment"
+                        : command == FourCC("cAld")                              ? L"Align to Document"
+                        : command == FourCC("cDsp")                              ? L"Show Display"
+                        : command == FourCC("rRot") || command == FourCC("rSkw") ? L"Display Rotation"
+                                                                                 : L"Display Settings";
+  EditTransaction edit(main_, project_, name);
   const bool panel = display_ != nullptr && panel_ != nullptr && panel_->HandlePanelCommand(command);
   if (!panel) {
     if (command == FourCC("bSal") || command == FourCC("bSac") || command == FourCC("bSar")) {
@@ -393,7 +406,12 @@ bool DisplayPage::OnControlChange(ControlRef hit, ControlRef previous) {
   // Only commits count: a field's (no hit, the field) or a panel's (neither).
   if (hit != nullptr || display_ == nullptr) return false;
   const ControlRef field = previous;
-  EditTransaction edit(main_, project_);
+  const auto is = [field](const EditTextField& f) { return field != nullptr && field == f.GetControlRef(); };
+  const wchar_t* name = is(width_) || is(height_)                ? L"Display Size"
+                        : is(x_) || is(y_)                       ? L"Display Position"
+                        : is(angle_) || is(skew0_) || is(skew1_) ? L"Display Rotation"
+                                                                 : L"Display Settings";
+  EditTransaction edit(main_, project_, name);
   if (field != nullptr && field == width_.GetControlRef()) {
     CommitGeometryField(width_, kWidthText);
     UpdateAlignedPosition();

@@ -32,6 +32,7 @@ using host::ui::FourCC;
 constexpr int kErrorHeading = 10000;
 constexpr int kRefusedHeading = 10001;
 constexpr int kWidthText = 113, kHeightText = 114, kFpsText = 115, kNoTargetText = 116, kPercentText = 117;
+constexpr int kEffectLengthText = 192;
 constexpr int kMissingMergeTargetText = 128, kUnreadableTargetText = 129, kTargetNotFoundText = 10033;
 constexpr int kBackgroundDialogNumber = 2005;
 
@@ -214,18 +215,17 @@ bool DocumentPage::Commit(bool requireTarget) {
   }
   project_.SetTargetUrl(target);
 
+  // A refused value gives way to the stored one, so the next command does not meet it again.
   if (!project_.SetTargetFps(FieldFps(fps_.GetInt(), project_.GetTargetFps()))) {
-    ui::ShowErrorBoxById(window, kRefusedHeading, kFpsText,
-                         {static_cast<long long>(PreloaderData::GetTargetFpsMin()),
-                          static_cast<long long>(PreloaderData::GetTargetFpsMax())});
+    Refuse(fps_, kFpsText, static_cast<int>(PreloaderData::GetTargetFpsMin()),
+           static_cast<int>(PreloaderData::GetTargetFpsMax()), static_cast<int>(project_.GetTargetFps()));
     return false;
   }
   project_.SetBackgroundColor(bgColor_.GetColor());
   project_.SetPreloadMode(!simple_.IsSelected() && smart_.IsSelected() ? kPreloadSmart : kPreloadSimple);
   if (!project_.SetPercent(percent_.GetInt())) {
-    ui::ShowErrorBoxById(window, kRefusedHeading, kPercentText,
-                         {static_cast<long long>(PreloaderData::GetPercentMin()),
-                          static_cast<long long>(PreloaderData::GetPercentMax())});
+    Refuse(percent_, kPercentText, PreloaderData::GetPercentMin(), PreloaderData::GetPercentMax(),
+           project_.GetPercent());
     return false;
   }
   // The field shows two decimals: while it still shows the stored factor, that stays.
@@ -252,7 +252,7 @@ bool DocumentPage::Commit(bool requireTarget) {
     project_.SetTargetLoopType(kLoopLoop);
   else if (noLoop_.IsSelected())
     project_.SetTargetLoopType(kLoopNoLoop);
-  StoreRemovalEffect();
+  if (!StoreRemovalEffect()) return false;
 
   if (nested) return true;
   const int width = width_.GetInt(), height = height_.GetInt();
@@ -263,29 +263,38 @@ bool DocumentPage::Commit(bool requireTarget) {
   }
   if (taken) return true;
   if (width < PreloaderData::GetTargetWidthMin() || width > PreloaderData::GetTargetWidthMax()) {
-    ui::ShowErrorBoxById(window, kRefusedHeading, kWidthText,
-                         {static_cast<long long>(PreloaderData::GetTargetWidthMin()),
-                          static_cast<long long>(PreloaderData::GetTargetWidthMax())});
+    Refuse(width_, kWidthText, PreloaderData::GetTargetWidthMin(), PreloaderData::GetTargetWidthMax(),
+           project_.GetTargetWidth());
   } else if (height < PreloaderData::GetTargetHeightMin() || height > PreloaderData::GetTargetHeightMax()) {
-    ui::ShowErrorBoxById(window, kRefusedHeading, kHeightText,
-                         {static_cast<long long>(PreloaderData::GetTargetHeightMin()),
-                          static_cast<long long>(PreloaderData::GetTargetHeightMax())});
+    Refuse(height_, kHeightText, PreloaderData::GetTargetHeightMin(), PreloaderData::GetTargetHeightMax(),
+           project_.GetTargetHeight());
   }
   return false;
 }
 
-void DocumentPage::StoreRemovalEffect() {
+bool DocumentPage::StoreRemovalEffect() {
   const int index = effect_.GetSelectedItem();
   // Nothing selected: the project keeps its effect.
-  if (index < 0) return;
+  if (index < 0) return true;
   RemovalEffect* effect = project_.GetRemovalEffectLibrary().Get(index);
-  if (effect == nullptr) return;
+  if (effect == nullptr) return true;
   const bool same = effect == project_.GetRemovalEffect();
   project_.SetRemovalEffect(effect);
   // The field shows two decimals: while it still shows the effect's duration, that stays.
   const WideString shown = effectTime_.GetTextString();
-  if (same && shown == TwoDecimals(effect->GetDuration() / 1000.0)) return;
-  effect->SetDuration(SecondsToMilliseconds(effectTime_.GetReal()));
+  if (same && shown == TwoDecimals(effect->GetDuration() / 1000.0)) return true;
+  // A length outside the effect's range is refused like any other value: the field shows the
+  // effect's own length again.
+  const double seconds = effectTime_.GetReal();
+  if (!(seconds * 1000.0 >= RemovalEffect::GetDurationMin() && seconds * 1000.0 <= RemovalEffect::GetDurationMax())) {
+    ui::ShowErrorBoxById(GetWindowRef(), kRefusedHeading, kEffectLengthText,
+                         {RemovalEffect::GetDurationMin() / 1000.0, RemovalEffect::GetDurationMax() / 1000.0});
+    effectTime_.SetText(TwoDecimals(effect->GetDuration() / 1000.0), true);
+    FocusAgain(effectTime_);
+    return false;
+  }
+  effect->SetDuration(SecondsToMilliseconds(seconds));
+  return true;
 }
 
 int32_t DocumentPage::SecondsToMilliseconds(double seconds) {
@@ -301,16 +310,16 @@ bool DocumentPage::OnCommand(uint32_t command, UiEvent& event) {
     ChooseTarget();
   } else if (command == FourCC("bSyn")) {
     // Reading the movie again may change the stage: an edit like any other.
-    EditTransaction edit(main_, project_);
+    EditTransaction edit(main_, project_, L"Target Movie");
     ReadTargetInfo(target_.GetTextString(), true);
   } else if (command == FourCC("bBgc")) {
     // The button's picker has run before the page sees the click.
-    EditTransaction edit(main_, project_);
+    EditTransaction edit(main_, project_, L"Background Color");
     project_.SetBackgroundColor(bgColor_.GetColor());
   } else if (command == FourCC("cBgi")) {
     const bool on = bgImage_.IsChecked();
     {
-      EditTransaction edit(main_, project_);
+      EditTransaction edit(main_, project_, L"Background Image");
       project_.GetBackgroundImage().SetEnabled(on);
     }
     bgSettings_.Enable(on);
@@ -319,7 +328,7 @@ bool DocumentPage::OnCommand(uint32_t command, UiEvent& event) {
   } else if (command == FourCC("rSmp") || command == FourCC("rSma")) {
     const bool smart = command == FourCC("rSma");
     SelectPreloadMode(smart);
-    EditTransaction edit(main_, project_);
+    EditTransaction edit(main_, project_, L"Preload Mode");
     project_.SetPreloadMode(smart ? kPreloadSmart : kPreloadSimple);
   } else if (command == FourCC("rEx7") || command == FourCC("rExt") || command == FourCC("rMrg")) {
     const int type = command == FourCC("rEx7")   ? kTargetExternal7
@@ -327,21 +336,21 @@ bool DocumentPage::OnCommand(uint32_t command, UiEvent& event) {
                                                  : kTargetMerge;
     SelectTargetType(type);
     if (type == kTargetExternal7 || type == kTargetExternal) ShowExternalTargetNotice();
-    EditTransaction edit(main_, project_);
+    EditTransaction edit(main_, project_, L"Target Type");
     project_.SetTargetType(static_cast<TargetType>(type));
   } else if (command == FourCC("rNoc") || command == FourCC("rLop") || command == FourCC("rStp")) {
     const int type = command == FourCC("rNoc") ? kLoopNoChange : command == FourCC("rLop") ? kLoopLoop : kLoopNoLoop;
     SelectLoopType(type);
-    EditTransaction edit(main_, project_);
+    EditTransaction edit(main_, project_, L"Looping");
     project_.SetTargetLoopType(static_cast<TargetLoopType>(type));
   } else if (command == FourCC("cLok")) {
-    EditTransaction edit(main_, project_);
+    EditTransaction edit(main_, project_, L"Protect");
     project_.SetProtect(protect_.IsChecked());
   } else if (command == FourCC("cCmp")) {
-    EditTransaction edit(main_, project_);
+    EditTransaction edit(main_, project_, L"Compress");
     project_.SetCompress(compress_.IsChecked());
   } else if (command == FourCC("mFxo")) {
-    EditTransaction edit(main_, project_);
+    EditTransaction edit(main_, project_, L"Removal Effect");
     StoreRemovalEffect();
   } else {
     return false;
@@ -357,14 +366,14 @@ bool DocumentPage::OnControlChange(ControlRef hit, ControlRef previous) {
 
 void DocumentPage::ApplyField(ControlRef field) {
   if (field == target_.GetControlRef()) {
-    EditTransaction edit(main_, project_);
+    EditTransaction edit(main_, project_, L"Target Movie");
     project_.SetTargetUrl(target_.GetTextString());
   } else if (field == width_.GetControlRef() || field == height_.GetControlRef()) {
     const bool isWidth = field == width_.GetControlRef();
     EditTextField& edited = isWidth ? width_ : height_;
     bool taken = false;
     {
-      EditTransaction edit(main_, project_);
+      EditTransaction edit(main_, project_, L"Stage Size");
       SizingScope sizing(*this);
       taken = isWidth ? project_.SetTargetWidth(edited.GetInt()) : project_.SetTargetHeight(edited.GetInt());
     }
@@ -378,7 +387,7 @@ void DocumentPage::ApplyField(ControlRef field) {
   } else if (field == fps_.GetControlRef()) {
     bool taken = false;
     {
-      EditTransaction edit(main_, project_);
+      EditTransaction edit(main_, project_, L"Frame Rate");
       taken = project_.SetTargetFps(FieldFps(fps_.GetInt(), project_.GetTargetFps()));
     }
     if (!taken)
@@ -387,7 +396,7 @@ void DocumentPage::ApplyField(ControlRef field) {
   } else if (field == percent_.GetControlRef()) {
     bool taken = false;
     {
-      EditTransaction edit(main_, project_);
+      EditTransaction edit(main_, project_, L"Preload Percent");
       taken = project_.SetPercent(percent_.GetInt());
     }
     if (!taken)
@@ -395,10 +404,10 @@ void DocumentPage::ApplyField(ControlRef field) {
              project_.GetPercent());
   } else if (field == buffer_.GetControlRef()) {
     if (buffer_.GetTextString() == TwoDecimals(project_.GetBufferFactor())) return;
-    EditTransaction edit(main_, project_);
+    EditTransaction edit(main_, project_, L"Buffer Factor");
     project_.SetBufferFactor(buffer_.GetReal());
   } else if (field == effectTime_.GetControlRef()) {
-    EditTransaction edit(main_, project_);
+    EditTransaction edit(main_, project_, L"Removal Effect");
     StoreRemovalEffect();
   }
 }
@@ -407,6 +416,10 @@ void DocumentPage::Refuse(EditTextField& field, int text, int min, int max, int 
   ui::ShowErrorBoxById(GetWindowRef(), kRefusedHeading, text,
                        {static_cast<long long>(min), static_cast<long long>(max)});
   field.SetInt(stored, true);
+  FocusAgain(field);
+}
+
+void DocumentPage::FocusAgain(EditTextField& field) {
   ControlRef control = field.GetControlRef();
   if (control == nullptr) return;
   control->Focus();
@@ -430,7 +443,7 @@ void DocumentPage::ShowBackgroundImageDialog() {
   const BackgroundImageDialog::StageRect stage{0, 0, static_cast<int16_t>(project_.GetTargetHeight()),
                                                static_cast<int16_t>(project_.GetTargetWidth())};
   // Whatever the dialog stores is one edit; a dialog left with Cancel stores nothing.
-  EditTransaction edit(main_, project_);
+  EditTransaction edit(main_, project_, L"Background Image");
   BackgroundImageDialog dialog(project_.GetBackgroundImage(), stage);
   dialog.DoModal(GetMainNib(), L"IDD_BGIMAGE_SETTINGS", GetWindowRef(), kBackgroundDialogNumber);
 }
@@ -448,7 +461,7 @@ bool DocumentPage::ChooseTarget() {
   if (!chooser.Run(reply, GetWindowRef(), &options) || !reply.chosen) return false;
   bool read = false;
   {
-    EditTransaction edit(main_, project_);
+    EditTransaction edit(main_, project_, L"Target Movie");
     read = ReadTargetInfo(reply.path, true);
   }
   if (read) {

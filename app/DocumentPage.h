@@ -67,13 +67,17 @@ class DocumentPage : public TabPage {
   void SelectPreloadMode(bool smart);
   void SelectTargetType(int type);
   void SelectLoopType(int type);
-  // The removal effect of the popup (when one is selected) with the duration of 'eFxt'.
-  void StoreRemovalEffect();
+  // The removal effect of the popup (when one is selected) with the duration of 'eFxt'; false,
+  // after a message and with the effect's own duration shown again, for a duration outside
+  // the effect's range.
+  bool StoreRemovalEffect();
   // Applies the field that was left or committed.
   void ApplyField(ControlRef field);
   // A refused value: the message with the range, the focus back in the field and the stored
   // value shown again.
   void Refuse(EditTextField& field, int text, int min, int max, int stored);
+  // The keyboard focus back in the field, also after the Tab that left it.
+  void FocusAgain(EditTextField& field);
   void ShowBackgroundImageDialog();
   // 'rExt': the notice on moving the target, unless switched off in the preferences.
   void ShowExternalTargetNotice();

@@ -332,20 +332,25 @@ bool ImportsPage::StoreSelection() {
   if (widthScale_.GetInt() != Percent(item->GetWidthScale()) && !item->SetWidthScale(widthScale_.GetInt() / 100.0)) {
     Refuse(kWidthScaleText, TruncatedPercent(ImportItem::GetWidthScaleMin()),
            TruncatedPercent(ImportItem::GetWidthScaleMax()), widthScale_);
+    // The field shows what the import keeps, so the next command does not refuse it again.
+    widthScale_.SetInt(Percent(item->GetWidthScale()), true);
     return false;
   }
   if (heightScale_.GetInt() != Percent(item->GetHeightScale()) &&
       !item->SetHeightScale(heightScale_.GetInt() / 100.0)) {
     Refuse(kHeightScaleText, TruncatedPercent(ImportItem::GetHeightScaleMin()),
            TruncatedPercent(ImportItem::GetHeightScaleMax()), heightScale_);
+    heightScale_.SetInt(Percent(item->GetHeightScale()), true);
     return false;
   }
   if (!item->SetX(x_.GetInt())) {
     Refuse(kXText, ImportItem::GetXMin(), ImportItem::GetXMax(), x_);
+    x_.SetInt(item->GetX(), true);
     return false;
   }
   if (!item->SetY(y_.GetInt())) {
     Refuse(kYText, ImportItem::GetYMin(), ImportItem::GetYMax(), y_);
+    y_.SetInt(item->GetY(), true);
     return false;
   }
   item->SetHAlign(Alignment().ChosenHAlign());
@@ -359,10 +364,12 @@ bool ImportsPage::StoreSelection() {
     if (start_.GetTextString() != SecondsText(item->GetStartTime()) &&
         !item->SetStartTime(ClampToInt(SecondsTextToMilliseconds(start_.GetTextString())))) {
       RefuseSeconds(kStartTimeText, ImportItem::GetStartTimeMin(), ImportItem::GetStartTimeMax(), start_);
+      start_.SetText(SecondsText(item->GetStartTime()), true);
       return false;
     }
   } else if (!item->SetStartPercent(start_.GetInt())) {
     Refuse(kStartPercentText, ImportItem::GetStartPercentMin(), ImportItem::GetStartPercentMax(), start_);
+    start_.SetInt(item->GetStartPercent(), true);
     return false;
   }
   // The end type is set once, to what it ends as: no change is counted for an end that stays.
@@ -374,12 +381,14 @@ bool ImportsPage::StoreSelection() {
     if (end_.GetTextString() != SecondsText(item->GetEndTime()) &&
         !item->SetEndTime(ClampToInt(SecondsTextToMilliseconds(end_.GetTextString())))) {
       RefuseSeconds(kEndTimeText, ImportItem::GetEndTimeMin(), ImportItem::GetEndTimeMax(), end_);
+      end_.SetText(SecondsText(item->GetEndTime()), true);
       return false;
     }
   } else if (endIndex == 1) {
     item->SetEndType(kEndPercent);
     if (!item->SetEndPercent(end_.GetInt())) {
       Refuse(kEndPercentText, ImportItem::GetEndPercentMin(), ImportItem::GetEndPercentMax(), end_);
+      end_.SetInt(item->GetEndPercent(), true);
       return false;
     }
   }
@@ -388,6 +397,7 @@ bool ImportsPage::StoreSelection() {
     item->SetEmbedImage(embed_.IsChecked());
     if (!item->SetImageQuality(quality_.GetInt())) {
       Refuse(kQualityText, ImportItem::GetImageQualityMin(), ImportItem::GetImageQualityMax(), quality_);
+      quality_.SetInt(item->GetImageQuality(), true);
       return false;
     }
     item->SetAdjustBitmapShift(bitmapShift_.IsChecked());
@@ -406,7 +416,7 @@ void ImportsPage::OnListSelection(ListViewItem*) {
 void ImportsPage::OnSelectionChanged(bool userEdit) {
   WaitCursor wait;
   std::optional<EditTransaction> edit;
-  if (userEdit) edit.emplace(main_, project_);
+  if (userEdit) edit.emplace(main_, project_, L"Import");
   const int row = list_.GetSelectedRow();
   project_.SelectImport(row);
   if (ImportItem* item = project_.GetImport(row)) {
@@ -420,7 +430,7 @@ void ImportsPage::OnSelectionChanged(bool userEdit) {
 void ImportsPage::AddImport() {
   // One edit: what the shown import's fields store and the new import. Left without a file,
   // the stored fields still make their own step.
-  EditTransaction edit(main_, project_);
+  EditTransaction edit(main_, project_, L"Add Import");
   StoreSelection();
   ui::FileTypeFilterList filters;
   const OSType both[] = {MakeFourCC("SWFL"), MakeFourCC("JPEG")};
@@ -454,7 +464,7 @@ void ImportsPage::AddImport() {
 
 void ImportsPage::ChooseSource() {
   if (selection_ == nullptr) return;
-  EditTransaction edit(main_, project_);
+  EditTransaction edit(main_, project_, L"Import Source");
   StoreSelection();
   ui::FileDialogResult reply;
   ui::OpenFileDialog chooser;
@@ -467,7 +477,7 @@ void ImportsPage::ChooseSource() {
 void ImportsPage::RemoveImport() {
   const int row = list_.GetSelectedRow();
   if (row < 0) return;
-  EditTransaction edit(main_, project_);
+  EditTransaction edit(main_, project_, L"Remove Import");
   // The import goes with the row: nothing may point at it afterwards.
   ImportItem* const shown = selection_;
   selection_ = nullptr;
@@ -525,7 +535,7 @@ bool ImportsPage::OnChoice(uint32_t command) {
       bitmapShift_.Show(embedded);
     }
     if (item == nullptr) return true;
-    EditTransaction edit(main_, project_);
+    EditTransaction edit(main_, project_, L"Image Export");
     if (command == FourCC("cEmb"))
       item->SetEmbedImage(embedded);
     else
@@ -533,7 +543,11 @@ bool ImportsPage::OnChoice(uint32_t command) {
     return true;
   }
   if (item == nullptr) return true;
-  EditTransaction edit(main_, project_);
+  const wchar_t* name = command == FourCC("cBsh")                                ? L"Adjust Bitmap Shift"
+                        : command == FourCC("mStr") || command == FourCC("mEnd") ? L"Import Timing"
+                        : command == FourCC("cAld")                              ? L"Align to Document"
+                                                                                 : L"Import Alignment";
+  EditTransaction edit(main_, project_, name);
   if (command == FourCC("cBsh")) {
     item->SetAdjustBitmapShift(bitmapShift_.IsChecked());
   } else if (command == FourCC("mStr")) {
@@ -595,11 +609,15 @@ bool ImportsPage::OnChoice(uint32_t command) {
 bool ImportsPage::OnControlChange(ControlRef hit, ControlRef previous) {
   (void)hit;
   if (selection_ == nullptr || previous == nullptr || !NumberFieldReads(previous)) return false;
-  const EditTextField* committed[] = {&widthScale_, &heightScale_, &finalWidth_, &finalHeight_,
-                                      &start_,      &end_,         &quality_};
-  for (const EditTextField* f : committed) {
-    if (previous != f->GetControlRef()) continue;
-    EditTransaction edit(main_, project_);
+  const struct {
+    const EditTextField* field;
+    const wchar_t* name;
+  } committed[] = {{&widthScale_, L"Import Size"},  {&heightScale_, L"Import Size"}, {&finalWidth_, L"Import Size"},
+                   {&finalHeight_, L"Import Size"}, {&start_, L"Import Timing"},     {&end_, L"Import Timing"},
+                   {&quality_, L"Image Quality"}};
+  for (const auto& f : committed) {
+    if (previous != f.field->GetControlRef()) continue;
+    EditTransaction edit(main_, project_, f.name);
     return !CommitField(previous);
   }
   // The path and the place are stored with the selection.

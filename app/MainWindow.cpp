@@ -41,6 +41,8 @@ constexpr int kBuiltHeading = 151, kBuiltText = 152, kBuildFailedText = 153, kFl
 constexpr int kBuiltWithWarningsText = 167;
 constexpr int kSavedHeading = 180, kSavedWithoutTargetText = 181;
 constexpr int kMissingTargetHeading = 182, kMissingTargetText = 183;
+constexpr int kHelpHeading = 190, kHelpText = 191;
+constexpr int kPreviewFailedText = 193, kPlayerFailedText = 194;
 constexpr int kRecentGoneHeading = 184, kRecentGoneText = 185, kProjectGoneHeading = 186, kProjectGoneText = 187;
 
 const wchar_t* const kTabLabels[] = {L"Document", L"Display", L"Progress", L"Message", L"Imports"};
@@ -48,7 +50,8 @@ const wchar_t* const kTabLabels[] = {L"Document", L"Display", L"Progress", L"Mes
 std::wstring Wide(const std::string& text) { return Utf8ToWide(text); }
 
 // The FLA writer is not part of the program: the export reports failure.
-bool BuildPreloaderFla(PreloaderBuilder&, const WideString&, PreloaderData&, bool) { return false; }
+constexpr bool kWritesFla = false;
+bool BuildPreloaderFla(PreloaderBuilder&, const WideString&, PreloaderData&, bool) { return kWritesFla; }
 
 // A name for the build's temporary file beside the output, unique to this process and call.
 WideString TemporarySibling(const WideString& path) {
@@ -179,7 +182,7 @@ bool MainWindow::OnCommand(uint32_t command, UiEvent& event) {
     const WideString chosen = *path;
     bool read = false;
     {
-      EditTransaction edit(*this, project_);
+      EditTransaction edit(*this, project_, L"Target Movie");
       read = document_.ReadTargetInfo(chosen, true);
     }
     if (read) AddRecentMovie(chosen);
@@ -196,7 +199,10 @@ bool MainWindow::OnCommand(uint32_t command, UiEvent& event) {
                               : command == FourCC("past") ? TextEdit::kPaste
                                                           : TextEdit::kSelectAll);
   } else if (command == FourCC("help")) {
-    ShowHelpPage();
+    // The desktop may have nothing that opens the page: the user is told where it is.
+    if (!ShowHelpPage())
+      ui::ShowMessageBoxById(GetWindowRef(), ui::kStyleCaution | ui::kStyleOk, kHelpHeading, kHelpText,
+                             {std::wstring(GetHelpBookPath())});
   } else if (command == FourCC("mExf")) {
     OnExportFla();
   } else if (command == FourCC("mExs")) {
@@ -307,7 +313,16 @@ bool MainWindow::ProjectState(std::string& state) const {
   return written;
 }
 
-void MainWindow::TakeBaseline() { baselineValid_ = ProjectState(baseline_); }
+void MainWindow::TakeBaseline() {
+  baselineValid_ = ProjectState(baseline_);
+  SetModifiedMark(!baselineValid_);
+}
+
+void MainWindow::UpdateModifiedMark() { SetModifiedMark(IsModified()); }
+
+WideString MainWindow::DocumentName() const {
+  return documentPath_.empty() ? WideString(L"Untitled") : GetFileName(documentPath_);
+}
 
 bool MainWindow::IsModified() const {
   std::string now;
@@ -325,8 +340,9 @@ bool MainWindow::ConfirmClose() {
   if (!IsModified()) return true;
   BringToFront();
   Activate(true);
-  const ui::MessageResult answer = ui::ShowMessageSheet(GetWindowRef(), ui::kStyleCaution | ui::kStyleSaveChanges,
-                                                        L"Save changes", L"Save changes before closing?");
+  const ui::MessageResult answer =
+      ui::ShowMessageSheet(GetWindowRef(), ui::kStyleCaution | ui::kStyleSaveChanges, L"Save changes",
+                           L"Save changes to \u201C" + DocumentName() + L"\u201D before closing?");
   if (answer == ui::kResultOk) return OnSave();
   return answer != ui::kResultCancel;
 }
@@ -476,7 +492,8 @@ bool MainWindow::AddRecentMovie(const WideString& path) {
 }
 
 void MainWindow::SetDocumentTitle(const WideString* path) {
-  SetTitle(L"Plenwick: " + (path != nullptr && !path->empty() ? *path : WideString(L"Untitled")));
+  // "[*]" is where the title shows unsaved changes.
+  SetTitle(L"Plenwick: " + (path != nullptr && !path->empty() ? *path : WideString(L"Untitled")) + L"[*]");
 }
 
 // --- undo and redo ---
@@ -484,11 +501,17 @@ void MainWindow::SetDocumentTitle(const WideString* path) {
 void MainWindow::UpdateUndoMenu() {
   editMenu_.EnableItem(static_cast<int>(FourCC("undV")), false, undo_.CanUndo());
   editMenu_.EnableItem(static_cast<int>(FourCC("redV")), false, undo_.CanRedo());
+  // The items say what they take back or do again: "Undo Stage Size".
+  const WideString undoName = undo_.CanUndo() ? undo_.UndoName() : WideString();
+  const WideString redoName = undo_.CanRedo() ? undo_.RedoName() : WideString();
+  editMenu_.SetItemText(FourCC("undV"), undoName.empty() ? WideString(L"&Undo") : WideString(L"&Undo " + undoName));
+  editMenu_.SetItemText(FourCC("redV"), redoName.empty() ? WideString(L"&Redo") : WideString(L"&Redo " + redoName));
 }
 
 void MainWindow::PushUndoAction(std::unique_ptr<UndoAction> action) {
   undo_.Push(std::move(action));
   UpdateUndoMenu();
+  UpdateModifiedMark();
 }
 
 void MainWindow::ShowRestoredProject() {
@@ -496,6 +519,7 @@ void MainWindow::ShowRestoredProject() {
   palette_.SelectDisplayType(project_.GetDisplay());
   RefreshPages();
   UpdateUndoMenu();
+  UpdateModifiedMark();
 }
 
 bool MainWindow::OnUndo() {
@@ -549,6 +573,11 @@ bool MainWindow::BuildMovie(const WideString& path) {
 }
 
 bool MainWindow::BuildCommand(bool fla) {
+  // Said before anything is asked: no name chosen could be written.
+  if (fla && !kWritesFla) {
+    ui::ShowErrorBoxById(GetWindowRef(), kErrorHeading, kFlaFailedText);
+    return false;
+  }
   if (!CommitPages(true)) return false;
   ui::FileTypeFilterList filters;
   filters.AddFileTypeFilter(fla ? MakeFourCC("SPA ") : MakeFourCC("SWFL"), nullptr, 0);
@@ -596,9 +625,16 @@ bool MainWindow::OnExportFla() { return BuildCommand(true); }
 bool MainWindow::OnPreview() {
   if (!CommitPages(false)) return false;
   project_.SetPreviewMode(true, false);
-  if (previewMoviePath_.empty() || !BuildMovie(previewMoviePath_)) return false;
+  // A preview that can't be shown says why, as a build does.
+  if (previewMoviePath_.empty()) buildError_ = "The program's temporary folder can't be used.";
+  if (previewMoviePath_.empty() || !BuildMovie(previewMoviePath_)) {
+    ui::ShowErrorBoxById(GetWindowRef(), kErrorHeading, kPreviewFailedText, {Wide(buildError_)});
+    return false;
+  }
   // Without a player the preview ends with the movie built.
-  return launcher_ == nullptr || launcher_->Launch(previewMoviePath_);
+  if (launcher_ == nullptr || launcher_->Launch(previewMoviePath_)) return true;
+  ui::ShowErrorBoxById(GetWindowRef(), kErrorHeading, kPlayerFailedText);
+  return false;
 }
 
 // --- the rest ---

@@ -93,7 +93,8 @@ class MainWindow : public DialogWindow, public UndoSink {
   bool SelectDisplayType(PreloaderDisplay* display);
   bool AddRecentMovie(const WideString& path);
   bool AddRecentProject(const WideString& path);
-  // "Plenwick: <path>", or "Plenwick: Untitled" without one.
+  // "Plenwick: <path>", or "Plenwick: Untitled" without one, marked while the project has
+  // unsaved changes.
   void SetDocumentTitle(const WideString* path);
 
   // Every page's controls into the project; stops at the first page that refuses.
@@ -129,7 +130,12 @@ class MainWindow : public DialogWindow, public UndoSink {
   void OnProjectChanged(PreloaderData* project);
   // The serialised project: false when it could not be written.
   bool ProjectState(std::string& state) const;
+  // The project as it stands becomes the unmodified one.
   void TakeBaseline();
+  // The title's mark follows whether the project differs from its file.
+  void UpdateModifiedMark();
+  // The project file's name, or "Untitled".
+  WideString DocumentName() const;
   // Runs a save chooser for the project, in the folder when one is given and else in the
   // project's own; false when nothing was chosen.
   bool ChooseProjectPath(const WideString& defaultName, WideString& path, const WideString& folder = WideString());

@@ -138,7 +138,7 @@ bool MessagePage::Commit() {
 
 bool MessagePage::StoreAsEdit() {
   if (selection_ == nullptr) return true;
-  EditTransaction edit(main_, project_);
+  EditTransaction edit(main_, project_, L"Load Message");
   return StoreSelection();
 }
 
@@ -454,7 +454,15 @@ bool MessagePage::OnCommand(uint32_t command, UiEvent&) {
                       command == FourCC("bFco");
   if (!choice) return false;
   if (selection_ == nullptr) return true;
-  EditTransaction edit(main_, project_);
+  const bool align = command == FourCC("bHal") || command == FourCC("bHac") || command == FourCC("bHar") ||
+                     command == FourCC("bVat") || command == FourCC("bVac") || command == FourCC("bVab");
+  const wchar_t* name = command == FourCC("mTfx")                                ? L"Text Effect"
+                        : command == FourCC("mStr") || command == FourCC("mEnd") ? L"Message Timing"
+                        : command == FourCC("cAld")                              ? L"Align to Document"
+                        : align                                                  ? L"Message Alignment"
+                        : command == FourCC("bFco")                              ? L"Text Color"
+                                                                                 : L"Message Rotation";
+  EditTransaction edit(main_, project_, name);
   LoadMessage& m = *selection_;
   if (command == FourCC("mTfx")) {
     // Nothing chosen (-1) changes nothing.
@@ -532,14 +540,14 @@ void MessagePage::Align(uint32_t command) {
 void MessagePage::OnFontChosen(const PlatformFont& font, void* page) {
   auto* self = static_cast<MessagePage*>(page);
   if (self->selection_ == nullptr) return;
-  EditTransaction edit(self->main_, self->project_);
+  EditTransaction edit(self->main_, self->project_, L"Font");
   self->selection_->SetFont(SpecOf(font));
 }
 
 void MessagePage::AddMessage() {
   int row = 0;
   {
-    EditTransaction edit(main_, project_);
+    EditTransaction edit(main_, project_, L"Add Load Message");
     StoreSelection();
     auto message = std::make_unique<LoadMessage>();
     if (textCounter_ > 2) textCounter_ = 0;
@@ -557,7 +565,7 @@ void MessagePage::RemoveMessage() {
   const int row = list_.GetSelectedRow();
   if (row < 0) return;
   {
-    EditTransaction edit(main_, project_);
+    EditTransaction edit(main_, project_, L"Remove Load Message");
     if (!project_.DeleteLoadMessage(row)) return;
     selection_ = nullptr;
     FillList();
@@ -569,14 +577,14 @@ void MessagePage::RemoveMessage() {
 void MessagePage::ShowEffectProperties() {
   if (selection_ == nullptr) return;
   {
-    EditTransaction edit(main_, project_);
+    EditTransaction edit(main_, project_, L"Text Effect");
     if (TextEffect* effect = project_.GetTextEffectLibrary().Get(effect_.GetSelectedItem()))
       selection_->SetTextEffect(effect);
   }
   TextEffect* effect = selection_->GetTextEffect();
   if (effect == nullptr || !effect->HasSettings()) return;
   properties_.Run(GetMainNib(), GetWindowRef(), *effect, *selection_, [this] {
-    EditTransaction edit(main_, project_);
+    EditTransaction edit(main_, project_, L"Text Effect");
     return properties_.ApplyPanel();
   });
 }
@@ -585,12 +593,17 @@ void MessagePage::ShowEffectProperties() {
 
 bool MessagePage::OnControlChange(ControlRef hit, ControlRef previous) {
   if (hit != nullptr || previous == nullptr || selection_ == nullptr) return false;
-  EditTextField* fields[] = {&text_,  &alpha_, &x_,        &y_,     &tracking_, &leading_,
-                             &start_, &end_,   &rotation_, &skew0_, &skew1_};
-  for (EditTextField* f : fields) {
-    if (f->GetControlRef() != previous) continue;
-    EditTransaction edit(main_, project_);
-    CommitField(*f);
+  const struct {
+    EditTextField* field;
+    const wchar_t* name;
+  } fields[] = {{&text_, L"Message Text"},      {&alpha_, L"Alpha"},           {&x_, L"Message Position"},
+                {&y_, L"Message Position"},     {&tracking_, L"Tracking"},     {&leading_, L"Leading"},
+                {&start_, L"Message Timing"},   {&end_, L"Message Timing"},    {&rotation_, L"Message Rotation"},
+                {&skew0_, L"Message Rotation"}, {&skew1_, L"Message Rotation"}};
+  for (const auto& f : fields) {
+    if (f.field->GetControlRef() != previous) continue;
+    EditTransaction edit(main_, project_, f.name);
+    CommitField(*f.field);
     return true;
   }
   return false;

@@ -245,9 +245,11 @@ void ProgressPage::Reset() {
 
 // --- storing ---
 
-void ProgressPage::Refuse(int detail, int minimum, int maximum, EditTextField& field) {
+void ProgressPage::Refuse(int detail, int minimum, int maximum, EditTextField& field, int32_t stored) {
   ui::ShowErrorBoxById(GetWindowRef(), kRangeHeading, detail,
                        {static_cast<long long>(minimum), static_cast<long long>(maximum)});
+  // The field shows the value the message keeps, so the next command does not refuse it again.
+  field.SetInt(stored, true);
   if (ControlRef c = field.GetControlRef()) c->Focus();
 }
 
@@ -256,21 +258,21 @@ bool ProgressPage::StoreSelection() {
   if (m == nullptr) return true;
   m->SetText(text_.GetTextString());
   if (!m->SetX(x_.GetInt())) {
-    Refuse(kXText, ProgressMessage::GetXMin(), ProgressMessage::GetXMax(), x_);
+    Refuse(kXText, ProgressMessage::GetXMin(), ProgressMessage::GetXMax(), x_, m->GetX());
     return false;
   }
   if (!m->SetY(y_.GetInt())) {
-    Refuse(kYText, ProgressMessage::GetYMin(), ProgressMessage::GetYMax(), y_);
+    Refuse(kYText, ProgressMessage::GetYMin(), ProgressMessage::GetYMax(), y_, m->GetY());
     return false;
   }
   if (!m->SetLeading(leading_.GetInt())) {
-    Refuse(kLeadingText, ProgressMessage::GetLeadingMin(), ProgressMessage::GetLeadingMax(), leading_);
+    Refuse(kLeadingText, ProgressMessage::GetLeadingMin(), ProgressMessage::GetLeadingMax(), leading_, m->GetLeading());
     return false;
   }
   m->SetFont(SpecOf(font_.GetPlatformFont()));
   m->SetColor(color_.GetColor());
   if (!m->SetAlpha(alpha_.GetInt())) {
-    Refuse(kAlphaText, ProgressMessage::GetAlphaMin(), ProgressMessage::GetAlphaMax(), alpha_);
+    Refuse(kAlphaText, ProgressMessage::GetAlphaMin(), ProgressMessage::GetAlphaMax(), alpha_, m->GetAlpha());
     return false;
   }
   m->SetHAlign(Alignment().ChosenHAlign());
@@ -299,7 +301,7 @@ void ProgressPage::OnListSelection(ListViewItem*) {
 void ProgressPage::OnSelectionChanged(bool userEdit) {
   WaitCursor wait;
   std::optional<EditTransaction> edit;
-  if (userEdit) edit.emplace(main_, project_);
+  if (userEdit) edit.emplace(main_, project_, L"Progress Message");
   const int row = list_.GetSelectedRow();
   project_.SelectProgressMessage(row);
   if (ProgressMessage* message = project_.GetProgressMessage(row)) {
@@ -311,7 +313,7 @@ void ProgressPage::OnSelectionChanged(bool userEdit) {
 }
 
 void ProgressPage::AddMessage() {
-  EditTransaction edit(main_, project_);
+  EditTransaction edit(main_, project_, L"Add Progress Message");
   // Stored once: a refused value is told once, and the add goes on.
   StoreSelection();
   selection_ = nullptr;
@@ -328,7 +330,7 @@ void ProgressPage::AddMessage() {
 void ProgressPage::RemoveMessage() {
   const int row = list_.GetSelectedRow();
   if (row < 0) return;
-  EditTransaction edit(main_, project_);
+  EditTransaction edit(main_, project_, L"Remove Progress Message");
   // The message goes with the row: nothing may point at it afterwards.
   ProgressMessage* const shown = selection_;
   selection_ = nullptr;
@@ -344,7 +346,7 @@ void ProgressPage::RemoveMessage() {
 void ProgressPage::OnFontChosen(const PlatformFont& font, void* page) {
   auto* self = static_cast<ProgressPage*>(page);
   if (self->selection_ == nullptr) return;
-  EditTransaction edit(self->main_, self->project_);
+  EditTransaction edit(self->main_, self->project_, L"Font");
   self->selection_->SetFont(SpecOf(font));
 }
 
@@ -366,7 +368,12 @@ bool ProgressPage::OnCommand(uint32_t command, UiEvent& event) {
   if (!choice) return false;
   ProgressMessage* m = selection_;
   if (m == nullptr) return true;
-  EditTransaction edit(main_, project_);
+  const wchar_t* name = command == FourCC("mPfm")                                ? L"Progress Format"
+                        : command == FourCC("bPco")                              ? L"Text Color"
+                        : command == FourCC("rRot") || command == FourCC("rSkw") ? L"Message Rotation"
+                        : command == FourCC("cPad")                              ? L"Align to Document"
+                                                                                 : L"Message Alignment";
+  EditTransaction edit(main_, project_, name);
   if (command == FourCC("mPfm")) {
     const int index = format_.GetSelectedItem();
     // A popup with no entry chosen changes nothing.
@@ -423,44 +430,42 @@ bool ProgressPage::OnControlChange(ControlRef hit, ControlRef previous) {
     bool (ProgressMessage::*set)(int32_t);
     int32_t (ProgressMessage::*get)() const;
     int detail, minimum, maximum;
+    const wchar_t* name;
   };
   const Checked checked[] = {
       {&x_, &ProgressMessage::SetX, &ProgressMessage::GetX, kXText, ProgressMessage::GetXMin(),
-       ProgressMessage::GetXMax()},
+       ProgressMessage::GetXMax(), L"Message Position"},
       {&y_, &ProgressMessage::SetY, &ProgressMessage::GetY, kYText, ProgressMessage::GetYMin(),
-       ProgressMessage::GetYMax()},
+       ProgressMessage::GetYMax(), L"Message Position"},
       {&leading_, &ProgressMessage::SetLeading, &ProgressMessage::GetLeading, kLeadingText,
-       ProgressMessage::GetLeadingMin(), ProgressMessage::GetLeadingMax()},
+       ProgressMessage::GetLeadingMin(), ProgressMessage::GetLeadingMax(), L"Leading"},
       {&alpha_, &ProgressMessage::SetAlpha, &ProgressMessage::GetAlpha, kAlphaText, ProgressMessage::GetAlphaMin(),
-       ProgressMessage::GetAlphaMax()},
+       ProgressMessage::GetAlphaMax(), L"Alpha"},
   };
   if (previous == text_.GetControlRef()) {
-    EditTransaction edit(main_, project_);
+    EditTransaction edit(main_, project_, L"Message Text");
     m->SetText(text_.GetTextString());
     FillList();
     return true;
   }
   for (const Checked& c : checked) {
     if (previous != c.field->GetControlRef()) continue;
-    EditTransaction edit(main_, project_);
-    if (!(m->*c.set)(c.field->GetInt())) {
-      Refuse(c.detail, c.minimum, c.maximum, *c.field);
-      c.field->SetInt((m->*c.get)(), true);
-    }
+    EditTransaction edit(main_, project_, c.name);
+    if (!(m->*c.set)(c.field->GetInt())) Refuse(c.detail, c.minimum, c.maximum, *c.field, (m->*c.get)());
     return true;
   }
   if (previous == rotation_.GetControlRef()) {
-    EditTransaction edit(main_, project_);
+    EditTransaction edit(main_, project_, L"Message Rotation");
     if (rotation_.GetTextString() != AngleText(m->GetSkew0())) m->SetSkew(rotation_.GetReal());
     return true;
   }
   if (previous == skew0_.GetControlRef()) {
-    EditTransaction edit(main_, project_);
+    EditTransaction edit(main_, project_, L"Message Rotation");
     if (skew0_.GetTextString() != AngleText(m->GetSkew0())) m->SetSkew0(skew0_.GetReal());
     return true;
   }
   if (previous == skew1_.GetControlRef()) {
-    EditTransaction edit(main_, project_);
+    EditTransaction edit(main_, project_, L"Message Rotation");
     if (skew1_.GetTextString() != AngleText(m->GetSkew1())) m->SetSkew1(skew1_.GetReal());
     return true;
   }

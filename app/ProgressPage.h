@@ -71,9 +71,9 @@ class ProgressPage : public TabPage {
   void RemoveMessage();
   // Selects the row alone (none when it is outside the list).
   void SelectRow(int row);
-  // Shows the detail with the limits under the out-of-range heading and gives the field the
+  // The message box for a value out of range; the field then shows the stored value and has the
   // keyboard focus.
-  void Refuse(int detail, int minimum, int maximum, EditTextField& field);
+  void Refuse(int detail, int minimum, int maximum, EditTextField& field, int32_t stored);
   void ShowPlace();
   void ShowRotation();
 

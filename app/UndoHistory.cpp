@@ -7,6 +7,7 @@
 #include "platform/TempFolder.h"
 #include "preloader/PreloaderData.h"
 #include "preloader/ProjectDocument.h"
+#include "preloader/ProjectTypes.h"
 
 namespace {
 
@@ -77,8 +78,22 @@ const UndoAction* UndoHistory::At(int index) const {
   return index >= 0 && index < Count() ? actions_[static_cast<size_t>(index)].get() : nullptr;
 }
 
-EditTransaction::EditTransaction(UndoSink& sink, PreloaderData& project) : sink_(sink), project_(project) {
+WideString UndoHistory::UndoName() const {
+  const UndoAction* step = At(position_ - 1);
+  return step != nullptr ? step->GetName() : WideString();
+}
+
+WideString UndoHistory::RedoName() const {
+  const UndoAction* step = At(position_);
+  return step != nullptr ? step->GetName() : WideString();
+}
+
+EditTransaction::EditTransaction(UndoSink& sink, PreloaderData& project, const wchar_t* name)
+    : sink_(sink), project_(project) {
   outer_ = sink_.openEdits_++ == 0;
+  if (name != nullptr) name_ = name;
+  if (outer_) sink_.editName_ = name_;
+  countAtStart_ = PeekModificationCount();
   if (!outer_) return;
   project_.GetModificationCount(true);
   action_ = std::make_unique<SnapshotUndoAction>(&project_);
@@ -89,13 +104,18 @@ bool EditTransaction::Finish() {
   if (finished_) return false;
   finished_ = true;
   --sink_.openEdits_;
-  if (!outer_) return false;
+  if (!outer_) {
+    // A part that changed something names the step when the whole has no name of its own.
+    if (sink_.editName_.empty() && PeekModificationCount() != countAtStart_) sink_.editName_ = name_;
+    return false;
+  }
   const bool changed = project_.GetModificationCount(true) != 0;
   // Without the "before" file the step could not undo anything: the edit stands, no step.
   if (!changed || !before_ || !action_->SaveRedoSnapshot()) {
     action_.reset();
     return false;
   }
+  action_->SetName(sink_.editName_);
   sink_.PushUndoAction(std::move(action_));
   return true;
 }

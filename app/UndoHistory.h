@@ -18,6 +18,13 @@ class UndoAction {
   virtual ~UndoAction() = default;
   virtual void Redo() = 0;
   virtual void Undo() = 0;
+  // What the step changed, as the Undo and Redo items name it ("Stage Size"); empty when
+  // it has no name.
+  const WideString& GetName() const { return name_; }
+  void SetName(const WideString& name) { name_ = name; }
+
+ private:
+  WideString name_;
 };
 
 class SnapshotUndoAction : public UndoAction {
@@ -72,6 +79,9 @@ class UndoHistory {
   int Count() const { return static_cast<int>(actions_.size()); }
   int Position() const { return position_; }
   const UndoAction* At(int index) const;
+  // The names of the steps Undo and Redo would take back or do again; empty when none.
+  WideString UndoName() const;
+  WideString RedoName() const;
 
  private:
   std::vector<std::unique_ptr<UndoAction>> actions_;
@@ -90,6 +100,7 @@ class UndoSink {
  private:
   friend class EditTransaction;
   int openEdits_ = 0;
+  WideString editName_;
 };
 
 // One edit of the project: construct it before the first setter, call Finish (or let the
@@ -97,10 +108,12 @@ class UndoSink {
 // and both snapshots were written; otherwise its files go at once. A transaction begun while
 // another of the same sink is open (a handler that runs other handlers, a change that makes
 // the pages store their fields) is part of the outer one: it takes no snapshot, leaves the
-// change counter alone and pushes nothing, so the whole edit is one step.
+// change counter alone and pushes nothing, so the whole edit is one step. The step takes the
+// outer transaction's name, or without one that of the first named part that changed
+// something.
 class EditTransaction {
  public:
-  EditTransaction(UndoSink& sink, PreloaderData& project);
+  EditTransaction(UndoSink& sink, PreloaderData& project, const wchar_t* name = nullptr);
   ~EditTransaction() { Finish(); }
   EditTransaction(const EditTransaction&) = delete;
   EditTransaction& operator=(const EditTransaction&) = delete;
@@ -112,6 +125,8 @@ class EditTransaction {
   UndoSink& sink_;
   PreloaderData& project_;
   std::unique_ptr<SnapshotUndoAction> action_;
+  WideString name_;
+  int32_t countAtStart_ = 0;
   bool outer_ = false;
   bool before_ = false;
   bool finished_ = false;

@@ -67,8 +67,11 @@ pid_t Spawn(const std::string& executable, const std::vector<std::string>& argum
 
 bool SpawnDetached(const std::string& program, const std::vector<std::string>& arguments) {
   // sh -c '"$0" "$@" >/dev/null 2>&1 &' program args...: the shell ends at once and the
-  // program is left to init, so no zombie waits for us.
-  std::vector<std::string> storage{"/bin/sh", "-c", "\"$0\" \"$@\" >/dev/null 2>&1 </dev/null &", program};
+  // program is left to init, so no zombie waits for us. A program the shell can't find is
+  // a failure (status 127), not a background job that dies unseen.
+  std::vector<std::string> storage{
+      "/bin/sh", "-c", "command -v \"$0\" >/dev/null 2>&1 || exit 127; \"$0\" \"$@\" >/dev/null 2>&1 </dev/null &",
+      program};
   storage.insert(storage.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv = Argv(storage);
   pid_t pid = -1;

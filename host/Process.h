@@ -15,7 +15,7 @@ pid_t Spawn(const std::string& executable, const std::vector<std::string>& argum
 
 // Starts a program through a short-lived shell that leaves it running on its own, so that
 // nothing needs to wait for it (used for desktop helpers such as xdg-open). True when the
-// shell ran and reported success.
+// shell ran and found the program; false when the program is not there.
 bool SpawnDetached(const std::string& program, const std::vector<std::string>& arguments);
 
 // True while the process runs. A child of ours that has ended is reaped here.

@@ -30,6 +30,9 @@ class RemovalEffect {
 
   const WideString& GetName() const { return name_; }
   int32_t GetDuration() const { return duration_; }
+  // The durations the Document page takes, in milliseconds (the model itself takes any).
+  static constexpr int32_t GetDurationMin() { return 0; }
+  static constexpr int32_t GetDurationMax() { return 60000; }
   // Milliseconds; no range check, no change counted.
   int SetDuration(int32_t ms) {
     duration_ = ms;

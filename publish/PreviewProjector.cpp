@@ -74,7 +74,10 @@ bool PreviewProjector::Start(const WideString& moviePath, const std::function<vo
   RemovePrevious(pump);
   if (player_.empty()) return false;
   if (!WriteMacProjector(moviePath, projector_, ProjectorSettings(), true)) return false;
-  const pid_t pid = host::process::Spawn(player_, {"--preview", WideToUtf8(projector_)});
+  // The window is called "Plenwick Preview", not by the projector's temporary file name, and
+  // closes with Escape too.
+  const pid_t pid =
+      host::process::Spawn(player_, {"--title", "Plenwick Preview", "--preview", WideToUtf8(projector_)});
   if (pid <= 0) return false;
   process_ = pid;
   if (!reaper_) {

@@ -342,6 +342,8 @@ bool DialogWindow::GetSize(int* width, int* height) const {
 
 bool DialogWindow::SetSize(int width, int height) { return window_ && window_->Resize(width, height); }
 bool DialogWindow::SetTitle(const WideString& title) { return window_ && window_->SetTitle(title); }
+bool DialogWindow::SetModifiedMark(bool modified) { return window_ && window_->SetModified(modified); }
+bool DialogWindow::HasModifiedMark() const { return window_ && window_->IsModified(); }
 
 WaitCursor::WaitCursor() { host::ui::SetWatchCursor(); }
 WaitCursor::~WaitCursor() { host::ui::SetArrowCursor(); }

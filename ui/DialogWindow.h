@@ -108,6 +108,9 @@ class DialogWindow {
   bool GetSize(int* width, int* height) const;
   bool SetSize(int width, int height);
   bool SetTitle(const WideString& title);
+  // Where the title holds "[*]", it shows whether the window's document has unsaved changes.
+  bool SetModifiedMark(bool modified);
+  bool HasModifiedMark() const;
 
  protected:
   bool InstallDispatcher(host::ui::EventTarget& target);

@@ -56,6 +56,7 @@ bool ListView::OnAttach() {
   };
   browser_->SetCallbacks(std::move(callbacks));
   browser_->SetHeaderVisible(true);
+  browser_->SetFlat(true);
   for (size_t i = 0; i < columns_.size(); ++i) AddBrowserColumn(columns_[i], int(i), false);
   return true;
 }

@@ -91,6 +91,16 @@ bool Menu::EnableItem(int indexOrCommand, bool byIndex, bool enable) {
   return true;
 }
 
+bool Menu::SetItemText(uint32_t command, const WideString& text) {
+  if (!menu_) return false;
+  bool found = false;
+  for (int i = 0; i < menu_->CountItems(); ++i) {
+    if (menu_->IsSeparator(i) || menu_->CommandAt(i) != command) continue;
+    found = menu_->SetItemText(i, text) || found;
+  }
+  return found;
+}
+
 bool Menu::RemoveAllItems() {
   if (!menu_) return true;
   while (menu_->CountItems() > 0) {

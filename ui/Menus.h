@@ -49,6 +49,8 @@ class Menu {
   bool DeleteItem(int indexOrCommand, bool byIndex);
   // By 1-based index, or every item with the command; true.
   bool EnableItem(int indexOrCommand, bool byIndex, bool enable);
+  // Every item with the command gets the text ('&' before the letter that chooses it).
+  bool SetItemText(uint32_t command, const WideString& text);
   bool RemoveAllItems();
   MenuRef GetMenuRef() const { return menu_; }
   bool IsValid() const { return valid_; }

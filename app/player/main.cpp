@@ -1,10 +1,11 @@
 // plenwick-player: plays the movie of a projector in a window of the movie's stage size.
 //
-//   plenwick-player [PROJECTOR]
-//   plenwick-player --preview PROJECTOR
+//   plenwick-player [--title TITLE] [PROJECTOR]
+//   plenwick-player [--title TITLE] --preview PROJECTOR
 //   plenwick-player --screen-saver FOLDER
 //
-// Without an argument the player reads the movie appended to its own program file. The movie's
+// Without a projector the player reads the movie appended to its own program file. The window
+// is called by the projector's name, or by TITLE when given. The movie's
 // trace output goes to the standard output, a line per trace. The movie's player commands are
 // carried out: fullscreen, allowscale and showmenu (true or false), and quit; "exec" and
 // "trapallkeys" are refused. The player ends on quit, on SIGTERM or when its window closes;
@@ -66,6 +67,14 @@ QString RuffleFolder() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A title of the caller's own: a temporary projector's file name is no name for a window.
+  std::optional<std::string> givenTitle;
+  if (argc > 2 && std::strcmp(argv[1], "--title") == 0) {
+    givenTitle = argv[2];
+    argv[2] = argv[0];
+    argv += 2;
+    argc -= 2;
+  }
   const bool saverMode = argc > 1 && std::strcmp(argv[1], "--screen-saver") == 0;
   if (saverMode && argc != 3) {
     std::fprintf(stderr, "usage: plenwick-player --screen-saver FOLDER\n");
@@ -103,7 +112,9 @@ int main(int argc, char** argv) {
   const QString where = QFileInfo(QString::fromUtf8(source.c_str())).canonicalFilePath();
   const QString folder = saver ? where : QFileInfo(where).absolutePath();
   // A saver is named by its bundle, <name>.saver/Contents/Resources.
-  const QString title = QFileInfo(saver ? QDir(where + "/../..").canonicalPath() : where).completeBaseName();
+  const QString title = givenTitle
+                            ? QString::fromStdString(*givenTitle)
+                            : QFileInfo(saver ? QDir(where + "/../..").canonicalPath() : where).completeBaseName();
 
   if (::pipe2(gTermPipe, O_CLOEXEC) != 0) return 2;
   QSocketNotifier term(gTermPipe[0], QSocketNotifier::Read);

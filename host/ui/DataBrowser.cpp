@@ -2,6 +2,7 @@
 
 #include <QAbstractItemModel>
 #include <QEvent>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QIcon>
 #include <QItemSelectionModel>
@@ -248,6 +249,7 @@ int DataBrowser::AddColumn(uint32_t property, ColumnKind kind, const std::wstrin
   m.columns.push_back({property, kind, QString::fromStdWString(title), rightAlignedHeader});
   m.endInsertColumns();
   if (d_->view && width > 0) d_->view->setColumnWidth(at, width);
+  FitColumns();
   return at;
 }
 
@@ -263,6 +265,20 @@ int DataBrowser::ColumnCount() const { return int(d_->model.columns.size()); }
 
 void DataBrowser::SetHeaderVisible(bool visible) {
   if (d_->view) d_->view->setHeaderHidden(!visible);
+}
+
+void DataBrowser::SetFlat(bool flat) {
+  if (QTreeView* view = d_->view.data()) view->setRootIsDecorated(!flat);
+}
+
+void DataBrowser::FitColumns() {
+  // The first column takes the width the others leave, so rows that fit need no horizontal
+  // scrolling.
+  QTreeView* view = d_->view.data();
+  if (view == nullptr || d_->model.columns.empty()) return;
+  QHeaderView* header = view->header();
+  header->setStretchLastSection(false);
+  header->setSectionResizeMode(0, QHeaderView::Stretch);
 }
 
 bool DataBrowser::AddItems(uint32_t container, const std::vector<uint32_t>& ids, uint32_t sortProperty) {
@@ -374,6 +390,12 @@ int DataBrowser::AddIcon(const QIcon& icon) {
 }
 
 int DataBrowser::AddIconFile(const std::wstring& path) { return AddIcon(QIcon(QString::fromStdWString(path))); }
+
+int DataBrowser::AddThemeIcon(const std::string& themeName, const std::wstring& path) {
+  const QString file = QString::fromStdWString(path);
+  const QIcon fallback = !file.isEmpty() && QFileInfo(file).isFile() ? QIcon(file) : QIcon();
+  return AddIcon(themeName.empty() ? fallback : QIcon::fromTheme(QString::fromStdString(themeName), fallback));
+}
 
 QTreeView* DataBrowser::View() const { return d_->view.data(); }
 

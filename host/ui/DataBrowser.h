@@ -59,6 +59,9 @@ class DataBrowser {
   int ColumnCount() const;
   // The column whose items show the disclosure indicators (the first by default).
   void SetHeaderVisible(bool visible);
+  // A flat list: no room kept for disclosure indicators. In every list the first column
+  // takes the width the others leave, so a list whose columns fit scrolls only up and down.
+  void SetFlat(bool flat);
   // Adds items to a container (0: the top level), sorted by the property when it is not 0.
   // False for a container that is not shown or an id already present.
   bool AddItems(uint32_t container, const std::vector<uint32_t>& ids, uint32_t sortProperty);
@@ -81,6 +84,8 @@ class DataBrowser {
   int AddIcon(const QIcon& icon);
   // An icon read from an image file (an empty icon when it can't be read); the icon count.
   int AddIconFile(const std::wstring& path);
+  // The icon of that name in the desktop's icon theme, else the image file; the icon count.
+  int AddThemeIcon(const std::string& themeName, const std::wstring& path);
 
   // For tests: the view, and the id of the item shown in a row of a container.
   QTreeView* View() const;
@@ -88,6 +93,7 @@ class DataBrowser {
 
  private:
   DataBrowser();
+  void FitColumns();
   struct State;
   std::unique_ptr<State> d_;
 };

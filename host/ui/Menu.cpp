@@ -156,6 +156,12 @@ bool Menu::EnableItem(int index, bool enable) {
   return true;
 }
 
+bool Menu::SetItemText(int index, const std::wstring& text) {
+  if (!Alive() || index < 0 || index >= CountItems()) return false;
+  d_->menu->actions().at(index)->setText(QString::fromStdWString(text));
+  return true;
+}
+
 bool Menu::SetSubmenu(int index, Menu& submenu) {
   if (!Alive() || !submenu.Alive() || index < 0 || index >= CountItems() || &submenu == this) return false;
   QAction* a = d_->menu->actions().at(index);

@@ -34,6 +34,8 @@ class Menu {
   bool IsSeparator(int index) const;
   bool IsItemEnabled(int index) const;
   bool EnableItem(int index, bool enable);
+  // The item's text; '&' marks the letter that chooses it.
+  bool SetItemText(int index, const std::wstring& text);
   bool SetSubmenu(int index, Menu& submenu);
   std::shared_ptr<Menu> Submenu(int index) const;
   // Chooses the item as the user would.

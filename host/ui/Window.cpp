@@ -572,6 +572,14 @@ bool Window::SetTitle(const std::wstring& title) {
 
 std::wstring Window::Title() const { return d_->root ? d_->root->windowTitle().toStdWString() : std::wstring(); }
 
+bool Window::SetModified(bool modified) {
+  if (!Alive()) return false;
+  d_->root->setWindowModified(modified);
+  return true;
+}
+
+bool Window::IsModified() const { return d_->root && d_->root->isWindowModified(); }
+
 void Window::ClearKeyboardFocus() {
   if (!Alive()) return;
   if (QWidget* f = d_->root->focusWidget()) f->clearFocus();

@@ -67,6 +67,9 @@ class Window : public std::enable_shared_from_this<Window> {
   bool PlaceOverParent();
   bool SetTitle(const std::wstring& title);
   std::wstring Title() const;
+  // The mark of unsaved changes: the title shows it where it holds "[*]".
+  bool SetModified(bool modified);
+  bool IsModified() const;
   void ClearKeyboardFocus();
   // Renders the window's content into a PNG file (written beside it, then renamed over it).
   bool SaveImage(const std::string& path) const;

@@ -256,6 +256,76 @@ TEST_F(DocumentPageTest, ARefusedValueSaysWhyAndChangesNothing) {
   }
 }
 
+// The removal effect's length is checked when its field is left, like the other fields:
+// a length outside 0 to 60 seconds says why, shows the effect's length again and keeps it.
+TEST_F(DocumentPageTest, TheEffectLengthIsCheckedWhenItsFieldIsLeft) {
+  QTest::keyClick(W("mFxo"), Qt::Key_Down);
+  QTest::keyClick(W("mFxo"), Qt::Key_Down);
+  RemovalEffect* effect = Project().GetRemovalEffect();
+  ASSERT_NE(effect, nullptr);
+  Type("eFxt", "1.5");
+  ASSERT_EQ(effect->GetDuration(), 1500);
+  const struct {
+    const char* typed;
+    bool refused;
+    int32_t duration;   // the effect's after the field is left
+    const char* shown;  // what the field shows after a refusal
+  } cases[] = {{"61", true, 1500, "1.50"},
+               {"60.01", true, 1500, "1.50"},
+               {"60", false, 60000, ""},
+               {"0", false, 0, ""},
+               {"90.5", true, 0, "0.00"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    scratch_.ClearAlerts();
+    Type("eFxt", c.typed);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(scratch_.Alerts().size(), c.refused ? 1u : 0u);
+    if (c.refused) {
+      EXPECT_EQ(scratch_.Alerts()[0].heading, apptest::Numbered(10001));
+      EXPECT_EQ(scratch_.Alerts()[0].detail, Filled(192, {0.0, 60.0}));
+      EXPECT_EQ(QApplication::focusWidget(), W("eFxt"));
+      EXPECT_EQ(Text("eFxt"), c.shown);
+    }
+    EXPECT_EQ(effect->GetDuration(), c.duration);
+  }
+}
+
+// A value that Build refuses gives way to the stored one: the next Build goes on to its file
+// chooser instead of meeting the same refusal again.
+TEST_F(DocumentPageTest, AValueRefusedByBuildIsPutBack) {
+  SetUpProject([&](PreloaderData& p) { p.SetTargetUrl(WPath("movie.swf")); });
+  QTest::keyClick(W("mFxo"), Qt::Key_Down);
+  QTest::keyClick(W("mFxo"), Qt::Key_Down);
+  Type("eFxt", "1");
+  const struct {
+    const char signature[5];
+    const char* typed;
+    int text;
+    const char* shown;
+  } cases[] = {
+      {"eFps", "121", 115, "12"}, {"ePct", "101", 117, "100"}, {"eWid", "0", 113, "300"}, {"eFxt", "61", 192, "1.00"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.signature);
+    Field(c.signature)->setText(c.typed);
+    scratch_.ClearAlerts();
+    scratch_.AnswerChoosers({std::wstring()});
+    const size_t choosers = scratch_.Choosers().size();
+    EXPECT_TRUE(Command("mExs"));
+    ASSERT_EQ(scratch_.Alerts().size(), 1u);
+    EXPECT_EQ(scratch_.Alerts()[0].detail.rfind(apptest::Numbered(c.text).substr(0, 10), 0), 0u);
+    EXPECT_EQ(scratch_.Choosers().size(), choosers);
+    EXPECT_EQ(Text(c.signature), c.shown);
+    // The next click reaches the chooser (cancelled here) without a message.
+    scratch_.ClearAlerts();
+    scratch_.AnswerChoosers({std::wstring()});
+    EXPECT_TRUE(Command("mExs"));
+    EXPECT_TRUE(scratch_.Alerts().empty());
+    EXPECT_EQ(scratch_.Choosers().size(), choosers + 1);
+  }
+  scratch_.AnswerChoosers({});
+}
+
 // A commit stops at the first refused value with its message; what came before stays stored.
 TEST_F(DocumentPageTest, ACommitStopsAtTheFirstRefusalAndKeepsWhatCameBefore) {
   Field("eWid")->setText("0");

@@ -11,17 +11,24 @@
 #include <sstream>
 #include <vector>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QHeaderView>
+#include <QIcon>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScrollBar>
+#include <QTabBar>
 #include <QTest>
 #include <QToolButton>
 
 #include "host/ui/DataBrowser.h"
 #include "platform/FileSystem.h"
+#include "platform/HelpBook.h"
+#include "platform/Processes.h"
 #include "preloader/PreloaderDisplay.h"
 #include "swf/ControlTags.h"
 #include "swf/DisplayListTags.h"
@@ -76,7 +83,8 @@ struct CloseCase {
 };
 
 // Whether closing asks is decided by what the project holds, not by the history: each row
-// is a sequence of edits, undos, redos and saves on a new project.
+// is a sequence of edits, undos, redos and saves on a new project. The title marks the same
+// changes, and the question names the document.
 TEST_F(MainWindowTest, ClosingAsksExactlyWhenTheProjectDiffersFromItsFile) {
   const std::vector<Step> sixEditsFiveUndos = {Step::kEdit1, Step::kEdit2, Step::kEdit1, Step::kEdit2,
                                                Step::kEdit1, Step::kEdit2, Step::kUndo,  Step::kUndo,
@@ -111,13 +119,18 @@ TEST_F(MainWindowTest, ClosingAsksExactlyWhenTheProjectDiffersFromItsFile) {
           break;
       }
     }
+    // The title marks exactly the changes the question asks about.
+    EXPECT_EQ(window_->HasModifiedMark(), c.asks);
+    const QString title = window_->GetWindowRef()->Widget()->windowTitle();
+    EXPECT_TRUE(title.endsWith("[*]")) << title.toStdString();
+    const std::wstring name = window_->GetDocumentPath().empty() ? L"Untitled" : GetFileName(file);
     scratch_.ClearAlerts();
     scratch_.AnswerAlerts({2});  // Cancel, when asked
     EXPECT_EQ(window_->ConfirmClose(), !c.asks);
     ASSERT_EQ(scratch_.Alerts().size(), c.asks ? 1u : 0u);
     if (c.asks) {
       EXPECT_EQ(scratch_.Alerts()[0].heading, L"Save changes");
-      EXPECT_EQ(scratch_.Alerts()[0].detail, L"Save changes before closing?");
+      EXPECT_EQ(scratch_.Alerts()[0].detail, L"Save changes to \u201C" + name + L"\u201D before closing?");
       EXPECT_EQ(scratch_.Alerts()[0].icon, host::ui::AlertIcon::kCaution);
     }
   }
@@ -326,7 +339,7 @@ TEST_F(MainWindowTest, ARecentMovieBecomesTheTargetAndMovesToTheTop) {
 
 // The build: success shows its note and puts the movie in place; a failure shows the
 // generator's reason and leaves an earlier movie at the path as it was; FLA export always
-// fails; no temporary file stays behind in any case.
+// fails, and says so before it asks for a name; no temporary file stays behind in any case.
 TEST_F(MainWindowTest, BuildMessagesAndFiles) {
   WriteMovie(scratch_.Path("target.swf"), 320, 240, 12.0f);
   PreloaderData& project = window_->GetProject();
@@ -375,13 +388,16 @@ TEST_F(MainWindowTest, BuildMessagesAndFiles) {
   EXPECT_EQ(scratch_.Alerts()[0].heading, apptest::Numbered(10000));
   EXPECT_EQ(ReadFile(scratch_.Path("target.swf")), target);
 
+  // FLA export says it can't before a name is asked for.
   scratch_.ClearAlerts();
+  const size_t choosers = scratch_.Choosers().size();
   scratch_.AnswerChoosers({WPath("out/movie.fla")});
   ASSERT_TRUE(Command("mExf"));
   ASSERT_EQ(scratch_.Alerts().size(), 1u);
   EXPECT_EQ(scratch_.Alerts()[0].detail, apptest::Numbered(154));
-  EXPECT_EQ(scratch_.Choosers().back().defaultName, L"Untitled.fla");
+  EXPECT_EQ(scratch_.Choosers().size(), choosers);
   EXPECT_FALSE(fs::exists(scratch_.Path("out/movie.fla")));
+  scratch_.AnswerChoosers({});
 
   std::vector<std::string> left;
   for (const auto& entry : fs::directory_iterator(scratch_.Path("out"))) left.push_back(entry.path().filename());
@@ -440,6 +456,48 @@ TEST_F(MainWindowTest, ThePreviewBuildsAndHandsItsMovieToThePlayer) {
   window_->SetPreviewLauncher(nullptr);
 }
 
+// A preview that can't be shown says why: a movie the generator refuses, or a player that
+// does not start.
+TEST_F(MainWindowTest, APreviewThatFailsSaysWhy) {
+  struct Player : PreviewLauncher {
+    bool starts = true;
+    int launched = 0;
+    bool Launch(const WideString&) override {
+      ++launched;
+      return starts;
+    }
+  } player;
+  window_->SetPreviewLauncher(&player);
+  WriteMovie(scratch_.Path("target.swf"), 320, 240, 12.0f);
+  const struct {
+    const char* what;
+    bool starts;
+    int text;         // 0: no message
+    int32_t originX;  // the target's, which the generator refuses beyond what SWF can place
+  } cases[] = {{"plays", true, 0, 0}, {"movie refused", true, 193, 2000000000}, {"no player", false, 194, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    window_->GetProject().SetTargetUrl(WPath("target.swf"));
+    window_->GetProject().SetTargetOriginX(c.originX);
+    window_->RefreshPages();
+    player.starts = c.starts;
+    player.launched = 0;
+    scratch_.ClearAlerts();
+    EXPECT_TRUE(Command("mPrv"));
+    EXPECT_EQ(player.launched, c.text == 193 ? 0 : 1);
+    ASSERT_EQ(scratch_.Alerts().size(), c.text == 0 ? 0u : 1u);
+    if (c.text == 0) continue;
+    EXPECT_EQ(scratch_.Alerts()[0].heading, apptest::Numbered(10000));
+    if (c.text == 193) {
+      EXPECT_FALSE(window_->GetBuildError().empty());
+      EXPECT_EQ(scratch_.Alerts()[0].detail, Filled(193, {Utf8ToWide(window_->GetBuildError())}));
+    } else {
+      EXPECT_EQ(scratch_.Alerts()[0].detail, apptest::Numbered(194));
+    }
+  }
+  window_->SetPreviewLauncher(nullptr);
+}
+
 // The title, the tool bar and the tab pages of the window as it opens.
 TEST_F(MainWindowTest, TheWindowAsItOpens) {
   EXPECT_EQ(window_->GetToolBar().CountButtons(), 7);
@@ -454,6 +512,119 @@ TEST_F(MainWindowTest, TheWindowAsItOpens) {
   EXPECT_FALSE(window_->IsModified());
   // Unknown commands are left to others.
   EXPECT_FALSE(Command("zzzz"));
+}
+
+// The tool bar, the alignment buttons and the palette's rows show icons (the desktop theme's
+// where a standard one fits, the bundle's own otherwise), the labels becoming tool tips.
+TEST_F(MainWindowTest, ButtonsAndPaletteRowsShowIcons) {
+  auto drawn = [](const QIcon& icon) { return !icon.isNull() && !icon.pixmap(QSize(16, 16)).isNull(); };
+  QWidget* root = window_->GetWindowRef()->Widget();
+  int tools = 0;
+  for (QObject* o : root->children()) {
+    auto* button = qobject_cast<QToolButton*>(o);
+    if (button == nullptr) continue;
+    ++tools;
+    SCOPED_TRACE(button->objectName().toStdString());
+    EXPECT_TRUE(drawn(button->icon()));
+    EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    EXPECT_EQ(button->toolTip(), button->text());
+  }
+  EXPECT_EQ(tools, 7);
+  const struct {
+    int pane;
+    const char signatures[6][5];
+  } groups[] = {{1001, {"bSal", "bSac", "bSar", "bSat", "bSam", "bSab"}},
+                {1002, {"bPal", "bPac", "bPar", "bPat", "bPam", "bPab"}},
+                {1003, {"bHal", "bHac", "bHar", "bVat", "bVac", "bVab"}},
+                {1004, {"bHal", "bHac", "bHar", "bVat", "bVac", "bVab"}}};
+  for (const auto& group : groups) {
+    for (const auto& signature : group.signatures) {
+      SCOPED_TRACE(std::to_string(group.pane) + " " + signature);
+      auto* button = qobject_cast<QToolButton*>(apptest::WidgetOf(window_->GetWindowRef(), signature, group.pane));
+      ASSERT_NE(button, nullptr);
+      EXPECT_TRUE(drawn(button->icon()));
+    }
+    const char* const tips[] = {"Align left", "Centre horizontally", "Align right",
+                                "Align top",  "Centre vertically",   "Align bottom"};
+    for (int i = 0; i < 6; ++i) {
+      QWidget* button = apptest::WidgetOf(window_->GetWindowRef(), group.signatures[i], group.pane);
+      EXPECT_EQ(button->toolTip(), QString(tips[i])) << group.pane << " " << group.signatures[i];
+    }
+  }
+  auto* palette = qobject_cast<QTreeView*>(apptest::WidgetOf(window_->GetPalette().GetWindowRef(), "tPrl", 2000));
+  ASSERT_NE(palette, nullptr);
+  ASSERT_EQ(palette->model()->rowCount(), 2);  // a display and a folder
+  for (int row = 0; row < 2; ++row)
+    EXPECT_TRUE(drawn(palette->model()->index(row, 0).data(Qt::DecorationRole).value<QIcon>())) << row;
+}
+
+// The pages' lists are flat: no room for tree indicators, and with rows that fit no
+// horizontal scroll bar. The palette stays a tree, without the scroll bar too.
+TEST_F(MainWindowTest, FlatListsFitTheirPanes) {
+  const struct {
+    const char signature[5];
+    int pane;
+  } lists[] = {{"lPrg", 1002}, {"lMsg", 1003}, {"lImp", 1004}};
+  window_->Show(true);
+  auto* tabs = qobject_cast<QTabBar*>(apptest::WidgetOf(window_->GetWindowRef(), "tbPl", 0));
+  ASSERT_NE(tabs, nullptr);
+  for (const auto& list : lists) {
+    SCOPED_TRACE(list.signature);
+    tabs->setCurrentIndex(list.pane - 1000);
+    auto* view = qobject_cast<QTreeView*>(apptest::WidgetOf(window_->GetWindowRef(), list.signature, list.pane));
+    ASSERT_NE(view, nullptr);
+    QApplication::processEvents();
+    ASSERT_TRUE(view->isVisible());
+    EXPECT_FALSE(view->rootIsDecorated());
+    EXPECT_FALSE(view->horizontalScrollBar()->isVisible());
+    EXPECT_LE(view->header()->length(), view->viewport()->width());
+  }
+  auto* palette = qobject_cast<QTreeView*>(apptest::WidgetOf(window_->GetPalette().GetWindowRef(), "tPrl", 2000));
+  ASSERT_NE(palette, nullptr);
+  window_->GetPalette().Show(true);
+  QApplication::processEvents();
+  EXPECT_TRUE(palette->rootIsDecorated());
+  EXPECT_FALSE(palette->horizontalScrollBar()->isVisible());
+}
+
+// Help opens the help page with the desktop's opener; when the desktop opens nothing, a
+// message says so and names the page.
+TEST_F(MainWindowTest, HelpSaysWhenTheDesktopCannotOpenThePage) {
+  std::ofstream(scratch_.Path("help.html")) << "<html></html>";
+  const WideString before = GetHelpBookPath();
+  ASSERT_TRUE(RegisterHelpBook(WPath("help.html")));
+  for (const bool opens : {true, false}) {
+    SCOPED_TRACE(opens);
+    std::vector<std::string> opened;
+    SetOpenInFinderHandlerForTesting([&](const std::string& target) {
+      opened.push_back(target);
+      return opens;
+    });
+    scratch_.ClearAlerts();
+    EXPECT_TRUE(Command("help"));
+    EXPECT_EQ(opened, std::vector<std::string>{scratch_.Path("help.html")});
+    ASSERT_EQ(scratch_.Alerts().size(), opens ? 0u : 1u);
+    if (!opens) {
+      EXPECT_EQ(scratch_.Alerts()[0].heading, apptest::Numbered(190));
+      EXPECT_EQ(scratch_.Alerts()[0].detail, Filled(191, {WPath("help.html")}));
+    }
+  }
+  SetOpenInFinderHandlerForTesting({});
+  RegisterHelpBook(before);
+}
+
+// Every page calls its alignment box by one name.
+TEST_F(MainWindowTest, EveryPageSaysAlignToDocument) {
+  const struct {
+    const char signature[5];
+    int pane;
+  } boxes[] = {{"cAld", 1001}, {"cPad", 1002}, {"cAld", 1003}, {"cAld", 1004}};
+  for (const auto& box : boxes) {
+    SCOPED_TRACE(box.pane);
+    auto* check = qobject_cast<QAbstractButton*>(apptest::WidgetOf(window_->GetWindowRef(), box.signature, box.pane));
+    ASSERT_NE(check, nullptr);
+    EXPECT_EQ(check->text(), QString("Align to document"));
+  }
 }
 
 // Edit > Cut, Copy, Paste and Select All chosen from the menu act on the focused field.

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "host/ui/Menu.h"
 #include "preloader/PreloaderData.h"
 #include "preloader/PreloaderDisplay.h"
 #include "tests/app/PageTestSupport.h"
@@ -101,6 +102,45 @@ TEST_F(UndoAcrossPages, UndoAndRedoWalkEveryStateWithACentredDisplayAndMessage) 
   for (int i = 1; i <= 5; ++i) {
     EXPECT_TRUE(Command("redV"));
     EXPECT_EQ(ProjectXml(), states[static_cast<size_t>(i)]) << "redo to state " << i;
+  }
+}
+
+struct NamedStep {
+  const char* action;  // "add", "align", "width", "undo", "redo"
+  const wchar_t* undo;
+  const wchar_t* redo;
+};
+
+// The Undo and Redo items of the Edit menu say what they take back or do again.
+TEST_F(UndoAcrossPages, TheUndoAndRedoItemsNameTheirSteps) {
+  auto itemText = [](const char(&command)[5]) {
+    MenuRef edit = MenuBar().GetMenu(MainWindow::kEditMenu);
+    return edit ? edit->ItemText(edit->IndexOfCommand(host::ui::FourCC(command))) : std::wstring(L"(no menu)");
+  };
+  const NamedStep steps[] = {
+      {"", L"&Undo", L"&Redo"},
+      {"add", L"&Undo Add Load Message", L"&Redo"},
+      {"align", L"&Undo Align to Document", L"&Redo"},
+      {"width", L"&Undo Stage Size", L"&Redo"},
+      {"undo", L"&Undo Align to Document", L"&Redo Stage Size"},
+      {"undo", L"&Undo Add Load Message", L"&Redo Align to Document"},
+      {"undo", L"&Undo", L"&Redo Add Load Message"},
+      {"redo", L"&Undo Add Load Message", L"&Redo Align to Document"},
+  };
+  for (const NamedStep& step : steps) {
+    const std::string action = step.action;
+    SCOPED_TRACE(action);
+    if (action == "add") AddMessage();
+    if (action == "align") ToggleMessageAlignment();
+    if (action == "width") TypeWidth(window_->GetProject().GetTargetWidth() + 40);
+    if (action == "undo") {
+      EXPECT_TRUE(Command("undV"));
+    }
+    if (action == "redo") {
+      EXPECT_TRUE(Command("redV"));
+    }
+    EXPECT_EQ(itemText("undV"), step.undo);
+    EXPECT_EQ(itemText("redV"), step.redo);
   }
 }
 

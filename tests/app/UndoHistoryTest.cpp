@@ -89,6 +89,46 @@ TEST_F(UndoHistoryTest, AnEditThatChangesNothingMakesNoStepAndLeavesNoFile) {
   EXPECT_TRUE(SnapshotFiles().empty());
 }
 
+struct NameCase {
+  const char* what;
+  const wchar_t* outer;  // null: the outer transaction has no name
+  const wchar_t* firstPart;
+  bool firstPartChanges;
+  const wchar_t* secondPart;
+  const wchar_t* step;
+};
+
+// A step is named by its outer transaction, or else by its first named part that changed
+// something; Undo and Redo name the steps on either side of the position.
+TEST_F(UndoHistoryTest, AStepIsNamedByWhatTheEditChanged) {
+  const NameCase cases[] = {
+      {"outer name", L"Stage Size", L"Load Message", true, nullptr, L"Stage Size"},
+      {"named part", nullptr, L"Percent", true, L"Alpha", L"Percent"},
+      {"part that changed nothing", nullptr, L"Target", false, L"Percent", L"Percent"},
+      {"no names", nullptr, nullptr, true, nullptr, L""},
+  };
+  int percent = 10;
+  for (const NameCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      EditTransaction edit(sink, project, c.outer);
+      {
+        EditTransaction part(sink, project, c.firstPart);
+        if (c.firstPartChanges) project.SetPercent(++percent);
+      }
+      EditTransaction part(sink, project, c.secondPart);
+      project.SetPercent(++percent);
+    }
+    EXPECT_EQ(sink.history.UndoName(), c.step);
+    EXPECT_EQ(sink.history.RedoName(), L"");
+  }
+  sink.history.Undo();
+  EXPECT_EQ(sink.history.UndoName(), L"Percent");
+  EXPECT_EQ(sink.history.RedoName(), L"");
+  sink.history.Undo();
+  EXPECT_EQ(sink.history.RedoName(), L"Percent");
+}
+
 // Undone steps stay when a new edit comes: the history is S1 S2 S3 S4 and undo walks back
 // through the states before S4, S3 and S2.
 TEST_F(UndoHistoryTest, ANewEditAfterUndosKeepsTheUndoneSteps) {

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "Scratch.h"
+#include "host/Process.h"
 
 namespace {
 
@@ -84,6 +85,12 @@ TEST(Processes, OpenInFinderHandsThePathOver) {
   EXPECT_FALSE(OpenInFinder(W(dir / "missing")));
   EXPECT_TRUE(opened.empty());
   SetOpenInFinderHandlerForTesting(nullptr);
+}
+
+// A desktop helper that is not installed is a failure to open, not a silent success.
+TEST(Processes, SpawningAProgramThatIsNotThereFails) {
+  EXPECT_FALSE(host::process::SpawnDetached("plenwick-no-such-helper", {"x"}));
+  EXPECT_TRUE(host::process::SpawnDetached("true", {}));
 }
 
 }  // namespace

@@ -38,12 +38,17 @@ bool WaitFor(const fs::path& path, const std::string& text) {
 class PreviewProjectorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // A player stand-in that notes the projector it was started on and its SIGTERM.
+    // A player stand-in that notes the projector it was started on, the title it was given
+    // and its SIGTERM.
     player_ = dir_.Native("player");
     log_ = dir_.Native("log");
+    titles_ = dir_.Native("titles");
     std::ofstream(player_) << "#!/bin/sh\n"
                            << "trap 'echo term >> \"" << log_ << "\"; exit 0' TERM\n"
-                           << "echo \"start $*\" >> \"" << log_ << "\"\n"
+                           << "echo \"$1 $2\" >> \"" << titles_ << "\"
+"
+                           << "echo \"start $3 $4\" >> \"" << log_ << "\"
+"
                            << "while :; do sleep 0.02; done\n";
     ::chmod(player_.c_str(), 0700);
     std::ofstream(dir_.Native("one.swf"), std::ios::binary) << "FWS\x06 first movie";
@@ -52,6 +57,7 @@ class PreviewProjectorTest : public ::testing::Test {
   projecttest::ScratchDir dir_;
   std::string player_;
   std::string log_;
+  std::string titles_;
 };
 
 TEST_F(PreviewProjectorTest, EachPreviewQuitsTheOneBeforeAndTheLastGoesWithTheObject) {
@@ -79,6 +85,8 @@ TEST_F(PreviewProjectorTest, EachPreviewQuitsTheOneBeforeAndTheLastGoesWithTheOb
   }
   EXPECT_TRUE(WaitFor(log_, "start --preview " + projector + "\nterm\nstart --preview " + projector + "\nterm\n"));
   EXPECT_FALSE(fs::exists(projector));
+  // Each preview window is called "Plenwick Preview", without the temporary file's numbers.
+  EXPECT_EQ(ReadFile(titles_), "--title Plenwick Preview\n--title Plenwick Preview\n");
 }
 
 // A preview the user closes ends by itself: the program reaps it while its events run, so no
