@@ -45,10 +45,8 @@ class PreviewProjectorTest : public ::testing::Test {
     titles_ = dir_.Native("titles");
     std::ofstream(player_) << "#!/bin/sh\n"
                            << "trap 'echo term >> \"" << log_ << "\"; exit 0' TERM\n"
-                           << "echo \"$1 $2\" >> \"" << titles_ << "\"
-"
-                           << "echo \"start $3 $4\" >> \"" << log_ << "\"
-"
+                           << "echo \"$1 $2\" >> \"" << titles_ << "\"\n"
+                           << "echo \"start $3 $4\" >> \"" << log_ << "\"\n"
                            << "while :; do sleep 0.02; done\n";
     ::chmod(player_.c_str(), 0700);
     std::ofstream(dir_.Native("one.swf"), std::ios::binary) << "FWS\x06 first movie";
