@@ -247,9 +247,13 @@ void Window::Hook(QWidget* w) {
       auto* shortcut = new QShortcut(t);
       shortcut->setKeys(keys);
       shortcut->setContext(Qt::WindowShortcut);
-      QObject::connect(shortcut, &QShortcut::activated, t, [t, step] {
+      const auto turn = [t, step] {
         if (t->count() > 0) ShowPageByKey(t, (t->currentIndex() + step + t->count()) % t->count());
-      });
+      };
+      // An X server reports Ctrl+Shift+Tab in several spellings at once, each one of these keys:
+      // the match is then "ambiguous" between keys of this one shortcut, and still means it.
+      QObject::connect(shortcut, &QShortcut::activated, t, turn);
+      QObject::connect(shortcut, &QShortcut::activatedAmbiguously, t, turn);
     };
     pageKeys({QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)}, 1);
     pageKeys({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),

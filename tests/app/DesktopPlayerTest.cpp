@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "preloader/Messages.h"
 #include "preloader/PreloaderData.h"
 #include "preloader/ProjectDocument.h"
 #include "tests/support/XSession.h"
@@ -230,6 +231,69 @@ TEST_F(DesktopPlayerTest, TheFullPreviewClosesWithEscapeAndCtrlW) {
     EXPECT_TRUE(session_->WaitUntilNoWindow("^Plenwick Preview", 30));
   }
   EXPECT_TRUE(session_->Running(pid));
+  ASSERT_TRUE(session_->Focus(main));
+  session_->Keys({"ctrl+q"});
+  EXPECT_EQ(session_->WaitForExit(pid, kLong), 0);
+}
+
+// Keys alone: Ctrl+Tab and Ctrl+Shift+Tab change the page, a label's letter reaches its field,
+// Alt+F and a letter choose from the File menu, and what was typed on two pages is saved.
+TEST_F(DesktopPlayerTest, KeysAloneChangePagesTypeIntoFieldsAndSave) {
+  PreloaderData made;
+  ASSERT_TRUE(made.SetPercent(20));
+  auto* message = new LoadMessage;
+  message->SetText(L"first");
+  made.InsertLoadMessage(message, 0);
+  const std::string project = session_->Path("keys.plw");
+  ASSERT_TRUE(SaveProjectFile(Utf8ToWide(project), made, nullptr));
+  pid_t pid = -1;
+  const std::string main = StartProgram({project}, "^Plenwick: .*keys.plw$", pid);
+  ASSERT_FALSE(main.empty());
+  ASSERT_TRUE(session_->Focus(main));
+  // The Message page, three pages on, with the focus in its list: Space chooses the message,
+  // and the text field is reached by its letter.
+  ASSERT_TRUE(session_->Keys({"ctrl+Tab", "ctrl+Tab", "ctrl+Tab", "space", "alt+t", "ctrl+a"}));
+  ASSERT_TRUE(session_->Type("typed by keys"));
+  // Back to the Document page the other way round; the stage's width by its letter.
+  ASSERT_TRUE(
+      session_->Keys({"ctrl+shift+Tab", "ctrl+Prior", "ctrl+Next", "ctrl+shift+Tab", "ctrl+Prior", "alt+g", "ctrl+a"}));
+  ASSERT_TRUE(session_->Type("333"));
+  ASSERT_TRUE(session_->Keys({"Tab", "alt+f", "s"}));
+  PreloaderData saved;
+  EXPECT_TRUE(XSession::WaitUntil(
+      [&] { return OpenProjectFile(Utf8ToWide(project), saved, nullptr) && saved.GetTargetWidth() == 333; }, 30))
+      << ReadFile(project);
+  ASSERT_EQ(saved.GetLoadMessageCount(), 1);
+  EXPECT_EQ(saved.GetLoadMessage(0)->GetText(), L"typed by keys");
+  EXPECT_EQ(saved.GetTargetUrl(), L"");
+  session_->Screenshot(session_->Path("keys.png"));
+  ASSERT_TRUE(session_->Focus(main));
+  session_->Keys({"ctrl+q"});
+  EXPECT_EQ(session_->WaitForExit(pid, kLong), 0);
+}
+
+// Under German settings a number typed with the decimal comma is read as the number it
+// writes: the removal effect "lasting 1,5" seconds is saved as 1500 ms.
+TEST_F(DesktopPlayerTest, UnderGermanSettingsADecimalCommaIsRead) {
+  const std::string project = WriteProject("komma.plw", 20);
+  const pid_t pid =
+      session_->Start({kProgram, project},
+                      {{"PLENWICK_BUNDLE", PLENWICK_BUNDLE_DIR}, {"LANG", "de_DE.UTF-8"}, {"LC_ALL", "de_DE.UTF-8"}});
+  ASSERT_GT(pid, 0);
+  const std::string main = session_->WaitForWindow("^Plenwick: .*komma.plw$", kLong);
+  ASSERT_FALSE(main.empty());
+  ASSERT_TRUE(session_->Focus(main));
+  ASSERT_TRUE(session_->Keys({"alt+n", "ctrl+a"}));
+  ASSERT_TRUE(session_->Type("1,5"));
+  ASSERT_TRUE(session_->Keys({"Tab", "ctrl+s"}));
+  PreloaderData saved;
+  EXPECT_TRUE(XSession::WaitUntil(
+      [&] {
+        return OpenProjectFile(Utf8ToWide(project), saved, nullptr) && saved.GetRemovalEffect() != nullptr &&
+               saved.GetRemovalEffect()->GetDuration() == 1500;
+      },
+      30))
+      << ReadFile(project);
   ASSERT_TRUE(session_->Focus(main));
   session_->Keys({"ctrl+q"});
   EXPECT_EQ(session_->WaitForExit(pid, kLong), 0);

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTest>
@@ -216,6 +217,33 @@ TEST_F(KeyboardTest, ThePageKeysChangeThePageFromAnywhereInTheWindow) {
         << name << ": the focus is on " << (focus != nullptr ? focus->objectName().toStdString() : "nothing");
   }
   EXPECT_FALSE(window_->IsModified());
+}
+
+// The page keys work from inside a message's text too, which takes Tab and the editing keys
+// for itself.
+TEST_F(KeyboardTest, ThePageKeysWorkFromAMessagesText) {
+  host::ui::Event event;
+  ASSERT_TRUE(window_->GetMessagePage().OnCommand(host::ui::FourCC("bAdd"), event));
+  auto* text = root_->findChild<QPlainTextEdit*>("messageText");
+  ASSERT_NE(text, nullptr);
+  const struct {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    int page;
+  } rows[] = {
+      {Qt::Key_Tab, Qt::ControlModifier, 4},
+      {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 2},
+      {Qt::Key_PageDown, Qt::ControlModifier, 4},
+      {Qt::Key_PageUp, Qt::ControlModifier, 2},
+  };
+  for (const auto& row : rows) {
+    const std::string name = QKeySequence(row.key | row.modifiers).toString().toStdString();
+    tabs_->setCurrentIndex(3);
+    ASSERT_TRUE(text->isVisible() && text->isEnabled()) << name;
+    text->setFocus();
+    QTest::keyClick(text, row.key, row.modifiers);
+    EXPECT_EQ(ShownPage(), row.page) << name;
+  }
 }
 
 // F10 opens the first menu wherever the focus is, and Escape closes it again.
