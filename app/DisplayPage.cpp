@@ -95,7 +95,8 @@ bool DisplayPage::RefreshFromProject() {
 
 void DisplayPage::SelectDisplay(PreloaderDisplay* display) {
   if (display == nullptr) {
-    ShowDisplay(nullptr);
+    // No type chosen (a folder row): the page goes on showing the display a build makes.
+    if (display_ != project_.GetDisplay()) ShowDisplay(project_.GetDisplay());
     return;
   }
   // Choosing, aligning and showing the display are one step.

@@ -42,6 +42,7 @@ constexpr int kBuiltWithWarningsText = 167;
 constexpr int kSavedHeading = 180, kSavedWithoutTargetText = 181;
 constexpr int kMissingTargetHeading = 182, kMissingTargetText = 183;
 constexpr int kHelpHeading = 190, kHelpText = 191;
+constexpr int kPreviewFailedText = 193, kPlayerFailedText = 194;
 constexpr int kRecentGoneHeading = 184, kRecentGoneText = 185, kProjectGoneHeading = 186, kProjectGoneText = 187;
 
 const wchar_t* const kTabLabels[] = {L"Document", L"Display", L"Progress", L"Message", L"Imports"};
@@ -623,9 +624,16 @@ bool MainWindow::OnExportFla() { return BuildCommand(true); }
 bool MainWindow::OnPreview() {
   if (!CommitPages(false)) return false;
   project_.SetPreviewMode(true, false);
-  if (previewMoviePath_.empty() || !BuildMovie(previewMoviePath_)) return false;
+  // A preview that can't be shown says why, as a build does.
+  if (previewMoviePath_.empty()) buildError_ = "The program's temporary folder can't be used.";
+  if (previewMoviePath_.empty() || !BuildMovie(previewMoviePath_)) {
+    ui::ShowErrorBoxById(GetWindowRef(), kErrorHeading, kPreviewFailedText, {Wide(buildError_)});
+    return false;
+  }
   // Without a player the preview ends with the movie built.
-  return launcher_ == nullptr || launcher_->Launch(previewMoviePath_);
+  if (launcher_ == nullptr || launcher_->Launch(previewMoviePath_)) return true;
+  ui::ShowErrorBoxById(GetWindowRef(), kErrorHeading, kPlayerFailedText);
+  return false;
 }
 
 // --- the rest ---

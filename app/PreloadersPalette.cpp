@@ -6,16 +6,20 @@
 #include <system_error>
 
 #include "app/MainWindow.h"
+#include "app/PictureWindows.h"
 #include "host/ui/DataBrowser.h"
 #include "host/ui/Event.h"
+#include "platform/FileSystem.h"
 #include "preloader/PreloaderData.h"
 #include "preloader/PreloaderDisplay.h"
+#include "ui/Buttons.h"
 
 namespace {
 
 using host::ui::FourCC;
 
 constexpr size_t kMaxTitleLength = 32;
+constexpr int kDisplayIconId = 2100;
 
 std::vector<WideString>& LibraryFolders() {
   static std::vector<WideString> folders;
@@ -113,6 +117,13 @@ void PreloadersPalette::SetLibraryFolders(std::vector<WideString> folders) { Lib
 
 bool PreloadersPalette::OnInitDialog() {
   AttachControl(FourCC("tPrl"), list_);
+  // The row icons in the order of their indexes: folder, open folder, display type.
+  WideString folder;
+  if (!GetBundleResourcePath(folder, L"icons/folder.svg")) folder.clear();
+  list_.AddIcon("folder", folder);
+  list_.AddIcon("folder-open", folder);
+  const BundleIcon* display = FindBundleIcon(kDisplayIconId);
+  list_.AddIcon(nullptr, display != nullptr ? BundleIconPath(*display) : WideString());
   LoadLibrary();
   list_.Selection().Connect(this, &PreloadersPalette::OnSelection);
   GetContentBounds(&initialWindow_);
@@ -144,6 +155,10 @@ bool PreloadersPalette::LoadLibrary() {
     if (!std::filesystem::is_directory(std::filesystem::path(WideToUtf8(root)), ec)) continue;
     any = true;
     PreloaderScan scan;
+    // The splash shown while the program starts names each display as it is read.
+    scan.onDisplay = [](const WideString& name) {
+      if (SplashWindow* splash = GetSplashWindow()) splash->ShowStatus(name);
+    };
     ScanPreloaderFolder(root, library, scan);
     // Folders come before their sub-folders: each parent's row exists when a child needs it.
     std::map<std::string, TreeListNode*> rows;

@@ -82,6 +82,13 @@ VAlign AlignmentButtons::ChosenVAlign() const {
 }
 
 void AlignmentButtons::SetIcons(int firstIcon, const uint32_t (&keys)[6]) const {
-  for (int i = 0; i < 3; ++i) across[i]->SetIconFromResource(firstIcon + i, keys[i]);
-  for (int i = 0; i < 3; ++i) down[i]->SetIconFromResource(firstIcon + 3 + i, keys[3 + i]);
+  // An icon button says in its tool tip what it does.
+  static const wchar_t* const kNames[] = {L"Align left", L"Centre horizontally", L"Align right",
+                                          L"Align top",  L"Centre vertically",   L"Align bottom"};
+  for (int i = 0; i < 6; ++i) {
+    RadioButton* button = i < 3 ? across[i] : down[i - 3];
+    if (ControlRef control = button->GetControlRef(); control != nullptr && control->ToolTip().empty())
+      control->SetToolTip(kNames[i]);
+    button->SetIconFromResource(firstIcon + i, keys[i]);
+  }
 }

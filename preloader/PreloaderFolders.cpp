@@ -62,6 +62,7 @@ void ScanFolder(const fs::path& folder, int depth, PreloaderLibrary& library, Pr
       continue;
     }
     entry.displayNames.push_back(displayName);
+    if (scan.onDisplay) scan.onDisplay(displayName);
   }
   scan.folders.push_back(std::move(entry));
   if (depth >= kMaxFolderDepth) return;

@@ -7,6 +7,7 @@
 // name the library holds already, is left out with the reason.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,8 @@ struct PreloaderScan {
   // Every folder read, each before its sub-folders, sub-folders in name order.
   std::vector<PreloaderFolder> folders;
   std::vector<RefusedPreloader> refused;
+  // Told the name of each display as it joins the library (the start-up shows it).
+  std::function<void(const WideString& name)> onDisplay;
 };
 
 // The "Preloaders" folders searched, in order: the installed data folder's, then the user's.

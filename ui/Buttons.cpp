@@ -4,6 +4,7 @@
 
 #include "host/ui/Application.h"
 #include "host/ui/Control.h"
+#include "platform/FileSystem.h"
 #include "platform/ResourceFile.h"
 #include "platform/WideTextBuffer.h"
 
@@ -32,15 +33,54 @@ std::string IconImageFromIconFamily(const std::string& resource) {
   return {};
 }
 
+const BundleIcon* FindBundleIcon(int iconResourceId) {
+  // The desktop theme's icon where a standard one fits, the bundle's own drawing otherwise.
+  static const BundleIcon kIcons[] = {
+      {1000, "document-new", L"new.svg"},
+      {1001, "document-open", L"open.svg"},
+      {1002, "document-save", L"save.svg"},
+      {1003, nullptr, L"preloaders.svg"},
+      {1004, "media-playback-start", L"preview.svg"},
+      {1005, nullptr, L"build.svg"},
+      {1007, "help-contents", L"help.svg"},
+      {2100, nullptr, L"display.svg"},
+      // Text: the justification icons where they fit, the vertical places of our own.
+      {3000, "format-justify-left", L"text-left.svg"},
+      {3001, "format-justify-center", L"text-center.svg"},
+      {3002, "format-justify-right", L"text-right.svg"},
+      {3003, nullptr, L"text-top.svg"},
+      {3004, nullptr, L"text-middle.svg"},
+      {3005, nullptr, L"text-bottom.svg"},
+      // Objects placed against the stage's edges or centre lines.
+      {3100, nullptr, L"align-left.svg"},
+      {3101, nullptr, L"align-hcenter.svg"},
+      {3102, nullptr, L"align-right.svg"},
+      {3103, nullptr, L"align-top.svg"},
+      {3104, nullptr, L"align-vcenter.svg"},
+      {3105, nullptr, L"align-bottom.svg"},
+  };
+  for (const BundleIcon& icon : kIcons)
+    if (icon.id == iconResourceId) return &icon;
+  return nullptr;
+}
+
+WideString BundleIconPath(const BundleIcon& icon) {
+  WideString path;
+  if (!GetBundleResourcePath(path, WideString(L"icons/") + icon.file)) path.clear();
+  return path;
+}
+
 bool SetButtonIconFromResource(ControlRef control, int iconResourceId) {
   if (control == nullptr) return false;
   std::string data;
-  if (!GetMainRsrcResource(uint32_t('i') << 24 | uint32_t('c') << 16 | uint32_t('n') << 8 | uint32_t('s'),
-                           iconResourceId, data)) {
-    return false;
+  if (GetMainRsrcResource(uint32_t('i') << 24 | uint32_t('c') << 16 | uint32_t('n') << 8 | uint32_t('s'),
+                          iconResourceId, data)) {
+    const std::string image = IconImageFromIconFamily(data);
+    if (!image.empty() && control->SetIconImage(image)) return true;
   }
-  const std::string image = IconImageFromIconFamily(data);
-  return !image.empty() && control->SetIconImage(image);
+  const BundleIcon* icon = FindBundleIcon(iconResourceId);
+  return icon != nullptr &&
+         control->SetThemeIcon(icon->themeName != nullptr ? icon->themeName : "", WideToUtf8(BundleIconPath(*icon)));
 }
 
 // Push button.

@@ -6,8 +6,21 @@
 
 #include "ui/DialogControl.h"
 
-// Shows the icon family of "main.rsrc" with that id as the button's content; false when it
-// is missing or holds no image Qt can read.
+// The icon of an icon resource id: a standard icon of the desktop's theme (null when none fits)
+// and the bundle's own drawing of it, in the Resources folder "icons".
+struct BundleIcon {
+  int id;
+  const char* themeName;
+  const wchar_t* file;
+};
+// Null for an id the program has no icon for.
+const BundleIcon* FindBundleIcon(int iconResourceId);
+// The bundle's file of the icon; empty when the bundle lacks it.
+WideString BundleIconPath(const BundleIcon& icon);
+
+// Shows the icon family of "main.rsrc" with that id as the button's content, or else the
+// bundle's icon of that id (the desktop theme's where one fits); false when there is none or
+// it holds no image Qt can read.
 bool SetButtonIconFromResource(ControlRef control, int iconResourceId);
 // The first PNG image inside an icon family ('icns') resource, or the bytes themselves when
 // they are an image already; empty when there is none. Every length is checked.

@@ -70,6 +70,10 @@ void TreeListView::OnItemSelected(TreeListNode*) {}
 
 int TreeListView::AddIcon(const WideString& path) { return browser_ ? browser_->AddIconFile(path) : 0; }
 
+int TreeListView::AddIcon(const char* themeName, const WideString& path) {
+  return browser_ ? browser_->AddThemeIcon(themeName != nullptr ? themeName : "", path) : 0;
+}
+
 TreeListNode* TreeListView::FindIn(const std::vector<std::unique_ptr<TreeListNode>>& list, uint32_t id) {
   for (const auto& n : list) {
     if (n->id == id) return n.get();

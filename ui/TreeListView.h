@@ -54,6 +54,8 @@ class TreeListView : public DialogControl {
 
   // An icon from an image file; the icon count (the new icon's index is count - 1).
   int AddIcon(const WideString& path);
+  // The desktop theme's icon of that name, else the image file.
+  int AddIcon(const char* themeName, const WideString& path);
   // The new node, or null when it can't be shown (then nothing is kept).
   TreeListNode* AddItem(const TreeListItem& item);
   bool RemoveAllItems();

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QFont>
 #include <QGroupBox>
 #include <QLabel>
@@ -10,11 +11,15 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QTabBar>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QToolButton>
 #include <QValidator>
+
+#include <algorithm>
 
 #include "host/ui/Widgets.h"
 #include "host/ui/Window.h"
@@ -397,6 +402,37 @@ bool Control::SetIconImage(const std::string& imageBytes) {
   b->setIconSize(pixmap.size().boundedTo(b->size()));
   return true;
 }
+
+bool Control::SetThemeIcon(const std::string& themeName, const std::string& file) {
+  auto* b = Alive() ? qobject_cast<QAbstractButton*>(d_->widget) : nullptr;
+  if (b == nullptr) return false;
+  const QString path = QString::fromStdString(file);
+  const QIcon fallback = !path.isEmpty() && QFileInfo(path).isFile() ? QIcon(path) : QIcon();
+  const QIcon icon = themeName.empty() ? fallback : QIcon::fromTheme(QString::fromStdString(themeName), fallback);
+  // A file no image reader takes gives an icon that draws nothing.
+  if (icon.isNull() || icon.pixmap(QSize(16, 16)).isNull()) return false;
+  b->setIcon(icon);
+  // As large as the button holds with a margin, between the small and the tool-bar size.
+  const int side = std::clamp(std::min(b->width(), b->height()) - 8, 16, 24);
+  b->setIconSize(QSize(side, side));
+  if (auto* tool = qobject_cast<QToolButton*>(b)) {
+    // The label stays the button's name for tool tips and assistive tools.
+    QString name = tool->text();
+    name.remove(QRegularExpression("&(?!&)"));
+    if (tool->toolTip().isEmpty()) tool->setToolTip(name);
+    if (tool->accessibleName().isEmpty()) tool->setAccessibleName(name);
+    tool->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  }
+  return true;
+}
+
+bool Control::SetToolTip(const std::wstring& text) {
+  if (!Alive()) return false;
+  d_->widget->setToolTip(QString::fromStdWString(text));
+  return true;
+}
+
+std::wstring Control::ToolTip() const { return Alive() ? d_->widget->toolTip().toStdWString() : std::wstring(); }
 
 bool Control::ClearIcon() {
   auto* b = Alive() ? qobject_cast<QAbstractButton*>(d_->widget) : nullptr;

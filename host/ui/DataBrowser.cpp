@@ -2,6 +2,7 @@
 
 #include <QAbstractItemModel>
 #include <QEvent>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QIcon>
 #include <QItemSelectionModel>
@@ -389,6 +390,12 @@ int DataBrowser::AddIcon(const QIcon& icon) {
 }
 
 int DataBrowser::AddIconFile(const std::wstring& path) { return AddIcon(QIcon(QString::fromStdWString(path))); }
+
+int DataBrowser::AddThemeIcon(const std::string& themeName, const std::wstring& path) {
+  const QString file = QString::fromStdWString(path);
+  const QIcon fallback = !file.isEmpty() && QFileInfo(file).isFile() ? QIcon(file) : QIcon();
+  return AddIcon(themeName.empty() ? fallback : QIcon::fromTheme(QString::fromStdString(themeName), fallback));
+}
 
 QTreeView* DataBrowser::View() const { return d_->view.data(); }
 

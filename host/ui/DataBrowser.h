@@ -84,6 +84,8 @@ class DataBrowser {
   int AddIcon(const QIcon& icon);
   // An icon read from an image file (an empty icon when it can't be read); the icon count.
   int AddIconFile(const std::wstring& path);
+  // The icon of that name in the desktop's icon theme, else the image file; the icon count.
+  int AddThemeIcon(const std::string& themeName, const std::wstring& path);
 
   // For tests: the view, and the id of the item shown in a row of a container.
   QTreeView* View() const;

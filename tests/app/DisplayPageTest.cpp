@@ -326,10 +326,10 @@ TEST_F(DisplayPageTest, ChoosingADisplayInThePaletteRefreshesThePage) {
   EXPECT_EQ(Text("eWid"), std::to_wstring(Named(L"Classic Bar")->GetStoredWidth()));
   EXPECT_EQ(Text("sNam").rfind(L"Classic Bar (", 0), 0u);
 
-  // A folder row shows no display; storing the page then keeps the project's.
+  // A folder row chooses no display: the page goes on showing the one a build makes.
   PickGroupInPalette("Bars");
-  EXPECT_EQ(Page().GetShownDisplay(), nullptr);
-  EXPECT_EQ(Text("sNam"), L"N/A");
+  EXPECT_EQ(Page().GetShownDisplay(), Named(L"Classic Bar"));
+  EXPECT_EQ(Text("sNam").rfind(L"Classic Bar (", 0), 0u);
   EXPECT_TRUE(window_->CommitPages(false));
   EXPECT_EQ(Project().GetDisplay(), Named(L"Classic Bar"));
 }
@@ -398,9 +398,9 @@ TEST_F(DisplayPageTest, ThePreviewControlShowsTheDisplay) {
   const bool shown = testsupport::WaitUntilShowing(preview, {0xFFA500, 0x00008B}, 60000);
   ASSERT_TRUE(shown) << "the display never showed";
 
-  // A folder row chosen in the palette shows no display: the control goes black, and the
-  // plug-in's own view, which covered it, no longer shows the bar.
-  PickGroupInPalette("Bars");
+  // Undone, the choice leaves no display to show: the control goes black, and the plug-in's
+  // own view, which covered it, no longer shows the bar.
+  ASSERT_TRUE(Command("undV"));
   ASSERT_EQ(Page().GetShownDisplay(), nullptr);
   for (int i = 0; i < 10; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   EXPECT_FALSE(testsupport::ShowsAnyOf(preview->grab().toImage(), {0xFFA500, 0x00008B}))

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -426,6 +427,48 @@ TEST_F(MainWindowTest, ThePreviewBuildsAndHandsItsMovieToThePlayer) {
   window_->SetPreviewLauncher(nullptr);
 }
 
+// A preview that can't be shown says why: a movie the generator refuses, or a player that
+// does not start.
+TEST_F(MainWindowTest, APreviewThatFailsSaysWhy) {
+  struct Player : PreviewLauncher {
+    bool starts = true;
+    int launched = 0;
+    bool Launch(const WideString&) override {
+      ++launched;
+      return starts;
+    }
+  } player;
+  window_->SetPreviewLauncher(&player);
+  WriteMovie(scratch_.Path("target.swf"), 320, 240, 12.0f);
+  const struct {
+    const char* what;
+    bool starts;
+    int text;         // 0: no message
+    int32_t originX;  // the target's, which the generator refuses beyond what SWF can place
+  } cases[] = {{"plays", true, 0, 0}, {"movie refused", true, 193, 2000000000}, {"no player", false, 194, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    window_->GetProject().SetTargetUrl(WPath("target.swf"));
+    window_->GetProject().SetTargetOriginX(c.originX);
+    window_->RefreshPages();
+    player.starts = c.starts;
+    player.launched = 0;
+    scratch_.ClearAlerts();
+    EXPECT_TRUE(Command("mPrv"));
+    EXPECT_EQ(player.launched, c.text == 193 ? 0 : 1);
+    ASSERT_EQ(scratch_.Alerts().size(), c.text == 0 ? 0u : 1u);
+    if (c.text == 0) continue;
+    EXPECT_EQ(scratch_.Alerts()[0].heading, apptest::Numbered(10000));
+    if (c.text == 193) {
+      EXPECT_FALSE(window_->GetBuildError().empty());
+      EXPECT_EQ(scratch_.Alerts()[0].detail, Filled(193, {Utf8ToWide(window_->GetBuildError())}));
+    } else {
+      EXPECT_EQ(scratch_.Alerts()[0].detail, apptest::Numbered(194));
+    }
+  }
+  window_->SetPreviewLauncher(nullptr);
+}
+
 // The title, the tool bar and the tab pages of the window as it opens.
 TEST_F(MainWindowTest, TheWindowAsItOpens) {
   EXPECT_EQ(window_->GetToolBar().CountButtons(), 7);
@@ -440,6 +483,50 @@ TEST_F(MainWindowTest, TheWindowAsItOpens) {
   EXPECT_FALSE(window_->IsModified());
   // Unknown commands are left to others.
   EXPECT_FALSE(Command("zzzz"));
+}
+
+// The tool bar, the alignment buttons and the palette's rows show icons (the desktop theme's
+// where a standard one fits, the bundle's own otherwise), the labels becoming tool tips.
+TEST_F(MainWindowTest, ButtonsAndPaletteRowsShowIcons) {
+  auto drawn = [](const QIcon& icon) { return !icon.isNull() && !icon.pixmap(QSize(16, 16)).isNull(); };
+  QWidget* root = window_->GetWindowRef()->Widget();
+  int tools = 0;
+  for (QObject* o : root->children()) {
+    auto* button = qobject_cast<QToolButton*>(o);
+    if (button == nullptr) continue;
+    ++tools;
+    SCOPED_TRACE(button->objectName().toStdString());
+    EXPECT_TRUE(drawn(button->icon()));
+    EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    EXPECT_EQ(button->toolTip(), button->text());
+  }
+  EXPECT_EQ(tools, 7);
+  const struct {
+    int pane;
+    const char signatures[6][5];
+  } groups[] = {{1001, {"bSal", "bSac", "bSar", "bSat", "bSam", "bSab"}},
+                {1002, {"bPal", "bPac", "bPar", "bPat", "bPam", "bPab"}},
+                {1003, {"bHal", "bHac", "bHar", "bVat", "bVac", "bVab"}},
+                {1004, {"bHal", "bHac", "bHar", "bVat", "bVac", "bVab"}}};
+  for (const auto& group : groups) {
+    for (const auto& signature : group.signatures) {
+      SCOPED_TRACE(std::to_string(group.pane) + " " + signature);
+      auto* button = qobject_cast<QToolButton*>(apptest::WidgetOf(window_->GetWindowRef(), signature, group.pane));
+      ASSERT_NE(button, nullptr);
+      EXPECT_TRUE(drawn(button->icon()));
+    }
+    const char* const tips[] = {"Align left", "Centre horizontally", "Align right",
+                                "Align top",  "Centre vertically",   "Align bottom"};
+    for (int i = 0; i < 6; ++i) {
+      QWidget* button = apptest::WidgetOf(window_->GetWindowRef(), group.signatures[i], group.pane);
+      EXPECT_EQ(button->toolTip(), QString(tips[i])) << group.pane << " " << group.signatures[i];
+    }
+  }
+  auto* palette = qobject_cast<QTreeView*>(apptest::WidgetOf(window_->GetPalette().GetWindowRef(), "tPrl", 2000));
+  ASSERT_NE(palette, nullptr);
+  ASSERT_EQ(palette->model()->rowCount(), 2);  // a display and a folder
+  for (int row = 0; row < 2; ++row)
+    EXPECT_TRUE(drawn(palette->model()->index(row, 0).data(Qt::DecorationRole).value<QIcon>())) << row;
 }
 
 // The pages' lists are flat: no room for tree indicators, and with rows that fit no

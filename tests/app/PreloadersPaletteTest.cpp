@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QTreeView>
 #include <fstream>
 
+#include "app/PictureWindows.h"
 #include "host/ui/DataBrowser.h"
 #include "preloader/PreloaderDisplay.h"
 #include "tests/app/MainWindowTestSupport.h"
+#include "ui/NibReference.h"
 
 namespace {
 
@@ -61,8 +64,30 @@ TEST_F(PreloadersPaletteTest, FoldersBecomeGroupsAndOnlyTypesAreCounted) {
   EXPECT_EQ(list->window()->windowTitle(), QString("Preloaders: 4"));
 }
 
-// A user's choice of a type is one edit of the project; a folder row tells the Display page
-// that no type is chosen; the palette's own selection of a type never comes back as a choice.
+// While the program starts, the splash's status line names each display as the library
+// scan reads it; the last one read stays.
+class PaletteAtStartUp : public apptest::MainWindowFixture {};
+
+TEST_F(PaletteAtStartUp, TheSplashNamesEachDisplayTheScanReads) {
+  CopyLibraryMovie(FixtureMovie("valid/anm-bar.swf"), Library() / "anm-bar.swf");
+  CopyLibraryMovie(FixtureMovie("valid/letter-case.swf"), Library() / "Bars" / "letter-case.swf");
+  SplashInfo info;
+  info.versionMajor = 1;
+  info.versionMinor = 210;
+  info.statusX = 40;
+  info.statusY = 190;
+  SplashWindow splash(info);
+  ASSERT_TRUE(splash.CreateModeless(GetMainNib(), L"IDD_SPLASH", nullptr, 0));
+  ASSERT_EQ(splash.Status(), L"");
+  MakeWindow();
+  // The sub-folder's display is read last.
+  EXPECT_EQ(splash.Status(), L"Letter Case");
+  window_.reset();
+  splash.Destroy();
+}
+
+// A user's choice of a type is one edit of the project; a folder row chooses no type and
+// changes nothing; the palette's own selection of a type never comes back as a choice.
 TEST_F(PreloadersPaletteTest, ChoosingRows) {
   FileListControl& list = window_->GetPalette().GetList();
   TreeListNode* bars = list.GetNextSibling(list.GetFirstChild(nullptr));
@@ -79,8 +104,14 @@ TEST_F(PreloadersPaletteTest, ChoosingRows) {
   EXPECT_EQ(window_->GetDisplayPage().GetShownDisplay(), chosen);
   EXPECT_EQ(window_->GetUndoHistory().Count(), 1);
 
+  // A folder row chooses no type: the Display page goes on showing the display a build
+  // makes, not "N/A".
   ASSERT_TRUE(list.TreeListView::SelectItem(bars));
-  EXPECT_EQ(window_->GetDisplayPage().GetShownDisplay(), nullptr);
+  EXPECT_EQ(window_->GetDisplayPage().GetShownDisplay(), chosen);
+  EXPECT_EQ(window_->GetProject().GetDisplay(), chosen);
+  auto* name = qobject_cast<QLabel*>(apptest::WidgetOf(window_->GetWindowRef(), "sNam", 1001));
+  ASSERT_NE(name, nullptr);
+  EXPECT_TRUE(name->text().startsWith("Letter Case")) << name->text().toStdString();
   EXPECT_EQ(window_->GetUndoHistory().Count(), 1);
 
   PreloaderDisplay* anm = window_->GetProject().GetPreloaderLibrary().FindByName(L"Anm Bar");

@@ -57,6 +57,7 @@ const std::map<int, std::vector<std::string>> kFormats = {
     {188, {"f", "f"}},                           // effect speed refused (seconds)
     {191, {"ls"}},                               // help not opened: the help page's path
     {192, {"f", "f"}},                           // removal effect length refused (seconds)
+    {193, {"ls"}},                               // preview not built: the generator's reason
     {10031, {"ls", "ls"}},                       // not a number: the text, the decimal separator
     {10032, {"ls"}},                             // not a whole number: the text
     {10033, {"ls", "ls"}},                       // target not found: its name, where it was looked for
