@@ -237,6 +237,40 @@ TEST_F(DisplayPageTest, ARefusedValueIsExplainedAndTheFieldShowsTheDisplaysValue
   }
 }
 
+// A value that Build refuses gives way to the display's own: the next Build goes on to its
+// file chooser instead of meeting the same refusal again.
+TEST_F(DisplayPageTest, AValueRefusedByBuildIsPutBack) {
+  PreloaderDisplay* display = Choose("Bars", "Classic Bar");
+  ASSERT_NE(display, nullptr);
+  Click("cAld");
+  Project().SetTargetUrl(WPath("movie.swf"));
+  window_->RefreshPages();
+  const struct {
+    const char* field;
+    const char* typed;
+    int text;
+  } cases[] = {{"eWid", "0", 147}, {"eHei", "5001", 148}, {"eSkx", "-5001", 149}, {"eSky", "5001", 150}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    const std::wstring shown = Text(c.field);
+    Field(c.field)->setText(c.typed);
+    scratch_.ClearAlerts();
+    scratch_.AnswerChoosers({std::wstring()});
+    const size_t choosers = scratch_.Choosers().size();
+    EXPECT_TRUE(Command("mExs"));
+    ASSERT_EQ(scratch_.Alerts().size(), 1u);
+    EXPECT_EQ(scratch_.Alerts()[0].heading, apptest::Numbered(10001));
+    EXPECT_EQ(scratch_.Choosers().size(), choosers);
+    EXPECT_EQ(Text(c.field), shown);
+    scratch_.ClearAlerts();
+    scratch_.AnswerChoosers({std::wstring()});
+    EXPECT_TRUE(Command("mExs"));
+    EXPECT_TRUE(scratch_.Alerts().empty());
+    EXPECT_EQ(scratch_.Choosers().size(), choosers + 1);
+  }
+  scratch_.AnswerChoosers({});
+}
+
 TEST_F(DisplayPageTest, CentreAlignmentHalvesByArithmeticShifts) {
   const struct {
     int stage, width;
