@@ -231,9 +231,9 @@ bool DisplayPage::ApplyToDisplay() {
        PreloaderDisplay::GetXMax()},
       {&y_, &PreloaderDisplay::SetY, &PreloaderDisplay::GetY, kYText, PreloaderDisplay::GetYMin(),
        PreloaderDisplay::GetYMax()},
-      {&width_, &PreloaderDisplay::SetWidth, &PreloaderDisplay::GetWidth, kWidthText, PreloaderDisplay::GetWidthMin(),
-       PreloaderDisplay::GetWidthMax()},
-      {&height_, &PreloaderDisplay::SetHeight, &PreloaderDisplay::GetHeight, kHeightText,
+      {&width_, &PreloaderDisplay::SetWidth, &PreloaderDisplay::GetStoredWidth, kWidthText,
+       PreloaderDisplay::GetWidthMin(), PreloaderDisplay::GetWidthMax()},
+      {&height_, &PreloaderDisplay::SetHeight, &PreloaderDisplay::GetStoredHeight, kHeightText,
        PreloaderDisplay::GetHeightMin(), PreloaderDisplay::GetHeightMax()},
   };
   for (const auto& f : fields) {

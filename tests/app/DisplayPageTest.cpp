@@ -239,6 +239,40 @@ TEST_F(DisplayPageTest, ARefusedValueIsExplainedAndTheFieldShowsTheDisplaysValue
   }
 }
 
+// A value that Build refuses gives way to the display's own: the next Build goes on to its
+// file chooser instead of meeting the same refusal again.
+TEST_F(DisplayPageTest, AValueRefusedByBuildIsPutBack) {
+  PreloaderDisplay* display = Choose("Bars", "Classic Bar");
+  ASSERT_NE(display, nullptr);
+  Click("cAld");
+  Project().SetTargetUrl(WPath("movie.swf"));
+  window_->RefreshPages();
+  const struct {
+    const char* field;
+    const char* typed;
+    int text;
+  } cases[] = {{"eWid", "0", 147}, {"eHei", "5001", 148}, {"eSkx", "-5001", 149}, {"eSky", "5001", 150}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    const std::wstring shown = Text(c.field);
+    Field(c.field)->setText(c.typed);
+    scratch_.ClearAlerts();
+    scratch_.AnswerChoosers({std::wstring()});
+    const size_t choosers = scratch_.Choosers().size();
+    EXPECT_TRUE(Command("mExs"));
+    ASSERT_EQ(scratch_.Alerts().size(), 1u);
+    EXPECT_EQ(scratch_.Alerts()[0].heading, apptest::Numbered(10001));
+    EXPECT_EQ(scratch_.Choosers().size(), choosers);
+    EXPECT_EQ(Text(c.field), shown);
+    scratch_.ClearAlerts();
+    scratch_.AnswerChoosers({std::wstring()});
+    EXPECT_TRUE(Command("mExs"));
+    EXPECT_TRUE(scratch_.Alerts().empty());
+    EXPECT_EQ(scratch_.Choosers().size(), choosers + 1);
+  }
+  scratch_.AnswerChoosers({});
+}
+
 TEST_F(DisplayPageTest, CentreAlignmentHalvesByArithmeticShifts) {
   const struct {
     int stage, width;
@@ -328,10 +362,10 @@ TEST_F(DisplayPageTest, ChoosingADisplayInThePaletteRefreshesThePage) {
   EXPECT_EQ(Text("eWid"), std::to_wstring(Named(L"Classic Bar")->GetStoredWidth()));
   EXPECT_EQ(Text("sNam").rfind(L"Classic Bar (", 0), 0u);
 
-  // A folder row shows no display; storing the page then keeps the project's.
+  // A folder row chooses no display: the page goes on showing the one a build makes.
   PickGroupInPalette("Bars");
-  EXPECT_EQ(Page().GetShownDisplay(), nullptr);
-  EXPECT_EQ(Text("sNam"), L"N/A");
+  EXPECT_EQ(Page().GetShownDisplay(), Named(L"Classic Bar"));
+  EXPECT_EQ(Text("sNam").rfind(L"Classic Bar (", 0), 0u);
   EXPECT_TRUE(window_->CommitPages(false));
   EXPECT_EQ(Project().GetDisplay(), Named(L"Classic Bar"));
 }
@@ -422,9 +456,9 @@ TEST_F(DisplayPageTest, ThePreviewControlShowsTheDisplay) {
   for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   EXPECT_EQ(QApplication::focusWidget(), before);
 
-  // A folder row chosen in the palette shows no display: the control goes black, and the
-  // plug-in's own view, which covered it, no longer shows the bar.
-  PickGroupInPalette("Bars");
+  // Undone, the choice leaves no display to show: the control goes black, and the plug-in's
+  // own view, which covered it, no longer shows the bar.
+  ASSERT_TRUE(Command("undV"));
   ASSERT_EQ(Page().GetShownDisplay(), nullptr);
   for (int i = 0; i < 10; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   EXPECT_FALSE(testsupport::ShowsAnyOf(preview->grab().toImage(), {0xFFA500, 0x00008B}))

@@ -274,6 +274,39 @@ TEST_F(ProgressPageTest, AYOutOfRangeIsRefusedWithItsLimits) {
   EXPECT_EQ(Message(0)->GetY(), y);
 }
 
+// A value that Build refuses gives way to the message's own: the next Build goes on to its
+// file chooser instead of meeting the same refusal again.
+TEST_F(ProgressPageTest, AValueRefusedByBuildIsPutBack) {
+  Project().SetTargetUrl(WPath("movie.swf"));
+  window_->RefreshPages();
+  Click("bAdd");
+  Click("cPad");
+  const struct {
+    const char signature[5];
+    const char* typed;
+    int text;
+  } cases[] = {{"ePtx", "6000", 141}, {"ePty", "-6000", 142}, {"ePal", "300", 143}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.signature);
+    const std::string stored = Text(c.signature);
+    Field(c.signature)->setText(c.typed);
+    scratch_.ClearAlerts();
+    scratch_.AnswerChoosers({std::wstring()});
+    const size_t choosers = scratch_.Choosers().size();
+    EXPECT_TRUE(Command("mExs"));
+    ASSERT_EQ(scratch_.Alerts().size(), 1u);
+    EXPECT_EQ(scratch_.Alerts()[0].detail.substr(0, 12), apptest::Numbered(c.text).substr(0, 12));
+    EXPECT_EQ(scratch_.Choosers().size(), choosers);
+    EXPECT_EQ(Text(c.signature), stored);
+    scratch_.ClearAlerts();
+    scratch_.AnswerChoosers({std::wstring()});
+    EXPECT_TRUE(Command("mExs"));
+    EXPECT_TRUE(scratch_.Alerts().empty());
+    EXPECT_EQ(scratch_.Choosers().size(), choosers + 1);
+  }
+  scratch_.AnswerChoosers({});
+}
+
 // Each message enables its place fields and angle fields by its own settings, whichever was
 // shown before.
 TEST_F(ProgressPageTest, EachMessageEnablesItsFieldsByItsOwnSettings) {
