@@ -1,13 +1,12 @@
 // Merging a large target movie into the preloader, against loading and writing that target
 // alone.
 //
-// The target (about 50 MB, generated once with the project's own writer into the user's
-// private temporary folder and deleted at exit) has thousands of frames, each with a shape,
-// a two-frame sprite that places the shape and runs a script, the sprite's placement and a
-// DoAction. It comes in two kinds (the benchmark argument "vectors"): 0, most bytes in a
-// DefineBitsLossless of generated pixels per frame that fills the shape; 1, no bitmaps, the
-// bytes in shapes of many edges and in longer scripts, which the object model holds as many
-// small records. Two figures are measured:
+// The target (about 20 or 50 MB, the benchmark argument "MB", generated once with the project's own writer into the
+// user's private temporary folder and deleted at exit) has thousands of frames, each with a shape, a two-frame sprite
+// that places the shape and runs a script, the sprite's placement and a DoAction. It comes in two kinds (the benchmark
+// argument "vectors"): 0, most bytes in a DefineBitsLossless of generated pixels per frame that fills the shape; 1, no
+// bitmaps, the bytes in shapes of many edges and in longer scripts, which the object model holds as many small records.
+// Two figures are measured:
 //   BM_TargetLoadWrite: the target read into objects (SwfReader, as the merge reads it) and
 //                       written with SwfFileWriter to a movie file;
 //   BM_MergeBuild:      PreloaderBuilder::Build of a project whose target is merged;
@@ -35,6 +34,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -62,7 +62,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-constexpr uint64_t kTargetBytes = 50'000'000;
 constexpr int kBitmapSide = 64;
 constexpr int kBitmapVariants = 16;
 
@@ -152,10 +151,11 @@ struct TargetMovie {
   std::string error;
 };
 
-// Writes frames until the tags reach kTargetBytes. Each frame defines a bitmap (bitmap
+// Writes frames until the tags reach the megabytes asked for. Each frame defines a bitmap (bitmap
 // target only), a shape filled with it, and a two-frame sprite that places the shape, moves
 // it and runs a script; it places the sprite at depth f + 1 and runs a script of its own.
-void GenerateTarget(TargetMovie& target, int kind) {
+void GenerateTarget(TargetMovie& target, int kind, int megabytes) {
+  const uint64_t targetBytes = uint64_t{1'000'000} * static_cast<uint64_t>(megabytes);
   if (target.path.Native().empty()) {
     target.error = "no private temporary folder";
     return;
@@ -178,7 +178,7 @@ void GenerateTarget(TargetMovie& target, int kind) {
     ++target.tags;
   };
   int id = 0;
-  for (int f = 0; writer.GetTagBytes() < kTargetBytes; ++f) {
+  for (int f = 0; writer.GetTagBytes() < targetBytes; ++f) {
     int bitmapId = 0;
     if (bitmaps) {
       bitmapId = ++id;
@@ -226,14 +226,27 @@ void GenerateTarget(TargetMovie& target, int kind) {
   if (target.size == 0) target.error = "cannot write the target movie";
 }
 
-const TargetMovie& Target(int kind) {
-  static TargetMovie targets[2];
-  static bool generated[2] = {false, false};
-  if (!generated[kind]) {
-    generated[kind] = true;
-    GenerateTarget(targets[kind], kind);
+const TargetMovie& Target(const benchmark::State& state) {
+  static std::map<std::pair<int, int>, TargetMovie> targets;
+  const int kind = static_cast<int>(state.range(0));
+  const int megabytes = static_cast<int>(state.range(1));
+  const auto key = std::make_pair(kind, megabytes);
+  auto it = targets.find(key);
+  if (it == targets.end()) {
+    // Only one target is kept on disk at a time.
+    targets.clear();
+    it = targets.try_emplace(key).first;
+    GenerateTarget(it->second, kind, megabytes);
   }
-  return targets[kind];
+  return it->second;
+}
+
+// Each benchmark runs on both kinds of target at both sizes.
+void TargetArgs(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"vectors", "MB"});
+  for (int kind : {kBitmapTarget, kVectorTarget}) {
+    for (int megabytes : {20, 50}) b->Args({kind, megabytes});
+  }
 }
 
 // The target read into objects and written to a movie file, as the merge reads and writes it.
@@ -332,7 +345,7 @@ bool SetPeakCounter(benchmark::State& state, const ChildRun& run) {
 }
 
 void BM_TargetLoadWrite(benchmark::State& state) {
-  const TargetMovie& target = Target(static_cast<int>(state.range(0)));
+  const TargetMovie& target = Target(state);
   if (!target.error.empty()) {
     state.SkipWithError(target.error.c_str());
     return;
@@ -346,13 +359,7 @@ void BM_TargetLoadWrite(benchmark::State& state) {
   const ChildRun run = RunInChild([&] { return LoadAndWrite(target, output); });
   SetPeakCounter(state, run);
 }
-BENCHMARK(BM_TargetLoadWrite)
-    ->ArgName("vectors")
-    ->Arg(kBitmapTarget)
-    ->Arg(kVectorTarget)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(3);
+BENCHMARK(BM_TargetLoadWrite)->Apply(TargetArgs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 double Median(std::vector<double> values) {
   if (values.empty()) return 0;
@@ -366,7 +373,7 @@ double Median(std::vector<double> values) {
 // neither a change of machine load between two benchmarks nor a single slow run (a file
 // system flush on a busy machine can triple one) shows up in it.
 void BM_MergeBuild(benchmark::State& state) {
-  const TargetMovie& target = Target(static_cast<int>(state.range(0)));
+  const TargetMovie& target = Target(state);
   if (!target.error.empty()) {
     state.SkipWithError(target.error.c_str());
     return;
@@ -405,13 +412,7 @@ void BM_MergeBuild(benchmark::State& state) {
   state.counters["alone_peak_MiB"] = alone.peakMB;
   state.counters["peak_ratio"] = merge.peakMB / alone.peakMB;
 }
-BENCHMARK(BM_MergeBuild)
-    ->ArgName("vectors")
-    ->Arg(kBitmapTarget)
-    ->Arg(kVectorTarget)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(6);
+BENCHMARK(BM_MergeBuild)->Apply(TargetArgs)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(6);
 
 // Runs a program with arguments and waits for it; true when it exits with 0.
 bool RunProgram(const std::vector<std::string>& argv) {
@@ -441,7 +442,7 @@ double Seconds(const std::function<bool()>& work, bool& ok) {
 // load with the write against the file's size. The four are run in turn each iteration and
 // the medians compared, so a change of the machine's load moves all of them alike.
 void BM_TargetRatios(benchmark::State& state) {
-  const TargetMovie& target = Target(static_cast<int>(state.range(0)));
+  const TargetMovie& target = Target(state);
   if (!target.error.empty()) {
     state.SkipWithError(target.error.c_str());
     return;
@@ -482,12 +483,6 @@ void BM_TargetRatios(benchmark::State& state) {
   state.counters["loadwrite_ms"] = 1000 * Median(loadWrite);
   state.counters["synced_copy_ms"] = 1000 * Median(dd);
 }
-BENCHMARK(BM_TargetRatios)
-    ->ArgName("vectors")
-    ->Arg(kBitmapTarget)
-    ->Arg(kVectorTarget)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(5);
+BENCHMARK(BM_TargetRatios)->Apply(TargetArgs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace

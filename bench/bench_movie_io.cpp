@@ -10,6 +10,10 @@
 // BM_CorpusRatios takes the uncompressed movie files themselves: loading alone and loading
 // with writing to a movie file, against `cp` and a synced copy (`dd conv=fsync`) of each.
 //
+// BM_CorpusAgainstPeer times our loading of each corpus movie against the TypeScript SWF parser
+// of npm (swf-parser, installed in tools/npm; bench/peer/time-swf-parser.mjs runs it under node),
+// movie by movie, each on the uncompressed movie.
+//
 // Run from <build>/bench: ./bench_movie_io (build with CMAKE_BUILD_TYPE=Release for figures).
 // The corpora are looked for where the tests look (the PLENWICK_CORPUS_DIR build setting).
 #include <benchmark/benchmark.h>
@@ -20,6 +24,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -374,5 +379,120 @@ BENCHMARK_CAPTURE(BM_CorpusRatios, ruffle_swf_tags, std::string("ruffle-swf-tags
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);
+
+// --- Against the TypeScript parser -------------------------------------------------------
+
+// The median time of one run of `work`, in microseconds: runs until 20 ms have gone (at least 5).
+double MedianMicroseconds(const std::function<void()>& work) {
+  std::vector<double> runs;
+  const auto start = std::chrono::steady_clock::now();
+  while (runs.size() < 5 ||
+         (runs.size() < 1000 && std::chrono::steady_clock::now() - start < std::chrono::milliseconds(20))) {
+    const auto t0 = std::chrono::steady_clock::now();
+    work();
+    runs.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+  }
+  return MedianOf(runs);
+}
+
+// The peer's median parse time of each movie (microseconds; negative where it fails), by path.
+std::map<std::string, double> PeerTimes(const std::vector<std::string>& paths, std::string& error) {
+  std::map<std::string, double> times;
+  std::string command = "node '" + std::string(PLENWICK_PEER_SCRIPT) + "'";
+  for (const std::string& path : paths) command += " '" + path + "'";
+  command += " 2>/dev/null";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) {
+    error = "cannot run node";
+    return times;
+  }
+  std::string out;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  if (::pclose(pipe) != 0) error = "the peer parser did not run (node and tools/npm's swf-parser are needed)";
+  size_t at = 0;
+  while (at < out.size()) {
+    const size_t end = out.find('\n', at);
+    const std::string line = out.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    at = end == std::string::npos ? out.size() : end + 1;
+    const size_t tab = line.rfind('\t');
+    if (tab == std::string::npos) continue;
+    const std::string value = line.substr(tab + 1);
+    times[line.substr(0, tab)] = value == "error" ? -1 : std::atof(value.c_str());
+  }
+  return times;
+}
+
+void BM_CorpusAgainstPeer(benchmark::State& state, const std::string& folder) {
+  const fs::path root = fs::path(PLENWICK_CORPUS_DIR) / folder;
+  std::vector<std::string> paths;
+  if (fs::is_directory(root)) {
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+      if (entry.is_regular_file() && entry.path().extension() == ".swf") paths.push_back(entry.path().string());
+    }
+  }
+  std::sort(paths.begin(), paths.end());
+  std::vector<std::pair<std::string, Bytes>> movies;
+  for (const std::string& path : paths) {
+    Bytes file = ReadFileBytes(path);
+    if (!file.empty() && file[0] == 'C') {
+      Bytes plain;
+      if (InflateSwf(file.data(), file.size(), plain) != SwfInflateResult::kOk) continue;
+      file = std::move(plain);
+    }
+    SwfReader probe;
+    if (!probe.LoadFromMemory(file.data(), file.size(), true, 0, true)) continue;
+    movies.emplace_back(path, std::move(file));
+  }
+  std::vector<std::string> loaded;
+  for (const auto& movie : movies) loaded.push_back(movie.first);
+  std::string error;
+  const std::map<std::string, double> peer = PeerTimes(loaded, error);
+  if (movies.empty() || !error.empty()) {
+    state.SkipWithError(movies.empty() ? "no movies" : error.c_str());
+    return;
+  }
+  int compared = 0;
+  int peerFaster = 0;
+  double ours = 0;
+  double theirs = 0;
+  double worst = 1e300;
+  std::string worstMovie;
+  for (auto _ : state) {
+    for (const auto& [path, bytes] : movies) {
+      const auto it = peer.find(path);
+      if (it == peer.end() || it->second < 0) continue;
+      const double us = MedianMicroseconds([&] {
+        SwfReader reader;
+        benchmark::DoNotOptimize(reader.LoadFromMemory(bytes.data(), bytes.size(), true, 0, true));
+      });
+      ++compared;
+      ours += us;
+      theirs += it->second;
+      const double ratio = it->second / us;
+      if (ratio < 1) {
+        ++peerFaster;
+        std::fprintf(stderr, "peer faster: %s ours %.1f us, peer %.1f us\n", path.c_str(), us, it->second);
+      }
+      if (ratio < worst) {
+        worst = ratio;
+        worstMovie = fs::path(path).parent_path().filename().string();
+      }
+    }
+  }
+  state.counters["movies"] = compared;
+  state.counters["peer_faster"] = peerFaster;
+  state.counters["peer_total_vs_ours"] = theirs / ours;
+  state.counters["worst_peer_vs_ours"] = worst;
+  state.SetLabel("slowest against the peer: " + worstMovie);
+}
+
+BENCHMARK_CAPTURE(BM_CorpusAgainstPeer, ruffle_avm1, std::string("ruffle-avm1"))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_CorpusAgainstPeer, ruffle_swf_tags, std::string("ruffle-swf-tags"))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace

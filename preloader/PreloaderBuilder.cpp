@@ -478,6 +478,17 @@ std::vector<uint8_t> WrittenBody(SwfTag& tag, uint8_t version) {
   return std::vector<uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(header), bytes.end());
 }
 
+// The tag of a code read from its body as a movie's loading reads it (bytes its class cannot
+// read stay the tag's bytes).
+std::unique_ptr<SwfTag> ReadTagOfBody(int code, const SwfBytes& body, uint8_t version) {
+  std::vector<uint8_t> bytes = SwfTag::MakeTagHeader(code, body.size(), true);
+  bytes.insert(bytes.end(), body.begin(), body.end());
+  SwfReader reader(std::move(bytes), version);
+  std::unique_ptr<SwfTag> tag = reader.ReadNextTag();
+  if (!tag) return std::make_unique<RawTag>(code, body);
+  return tag;
+}
+
 // Tags that describe the whole movie and stand at its start.
 bool IsMovieHeaderTag(int code) { return code == kSwfTagFileAttributes || code == kSwfTagMetadata; }
 
@@ -500,13 +511,21 @@ void PreloaderBuilder::AddFileAttributes(SwfFileWriter& writer) {
   std::vector<uint8_t> attributes;
   std::vector<uint8_t> metadata;
   if (project_->GetTargetType() == kTargetMerge && !project_->IsPreview()) {
-    // The target is read again, whole, by the merge, which reports what keeps it from being read.
+    // The target's tags are only split here: the merge reads it whole, and reports what keeps
+    // it from being read. The two tags wanted are read as the merge reads them.
     SwfReader reader;
-    if (reader.LoadFileWithOptions(project_->GetTargetUrl(), true, 0, true)) {
+    if (reader.LoadFile(project_->GetTargetUrl())) {
       const uint8_t version = reader.GetHeader().version;
       for (const auto& tag : reader.GetTags()) {
-        if (tag->TagCode() == kSwfTagFileAttributes && attributes.empty()) attributes = WrittenBody(*tag, version);
-        if (tag->TagCode() == kSwfTagMetadata && metadata.empty()) metadata = WrittenBody(*tag, version);
+        const int code = tag->TagCode();
+        const auto* raw = dynamic_cast<const RawTag*>(tag.get());
+        if (raw == nullptr) continue;
+        if (code == kSwfTagFileAttributes && attributes.empty()) {
+          attributes = WrittenBody(*ReadTagOfBody(code, raw->GetBody(), version), version);
+        }
+        if (code == kSwfTagMetadata && metadata.empty()) {
+          metadata = WrittenBody(*ReadTagOfBody(code, raw->GetBody(), version), version);
+        }
       }
       reader.FreeTags(true);
     }
