@@ -41,21 +41,15 @@ void BackgroundImage::SetPath(const WideString& path) { ChangeValue(path_, path)
 void BackgroundImage::SetExportType(BackgroundExportType type) { ChangeValue(exportType_, static_cast<int32_t>(type)); }
 
 bool BackgroundImage::SetQuality(int32_t quality) {
-  if (quality < GetQualityMin() || quality > GetQualityMax()) return false;
-  ChangeValue(quality_, quality);
-  return true;
+  return ChangeValueInRange(quality_, quality, GetQualityMin(), GetQualityMax());
 }
 
 bool BackgroundImage::SetWidth(int32_t width) {
-  if (width < GetWidthMin() || width > GetWidthMax()) return false;
-  ChangeValue(width_, width);
-  return true;
+  return ChangeValueInRange(width_, width, GetWidthMin(), GetWidthMax());
 }
 
 bool BackgroundImage::SetHeight(int32_t height) {
-  if (height < GetHeightMin() || height > GetHeightMax()) return false;
-  ChangeValue(height_, height);
-  return true;
+  return ChangeValueInRange(height_, height, GetHeightMin(), GetHeightMax());
 }
 
 void BackgroundImage::SetX(int32_t x) { ChangeValue(x_, x); }
