@@ -11,6 +11,7 @@
 #include "swf/SwfBasicRecords.h"
 #include "swf/SwfCompression.h"
 #include "swf/SwfFileInfo.h"
+#include "swf/Twips.h"
 
 namespace {
 
@@ -103,8 +104,8 @@ void ImportItem::SetPath(const WideString& path) {
   }
   int32_t width = 0, height = 0;
   if (ReadSwfFileInfo(path_, &width, &height, nullptr, nullptr, nullptr, nullptr)) {
-    startWidth_ = width / 20;
-    startHeight_ = height / 20;
+    startWidth_ = TwipsToPixels(width);
+    startHeight_ = TwipsToPixels(height);
     finalWidth_ = ScaledSize(widthScale_, startWidth_, 0.0);
     finalHeight_ = ScaledSize(heightScale_, startHeight_, 0.0);
   } else {

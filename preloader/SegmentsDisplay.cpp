@@ -17,6 +17,7 @@
 #include "swf/SimpleActions.h"
 #include "swf/SwfBasicRecords.h"
 #include "swf/SwfFileWriter.h"
+#include "swf/Twips.h"
 
 using V = ScriptValue;
 
@@ -168,7 +169,7 @@ bool SegmentsDisplay::AdjustArtwork(DisplayArtwork& artwork) {
   ldrbgPresent_ = DisplayArtwork::FindChildPlacement(*progress, L"ldrbg") != nullptr;
 
   const int32_t count = UsedSegs();
-  const int32_t step = (segWidth_ + UsedGap()) * 20;
+  const int32_t step = PixelsToTwips(int64_t{segWidth_} + UsedGap());
   std::set<int> depths;
   for (const auto& child : progress->Children()) {
     if (child->TagCode() == 26) depths.insert(static_cast<PlaceObject2Tag*>(child.get())->depth);
