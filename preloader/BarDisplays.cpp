@@ -30,13 +30,8 @@ void HBarDisplay::AttachScript(PlaceObject2Tag& placement) {
       .Add<ActionGetMember>()
       .Push({V::Ref(L"_width")})
       .Add<ActionGetMember>()
-      .Add<ActionSetVariable>()
-      .Push({V::Ref(L"progress")})
-      .Add<ActionGetVariable>()
-      .Push({V::Ref(L"ldrfg")})
-      .Add<ActionGetMember>()
-      .Push({V::Ref(L"_width"), V::Dbl(0.0)})
-      .Add<ActionSetMember>();
+      .Add<ActionSetVariable>();
+  AddEmptyBarScript(load);
 
   // Every frame: progress.ldrfg._width = maxw * prcnt.
   LoaderScriptWriter frame(LoaderScriptWriter::ClipEvent(placement, kClipEnterFrameEvent), nullptr);

@@ -102,13 +102,8 @@ void PoleDisplay::AttachScript(PlaceObject2Tag& placement) {
       .Push({V::Ref(L""), V::Int(9), V::Int(height)})
       .Add<ActionSetProperty>()
       .Push({V::Ref(L"maxw"), V::Int(width)})
-      .Add<ActionSetVariable>()
-      .Push({V::Ref(L"progress")})
-      .Add<ActionGetVariable>()
-      .Push({V::Ref(L"ldrfg")})
-      .Add<ActionGetMember>()
-      .Push({V::Ref(L"_width"), V::Dbl(0.0)})
-      .Add<ActionSetMember>();
+      .Add<ActionSetVariable>();
+  AddEmptyBarScript(load);
 
   // Every frame: progress.ldrfg._width = maxw * prcnt.
   LoaderScriptWriter frame(LoaderScriptWriter::ClipEvent(placement, kClipEnterFrameEvent), nullptr);

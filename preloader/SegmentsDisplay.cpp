@@ -299,20 +299,9 @@ void SegmentsDisplay::AttachLoadScript(PlaceObject2Tag& placement) {
         .Add<ActionGetVariable>()
         .Add<ActionLess2>();
   }
-  load.Add<ActionNot>()
-      .Add<ActionNot>()
-      .If(done)
-      .Push({V::Ref(L"progress.seg"), V::Ref(L"i")})
-      .Add<ActionGetVariable>()
-      .Add<ActionAdd2>()
-      .Push({V::Flt(7.0f), V::Bool(false)})
-      .Add<ActionSetProperty>()
-      .Push({V::Ref(L"i"), V::Ref(L"i")})
-      .Add<ActionGetVariable>()
-      .Add<ActionIncrement>()
-      .Add<ActionSetVariable>()
-      .Jump(loop)
-      .Land(done);
+  load.Add<ActionNot>().Add<ActionNot>().If(done);
+  AddSegmentVisible(load, L"progress.seg", false);
+  AddNextSegment(load, loop, done);
 }
 
 // Every frame: segments 1..vis shown, the rest hidden; animated segments start their timeline
