@@ -45,8 +45,6 @@ constexpr int kHelpHeading = 190, kHelpText = 191;
 constexpr int kPreviewFailedText = 193, kPlayerFailedText = 194;
 constexpr int kRecentGoneHeading = 184, kRecentGoneText = 185, kProjectGoneHeading = 186, kProjectGoneText = 187;
 
-const wchar_t* const kTabLabels[] = {L"Document", L"Display", L"Progress", L"Message", L"Imports"};
-
 std::wstring Wide(const std::string& text) { return Utf8ToWide(text); }
 
 // The FLA writer is not part of the program: the export reports failure.
@@ -115,7 +113,6 @@ bool MainWindow::OnInitDialog() {
     }
     tabs_.SelectTab(0, true);
   }
-  (void)kTabLabels;  // the interface file carries the labels
 
   palette_.CreateModeless(nib, L"IDD_PRELOADERS", GetWindowRef(), kPaletteNumber);
   if (!GetTempFilePath(previewMoviePath_, L"preview.swf", true)) previewMoviePath_.clear();

@@ -14,6 +14,7 @@
 #include "swf/PlaceObject2Tag.h"
 #include "swf/ShapeStyles.h"
 #include "swf/SwfFileWriter.h"
+#include "swf/Twips.h"
 
 namespace {
 
@@ -41,21 +42,15 @@ void BackgroundImage::SetPath(const WideString& path) { ChangeValue(path_, path)
 void BackgroundImage::SetExportType(BackgroundExportType type) { ChangeValue(exportType_, static_cast<int32_t>(type)); }
 
 bool BackgroundImage::SetQuality(int32_t quality) {
-  if (quality < GetQualityMin() || quality > GetQualityMax()) return false;
-  ChangeValue(quality_, quality);
-  return true;
+  return ChangeValueInRange(quality_, quality, GetQualityMin(), GetQualityMax());
 }
 
 bool BackgroundImage::SetWidth(int32_t width) {
-  if (width < GetWidthMin() || width > GetWidthMax()) return false;
-  ChangeValue(width_, width);
-  return true;
+  return ChangeValueInRange(width_, width, GetWidthMin(), GetWidthMax());
 }
 
 bool BackgroundImage::SetHeight(int32_t height) {
-  if (height < GetHeightMin() || height > GetHeightMax()) return false;
-  ChangeValue(height_, height);
-  return true;
+  return ChangeValueInRange(height_, height, GetHeightMin(), GetHeightMax());
 }
 
 void BackgroundImage::SetX(int32_t x) { ChangeValue(x_, x); }
@@ -201,9 +196,9 @@ uint16_t BackgroundImage::DefineSwfCharacters(SwfFileWriter& writer, uint16_t* c
   // the stage.
   int32_t shapeWidth = writer.GetStageWidth();
   int32_t shapeHeight = writer.GetStageHeight();
-  if (!tile_ && (width_ * 20 < shapeWidth || height_ * 20 < shapeHeight)) {
-    shapeWidth = width_ * 20;
-    shapeHeight = height_ * 20;
+  if (!tile_ && (PixelsToTwips(width_) < shapeWidth || PixelsToTwips(height_) < shapeHeight)) {
+    shapeWidth = PixelsToTwips(width_);
+    shapeHeight = PixelsToTwips(height_);
   }
   // The file's own JPEG keeps its natural size: the fill scales it to the image's size.
   double scaleX = 20.0;
@@ -237,8 +232,8 @@ std::unique_ptr<PlaceObject2Tag> BackgroundImage::CreatePlaceObject(uint16_t* de
   place->depth = ++*depths;
   if (x_ != 0 || y_ != 0) {
     auto matrix = std::make_unique<SwfMatrix>();
-    matrix->translateX = x_ * 20;
-    matrix->translateY = y_ * 20;
+    matrix->translateX = PixelsToTwips(x_);
+    matrix->translateY = PixelsToTwips(y_);
     place->SetMatrix(std::move(matrix));
   }
   return place;

@@ -9,6 +9,7 @@
 #include "swf/DefineSpriteTag.h"
 #include "swf/MovieVariableReader.h"
 #include "swf/PlaceObject2Tag.h"
+#include "swf/Twips.h"
 
 using V = ScriptValue;
 
@@ -29,13 +30,8 @@ void HBarDisplay::AttachScript(PlaceObject2Tag& placement) {
       .Add<ActionGetMember>()
       .Push({V::Ref(L"_width")})
       .Add<ActionGetMember>()
-      .Add<ActionSetVariable>()
-      .Push({V::Ref(L"progress")})
-      .Add<ActionGetVariable>()
-      .Push({V::Ref(L"ldrfg")})
-      .Add<ActionGetMember>()
-      .Push({V::Ref(L"_width"), V::Dbl(0.0)})
-      .Add<ActionSetMember>();
+      .Add<ActionSetVariable>();
+  AddEmptyBarScript(load);
 
   // Every frame: progress.ldrfg._width = maxw * prcnt.
   LoaderScriptWriter frame(LoaderScriptWriter::ClipEvent(placement, kClipEnterFrameEvent), nullptr);
@@ -107,7 +103,7 @@ bool BarSegDisplay::AdjustArtwork(DisplayArtwork& artwork) {
     copy->depth = static_cast<uint16_t>(std::min(m + 200, 0xFFFF));
     copy->SetName(L"seg" + std::to_wstring(m + 1));
     if (!copy->matrix) copy->SetMatrix(std::make_unique<SwfMatrix>());
-    copy->matrix->translateX += m * segPitch_ * 20;
+    copy->matrix->translateX += PixelsToTwips(int64_t{m} * segPitch_);
     segs->AddTagToFirstFrame(std::move(copy), true);
   }
   return true;

@@ -50,25 +50,13 @@ void AddSegmentRowScript(LoaderScriptWriter& s, const std::function<void()>& sho
   shown();
   s.Jump(next).Land(hide);
   hidden();
-  s.Land(next)
-      .Push({V::Ref(L"i"), V::Ref(L"i")})
-      .Add<ActionGetVariable>()
-      .Add<ActionIncrement>()
-      .Add<ActionSetVariable>()
-      .Jump(loop)
-      .Land(done);
+  s.Land(next);
+  AddNextSegment(s, loop, done);
 }
 
 void AddSegmentRowScript(LoaderScriptWriter& s, const wchar_t* segment) {
-  const auto visible = [&s, segment](bool on) {
-    s.Push({V::Ref(segment), V::Ref(L"i")})
-        .Add<ActionGetVariable>()
-        .Add<ActionAdd2>()
-        .Push({V::Flt(kVisibleProperty), V::Bool(on)})
-        .Add<ActionSetProperty>();
-  };
   AddSegmentRowScript(
-      s, [&] { visible(true); }, [&] { visible(false); });
+      s, [&] { AddSegmentVisible(s, segment, true); }, [&] { AddSegmentVisible(s, segment, false); });
 }
 
 void AddBarFillScript(LoaderScriptWriter& s) {
@@ -82,4 +70,30 @@ void AddBarFillScript(LoaderScriptWriter& s) {
       .Add<ActionGetMember>()
       .Add<ActionMultiply>()
       .Add<ActionSetMember>();
+}
+
+void AddEmptyBarScript(LoaderScriptWriter& s) {
+  s.Push({V::Ref(L"progress")})
+      .Add<ActionGetVariable>()
+      .Push({V::Ref(L"ldrfg")})
+      .Add<ActionGetMember>()
+      .Push({V::Ref(L"_width"), V::Dbl(0.0)})
+      .Add<ActionSetMember>();
+}
+
+void AddSegmentVisible(LoaderScriptWriter& s, const wchar_t* segment, bool visible) {
+  s.Push({V::Ref(segment), V::Ref(L"i")})
+      .Add<ActionGetVariable>()
+      .Add<ActionAdd2>()
+      .Push({V::Flt(kVisibleProperty), V::Bool(visible)})
+      .Add<ActionSetProperty>();
+}
+
+void AddNextSegment(LoaderScriptWriter& s, LoaderScriptWriter::Label& loop, LoaderScriptWriter::Label& done) {
+  s.Push({V::Ref(L"i"), V::Ref(L"i")})
+      .Add<ActionGetVariable>()
+      .Add<ActionIncrement>()
+      .Add<ActionSetVariable>()
+      .Jump(loop)
+      .Land(done);
 }

@@ -3,7 +3,7 @@
 
 #include <functional>
 
-class LoaderScriptWriter;
+#include "preloader/LoaderScriptWriter.h"
 
 // vis = int(prcnt * 100 / (100 / maxw)); then for i from 1 to maxw: `shown` writes what
 // segment i does when i <= vis, `hidden` what it does otherwise. The script's pool starts
@@ -17,3 +17,12 @@ void AddSegmentRowScript(LoaderScriptWriter& s, const wchar_t* segment);
 
 // progress.ldrfg._width = maxw * _parent._parent.prcnt: a bar filled to the share loaded.
 void AddBarFillScript(LoaderScriptWriter& s);
+
+// progress.ldrfg._width = 0: the bar starts empty. The pool holds "progress", "ldrfg", "_width".
+void AddEmptyBarScript(LoaderScriptWriter& s);
+
+// The clip `segment` + i (texts the pool holds) shown or hidden.
+void AddSegmentVisible(LoaderScriptWriter& s, const wchar_t* segment, bool visible);
+
+// i = i + 1, back to the loop's head; the loop's end is bound after it.
+void AddNextSegment(LoaderScriptWriter& s, LoaderScriptWriter::Label& loop, LoaderScriptWriter::Label& done);

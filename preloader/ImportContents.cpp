@@ -24,6 +24,7 @@
 #include "swf/SimpleActions.h"
 #include "swf/SwfCompression.h"
 #include "swf/SwfFileWriter.h"
+#include "swf/Twips.h"
 
 namespace {
 
@@ -194,8 +195,8 @@ bool PreloaderBuilder::DefineImportBitmap(SwfFileWriter& writer, ImportItem& ite
 }
 
 void PreloaderBuilder::DefineImportShape(SwfFileWriter& writer, ImportItem& item) {
-  const int32_t width = item.GetFinalWidth() * 20;
-  const int32_t height = item.GetFinalHeight() * 20;
+  const int32_t width = PixelsToTwips(item.GetFinalWidth());
+  const int32_t height = PixelsToTwips(item.GetFinalHeight());
   auto matrix = std::make_unique<SwfMatrix>();
   matrix->hasScale = true;
   matrix->scaleX = matrix->scaleY = static_cast<int32_t>((item.GetAdjustBitmapShift() ? 19.98 : 20.0) * 65536.0 + 0.5);
@@ -232,8 +233,8 @@ void PreloaderBuilder::PlaceImports(DefineSpriteTag& loader, uint16_t& loaderDep
       // The shape is drawn at its final size and centred on its origin.
       matrix->hasScale = true;
       matrix->scaleX = matrix->scaleY = 65536;
-      matrix->translateX += (item.GetFinalWidth() * 20) >> 1;
-      matrix->translateY += (item.GetFinalHeight() * 20) >> 1;
+      matrix->translateX += PixelsToTwips(item.GetFinalWidth()) >> 1;
+      matrix->translateY += PixelsToTwips(item.GetFinalHeight()) >> 1;
     }
     auto place = std::make_unique<PlaceObject2Tag>();
     place->SetCharacterId(id);

@@ -11,6 +11,7 @@
 #include "swf/SwfBasicRecords.h"
 #include "swf/SwfCompression.h"
 #include "swf/SwfFileInfo.h"
+#include "swf/Twips.h"
 
 namespace {
 
@@ -38,8 +39,6 @@ bool LooksLikePicture(const WideString& path) {
     return true;
   return false;
 }
-
-bool InRange(int32_t value, int32_t low, int32_t high) { return value >= low && value <= high; }
 
 // Scale times size, truncated, kept inside the int range.
 int32_t ScaledSize(double scale, int32_t size, double round) {
@@ -105,8 +104,8 @@ void ImportItem::SetPath(const WideString& path) {
   }
   int32_t width = 0, height = 0;
   if (ReadSwfFileInfo(path_, &width, &height, nullptr, nullptr, nullptr, nullptr)) {
-    startWidth_ = width / 20;
-    startHeight_ = height / 20;
+    startWidth_ = TwipsToPixels(width);
+    startHeight_ = TwipsToPixels(height);
     finalWidth_ = ScaledSize(widthScale_, startWidth_, 0.0);
     finalHeight_ = ScaledSize(heightScale_, startHeight_, 0.0);
   } else {
@@ -116,73 +115,49 @@ void ImportItem::SetPath(const WideString& path) {
 }
 
 bool ImportItem::SetFinalWidth(int32_t width) {
-  if (!InRange(width, GetWidthMin(), GetWidthMax())) return false;
-  ChangeValue(finalWidth_, width);
+  if (!ChangeValueInRange(finalWidth_, width, GetWidthMin(), GetWidthMax())) return false;
   widthScale_ = static_cast<double>(finalWidth_) / static_cast<double>(startWidth_ != 0 ? startWidth_ : 1);
   return true;
 }
 
 bool ImportItem::SetFinalHeight(int32_t height) {
-  if (!InRange(height, GetHeightMin(), GetHeightMax())) return false;
-  ChangeValue(finalHeight_, height);
+  if (!ChangeValueInRange(finalHeight_, height, GetHeightMin(), GetHeightMax())) return false;
   heightScale_ = static_cast<double>(finalHeight_) / static_cast<double>(startHeight_ != 0 ? startHeight_ : 1);
   return true;
 }
 
 bool ImportItem::SetWidthScale(double scale) {
-  if (!(scale >= GetWidthScaleMin() && scale <= GetWidthScaleMax())) return false;
-  ChangeValue(widthScale_, scale);
+  if (!ChangeValueInRange(widthScale_, scale, GetWidthScaleMin(), GetWidthScaleMax())) return false;
   finalWidth_ = ScaledSize(widthScale_, startWidth_, 0.5);
   return true;
 }
 
 bool ImportItem::SetHeightScale(double scale) {
-  if (!(scale >= GetHeightScaleMin() && scale <= GetHeightScaleMax())) return false;
-  ChangeValue(heightScale_, scale);
+  if (!ChangeValueInRange(heightScale_, scale, GetHeightScaleMin(), GetHeightScaleMax())) return false;
   finalHeight_ = ScaledSize(heightScale_, startHeight_, 0.5);
   return true;
 }
 
-bool ImportItem::SetX(int32_t x) {
-  if (!InRange(x, GetXMin(), GetXMax())) return false;
-  ChangeValue(x_, x);
-  return true;
-}
+bool ImportItem::SetX(int32_t x) { return ChangeValueInRange(x_, x, GetXMin(), GetXMax()); }
 
-bool ImportItem::SetY(int32_t y) {
-  if (!InRange(y, GetYMin(), GetYMax())) return false;
-  ChangeValue(y_, y);
-  return true;
-}
+bool ImportItem::SetY(int32_t y) { return ChangeValueInRange(y_, y, GetYMin(), GetYMax()); }
 
 bool ImportItem::SetImageQuality(int32_t quality) {
-  if (!InRange(quality, GetImageQualityMin(), GetImageQualityMax())) return false;
-  ChangeValue(imageQuality_, quality);
-  return true;
+  return ChangeValueInRange(imageQuality_, quality, GetImageQualityMin(), GetImageQualityMax());
 }
 
 bool ImportItem::SetStartTime(int32_t ms) {
-  if (!InRange(ms, GetStartTimeMin(), GetStartTimeMax())) return false;
-  ChangeValue(startTime_, ms);
-  return true;
+  return ChangeValueInRange(startTime_, ms, GetStartTimeMin(), GetStartTimeMax());
 }
 
-bool ImportItem::SetEndTime(int32_t ms) {
-  if (!InRange(ms, GetEndTimeMin(), GetEndTimeMax())) return false;
-  ChangeValue(endTime_, ms);
-  return true;
-}
+bool ImportItem::SetEndTime(int32_t ms) { return ChangeValueInRange(endTime_, ms, GetEndTimeMin(), GetEndTimeMax()); }
 
 bool ImportItem::SetStartPercent(int32_t percent) {
-  if (!InRange(percent, GetStartPercentMin(), GetStartPercentMax())) return false;
-  ChangeValue(startPercent_, percent);
-  return true;
+  return ChangeValueInRange(startPercent_, percent, GetStartPercentMin(), GetStartPercentMax());
 }
 
 bool ImportItem::SetEndPercent(int32_t percent) {
-  if (!InRange(percent, GetEndPercentMin(), GetEndPercentMax())) return false;
-  ChangeValue(endPercent_, percent);
-  return true;
+  return ChangeValueInRange(endPercent_, percent, GetEndPercentMin(), GetEndPercentMax());
 }
 
 void ImportItem::SetStartType(StartType type) { ChangeValue(startType_, static_cast<int32_t>(type)); }

@@ -77,11 +77,7 @@ bool TextMessage::SetLeading(int32_t leading) {
   return true;
 }
 
-bool TextMessage::SetAlpha(int32_t alpha) {
-  if (!InRange(alpha, GetAlphaMin(), GetAlphaMax())) return false;
-  ChangeValue(alpha_, alpha);
-  return true;
-}
+bool TextMessage::SetAlpha(int32_t alpha) { return ChangeValueInRange(alpha_, alpha, GetAlphaMin(), GetAlphaMax()); }
 
 void TextMessage::SetVAlign(VAlign align) { ChangeValue(vAlign_, static_cast<int32_t>(align)); }
 void TextMessage::SetAlignToDoc(bool on) { ChangeValue(alignToDoc_, on); }
@@ -213,35 +209,23 @@ void LoadMessage::SetStartType(StartType type) { ChangeValue(startType_, static_
 void LoadMessage::SetEndType(EndType type) { ChangeValue(endType_, static_cast<int32_t>(type)); }
 
 bool LoadMessage::SetStartTime(int32_t ms) {
-  if (!InRange(ms, GetStartTimeMin(), GetStartTimeMax())) return false;
-  ChangeValue(startTime_, ms);
-  return true;
+  return ChangeValueInRange(startTime_, ms, GetStartTimeMin(), GetStartTimeMax());
 }
 
-bool LoadMessage::SetEndTime(int32_t ms) {
-  if (!InRange(ms, GetEndTimeMin(), GetEndTimeMax())) return false;
-  ChangeValue(endTime_, ms);
-  return true;
-}
+bool LoadMessage::SetEndTime(int32_t ms) { return ChangeValueInRange(endTime_, ms, GetEndTimeMin(), GetEndTimeMax()); }
 
 bool LoadMessage::SetStartPercent(int32_t percent) {
-  if (!InRange(percent, GetStartPercentMin(), GetStartPercentMax())) return false;
-  ChangeValue(startPercent_, percent);
-  return true;
+  return ChangeValueInRange(startPercent_, percent, GetStartPercentMin(), GetStartPercentMax());
 }
 
 bool LoadMessage::SetEndPercent(int32_t percent) {
-  if (!InRange(percent, GetEndPercentMin(), GetEndPercentMax())) return false;
-  ChangeValue(endPercent_, percent);
-  return true;
+  return ChangeValueInRange(endPercent_, percent, GetEndPercentMin(), GetEndPercentMax());
 }
 
 void LoadMessage::SetTextEffect(TextEffect* effect) { ChangeValue(textEffect_, effect); }
 
 bool LoadMessage::SetEffectSpeed(int32_t ms) {
-  if (!InRange(ms, GetEffectSpeedMin(), GetEffectSpeedMax())) return false;
-  ChangeValue(effectSpeed_, ms);
-  return true;
+  return ChangeValueInRange(effectSpeed_, ms, GetEffectSpeedMin(), GetEffectSpeedMax());
 }
 
 bool LoadMessage::WriteXml(XmlWriter& w) const {

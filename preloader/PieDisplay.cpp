@@ -13,13 +13,14 @@
 #include "swf/ShapeStyles.h"
 #include "swf/SimpleActions.h"
 #include "swf/SwfBasicRecords.h"
+#include "swf/Twips.h"
 
 using V = ScriptValue;
 
 namespace {
 
-constexpr int32_t kW = PieDisplay::kPieWidth * 20;
-constexpr int32_t kH = PieDisplay::kPieHeight * 20;
+constexpr int32_t kW = PixelsToTwips(PieDisplay::kPieWidth);
+constexpr int32_t kH = PixelsToTwips(PieDisplay::kPieHeight);
 constexpr int32_t kW2 = kW >> 1;
 constexpr int32_t kH2 = kH >> 1;
 

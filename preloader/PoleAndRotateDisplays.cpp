@@ -10,6 +10,7 @@
 #include "swf/PlaceObject2Tag.h"
 #include "swf/SimpleActions.h"
 #include "swf/SwfBasicRecords.h"
+#include "swf/Twips.h"
 
 using V = ScriptValue;
 
@@ -70,7 +71,7 @@ bool PoleDisplay::AdjustArtwork(DisplayArtwork& artwork) {
           return false;
         }
       }
-      const int32_t pitch = GetBaseWidth() * 20;
+      const int32_t pitch = PixelsToTwips(GetBaseWidth());
       for (int32_t i = 1; i < count; ++i) {
         auto copy = std::make_unique<PlaceObject2Tag>(*first);
         copy->depth = static_cast<uint16_t>(first->depth + i);
@@ -101,13 +102,8 @@ void PoleDisplay::AttachScript(PlaceObject2Tag& placement) {
       .Push({V::Ref(L""), V::Int(9), V::Int(height)})
       .Add<ActionSetProperty>()
       .Push({V::Ref(L"maxw"), V::Int(width)})
-      .Add<ActionSetVariable>()
-      .Push({V::Ref(L"progress")})
-      .Add<ActionGetVariable>()
-      .Push({V::Ref(L"ldrfg")})
-      .Add<ActionGetMember>()
-      .Push({V::Ref(L"_width"), V::Dbl(0.0)})
-      .Add<ActionSetMember>();
+      .Add<ActionSetVariable>();
+  AddEmptyBarScript(load);
 
   // Every frame: progress.ldrfg._width = maxw * prcnt.
   LoaderScriptWriter frame(LoaderScriptWriter::ClipEvent(placement, kClipEnterFrameEvent), nullptr);

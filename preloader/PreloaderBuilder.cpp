@@ -30,6 +30,7 @@
 #include "swf/SwfReader.h"
 #include "swf/SwfRecord.h"
 #include "swf/SwfTagList.h"
+#include "swf/Twips.h"
 
 namespace {
 
@@ -57,8 +58,8 @@ std::unique_ptr<PlaceObject2Tag> MakeNamedPlacement(uint16_t id, uint16_t depth,
   place->SetName(name);
   if (x != 0 || y != 0) {
     auto matrix = std::make_unique<SwfMatrix>();
-    matrix->translateX = x * 20;
-    matrix->translateY = y * 20;
+    matrix->translateX = PixelsToTwips(x);
+    matrix->translateY = PixelsToTwips(y);
     place->SetMatrix(std::move(matrix));
   }
   return place;
@@ -68,7 +69,7 @@ bool InRange(int32_t value, int32_t low, int32_t high) { return value >= low && 
 
 // The farthest from the origin, in pixels, that a placement's matrix carries (its translation
 // is a signed field of at most 31 bits, in twips).
-constexpr int32_t kMaxPosition = kSwfMaxBitFieldValue / 20;
+constexpr int32_t kMaxPosition = kSwfMaxBitFieldValue / kTwipsPerPixel;
 
 // " (x, y) is outside ...": the rest of the message on a position no movie can hold.
 std::string PositionOutside(int32_t x, int32_t y) {
@@ -247,7 +248,8 @@ bool PreloaderBuilder::Build(const WideString& outputPath, PreloaderData& projec
   bool ok = false;
   {
     SwfFileWriter writer(false);
-    writer.SetMovieParameters(width * 20, height * 20, fps, static_cast<uint8_t>(GetMovieVersion()));
+    writer.SetMovieParameters(PixelsToTwips(width), PixelsToTwips(height), fps,
+                              static_cast<uint8_t>(GetMovieVersion()));
     SubstituteMissingFonts();
     if (!writer.Open(writePath, compress ? true : replace)) {
       Fail("The movie cannot be written to " + (compress ? ShownInMessage(WideToUtf8(writePath)) : named) +
@@ -461,7 +463,8 @@ bool PreloaderBuilder::AddRemovalEffect(SwfFileWriter& writer, uint16_t loaderDe
                 std::to_string(effect->GetDuration()) + " ms, " + std::to_string(frames) +
                 " frames at the movie's frame rate, more than the " + std::to_string(room) +
                 " a movie holds before the target.");
-  effect->AddExitFrames(writer, loaderDepth, project_->GetTargetXPos() * 20, project_->GetTargetYPos() * 20);
+  effect->AddExitFrames(writer, loaderDepth, PixelsToTwips(project_->GetTargetXPos()),
+                        PixelsToTwips(project_->GetTargetYPos()));
   return true;
 }
 

@@ -117,9 +117,7 @@ bool PreloaderData::SetTargetOriginY(int32_t y) {
 }
 
 bool PreloaderData::SetTargetFps(float fps) {
-  if (!(fps >= GetTargetFpsMin() && fps <= GetTargetFpsMax())) return false;
-  ChangeValue(targetFps_, fps);
-  return true;
+  return ChangeValueInRange(targetFps_, fps, GetTargetFpsMin(), GetTargetFpsMax());
 }
 
 void PreloaderData::SetBackgroundColor(uint32_t color) { ChangeValue(backgroundColor_, color); }
@@ -128,9 +126,7 @@ void PreloaderData::SetTargetType(TargetType type) { ChangeValue(targetType_, st
 void PreloaderData::SetTargetLoopType(TargetLoopType type) { ChangeValue(loopType_, static_cast<int32_t>(type)); }
 
 bool PreloaderData::SetPercent(int32_t percent) {
-  if (percent < GetPercentMin() || percent > GetPercentMax()) return false;
-  ChangeValue(percent_, percent);
-  return true;
+  return ChangeValueInRange(percent_, percent, GetPercentMin(), GetPercentMax());
 }
 
 bool PreloaderData::SetBufferFactor(double factor) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "platform/WideString.h"
 #include "platform/XmlDocument.h"
@@ -46,6 +47,16 @@ bool ChangeValue(T& field, const T& value) {
   if (field == value) return false;
   field = value;
   CountModification();
+  return true;
+}
+
+// A range-checked setter's work: a value within low..high is stored as ChangeValue stores it
+// (true); a value outside (or a NaN) is refused (false) and the field stays.
+template <typename T>
+bool ChangeValueInRange(T& field, const std::type_identity_t<T>& value, const std::type_identity_t<T>& low,
+                        const std::type_identity_t<T>& high) {
+  if (!(value >= low && value <= high)) return false;
+  ChangeValue(field, value);
   return true;
 }
 

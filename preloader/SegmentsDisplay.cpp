@@ -17,6 +17,7 @@
 #include "swf/SimpleActions.h"
 #include "swf/SwfBasicRecords.h"
 #include "swf/SwfFileWriter.h"
+#include "swf/Twips.h"
 
 using V = ScriptValue;
 
@@ -168,7 +169,7 @@ bool SegmentsDisplay::AdjustArtwork(DisplayArtwork& artwork) {
   ldrbgPresent_ = DisplayArtwork::FindChildPlacement(*progress, L"ldrbg") != nullptr;
 
   const int32_t count = UsedSegs();
-  const int32_t step = (segWidth_ + UsedGap()) * 20;
+  const int32_t step = PixelsToTwips(int64_t{segWidth_} + UsedGap());
   std::set<int> depths;
   for (const auto& child : progress->Children()) {
     if (child->TagCode() == 26) depths.insert(static_cast<PlaceObject2Tag*>(child.get())->depth);
@@ -298,20 +299,9 @@ void SegmentsDisplay::AttachLoadScript(PlaceObject2Tag& placement) {
         .Add<ActionGetVariable>()
         .Add<ActionLess2>();
   }
-  load.Add<ActionNot>()
-      .Add<ActionNot>()
-      .If(done)
-      .Push({V::Ref(L"progress.seg"), V::Ref(L"i")})
-      .Add<ActionGetVariable>()
-      .Add<ActionAdd2>()
-      .Push({V::Flt(7.0f), V::Bool(false)})
-      .Add<ActionSetProperty>()
-      .Push({V::Ref(L"i"), V::Ref(L"i")})
-      .Add<ActionGetVariable>()
-      .Add<ActionIncrement>()
-      .Add<ActionSetVariable>()
-      .Jump(loop)
-      .Land(done);
+  load.Add<ActionNot>().Add<ActionNot>().If(done);
+  AddSegmentVisible(load, L"progress.seg", false);
+  AddNextSegment(load, loop, done);
 }
 
 // Every frame: segments 1..vis shown, the rest hidden; animated segments start their timeline

@@ -5,6 +5,7 @@
 #include "media/PixelScaler.h"
 #include "publish/QuickTimeMovieWriter.h"
 #include "swf/SwfFileInfo.h"
+#include "swf/Twips.h"
 
 bool SwfQuickTimeExport::Export(const WideString& swfPath, const WideString& outputPath,
                                 const FrameExportSettings& settings) {
@@ -12,8 +13,8 @@ bool SwfQuickTimeExport::Export(const WideString& swfPath, const WideString& out
   int32_t stageHeight = 0;
   float frameRate = 0;
   if (!ReadSwfFileInfo(swfPath, &stageWidth, &stageHeight, &frameRate, nullptr, nullptr, nullptr)) return false;
-  const int32_t sourceWidth = settings.sourceWidth > 0 ? settings.sourceWidth : stageWidth / 20;
-  const int32_t sourceHeight = settings.sourceHeight > 0 ? settings.sourceHeight : stageHeight / 20;
+  const int32_t sourceWidth = settings.sourceWidth > 0 ? settings.sourceWidth : TwipsToPixels(stageWidth);
+  const int32_t sourceHeight = settings.sourceHeight > 0 ? settings.sourceHeight : TwipsToPixels(stageHeight);
   if (sourceWidth <= 0 || sourceHeight <= 0) return false;
   std::unique_ptr<FrameSource> source =
       sources_.Open(swfPath, static_cast<uint32_t>(sourceWidth), static_cast<uint32_t>(sourceHeight), settings.alpha);
