@@ -2,8 +2,9 @@
 // run-time imports, one very long load message, one very long progress text. Each figure is
 // PreloaderBuilder::Build of such a project into an uncompressed movie (an external target
 // that is only named, so no target is read). Build time must grow linearly with the count or
-// the length: the constant pool keeps its strings' sizes and an index of them as it grows, and
-// a branch that lands measures only the actions it spans.
+// the length: the constant pool keeps its strings' sizes and an index of them as it grows, a
+// branch that lands measures only the actions it spans, and a sprite knows where each of its
+// frames ends, so the tags of a long message's letters go in without recounting its timeline.
 //
 // Run from <build>/bench: ./bench_loader_scripts (build with CMAKE_BUILD_TYPE=Release for
 // figures). The complexity line of each family gives the fitted growth.
@@ -90,6 +91,7 @@ BENCHMARK(BM_LongLoadMessage)
     ->Arg(10000)
     ->Arg(20000)
     ->Arg(40000)
+    ->Arg(80000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 

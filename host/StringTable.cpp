@@ -1,7 +1,9 @@
 #include "host/StringTable.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -157,12 +159,13 @@ StringTable StringTable::Load(const std::string& path) {
   StringTable empty;
   std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
   if (!file) {
-    empty.problems_.push_back({0, "cannot open " + path});
+    empty.problems_.push_back({0, "cannot open " + path + ": " + std::strerror(errno)});
     return empty;
   }
   std::string bytes;
   char chunk[65536];
   size_t n = 0;
+  errno = 0;
   while ((n = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) {
     if (bytes.size() + n > kMaxTableFileBytes) {
       empty.problems_.push_back({0, path + " is larger than the table limit"});
@@ -171,7 +174,8 @@ StringTable StringTable::Load(const std::string& path) {
     bytes.append(chunk, n);
   }
   if (std::ferror(file.get())) {
-    empty.problems_.push_back({0, "cannot read " + path});
+    const int err = errno;
+    empty.problems_.push_back({0, "cannot read " + path + ": " + (err != 0 ? std::strerror(err) : "a read error")});
     return empty;
   }
   return Parse(bytes);

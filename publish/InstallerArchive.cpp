@@ -102,33 +102,47 @@ size_t WriteArchiveWideString(std::string& out, const std::wstring& name) {
   return 4 * name.size() + 4;
 }
 
-bool ReadArchiveSourceFile(const WideString& path, std::string& out) {
+bool ReadArchiveSourceFile(const WideString& path, std::string& out, std::string* why) {
   out.clear();
+  std::string reason;
   const std::string file = WideToUtf8(path);
+  // Non-blocking, so that a FIFO is seen for what it is instead of waiting for a writer.
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    if (why != nullptr) *why = std::strerror(errno);
+    return false;
+  }
   struct stat st {};
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= kMaxWord;
-  if (ok) {
+  if (::fstat(fd, &st) != 0) {
+    reason = std::strerror(errno);
+  } else if (S_ISDIR(st.st_mode)) {
+    reason = "it is a folder, not a file";
+  } else if (!S_ISREG(st.st_mode)) {
+    reason = "not a regular file";
+  } else if (static_cast<uint64_t>(st.st_size) > kMaxWord) {
+    reason = "larger than 4 GiB";
+  } else {
     char buffer[65536];
     for (;;) {
       const ssize_t n = ::read(fd, buffer, sizeof buffer);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
-        ok = false;
+        reason = std::strerror(errno);
         break;
       }
       if (n == 0) break;
       if (out.size() + static_cast<size_t>(n) > kMaxWord) {
-        ok = false;  // the file grew past what a blob can hold
+        reason = "larger than 4 GiB";  // the file grew past what a blob can hold
         break;
       }
       out.append(buffer, static_cast<size_t>(n));
     }
   }
   ::close(fd);
-  if (!ok) out.clear();
-  return ok;
+  if (reason.empty()) return true;
+  out.clear();
+  if (why != nullptr) *why = reason;
+  return false;
 }
 
 bool WriteArchiveFileBlob(std::string& out, const WideString& path, size_t& written) {

@@ -84,8 +84,10 @@ size_t WriteArchiveRecordHeader(std::string& out, uint32_t kind, uint32_t length
 std::string ConvertLineEndsToCrLf(const std::string& bytes);
 
 // Reads a whole file (up to 4 GiB less one byte: a blob's count is one word). False when it
-// can't be read or is larger.
-[[nodiscard]] bool ReadArchiveSourceFile(const WideString& path, std::string& out);
+// can't be read or is larger, with why (when given) saying which: the system's reason ("No such
+// file or directory", "Permission denied"...), "it is a folder, not a file", "not a regular
+// file" or "larger than 4 GiB".
+[[nodiscard]] bool ReadArchiveSourceFile(const WideString& path, std::string& out, std::string* why = nullptr);
 
 class InstallerArchive;
 

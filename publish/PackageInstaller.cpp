@@ -163,7 +163,9 @@ bool PackageInstaller::ReadDataFile(const WideString& name, bool compressed, std
   if (!IsPlainFileName(name)) return Fail("the data file name " + Quoted(name) + " is not a plain name");
   const std::string path = Join(dataFolder_, name);
   std::string bytes;
-  if (!ReadArchiveSourceFile(Utf8ToWide(path), bytes)) return Fail("cannot read the data file " + path);
+  std::string why;
+  if (!ReadArchiveSourceFile(Utf8ToWide(path), bytes, &why))
+    return Fail("cannot read the data file " + path + ": " + why);
   if (!compressed) {
     out = std::move(bytes);
     return true;

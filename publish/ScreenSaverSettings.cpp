@@ -94,9 +94,10 @@ bool ParseSaverConfig(const std::string& bytes, SaverConfig& out) {
 bool ReadSaverResources(const std::string& folder, std::string& movie, SaverConfig& config, std::string& error) {
   movie.clear();
   const std::string moviePath = folder + "/ssaver.swf";
-  if (!ReadArchiveSourceFile(Utf8ToWide(moviePath), movie)) {
+  std::string why;
+  if (!ReadArchiveSourceFile(Utf8ToWide(moviePath), movie, &why)) {
     movie.clear();
-    error = "cannot read the movie " + moviePath;
+    error = "cannot read the movie " + moviePath + ": " + why;
     return false;
   }
   if (movie.size() < 8 ||
@@ -241,8 +242,8 @@ bool ScreenSaverSettings::WriteBundle(const std::string& bundle) {
   }
   // The module, patched.
   std::string module;
-  if (!ReadArchiveSourceFile(Utf8ToWide(templ + "/fssx"), module))
-    return Fail("cannot read the module " + templ + "/fssx");
+  if (!ReadArchiveSourceFile(Utf8ToWide(templ + "/fssx"), module, &why))
+    return Fail("cannot read the module " + templ + "/fssx: " + why);
   if (PatchSaverModule(module, classSuffix_) == 0) return Fail("the module holds no class-name placeholder");
   {
     AtomicFileWriter out;

@@ -60,8 +60,18 @@ bool DefineSpriteTag::MovesWithSprite(int code) {
 std::unique_ptr<SwfTag> DefineSpriteTag::AddTag(std::unique_ptr<SwfTag> tag) {
   if (!tag || !IsAllowedChild(tag->TagCode())) return tag;
   if (tag->TagCode() == kSwfTagShowFrame && frameCount_ != 0xFFFF) ++frameCount_;
-  children_.push_back(std::move(tag));
+  Insert(children_.size(), std::move(tag));
   return nullptr;
+}
+
+void DefineSpriteTag::Insert(size_t at, std::unique_ptr<SwfTag> tag) {
+  // The ShowFrames from `at` on move up by one; they are the last ones, so the cost is that of
+  // the insertion itself.
+  size_t i = showFrameAt_.size();
+  for (; i > 0 && showFrameAt_[i - 1] >= at; --i) ++showFrameAt_[i - 1];
+  if (tag->TagCode() == kSwfTagShowFrame)
+    showFrameAt_.insert(showFrameAt_.begin() + static_cast<std::ptrdiff_t>(i), at);
+  children_.insert(children_.begin() + static_cast<std::ptrdiff_t>(at), std::move(tag));
 }
 
 std::unique_ptr<SwfTag> DefineSpriteTag::AddTagToFrame(std::unique_ptr<SwfTag> tag, int frame) {
@@ -69,29 +79,22 @@ std::unique_ptr<SwfTag> DefineSpriteTag::AddTagToFrame(std::unique_ptr<SwfTag> t
   if (frameCount_ < frame + 1) {
     if (!children_.empty() && children_.back()->TagCode() == kSwfTagEnd) children_.pop_back();
     while (frameCount_ < frame + 1) {
-      children_.push_back(std::make_unique<ShowFrameTag>());
+      Insert(children_.size(), std::make_unique<ShowFrameTag>());
       ++frameCount_;
     }
   }
   if (!tag) return nullptr;
-  int shown = 0;
-  for (auto it = children_.begin(); it != children_.end(); ++it) {
-    if ((*it)->TagCode() != kSwfTagShowFrame) continue;
-    if (shown == frame) {
-      children_.insert(it, std::move(tag));
-      return nullptr;
-    }
-    ++shown;
-  }
-  return tag;
+  // The ShowFrame that ends the frame is found by its place in the list, not by counting the
+  // children before it: filling a long timeline tag by tag costs the same for every tag.
+  const auto wanted = static_cast<size_t>(frame);
+  if (wanted >= showFrameAt_.size()) return tag;
+  Insert(showFrameAt_[wanted], std::move(tag));
+  return nullptr;
 }
 
 std::unique_ptr<SwfTag> DefineSpriteTag::AddTagToLastFrame(std::unique_ptr<SwfTag> tag) {
-  for (size_t i = children_.size(); i-- > 0;) {
-    if (children_[i]->TagCode() != kSwfTagShowFrame) continue;
-    if (i == 0) break;
-    if (!tag) return nullptr;
-    children_.insert(children_.begin() + static_cast<std::ptrdiff_t>(i), std::move(tag));
+  if (!showFrameAt_.empty() && showFrameAt_.back() != 0) {
+    if (tag) Insert(showFrameAt_.back(), std::move(tag));
     return nullptr;
   }
   return AddTagToFrame(std::move(tag), 0);
@@ -99,12 +102,13 @@ std::unique_ptr<SwfTag> DefineSpriteTag::AddTagToLastFrame(std::unique_ptr<SwfTa
 
 std::unique_ptr<SwfTag> DefineSpriteTag::AddTagToFirstFrame(std::unique_ptr<SwfTag> tag, bool atStart) {
   if (!atStart) return AddTagToFrame(std::move(tag), 0);
-  if (tag) children_.insert(children_.begin(), std::move(tag));
+  if (tag) Insert(0, std::move(tag));
   return nullptr;
 }
 
 void DefineSpriteTag::ClearTags() {
   children_.clear();
+  showFrameAt_.clear();
   readWithoutEnd_ = false;
   frameCount_ = 0;
   lowestDepth_ = -1;
@@ -114,6 +118,7 @@ void DefineSpriteTag::ClearTags() {
 std::vector<std::unique_ptr<SwfTag>> DefineSpriteTag::TakeTags() {
   std::vector<std::unique_ptr<SwfTag>> taken;
   taken.swap(children_);
+  showFrameAt_.clear();
   return taken;
 }
 
@@ -138,7 +143,9 @@ size_t DefineSpriteTag::Read(SwfReader& reader) {
     children_.pop_back();
     readWithoutEnd_ = true;
   }
-  for (const auto& child : children_) {
+  for (size_t i = 0; i < children_.size(); ++i) {
+    const auto& child = children_[i];
+    if (child->TagCode() == kSwfTagShowFrame) showFrameAt_.push_back(i);
     const auto* place = dynamic_cast<const PlaceObjectTag*>(child.get());
     if (place == nullptr) continue;
     const int depth = place->depth;

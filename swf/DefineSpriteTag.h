@@ -71,8 +71,13 @@ class DefineSpriteTag : public SwfCharacterTag {
   bool ReadWithoutEnd() const { return readWithoutEnd_; }
 
  private:
+  // Inserts the tag before the child at `at` (at the end for the child count), keeping where
+  // the ShowFrames are.
+  void Insert(size_t at, std::unique_ptr<SwfTag> tag);
+
   uint16_t frameCount_;
   std::vector<std::unique_ptr<SwfTag>> children_;
+  std::vector<size_t> showFrameAt_;  // where the ShowFrame children are, in order
   int lowestDepth_ = -1;
   int highestDepth_ = -1;
   bool readWithoutEnd_ = false;

@@ -51,11 +51,19 @@ int Failure(const std::string& why) {
   return kFailed;
 }
 
-// Reads a file of at most `limit` bytes. False when it can't be read or is larger.
-bool ReadSmallFile(const std::string& path, off_t limit, std::string& out) {
+// Reads a file of at most `limit` bytes. False when it can't be read or is larger, with why
+// saying which.
+bool ReadSmallFile(const std::string& path, off_t limit, std::string& out, std::string& why) {
+  const std::string tooLarge = "larger than " + std::to_string(limit) + " bytes";
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > limit) return false;
-  return ReadArchiveSourceFile(Utf8ToWide(path), out) && static_cast<off_t>(out.size()) <= limit;
+  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > limit) {
+    why = tooLarge;  // refused before it is read
+    return false;
+  }
+  if (!ReadArchiveSourceFile(Utf8ToWide(path), out, &why)) return false;
+  if (static_cast<off_t>(out.size()) <= limit) return true;
+  why = tooLarge;
+  return false;
 }
 
 // Shows a text with its line ends made the terminal's.
@@ -165,36 +173,46 @@ int main(int argc, char** argv) {
     resources = work;
   }
 
+  // Where a file of the package is, for messages: an archive's files lie in a temporary folder
+  // of ours, so the archive is named instead.
+  const auto where = [&resources, &archivePath](const char* name) {
+    return archivePath.empty() ? resources + "/" + name : "in " + archivePath;
+  };
   uint32_t flags = kInstallerConfigBase;
   const std::string configPath = resources + "/icd0.dat";
   struct stat st {};
   if (::lstat(configPath.c_str(), &st) == 0) {
     std::string config;
-    if (!ReadSmallFile(configPath, 16, config) || config.size() != 16) {
-      return Failure("the installer's configuration " + configPath + " is damaged");
+    std::string why;
+    if (!ReadSmallFile(configPath, 16, config, why)) {
+      return Failure("cannot read the installer's configuration " + where("icd0.dat") + ": " + why);
+    }
+    if (config.size() != 16) {
+      return Failure("the installer's configuration " + where("icd0.dat") + " is damaged");
     }
     flags = static_cast<uint32_t>(static_cast<uint8_t>(config[0])) |
             static_cast<uint32_t>(static_cast<uint8_t>(config[1])) << 8 |
             static_cast<uint32_t>(static_cast<uint8_t>(config[2])) << 16 |
             static_cast<uint32_t>(static_cast<uint8_t>(config[3])) << 24;
   }
-  const auto text = [&resources](const char* name, std::string& out) -> int {
+  std::string why;
+  const auto text = [&resources, &why](const char* name, std::string& out) -> int {
     const std::string path = resources + "/" + name;
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0) return 0;  // switched on, but none was given
-    if (!ReadSmallFile(path, kMaxTextSize, out)) return -1;
+    if (!ReadSmallFile(path, kMaxTextSize, out, why)) return -1;
     return 1;
   };
   std::string readMe;
   std::string license;
   if ((flags & kInstallerConfigReadMe) != 0) {
     const int found = text("ReadMe.txt", readMe);
-    if (found < 0) return Failure("cannot read the read-me " + resources + "/ReadMe.txt");
+    if (found < 0) return Failure("cannot read the read-me " + where("ReadMe.txt") + ": " + why);
     if (found > 0) Show("Read me", readMe);
   }
   if ((flags & kInstallerConfigLicense) != 0) {
     const int found = text("License.txt", license);
-    if (found < 0) return Failure("cannot read the licence " + resources + "/License.txt");
+    if (found < 0) return Failure("cannot read the licence " + where("License.txt") + ": " + why);
     if (found > 0) {
       Show("Licence", license);
       if (!accept && !AskAcceptance()) {

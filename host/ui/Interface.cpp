@@ -52,7 +52,7 @@ QWidget* LoadForm(const std::string& folder, const std::string& name, std::strin
   }
   QFile file(QString::fromStdString(folder + "/" + name + ".ui"));
   if (!file.open(QIODevice::ReadOnly)) {
-    error = "can't open " + file.fileName().toStdString();
+    error = "can't open " + file.fileName().toStdString() + ": " + file.errorString().toStdString();
     return nullptr;
   }
   Loader loader;

@@ -260,7 +260,7 @@ TEST_F(PackageInstallerTest, AFailingChildStopsItsLaterSiblingsAndIsReported) {
     const char* error;
   };
   const std::vector<Case> cases = {
-      {"<install_file name=\"b\" dname=\"missing.dat\" />", "cannot read"},
+      {"<install_file name=\"b\" dname=\"missing.dat\" />", "missing.dat: No such file or directory"},
       {"<install_file name=\"b\" dname=\"bad.dat\" />", "damaged"},
       {"<install_file name=\"b\" rname=\"bad.dat\" />", "damaged"},
       {"<install_file name=\"b\" dname=\"raw.dat\" cmp=\"true\" />", "damaged"},

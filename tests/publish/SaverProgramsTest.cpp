@@ -141,7 +141,7 @@ TEST_F(SaverPrograms, ThePlayerRefusesASaverItCannotPlay) {
   const Case cases[] = {
       {"settings one byte short", "ssc0.dat", std::string(139, '\0'), "ssc0.dat are damaged"},
       {"settings one byte long", "ssc0.dat", std::string(141, '\0'), "ssc0.dat are damaged"},
-      {"no movie", "ssaver.swf", "", "cannot read the movie"},
+      {"no movie", "ssaver.swf", "", "ssaver.swf: No such file or directory"},
       {"a text for a movie", "ssaver.swf", "plain text, not a movie", "is not a movie"},
   };
   for (const Case& c : cases) {

@@ -11,6 +11,7 @@
 #include <future>
 #include <string>
 
+#include "host/StringTable.h"
 #include "platform/PreferencesStore.h"
 #include "platform/WideString.h"
 #include "preloader/PreloaderData.h"
@@ -42,8 +43,13 @@ std::string Archive(const std::string& path) {
 }
 
 std::string ArchiveSource(const std::string& path) {
-  std::string bytes;
-  return ReadArchiveSourceFile(Utf8ToWide(path), bytes) ? "accepted" : "";
+  std::string bytes, why;
+  return ReadArchiveSourceFile(Utf8ToWide(path), bytes, &why) ? "accepted" : why;
+}
+
+std::string Strings(const std::string& path) {
+  const host::strings::StringTable table = host::strings::StringTable::Load(path);
+  return table.problems().empty() ? "accepted" : table.problems().front().message;
 }
 
 TEST(SpecialFilesTest, FifosFoldersAndDevicesAreRefusedAtOnce) {
@@ -68,8 +74,9 @@ TEST(SpecialFilesTest, FifosFoldersAndDevicesAreRefusedAtOnce) {
       {"installer archive", Archive, folder, "folder"},
       {"installer archive", Archive, "/dev/zero", "not a regular file"},
       {"installer archive", Archive, (scratch / "missing").string(), "No such file"},
-      {"archive source file", ArchiveSource, fifo, ""},
-      {"archive source file", ArchiveSource, folder, ""},
+      {"archive source file", ArchiveSource, fifo, "not a regular file"},
+      {"archive source file", ArchiveSource, folder, "it is a folder, not a file"},
+      {"archive source file", ArchiveSource, "/dev/zero", "not a regular file"},
   };
   for (const Case& c : cases) {
     const std::string what = std::string(c.reader) + " " + c.path;
@@ -85,6 +92,41 @@ TEST(SpecialFilesTest, FifosFoldersAndDevicesAreRefusedAtOnce) {
     const std::string said = result.get();
     EXPECT_NE(said, "accepted") << what;
     EXPECT_NE(said.find(c.reason), std::string::npos) << what << ": " << said;
+  }
+}
+
+// Every file that cannot be read is reported with the reason: the system's (missing, not a
+// folder on the way, a loop of links...) or what the file is instead of a regular one.
+TEST(SpecialFilesTest, FilesThatCannotBeReadAreReportedWithTheReason) {
+  publishtest::ScratchFolder scratch;
+  const std::string folder = (scratch / "folder").string();
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  const std::string file = (scratch / "file").string();
+  ASSERT_EQ(::close(::open(file.c_str(), O_WRONLY | O_CREAT, 0600)), 0);
+  const std::string loop = (scratch / "loop").string();
+  ASSERT_EQ(::symlink(loop.c_str(), loop.c_str()), 0);
+  const std::string missing = (scratch / "missing").string();
+  const std::string throughFile = file + "/inside";
+  struct Case {
+    const char* reader;
+    Reader read;
+    std::string path;
+    std::string says;  // the whole message, or the part that gives the reason
+  } cases[] = {
+      {"archive source file", ArchiveSource, missing, "No such file or directory"},
+      {"archive source file", ArchiveSource, throughFile, "Not a directory"},
+      {"archive source file", ArchiveSource, loop, "Too many levels of symbolic links"},
+      {"archive source file", ArchiveSource, std::string(5000, 'n'), "File name too long"},
+      {"archive source file", ArchiveSource, file, "accepted"},
+      {"string table", Strings, missing, "cannot open " + missing + ": No such file or directory"},
+      {"string table", Strings, throughFile, "cannot open " + throughFile + ": Not a directory"},
+      {"string table", Strings, folder, "cannot read " + folder + ": Is a directory"},
+      {"projector movie", ProjectorMovie, missing, "cannot open " + missing + ": No such file or directory"},
+      {"installer archive", Archive, loop, "Too many levels of symbolic links"},
+  };
+  for (const Case& c : cases) {
+    const std::string said = c.read(c.path);
+    EXPECT_NE(said.find(c.says), std::string::npos) << c.reader << " " << c.path << ": " << said;
   }
 }
 

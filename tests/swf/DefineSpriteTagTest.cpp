@@ -73,6 +73,104 @@ TEST(DefineSpriteTag, LastAndFirstFrameInsertion) {
   EXPECT_EQ(Codes(single), (std::vector<int>{43, 1}));
 }
 
+// Every way of adding to a timeline, mixed at random on a sprite built here and on one read
+// back (whose children include an End), lands each tag where counting ShowFrames from the start
+// says it goes: "|" is a ShowFrame, "$" an End, other texts are labels.
+TEST(DefineSpriteTag, TagsLandInTheFrameTheyAreGivenWhateverCameBefore) {
+  const auto names = [](const DefineSpriteTag& sprite) {
+    std::vector<std::wstring> out;
+    for (const auto& t : sprite.Children()) {
+      const auto* label = dynamic_cast<const FrameLabelTag*>(t.get());
+      out.push_back(label != nullptr ? std::wstring(label->label) : t->TagCode() == 1 ? L"|" : L"$");
+    }
+    return out;
+  };
+  // The list as it should be after the operation, worked out by counting.
+  const auto insertBeforeShowFrame = [](std::vector<std::wstring>& model, size_t frame, const std::wstring& item) {
+    size_t shown = 0;
+    for (size_t i = 0; i < model.size(); ++i) {
+      if (model[i] != L"|") continue;
+      if (shown++ == frame) {
+        model.insert(model.begin() + static_cast<std::ptrdiff_t>(i), item);
+        return true;
+      }
+    }
+    return false;
+  };
+  for (const bool readBack : {false, true}) {
+    DefineSpriteTag built(1, 0);
+    built.AddTag(std::make_unique<FrameLabelTag>(L"start"));
+    built.AddTag(std::make_unique<ShowFrameTag>());
+    built.AddTag(std::make_unique<ShowFrameTag>());
+    DefineSpriteTag read;
+    if (readBack) tagtest::ReadTag(movietest::WriteOne(built, 6), read, 6);
+    DefineSpriteTag& sprite = readBack ? read : built;
+    std::vector<std::wstring> model = names(sprite);
+    int frames = sprite.GetFrameCount();
+    uint32_t seed = 12345;
+    const auto next = [&seed](uint32_t n) {
+      seed = seed * 1103515245u + 12345u;
+      return (seed >> 16) % n;
+    };
+    for (int step = 0; step < 400; ++step) {
+      const std::wstring item = L"t" + std::to_wstring(step);
+      const bool showFrame = next(6) == 0;  // now and then a ShowFrame goes in too
+      std::unique_ptr<SwfTag> tag;
+      if (showFrame) {
+        tag = std::make_unique<ShowFrameTag>();
+      } else {
+        tag = std::make_unique<FrameLabelTag>(item.c_str());
+      }
+      const std::wstring expected = showFrame ? L"|" : item;
+      switch (next(4)) {
+        case 0: {  // a frame, at times past the last
+          const int frame = static_cast<int>(next(static_cast<uint32_t>(frames) + 3));
+          if (frames < frame + 1) {
+            if (!model.empty() && model.back() == L"$") model.pop_back();
+            for (; frames < frame + 1; ++frames) model.push_back(L"|");
+          }
+          const bool fits = insertBeforeShowFrame(model, static_cast<size_t>(frame), expected);
+          EXPECT_EQ(sprite.AddTagToFrame(std::move(tag), frame) == nullptr, fits) << step;
+          break;
+        }
+        case 1: {  // the last frame
+          size_t last = model.size();
+          for (size_t i = model.size(); i-- > 0;) {
+            if (model[i] == L"|") {
+              last = i;
+              break;
+            }
+          }
+          if (last != model.size() && last != 0) {
+            model.insert(model.begin() + static_cast<std::ptrdiff_t>(last), expected);
+            EXPECT_EQ(sprite.AddTagToLastFrame(std::move(tag)), nullptr) << step;
+          } else {
+            if (frames < 1) {
+              if (!model.empty() && model.back() == L"$") model.pop_back();
+              model.push_back(L"|");
+              frames = 1;
+            }
+            insertBeforeShowFrame(model, 0, expected);
+            EXPECT_EQ(sprite.AddTagToLastFrame(std::move(tag)), nullptr) << step;
+          }
+          break;
+        }
+        case 2:  // the very start
+          model.insert(model.begin(), expected);
+          EXPECT_EQ(sprite.AddTagToFirstFrame(std::move(tag), true), nullptr) << step;
+          break;
+        default:  // appended
+          model.push_back(expected);
+          if (showFrame && frames < 0xFFFF) ++frames;
+          EXPECT_EQ(sprite.AddTag(std::move(tag)), nullptr) << step;
+          break;
+      }
+      ASSERT_EQ(names(sprite), model) << "step " << step << (readBack ? " (read back)" : "");
+      ASSERT_EQ(sprite.GetFrameCount(), frames) << step;
+    }
+  }
+}
+
 TEST(DefineSpriteTag, OnlyTimelineTagsAreTaken) {
   DefineSpriteTag sprite(1, 0);
   auto shape = sprite.AddTag(std::make_unique<DefineShapeTag>());
