@@ -146,12 +146,12 @@ void PreloaderBuilder::DefineProgressMessages(SwfFileWriter& writer) {
     auto place = std::make_unique<PlaceObject2Tag>();
     place->SetCharacterId(textId);
     place->depth = 1;
-    int32_t y = message.PlacedY(p) * 20;
+    int32_t y = message.PlacedY(p.GetStage()) * 20;
     const int32_t half = (message.GetFont().GetSize() * 20) >> 1;
     if (message.GetVAlign() == kVAlignTop) y += half;
     if (message.GetVAlign() == kVAlignBottom) y -= half;
-    place->SetMatrix(SwfMatrix::Make(message.PlacedX(p) * 20, y, 1.0f, 1.0f, static_cast<float>(message.GetSkew0()),
-                                     static_cast<float>(message.GetSkew1())));
+    place->SetMatrix(SwfMatrix::Make(message.PlacedX(p.GetStage()) * 20, y, 1.0f, 1.0f,
+                                     static_cast<float>(message.GetSkew0()), static_cast<float>(message.GetSkew1())));
     sprite->AddTag(std::move(place));
     sprite->AddTag(std::make_unique<ShowFrameTag>());
     writer.AddTag(std::move(sprite));
@@ -167,7 +167,7 @@ void PreloaderBuilder::PlaceLoadMessages(DefineSpriteTag& loader, uint16_t& load
     place->SetCharacterId(message.GetSpriteId());
     place->depth = ++loaderDepth;
     place->SetName(Numbered(L"msg", i));
-    place->SetMatrix(SwfMatrix::Make(message.PlacedX(p) * 20, message.PlacedY(p) * 20, 1.0f, 1.0f,
+    place->SetMatrix(SwfMatrix::Make(message.PlacedX(p.GetStage()) * 20, message.PlacedY(p.GetStage()) * 20, 1.0f, 1.0f,
                                      static_cast<float>(message.GetSkew0()), static_cast<float>(message.GetSkew1())));
     place->SetColorTransform(AlphaTransform(message.GetAlpha()));
     loader.AddTag(std::move(place));
