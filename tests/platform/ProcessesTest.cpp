@@ -10,7 +10,7 @@
 #include <fstream>
 #include <thread>
 
-#include "Scratch.h"
+#include "tests/support/Scratch.h"
 
 namespace {
 
