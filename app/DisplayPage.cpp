@@ -118,7 +118,7 @@ void DisplayPage::ShowDisplay(PreloaderDisplay* display) {
     Reset();
     return;
   }
-  display->AlignToDocument(project_);
+  display->AlignToDocument(project_.GetStage());
   display_ = display;
 
   width_.SetInt(display->GetStoredWidth(), true);
@@ -328,7 +328,7 @@ void DisplayPage::OnHAlignClick(uint32_t command) {
   display_->SetHAlign(command == FourCC("bSal")   ? kHAlignLeft
                       : command == FourCC("bSac") ? kHAlignCenter
                                                   : kHAlignRight);
-  display_->AlignToDocument(project_);
+  display_->AlignToDocument(project_.GetStage());
   ShowPosition();
 }
 
@@ -340,14 +340,14 @@ void DisplayPage::OnVAlignClick(uint32_t command) {
   display_->SetVAlign(command == FourCC("bSat")   ? kVAlignTop
                       : command == FourCC("bSam") ? kVAlignCenter
                                                   : kVAlignBottom);
-  display_->AlignToDocument(project_);
+  display_->AlignToDocument(project_.GetStage());
   ShowPosition();
 }
 
 void DisplayPage::OnAlignToDocClick() {
   if (display_ == nullptr) return;
   display_->SetAlignToDoc(alignToDoc_.IsChecked());
-  display_->AlignToDocument(project_);
+  display_->AlignToDocument(project_.GetStage());
   EnableAlignment();
   ShowPosition();
 }

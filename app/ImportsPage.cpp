@@ -585,7 +585,7 @@ bool ImportsPage::OnChoice(uint32_t command) {
     const bool on = alignToDoc_.IsChecked();
     item->SetAlignToDoc(on);
     const int32_t before = PeekModificationCount();
-    item->AlignToDocument(project_);
+    item->AlignToDocument(project_.GetStage());
     x_.Enable(!on);
     y_.Enable(!on);
     if (PeekModificationCount() != before) ShowPlace();
@@ -600,7 +600,7 @@ bool ImportsPage::OnChoice(uint32_t command) {
       item->SetVAlign(static_cast<VAlign>(vIndex));
     }
     const int32_t before = PeekModificationCount();
-    item->AlignToDocument(project_);
+    item->AlignToDocument(project_.GetStage());
     if (PeekModificationCount() != before) ShowPlace();
   }
   return true;

@@ -505,7 +505,7 @@ bool MessagePage::OnCommand(uint32_t command, UiEvent&) {
   } else if (command == FourCC("cAld")) {
     const int32_t before = project_.GetModificationCount(false);
     m.SetAlignToDoc(alignToDoc_.IsChecked());
-    m.AlignToDocument(project_);
+    m.AlignToDocument(project_.GetStage());
     x_.Enable(!alignToDoc_.IsChecked());
     y_.Enable(!alignToDoc_.IsChecked());
     if (project_.GetModificationCount(false) != before) ShowPosition();
@@ -533,7 +533,7 @@ void MessagePage::Align(uint32_t command) {
     vBottom_.SetSelected(v == kVAlignBottom, true);
     m.SetVAlign(v);
   }
-  m.AlignToDocument(project_);
+  m.AlignToDocument(project_.GetStage());
   if (project_.GetModificationCount(false) != before) ShowPosition();
 }
 
@@ -553,7 +553,7 @@ void MessagePage::AddMessage() {
     if (textCounter_ > 2) textCounter_ = 0;
     message->SetText(kNewTexts[textCounter_++]);
     message->SetFont(SpecOf(AppPreferences::Instance().defaultFont));
-    message->AlignToDocument(project_);
+    message->AlignToDocument(project_.GetStage());
     row = project_.InsertLoadMessage(message.release(), project_.GetLoadMessageCount());
     FillList();
   }

@@ -320,7 +320,7 @@ void ProgressPage::AddMessage() {
   auto* message = new ProgressMessage;
   message->SetText(L"%percent%%");
   message->SetFont(SpecOf(AppPreferences::Instance().defaultFont));
-  message->AlignToDocument(project_);
+  message->AlignToDocument(project_.GetStage());
   const int row = project_.InsertProgressMessage(message, project_.GetProgressMessageCount());
   FillList();
   SelectRow(row);
@@ -396,7 +396,7 @@ bool ProgressPage::OnCommand(uint32_t command, UiEvent& event) {
     const bool on = alignToDoc_.IsChecked();
     m->SetAlignToDoc(on);
     const int32_t before = PeekModificationCount();
-    m->AlignToDocument(project_);
+    m->AlignToDocument(project_.GetStage());
     x_.Enable(!on);
     y_.Enable(!on);
     if (PeekModificationCount() != before) ShowPlace();
@@ -415,7 +415,7 @@ bool ProgressPage::OnCommand(uint32_t command, UiEvent& event) {
       }
     }
     const int32_t before = PeekModificationCount();
-    m->AlignToDocument(project_);
+    m->AlignToDocument(project_.GetStage());
     if (PeekModificationCount() != before) ShowPlace();
   }
   return true;

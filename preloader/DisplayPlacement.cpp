@@ -2,6 +2,7 @@
 // with its clip scripts, and the wrapper's placement in the loader's frame 3.
 #include <memory>
 
+#include "preloader/BuildContext.h"
 #include "preloader/PreloaderBuilder.h"
 #include "preloader/PreloaderData.h"
 #include "preloader/PreloaderDisplay.h"
@@ -18,14 +19,15 @@ void PreloaderBuilder::PlaceDisplay(SwfFileWriter& writer, DefineSpriteTag& load
 
   // The display stands where its alignments put it on the stage; the display preview centres
   // it on its own stage (its size and 20 pixels). The display itself keeps its x and y.
-  int32_t x = display->PlacedX(*project_);
-  int32_t y = display->PlacedY(*project_);
+  int32_t x = display->PlacedX(project_->GetStage());
+  int32_t y = display->PlacedY(project_->GetStage());
   if (project_->IsDisplayOnlyPreview()) {
     x = (display->GetStoredWidth() + 20) / 2 - display->GetStoredWidth() / 2;
     y = (display->GetStoredHeight() + 20) / 2 - display->GetStoredHeight() / 2;
   }
 
-  const uint16_t spriteId = display->BuildDefinitions(writer, *this);
+  BuildContext build(writer.GetVersion(), *characterIds_);
+  const uint16_t spriteId = display->BuildDefinitions(writer, build);
   if (spriteId == 0) {
     Fail("The display \"" + WideToUtf8(display->GetName()) + "\" cannot be built: " + display->GetBuildError() + ".");
     return;

@@ -7,7 +7,6 @@
 #include <cstdint>
 
 #include "media/QuickTimeMovie.h"
-#include "preloader/PreloaderData.h"
 #include "swf/SwfBasicRecords.h"
 #include "swf/SwfCompression.h"
 #include "swf/SwfFileInfo.h"
@@ -169,10 +168,10 @@ void ImportItem::SetEmbedImage(bool on) { ChangeValue(embedImage_, on); }
 void ImportItem::SetAdjustBitmapShift(bool on) { ChangeValue(adjustBitmapShift_, on); }
 void ImportItem::SetExportImageType(ImportImageType type) { ChangeValue(exportImageType_, static_cast<int32_t>(type)); }
 
-void ImportItem::AlignToDocument(const PreloaderData& project) {
+void ImportItem::AlignToDocument(const StageSize& stage) {
   if (!alignToDoc_) return;
-  const int32_t w = project.GetTargetWidth();
-  const int32_t h = project.GetTargetHeight();
+  const int32_t w = stage.width;
+  const int32_t h = stage.height;
   int32_t x = x_;
   int32_t y = y_;
   if (hAlign_ == kHAlignLeft) x = 0;

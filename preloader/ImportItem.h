@@ -8,7 +8,6 @@
 #include "platform/WideString.h"
 #include "preloader/ProjectTypes.h"
 
-class PreloaderData;
 class SwfMatrix;
 
 enum ImportSourceKind : int32_t { kImportSourceSwf = 0, kImportSourceImage = 1 };
@@ -105,7 +104,7 @@ class ImportItem {
   std::unique_ptr<SwfMatrix> GetPlacementMatrix() const;
 
   // Moves the alignment point to the stage when align to document is on.
-  void AlignToDocument(const PreloaderData& project);
+  void AlignToDocument(const StageSize& stage);
 
   bool WriteXml(XmlWriter& writer) const;
   bool ReadXml(const XmlElement& element);

@@ -147,11 +147,11 @@ void PreloaderBuilder::DefineProgressMessages(SwfFileWriter& writer) {
     auto place = std::make_unique<PlaceObject2Tag>();
     place->SetCharacterId(textId);
     place->depth = 1;
-    int32_t y = PixelsToTwips(message.PlacedY(p));
+    int32_t y = PixelsToTwips(message.PlacedY(p.GetStage()));
     const int32_t half = PixelsToTwips(message.GetFont().GetSize()) >> 1;
     if (message.GetVAlign() == kVAlignTop) y += half;
     if (message.GetVAlign() == kVAlignBottom) y -= half;
-    place->SetMatrix(SwfMatrix::Make(PixelsToTwips(message.PlacedX(p)), y, 1.0f, 1.0f,
+    place->SetMatrix(SwfMatrix::Make(PixelsToTwips(message.PlacedX(p.GetStage())), y, 1.0f, 1.0f,
                                      static_cast<float>(message.GetSkew0()), static_cast<float>(message.GetSkew1())));
     sprite->AddTag(std::move(place));
     sprite->AddTag(std::make_unique<ShowFrameTag>());
@@ -168,7 +168,7 @@ void PreloaderBuilder::PlaceLoadMessages(DefineSpriteTag& loader, uint16_t& load
     place->SetCharacterId(message.GetSpriteId());
     place->depth = ++loaderDepth;
     place->SetName(Numbered(L"msg", i));
-    place->SetMatrix(SwfMatrix::Make(PixelsToTwips(message.PlacedX(p)), PixelsToTwips(message.PlacedY(p)), 1.0f, 1.0f,
+    place->SetMatrix(SwfMatrix::Make(PixelsToTwips(message.PlacedX(p.GetStage())), PixelsToTwips(message.PlacedY(p.GetStage())), 1.0f, 1.0f,
                                      static_cast<float>(message.GetSkew0()), static_cast<float>(message.GetSkew1())));
     place->SetColorTransform(AlphaTransform(message.GetAlpha()));
     loader.AddTag(std::move(place));

@@ -1,6 +1,5 @@
 #include "preloader/Messages.h"
 
-#include "preloader/PreloaderData.h"
 #include "preloader/TextEffect.h"
 
 namespace {
@@ -92,22 +91,22 @@ void TextMessage::SetSkew(double degrees) {
   CountModification();
 }
 
-int32_t TextMessage::PlacedXFor(const PreloaderData& project, int32_t hAlign) const {
+int32_t TextMessage::PlacedXFor(const StageSize& stage, int32_t hAlign) const {
   if (!alignToDoc_) return GetX();
-  const int32_t x = AlignedCoordinate(hAlign, project.GetTargetWidth(), GetX());
+  const int32_t x = AlignedCoordinate(hAlign, stage.width, GetX());
   return InRange(x, GetXMin(), GetXMax()) ? x : GetX();
 }
 
-int32_t TextMessage::PlacedYFor(const PreloaderData& project) const {
+int32_t TextMessage::PlacedYFor(const StageSize& stage) const {
   if (!alignToDoc_) return GetY();
-  const int32_t y = AlignedCoordinate(vAlign_, project.GetTargetHeight(), GetY());
+  const int32_t y = AlignedCoordinate(vAlign_, stage.height, GetY());
   return InRange(y, GetYMin(), GetYMax()) ? y : GetY();
 }
 
-void TextMessage::AlignTo(const PreloaderData& project, int32_t hAlign) {
+void TextMessage::AlignTo(const StageSize& stage, int32_t hAlign) {
   if (!alignToDoc_) return;
-  SetX(PlacedXFor(project, hAlign));
-  SetY(PlacedYFor(project));
+  SetX(PlacedXFor(stage, hAlign));
+  SetY(PlacedYFor(stage));
 }
 
 void TextMessage::WriteTextAttributes(XmlWriter& w) const {
@@ -248,7 +247,7 @@ bool LoadMessage::WriteXml(XmlWriter& w) const {
   return true;
 }
 
-bool LoadMessage::ReadXml(const XmlElement& element, PreloaderData& project) {
+bool LoadMessage::ReadXml(const XmlElement& element, const TextEffectLibrary& effects) {
   projectxml::Attributes a;
   if (!a.Load(element)) return true;
   ReadCommonAttributes(a);
@@ -264,14 +263,14 @@ bool LoadMessage::ReadXml(const XmlElement& element, PreloaderData& project) {
   XmlElement child;
   if (element.GetChildren(children)) {
     for (int i = 0; children.GetChild(i, child); ++i) {
-      if (child.IsElement() && child.GetName() == L"text_fx") ReadTextEffectXml(child, project);
+      if (child.IsElement() && child.GetName() == L"text_fx") ReadTextEffectXml(child, effects);
     }
   }
   return true;
 }
 
-bool LoadMessage::ReadTextEffectXml(const XmlElement& element, PreloaderData& project) {
-  SetTextEffect(project.GetTextEffectLibrary().ReadXml(element));
+bool LoadMessage::ReadTextEffectXml(const XmlElement& element, const TextEffectLibrary& effects) {
+  SetTextEffect(effects.ReadXml(element));
   // A file without the speed (or with one out of range) keeps the default.
   projectxml::Attributes a;
   int32_t speed = 0;

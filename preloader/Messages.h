@@ -13,9 +13,9 @@ class ActionConstantPool;
 class DefineEditTextTag;
 class DoActionTag;
 class FontCollection;
-class PreloaderData;
 class SwfFileWriter;
 class TextEffect;
+class TextEffectLibrary;
 
 // What both kinds of message share beyond the text block: alpha, the two angles, the
 // alignment along y and the alignment to the stage, with their checked setters.
@@ -59,11 +59,11 @@ class TextMessage : public TextBlock {
 
   // Moves the alignment point to the stage (through SetX and SetY) when align to document
   // is on.
-  void AlignTo(const PreloaderData& project, int32_t hAlign);
+  void AlignTo(const StageSize& stage, int32_t hAlign);
   // The alignment point on the project's stage: where the alignments put it when align to
   // document is on, else x and y.
-  int32_t PlacedXFor(const PreloaderData& project, int32_t hAlign) const;
-  int32_t PlacedYFor(const PreloaderData& project) const;
+  int32_t PlacedXFor(const StageSize& stage, int32_t hAlign) const;
+  int32_t PlacedYFor(const StageSize& stage) const;
   // "txt" to "leading", in the saved order.
   void WriteTextAttributes(XmlWriter& w) const;
   // "rotate_type", "skew0", "skew1".
@@ -90,11 +90,11 @@ class ProgressMessage : public TextMessage {
   void SetTextCharacterId(uint16_t id) { textCharacterId_ = id; }
   uint16_t GetTextCharacterId() const { return textCharacterId_; }
 
-  void AlignToDocument(const PreloaderData& project) { AlignTo(project, GetHAlign()); }
+  void AlignToDocument(const StageSize& stage) { AlignTo(stage, GetHAlign()); }
   // Where the message's alignment point stands on the stage; the pages, the previews and the
   // built movie all place it there.
-  int32_t PlacedX(const PreloaderData& project) const { return PlacedXFor(project, GetHAlign()); }
-  int32_t PlacedY(const PreloaderData& project) const { return PlacedYFor(project); }
+  int32_t PlacedX(const StageSize& stage) const { return PlacedXFor(stage, GetHAlign()); }
+  int32_t PlacedY(const StageSize& stage) const { return PlacedYFor(stage); }
 
   // The characters the field can show: the literal characters, "." for the kilobyte
   // placeholders, "%" for "%%", and the digits when any placeholder or "%%" occurs.
@@ -152,11 +152,11 @@ class LoadMessage : public TextMessage {
   int32_t GetEffectSpeed() const { return effectSpeed_; }
   uint16_t GetSpriteId() const { return spriteId_; }
 
-  void AlignToDocument(const PreloaderData& project) { AlignTo(project, hAlign_); }
+  void AlignToDocument(const StageSize& stage) { AlignTo(stage, hAlign_); }
   // Where the message's alignment point stands on the stage; the pages, the previews and the
   // built movie all place it there.
-  int32_t PlacedX(const PreloaderData& project) const { return PlacedXFor(project, hAlign_); }
-  int32_t PlacedY(const PreloaderData& project) const { return PlacedYFor(project); }
+  int32_t PlacedX(const StageSize& stage) const { return PlacedXFor(stage, hAlign_); }
+  int32_t PlacedY(const StageSize& stage) const { return PlacedYFor(stage); }
 
   // Whether the message waits for its start condition (a start time or percent above 0);
   // one that does not shows from the loader's first pass.
@@ -169,8 +169,9 @@ class LoadMessage : public TextMessage {
   void BuildSprite(FontCollection& fonts, SwfFileWriter& writer, uint16_t& nextId);
 
   bool WriteXml(XmlWriter& writer) const;
-  bool ReadXml(const XmlElement& element, PreloaderData& project);
-  bool ReadTextEffectXml(const XmlElement& element, PreloaderData& project);
+  // The message's attributes and, by name from the library, its text effect.
+  bool ReadXml(const XmlElement& element, const TextEffectLibrary& effects);
+  bool ReadTextEffectXml(const XmlElement& element, const TextEffectLibrary& effects);
 
  private:
   TextEffect* textEffect_ = nullptr;  // an entry of the project's library, not owned

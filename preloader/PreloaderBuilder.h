@@ -96,10 +96,6 @@ class PreloaderBuilder {
   // waits for it to end).
   void SetAnmDisplay(bool on) { anmDisplay_ = on; }
 
-  // The last character id handed out, which display types advance as they define their
-  // characters; null outside a build.
-  uint16_t* GetCharacterIdCounter() const { return characterIds_; }
-
   uint16_t GetLoaderSpriteId() const { return loaderSpriteId_; }
   uint16_t GetBackgroundDepth() const { return backgroundDepth_; }
   uint16_t GetSkipButtonId() const { return skipButtonId_; }

@@ -98,7 +98,7 @@ bool PreloaderData::SetTargetSize(int32_t width, int32_t height) {
   beforeSizeChange_.Emit(this);
   targetWidth_ = width;
   targetHeight_ = height;
-  if (display_ != nullptr) display_->AlignToDocument(*this);
+  if (display_ != nullptr) display_->AlignToDocument(GetStage());
   AlignProgressMessages();
   AlignLoadMessages();
   AlignImports();
@@ -178,15 +178,15 @@ bool PreloaderData::DeleteLoadMessage(int index) { return DeleteFrom(loadMessage
 bool PreloaderData::DeleteImport(int index) { return DeleteFrom(imports_, index); }
 
 void PreloaderData::AlignProgressMessages() {
-  for (auto& m : progressMessages_) m->AlignToDocument(*this);
+  for (auto& m : progressMessages_) m->AlignToDocument(GetStage());
 }
 
 void PreloaderData::AlignLoadMessages() {
-  for (auto& m : loadMessages_) m->AlignToDocument(*this);
+  for (auto& m : loadMessages_) m->AlignToDocument(GetStage());
 }
 
 void PreloaderData::AlignImports() {
-  for (auto& i : imports_) i->AlignToDocument(*this);
+  for (auto& i : imports_) i->AlignToDocument(GetStage());
 }
 
 int32_t PreloaderData::GetModificationCount(bool reset) {
@@ -374,7 +374,7 @@ bool PreloaderData::ReadLoadMessagesXml(const XmlElement& element) {
   for (int i = 0; children.GetChild(i, child); ++i) {
     if (!child.IsElement()) continue;
     auto message = std::make_unique<LoadMessage>();
-    message->ReadXml(child, *this);
+    message->ReadXml(child, textEffectLibrary_);
     InsertLoadMessage(message.release(), kAppend);
   }
   return true;

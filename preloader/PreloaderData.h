@@ -81,6 +81,7 @@ class PreloaderData {
   const WideString& GetTargetUrl() const { return targetUrl_; }
   int32_t GetTargetWidth() const { return targetWidth_; }
   int32_t GetTargetHeight() const { return targetHeight_; }
+  StageSize GetStage() const { return {targetWidth_, targetHeight_}; }
   int32_t GetTargetXPos() const { return targetXPos_; }
   int32_t GetTargetYPos() const { return targetYPos_; }
   int32_t GetTargetOriginX() const { return targetOriginX_; }

@@ -5,11 +5,10 @@
 #include "platform/TextConversions.h"
 #include "preloader/AnimatedDisplays.h"
 #include "preloader/BarDisplays.h"
+#include "preloader/BuildContext.h"
 #include "preloader/DisplayArtwork.h"
 #include "preloader/PieDisplay.h"
 #include "preloader/PoleAndRotateDisplays.h"
-#include "preloader/PreloaderBuilder.h"
-#include "preloader/PreloaderData.h"
 #include "preloader/SegmentsDisplay.h"
 #include "swf/MovieVariableReader.h"
 #include "swf/PlaceObject2Tag.h"
@@ -45,22 +44,17 @@ void PreloaderDisplay::ReadTypeDescription(const MovieVariableReader&) {}
 void PreloaderDisplay::AttachScript(PlaceObject2Tag&) {}
 bool PreloaderDisplay::AdjustArtwork(DisplayArtwork&) { return true; }
 
-uint16_t PreloaderDisplay::BuildDefinitions(SwfFileWriter& writer, PreloaderBuilder& builder) {
-  return ImportArtwork(writer, builder);
+uint16_t PreloaderDisplay::BuildDefinitions(SwfFileWriter& writer, BuildContext& build) {
+  return ImportArtwork(writer, build);
 }
 
-uint16_t PreloaderDisplay::ImportArtwork(SwfFileWriter& writer, PreloaderBuilder& builder) {
+uint16_t PreloaderDisplay::ImportArtwork(SwfFileWriter& writer, BuildContext& build) {
   buildError_.clear();
   buildWarnings_.clear();
   DisplayArtwork artwork;
   if (!artwork.Load(path_, buildError_)) return 0;
   if (!AdjustArtwork(artwork)) return 0;
-  uint16_t* counter = builder.GetCharacterIdCounter();
-  if (counter == nullptr) {
-    buildError_ = "No movie is being built.";
-    return 0;
-  }
-  return artwork.Write(writer, *counter, buildError_);
+  return artwork.Write(writer, build.LastCharacterId(), buildError_);
 }
 
 namespace {
@@ -243,9 +237,9 @@ void PreloaderDisplay::SetSkew(double degrees) {
   changed_ = true;
 }
 
-int32_t PreloaderDisplay::PlacedX(const PreloaderData& project) const {
+int32_t PreloaderDisplay::PlacedX(const StageSize& stage) const {
   if (!alignToDoc_) return x_;
-  const int32_t w = project.GetTargetWidth();
+  const int32_t w = stage.width;
   int32_t x = x_;
   if (hAlign_ == kHAlignLeft) x = 0;
   if (hAlign_ == kHAlignCenter) x = (w >> 1) - (width_ >> 1);
@@ -253,9 +247,9 @@ int32_t PreloaderDisplay::PlacedX(const PreloaderData& project) const {
   return InRange(x, GetXMin(), GetXMax()) ? x : x_;
 }
 
-int32_t PreloaderDisplay::PlacedY(const PreloaderData& project) const {
+int32_t PreloaderDisplay::PlacedY(const StageSize& stage) const {
   if (!alignToDoc_) return y_;
-  const int32_t h = project.GetTargetHeight();
+  const int32_t h = stage.height;
   int32_t y = y_;
   if (vAlign_ == kVAlignTop) y = 0;
   if (vAlign_ == kVAlignCenter) y = (h >> 1) - (height_ >> 1);
@@ -263,10 +257,10 @@ int32_t PreloaderDisplay::PlacedY(const PreloaderData& project) const {
   return InRange(y, GetYMin(), GetYMax()) ? y : y_;
 }
 
-void PreloaderDisplay::AlignToDocument(const PreloaderData& project) {
+void PreloaderDisplay::AlignToDocument(const StageSize& stage) {
   if (!alignToDoc_) return;
-  SetX(PlacedX(project));
-  SetY(PlacedY(project));
+  SetX(PlacedX(stage));
+  SetY(PlacedY(stage));
 }
 
 bool PreloaderDisplay::WriteXml(XmlWriter& w) const {

@@ -13,8 +13,7 @@
 
 class MovieVariableReader;
 class PlaceObject2Tag;
-class PreloaderBuilder;
-class PreloaderData;
+class BuildContext;
 class SwfFileWriter;
 class DisplayArtwork;
 
@@ -33,10 +32,10 @@ class PreloaderDisplay {
   virtual int32_t GetHeight() const { return height_; }
   virtual double GetXScale() const;
   virtual double GetYScale() const;
-  // Writes the display's characters through the writer, taking ids from the builder's
+  // Writes the display's characters through the writer, taking ids from the build's
   // counter, and returns the id of the display sprite; 0 when it cannot, with
   // GetBuildError saying why (nothing is written then).
-  virtual uint16_t BuildDefinitions(SwfFileWriter& writer, PreloaderBuilder& builder);
+  virtual uint16_t BuildDefinitions(SwfFileWriter& writer, BuildContext& build);
   // Gives the placement of the display sprite its clip scripts.
   virtual void AttachScript(PlaceObject2Tag& placement);
   // The type's own defaults (colours and the like); run by Reset.
@@ -114,12 +113,12 @@ class PreloaderDisplay {
   void SetChanged(bool changed) { changed_ = changed; }
 
   // Keeps the display aligned to the stage by its alignments when align to document is on.
-  void AlignToDocument(const PreloaderData& project);
+  void AlignToDocument(const StageSize& stage);
   // The top left corner the display takes on the project's stage: where its alignments put
   // its drawn box when align to document is on, else x and y. The pages, the previews and
   // the built movie all place it here.
-  int32_t PlacedX(const PreloaderData& project) const;
-  int32_t PlacedY(const PreloaderData& project) const;
+  int32_t PlacedX(const StageSize& stage) const;
+  int32_t PlacedY(const StageSize& stage) const;
 
   // The display's attributes of the "display" element (the project writes "enable" before
   // them and closes the element).
@@ -128,7 +127,7 @@ class PreloaderDisplay {
 
  protected:
   // The import of the artwork with a type's changes between collecting and writing.
-  uint16_t ImportArtwork(SwfFileWriter& writer, PreloaderBuilder& builder);
+  uint16_t ImportArtwork(SwfFileWriter& writer, BuildContext& build);
   // Changes a type makes to the collected artwork before it is written; false (with the
   // reason in buildError_) stops the build.
   virtual bool AdjustArtwork(DisplayArtwork& artwork);

@@ -19,6 +19,12 @@ enum PreloadMode : int32_t { kPreloadSimple = 0, kPreloadSmart = 1 };
 enum TargetType : int32_t { kTargetExternal7 = 0, kTargetExternal = 1, kTargetMerge = 2 };
 enum TargetLoopType : int32_t { kLoopNoChange = 0, kLoopLoop = 1, kLoopNoLoop = 2 };
 
+// The stage the project's display, messages and imports align to: the target's size in pixels.
+struct StageSize {
+  int32_t width = 0;
+  int32_t height = 0;
+};
+
 // The words in which an enumeration is saved, indexed by its value.
 struct WordList {
   const wchar_t* const* words;

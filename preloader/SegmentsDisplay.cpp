@@ -4,6 +4,7 @@
 #include <set>
 
 #include "platform/TextConversions.h"
+#include "preloader/BuildContext.h"
 #include "preloader/DisplayArtwork.h"
 #include "preloader/DisplayScripts.h"
 #include "preloader/LoaderScriptWriter.h"
@@ -150,10 +151,10 @@ bool SegmentsDisplay::WriteTypeXml(XmlWriter& w) const {
   return true;
 }
 
-uint16_t SegmentsDisplay::BuildDefinitions(SwfFileWriter& writer, PreloaderBuilder& builder) {
-  version_ = writer.GetVersion();
+uint16_t SegmentsDisplay::BuildDefinitions(SwfFileWriter& writer, BuildContext& build) {
+  version_ = build.GetVersion();
   ldrbgPresent_ = false;
-  return ImportArtwork(writer, builder);
+  return ImportArtwork(writer, build);
 }
 
 bool SegmentsDisplay::AdjustArtwork(DisplayArtwork& artwork) {

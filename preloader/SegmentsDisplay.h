@@ -25,7 +25,7 @@ class SegmentsDisplay : public ColorPairDisplay {
   int32_t GetHeight() const override { return 0; }
   // The row keeps the display's width whatever the count and gap: width over the row's span.
   double GetXScale() const override;
-  uint16_t BuildDefinitions(SwfFileWriter& writer, PreloaderBuilder& builder) override;
+  uint16_t BuildDefinitions(SwfFileWriter& writer, BuildContext& build) override;
   void AttachScript(PlaceObject2Tag& placement) override;
   bool ReadTypeXml(const XmlElement& element) override;
   bool WriteTypeXml(XmlWriter& writer) const override;

@@ -18,26 +18,16 @@
 #include "swf/SwfFileWriter.h"
 #include "swf/SwfReader.h"
 #include "swf/SwfRecord.h"
+#include "tests/support/Scratch.h"
 #include "tests/support/TestFonts.h"
 
 namespace mediatest {
 
-class ScratchDir {
+// The shared scratch folder.
+class ScratchDir : public testutil::ScratchFolder {
  public:
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "plenwick-media-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  std::string Path(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
+  ScratchDir() : ScratchFolder("plenwick-media") {}
+  std::string Path(const std::string& name) const { return Native(name); }
 };
 
 // A movie (550 x 400 pixels, 12 fps, version 8) written into a scratch folder.

@@ -11,7 +11,7 @@
 #include <csignal>
 #include <cstring>
 
-#include "Scratch.h"
+#include "tests/support/Scratch.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Scratch.h"
 #include "host/ResourceFork.h"
+#include "tests/support/Scratch.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "Scratch.h"
 #include "host/ResourceFork.h"
 #include "platform/FolderListing.h"
+#include "tests/support/Scratch.h"
 
 namespace {
 

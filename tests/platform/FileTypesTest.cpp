@@ -9,10 +9,10 @@
 #include <cerrno>
 #include <cstring>
 
-#include "Scratch.h"
 #include "host/ResourceFork.h"
 #include "platform/FileTypeTable.h"
 #include "platform/ForkFile.h"
+#include "tests/support/Scratch.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Scratch.h"
+#include "tests/support/Scratch.h"
 
 namespace {
 

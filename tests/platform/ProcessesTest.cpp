@@ -10,8 +10,8 @@
 #include <fstream>
 #include <thread>
 
-#include "Scratch.h"
 #include "host/Process.h"
+#include "tests/support/Scratch.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <optional>
 #include <set>
 
-#include "Scratch.h"
+#include "tests/support/Scratch.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Scratch.h"
 #include "platform/ForkStream.h"
+#include "tests/support/Scratch.h"
 
 namespace {
 

@@ -168,7 +168,7 @@ TEST_F(ProjectRecord, StageSizeChangeFiresBeforeThenRealignsThenFiresAfter) {
     ASSERT_TRUE(p.GetPreloaderLibrary().Insert(base));
   }
   p.SetDisplay(display);
-  display->AlignToDocument(p);
+  display->AlignToDocument(p.GetStage());
   ASSERT_EQ(display->GetX(), 100);
 
   ResetModificationCount();
@@ -256,11 +256,11 @@ TEST_F(ProjectRecord, InsertedLoadMessageKeepsItsPlaceAndGetsNone) {
   EXPECT_EQ(m->GetTextEffect()->GetName(), WideString(L"None"));
   EXPECT_EQ(m->GetX(), 7);
   EXPECT_EQ(m->GetY(), 9);
-  EXPECT_EQ(m->PlacedX(p), 150);
-  EXPECT_EQ(m->PlacedY(p), 100);
+  EXPECT_EQ(m->PlacedX(p.GetStage()), 150);
+  EXPECT_EQ(m->PlacedY(p.GetStage()), 100);
   m->SetAlignToDoc(false);
-  EXPECT_EQ(m->PlacedX(p), 7);
-  EXPECT_EQ(m->PlacedY(p), 9);
+  EXPECT_EQ(m->PlacedX(p.GetStage()), 7);
+  EXPECT_EQ(m->PlacedY(p.GetStage()), 9);
   auto* flicker = p.GetTextEffectLibrary().FindByName(L"Flicker");
   auto* keeps = new LoadMessage();
   keeps->SetTextEffect(flicker);

@@ -14,38 +14,19 @@
 #include "platform/WideString.h"
 #include "preloader/PreloaderData.h"
 #include "preloader/ProjectDocument.h"
+#include "tests/support/Scratch.h"
 
 namespace projecttest {
 
-class ScratchDir {
+// The shared scratch folder, naming its entries as the program's wide paths too.
+class ScratchDir : public testutil::ScratchFolder {
  public:
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "plenwick-project-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
-  std::string Native(const std::string& name) const { return path_ + "/" + name; }
+  ScratchDir() : ScratchFolder("plenwick-project") {}
   WideString Path(const std::string& name) const { return Utf8ToWide(Native(name)); }
-
- private:
-  std::string path_;
 };
 
-inline std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void WriteText(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-}
+inline std::string ReadText(const std::string& path) { return testutil::ReadFile(path); }
+inline void WriteText(const std::string& path, const std::string& text) { (void)testutil::WriteFile(path, text); }
 
 // A minimal uncompressed movie of 550 x 400 pixels with the given version byte.
 inline std::string MovieWithVersion(uint8_t version) {

@@ -13,45 +13,29 @@
 
 #include "platform/WideString.h"
 #include "swf/SwfRecord.h"
+#include "tests/support/Scratch.h"
 
 namespace swftest {
 
 using Bytes = std::vector<uint8_t>;
 
-class ScratchDir {
+// The shared scratch folder, naming its entries as the program's wide paths too.
+class ScratchDir : public testutil::ScratchFolder {
  public:
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "plenwick-swf-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
-  std::string Native(const std::string& name) const { return path_ + "/" + name; }
+  ScratchDir() : ScratchFolder("plenwick-swf") {}
   WideString Path(const std::string& name) const { return Utf8ToWide(Native(name)); }
   // Names of the entries in the folder.
-  std::vector<std::string> Entries() const {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(path_)) names.push_back(e.path().filename().string());
-    return names;
-  }
-
- private:
-  std::string path_;
+  std::vector<std::string> Entries() const { return testutil::ListNames(ScratchFolder::Path()); }
 };
 
+// The shared file reader and writer, in bytes.
 inline Bytes ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  const std::string text = testutil::ReadFile(path);
+  return Bytes(text.begin(), text.end());
 }
 
 inline void WriteFile(const std::string& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  (void)testutil::WriteFile(path, std::string(bytes.begin(), bytes.end()));
 }
 
 inline std::unique_ptr<SwfTag> Tag(int code, Bytes body = {}) {

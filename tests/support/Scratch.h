@@ -1,6 +1,6 @@
-// Test helpers: a scratch folder removed after the test, small file helpers, and a child
-// process that runs a check on a freshly mounted small file system (a tiny tmpfs to fill the
-// disk, or a ramfs that refuses extended attributes).
+// Test helpers shared by every test folder: a scratch folder removed after the test, small
+// file helpers, and a child process that runs a check on a freshly mounted small file system
+// (a tiny tmpfs to fill the disk, or a ramfs that refuses extended attributes).
 #pragma once
 
 #include <functional>
@@ -11,13 +11,16 @@ namespace testutil {
 
 class ScratchFolder {
  public:
-  ScratchFolder();
+  // A new folder in the temporary folder ($TMPDIR or /tmp), its name starting with the prefix.
+  explicit ScratchFolder(const std::string& prefix = "plenwick-test");
   ~ScratchFolder();
   ScratchFolder(const ScratchFolder&) = delete;
   ScratchFolder& operator=(const ScratchFolder&) = delete;
   // UTF-8 path without a trailing '/'.
   const std::string& Path() const { return path_; }
   std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+  // The path of an entry of the folder.
+  std::string Native(const std::string& name) const { return *this / name; }
 
  private:
   std::string path_;

@@ -1,0 +1,21 @@
+// What a part of the movie is handed while the builder assembles it: the SWF version of the
+// movie being written and the character ids it may take. A display, a message or an import
+// defines its characters with it, so nothing the builder calls needs the builder back.
+#pragma once
+
+#include <cstdint>
+
+class BuildContext {
+ public:
+  // `lastId` is the last character id handed out; it lives as long as the build.
+  BuildContext(int32_t version, uint16_t& lastId) : version_(version), lastId_(lastId) {}
+
+  // The SWF version of the movie being written.
+  int32_t GetVersion() const { return version_; }
+  // The last character id handed out, which a part advances as it defines its characters.
+  uint16_t& LastCharacterId() const { return lastId_; }
+
+ private:
+  int32_t version_;
+  uint16_t& lastId_;
+};
