@@ -18,9 +18,6 @@ class PreloaderDisplay;
 
 class DisplayPage : public TabPage {
  public:
-  // Where a display's property panel starts, in window coordinates.
-  static constexpr UiRect kPanelOrigin{340, 200, 500, 500};
-
   DisplayPage(MainWindow& window, PreloaderData& project);
   // Deletes the preview movie.
   ~DisplayPage() override;
@@ -89,6 +86,7 @@ class DisplayPage : public TabPage {
   // The display whose panel is on the page (it may outlive a reset until the next show).
   PreloaderDisplay* panelOwner_ = nullptr;
   WideString previewPath_;
+  // The pane of the page's layout that holds the display type's own controls.
   std::shared_ptr<host::ui::Control> panelParent_;
   uint32_t previewSize_ = 0;
 };
