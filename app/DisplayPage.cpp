@@ -6,6 +6,7 @@
 #include "app/UndoHistory.h"
 #include "host/ui/Control.h"
 #include "host/ui/Event.h"
+#include "host/ui/Window.h"
 #include "platform/FileSystem.h"
 #include "platform/TempFolder.h"
 #include "preloader/PreloaderBuilder.h"
@@ -61,7 +62,7 @@ bool DisplayPage::OnInitDialog() {
                  {&skew1_, EditTextField::kSignedReal}});
   Alignment().SetIcons(3100, {1000, 1001, 1002, 1003, 1004, 1005});
 
-  if (width_.GetControlRef() != nullptr) panelParent_ = width_.GetControlRef()->Container();
+  if (GetWindowRef() != nullptr) panelParent_ = GetWindowRef()->FindControl(FourCC("uTyp"), GetDialogNumber());
   if (!GetTempFilePath(previewPath_, L"loadem.swf", true)) previewPath_.clear();
   Reset();
   return true;
@@ -72,6 +73,7 @@ bool DisplayPage::OnInitDialog() {
 void DisplayPage::Reset() {
   // The panel goes with the display: a later show may be of another display.
   DestroyPanel();
+  if (panelParent_) panelParent_->FitToControls(0);
   display_ = nullptr;
   preview_.Clear();
   name_.SetText(L"N/A", true);
@@ -139,9 +141,13 @@ void DisplayPage::ShowDisplay(PreloaderDisplay* display) {
 
   BuildPreview(display);
   panel_ = MakeDisplayPanel(*display);
-  panel_->CreatePanel(*this, panelParent_.get(), kPanelOrigin);
-  // The panel's controls are read (and tabbed through) where they stand, before Rotate and Skew.
-  if (panelParent_) panelParent_->OrderFocusByPlace();
+  // The type's controls start at the pane's top left, and the pane makes room for them; they are
+  // read (and tabbed through) where they stand, before Rotate and Skew.
+  panel_->CreatePanel(*this, panelParent_.get(), panelParent_ ? panelParent_->Bounds() : UiRect{});
+  if (panelParent_) {
+    panelParent_->FitToControls(0);
+    panelParent_->OrderFocusByPlace();
+  }
   EnableControls(true);
 }
 

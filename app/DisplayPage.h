@@ -19,9 +19,6 @@ class PreloaderDisplay;
 
 class DisplayPage : public TabPage {
  public:
-  // Where a display's property panel starts, in window coordinates.
-  static constexpr UiRect kPanelOrigin{340, 200, 500, 500};
-
   DisplayPage(MainWindow& window, PreloaderData& project);
   // Deletes the preview movie.
   ~DisplayPage() override;
@@ -92,6 +89,7 @@ class DisplayPage : public TabPage {
   // The property panel of the shown display's own settings.
   std::unique_ptr<DisplayPanel> panel_;
   WideString previewPath_;
+  // The pane of the page's layout that holds the display type's own controls.
   std::shared_ptr<host::ui::Control> panelParent_;
   uint32_t previewSize_ = 0;
 };

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
+#include <utility>
 
 #include "host/ui/Control.h"
 
@@ -13,11 +15,16 @@ namespace {
 constexpr int kTickMilliseconds = 1000 / 24;
 constexpr uint16_t kMouseMovedAsOsEvent = 15;
 
-// Paints the control's widget with the offscreen, which covers it whole.
+// Paints the control's widget with the offscreen, which covers it whole, and has the offscreen
+// follow the widget's size.
 class OffscreenPainter : public QObject {
  public:
-  explicit OffscreenPainter(const QImage& image) : image_(image) {}
+  OffscreenPainter(const QImage& image, std::function<void()> resized) : image_(image), resized_(std::move(resized)) {}
   bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize) {
+      resized_();
+      return false;
+    }
     if (event->type() != QEvent::Paint) return false;
     QPainter painter(static_cast<QWidget*>(watched));
     painter.drawImage(0, 0, image_);
@@ -26,6 +33,7 @@ class OffscreenPainter : public QObject {
 
  private:
   const QImage& image_;
+  std::function<void()> resized_;
 };
 
 }  // namespace
@@ -37,9 +45,21 @@ SwfPreviewControl::~SwfPreviewControl() { Release(); }
 bool SwfPreviewControl::OnAttach() {
   QWidget* widget = control_ ? control_->Widget() : nullptr;
   if (widget == nullptr || widget->width() <= 0 || widget->height() <= 0) return false;
-  offscreen_ = QImage(widget->size(), QImage::Format_ARGB32);
-  if (offscreen_.isNull()) return false;
-  offscreen_.fill(Qt::black);
+  if (!MakeOffscreen(widget)) return false;
+  painter_ = std::make_unique<OffscreenPainter>(offscreen_, [this] { OnResized(); });
+  widget->installEventFilter(painter_.get());
+  timer_ = std::make_unique<QTimer>();
+  timer_->setInterval(kTickMilliseconds);
+  QObject::connect(timer_.get(), &QTimer::timeout, [this] { OnTimer(); });
+  widget->update();
+  return true;
+}
+
+bool SwfPreviewControl::MakeOffscreen(QWidget* widget) {
+  QImage image(widget->size(), QImage::Format_ARGB32);
+  if (image.isNull()) return false;
+  image.fill(Qt::black);
+  offscreen_ = std::move(image);
   port_ = PlnPort{reinterpret_cast<uint32_t*>(offscreen_.bits()),
                   offscreen_.width(),
                   offscreen_.height(),
@@ -47,13 +67,16 @@ bool SwfPreviewControl::OnAttach() {
                   0,
                   0,
                   widget};
-  painter_ = std::make_unique<OffscreenPainter>(offscreen_);
-  widget->installEventFilter(painter_.get());
-  timer_ = std::make_unique<QTimer>();
-  timer_->setInterval(kTickMilliseconds);
-  QObject::connect(timer_.get(), &QTimer::timeout, [this] { OnTimer(); });
-  widget->update();
   return true;
+}
+
+void SwfPreviewControl::OnResized() {
+  QWidget* widget = control_ ? control_->Widget() : nullptr;
+  if (widget == nullptr || widget->width() <= 0 || widget->height() <= 0 || widget->size() == offscreen_.size()) return;
+  if (!MakeOffscreen(widget)) return;
+  // A movie that plays is shown at the new size; a cleared one stays hidden.
+  if (IsTicking() && player_.HasInstance()) player_.SetWindowRect(0, 0, offscreen_.height(), offscreen_.width());
+  widget->update();
 }
 
 bool SwfPreviewControl::LoadMovie(const WideString& path) {

@@ -1,5 +1,6 @@
 // A control that plays one movie inside a window: the preview player plug-in draws into a
-// 32-bit offscreen image of the control's size, which the control shows; a timer of 1/24 s
+// 32-bit offscreen image of the control's size (made again when the control's size changes,
+// and the plug-in told), which the control shows; a timer of 1/24 s
 // sends the plug-in a null event and shows the image again.
 #pragma once
 
@@ -12,6 +13,7 @@
 
 class QObject;
 class QTimer;
+class QWidget;
 
 class SwfPreviewControl : public DialogControl {
  public:
@@ -36,6 +38,9 @@ class SwfPreviewControl : public DialogControl {
   void OnTimer();
 
  private:
+  // The offscreen at the widget's size, black, and the port onto it; false when it can't be made.
+  bool MakeOffscreen(QWidget* widget);
+  void OnResized();
   void StartTimer();
   void StopTimer();
   void CopyToControl();

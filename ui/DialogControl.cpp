@@ -40,6 +40,7 @@ bool DialogControl::Destroy() {
 bool DialogControl::OnAttach() { return true; }
 
 int DialogControl::GetPreferredWidth() const { return Live() ? control_->PreferredWidth() : 0; }
+int DialogControl::GetPreferredHeight() const { return Live() ? control_->PreferredHeight() : 0; }
 
 bool DialogControl::MakeControl(DialogWindow& window, int kind, const UiRect& bounds, const WideString& title) {
   WindowRef w = window.GetWindowRef();

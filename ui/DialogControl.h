@@ -39,6 +39,8 @@ class DialogControl {
   virtual int GetWidth() const;
   // The width that shows the control's whole text; 0 without a control.
   int GetPreferredWidth() const;
+  // The height that shows the control's text; 0 without a control.
+  int GetPreferredHeight() const;
   virtual bool SetWidth(int width);
   virtual int GetHeight() const;
   virtual bool SetHeight(int height);

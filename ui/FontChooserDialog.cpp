@@ -19,9 +19,6 @@ constexpr uint32_t Code(const char (&c)[5]) {
 constexpr uint32_t kOk = Code("ok  "), kCancel = Code("not!"), kApply = Code("aply");
 constexpr wchar_t kWindowName[] = L"IDD_FONT_CHOOSER";
 
-// How a control follows a change of the window's size.
-enum Follow : unsigned { kMoveRight = 1, kMoveDown = 2, kGrowWidth = 4, kGrowHeight = 8 };
-
 FontChooserResponder g_responder;
 
 bool SameName(const WideString& a, const WideString& b) {
@@ -73,30 +70,15 @@ bool FontChooserDialog::OnInitDialog() {
   struct Binding {
     const char (&signature)[5];
     DialogControl& control;
-    unsigned follow;
   };
   const Binding bindings[] = {
-      {"ok  ", ok_, kMoveRight},
-      {"aply", apply_, kMoveRight},
-      {"not!", cancel_, kMoveRight},
-      {"tFnt", familyLabel_, 0},
-      {"eFnt", familyField_, kGrowWidth},
-      {"lFnt", familyList_, kGrowWidth | kGrowHeight},
-      {"tSiz", typefaceLabel_, kMoveRight},
-      {"eStl", typefaceField_, kMoveRight},
-      {"lStl", typefaceList_, kMoveRight | kGrowHeight},
-      {"tStl", sizeLabel_, kMoveRight},
-      {"eSiz", sizeField_, kMoveRight},
-      {"lSiz", sizeList_, kMoveRight | kGrowHeight},
-      {"tPrv", sample_, kMoveDown | kGrowWidth},
+      {"ok  ", ok_},           {"aply", apply_},      {"not!", cancel_},        {"tFnt", familyLabel_},
+      {"eFnt", familyField_},  {"lFnt", familyList_}, {"tSiz", typefaceLabel_}, {"eStl", typefaceField_},
+      {"lStl", typefaceList_}, {"tStl", sizeLabel_},  {"eSiz", sizeField_},     {"lSiz", sizeList_},
+      {"tPrv", sample_},
   };
-  if (!GetSize(&initialWidth_, &initialHeight_)) return false;
-  layout_.clear();
   for (const Binding& b : bindings) {
     if (!AttachControl(Code(b.signature), b.control)) return false;
-    UiRect bounds;
-    b.control.GetBounds(&bounds);
-    layout_.push_back({&b.control, bounds, b.follow});
   }
   familyField_.Disable();
   typefaceField_.Disable();
@@ -121,9 +103,12 @@ bool FontChooserDialog::OnInitDialog() {
   std::vector<WideString> names;
   for (const FontFamilyEntry& f : families_) names.push_back(f.name);
   SetListRows(familyList_, names);
+  // Every family's whole name shows; the window's layout makes the list that wide.
+  if (familyList_.Browser() != nullptr) familyList_.Browser()->FitWidthToItems();
   std::vector<WideString> sizes;
   for (int size : kListedSizes) sizes.push_back(std::to_wstring(size));
   SetListRows(sizeList_, sizes);
+  if (sizeList_.Browser() != nullptr) sizeList_.Browser()->FitWidthToItems(false);
   return true;
 }
 
@@ -148,6 +133,7 @@ void FontChooserDialog::OnFamilySelected(ListViewItem* item) {
   for (const FontStyleEntry& t : family.typefaces) typefaces.push_back(t.name);
   if (typefaces.empty()) typefaces.push_back(L"Regular");
   SetListRows(typefaceList_, typefaces);
+  if (typefaceList_.Browser() != nullptr) typefaceList_.Browser()->FitWidthToItems();
   SelectOnly(typefaceList_, 0);
   ShowSample();
 }
@@ -232,7 +218,11 @@ void FontChooserDialog::ShowSample() {
   if (font_ != nullptr) shown = *font_;
   ApplyToFont(shown);
   const int size = std::clamp(int(shown.GetSize()), 1, kLargestSampleSize);
-  if (ControlRef c = sample_.GetControlRef()) c->SetTextFont(shown.GetName(), size, shown.IsBold(), shown.IsItalic());
+  if (ControlRef c = sample_.GetControlRef()) {
+    c->SetTextFont(shown.GetName(), size, shown.IsBold(), shown.IsItalic());
+    // Every line of the sample shows: the window grows as it needs.
+    c->FitHeightToText();
+  }
 }
 
 bool FontChooserDialog::OnClose() {
@@ -253,20 +243,6 @@ bool FontChooserDialog::OnCommand(uint32_t command, UiEvent&) {
     return true;
   }
   return false;
-}
-
-bool FontChooserDialog::OnSize(int width, int height) {
-  // The controls follow a shrink of at most 100 pixels either way.
-  const int dx = std::max(width - initialWidth_, -100);
-  const int dy = std::max(height - initialHeight_, -100);
-  for (const Placed& p : layout_) {
-    const UiRect& b = p.bounds;
-    const int x = b.left + ((p.follow & kMoveRight) ? dx : 0);
-    const int y = b.top + ((p.follow & kMoveDown) ? dy : 0);
-    p.control->Move(x, y);
-    p.control->Resize(b.Width() + ((p.follow & kGrowWidth) ? dx : 0), b.Height() + ((p.follow & kGrowHeight) ? dy : 0));
-  }
-  return true;
 }
 
 bool FontChooserDialog::OnControlChange(ControlRef hit, ControlRef previous) {

@@ -40,7 +40,6 @@ class FontChooserDialog : public DialogWindow {
   bool OnInitDialog() override;
   bool OnClose() override;
   bool OnCommand(uint32_t command, UiEvent& event) override;
-  bool OnSize(int width, int height) override;
   bool OnControlChange(ControlRef hit, ControlRef previous) override;
 
   // Selects the font's family, typeface and size in the lists (what it can find of them).
@@ -66,15 +65,6 @@ class FontChooserDialog : public DialogWindow {
   StaticText familyLabel_, typefaceLabel_, sizeLabel_, sample_;
   EditTextField familyField_, typefaceField_, sizeField_;
   ListView familyList_, typefaceList_, sizeList_;
-
-  // The layout of the interface file, for OnSize.
-  int initialWidth_ = 0, initialHeight_ = 0;
-  struct Placed {
-    DialogControl* control;
-    UiRect bounds;    // window content coordinates
-    unsigned follow;  // how it follows the window's size
-  };
-  std::vector<Placed> layout_;
 };
 
 // Tests answer the chooser without a window: the function may change the font as a user

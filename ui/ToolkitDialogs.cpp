@@ -1,5 +1,7 @@
 #include "ui/ToolkitDialogs.h"
 
+#include <algorithm>
+
 #include "platform/Paths.h"
 #include "ui/MessageFormat.h"
 #include "ui/NibReference.h"
@@ -41,6 +43,38 @@ bool ReplaceItemDialog::OnInitDialog() {
     dontReplace_.Create(*this, int(kDont), UiRect{194, 94, 293, 111}, L"Don't Replace");
   }
   replace_.Create(*this, int(kOk), UiRect{307, 94, 370, 111}, L"Replace");
+  // Each control is at least as large as its whole text needs in its font: the buttons keep
+  // to the right edge, the check box to the left, and the window widens when they would meet.
+  constexpr int kMargin = 20, kGap = 12, kTop = 94;
+  const auto fit = [](DialogControl& c) {
+    if (c.IsEmpty()) return;
+    c.Resize(std::max(c.GetWidth(), c.GetPreferredWidth()), std::max(c.GetHeight(), c.GetPreferredHeight()));
+  };
+  DialogControl* const buttons[] = {&replace_, &stop_, &dontReplace_};  // right to left
+  int needed = kMargin, bottom = 0;
+  for (DialogControl* b : buttons) {
+    fit(*b);
+    if (!b->IsEmpty()) needed += b->GetWidth() + kGap;
+  }
+  fit(applyToAll_);
+  if (!applyToAll_.IsEmpty()) needed += applyToAll_.GetWidth() + kGap;
+  int width = 0, height = 0;
+  GetSize(&width, &height);
+  width = std::max(width, needed + kMargin);
+  int x = width - kMargin;
+  for (DialogControl* b : buttons) {
+    if (b->IsEmpty()) continue;
+    x -= b->GetWidth();
+    b->Move(x, kTop);
+    x -= kGap;
+    bottom = std::max(bottom, kTop + b->GetHeight());
+  }
+  if (!applyToAll_.IsEmpty()) {
+    applyToAll_.Move(kMargin, kTop + (bottom - kTop - applyToAll_.GetHeight()) / 2);
+    bottom = std::max(bottom, applyToAll_.GetY() + applyToAll_.GetHeight());
+  }
+  message_.SetWidth(width - 2 * kMargin);
+  SetSize(width, std::max(height, bottom + kMargin));
   return true;
 }
 

@@ -28,6 +28,9 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeySequence>
+#include <QMargins>
+#include <QRect>
+#include <QScreen>
 #include <QShortcut>
 #include <QSocketNotifier>
 #include <cstdio>
@@ -38,6 +41,7 @@
 #include "host/web/PlayerCommands.h"
 #include "host/web/RuffleView.h"
 #include "host/web/ScreenSaverInput.h"
+#include "host/web/StageWindow.h"
 #include "publish/ProjectorReader.h"
 #include "publish/ScreenSaverSettings.h"
 
@@ -151,8 +155,21 @@ int main(int argc, char** argv) {
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
     std::fflush(stdout);
   };
+  // The window takes the stage's size, scaled down to fit a smaller screen, in the middle of
+  // the screen; its frame is allowed for.
   view.onStageSize = [&view](int width, int height) {
-    if (width > 0 && height > 0 && !view.isFullScreen()) view.resize(width, height);
+    if (width <= 0 || height <= 0 || view.isFullScreen()) return;
+    QScreen* screen = view.screen() != nullptr ? view.screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr) {
+      view.resize(width, height);
+      return;
+    }
+    const QRect frame = view.frameGeometry(), inner = view.geometry();
+    const QMargins decoration(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                              frame.bottom() - inner.bottom());
+    const QRect placed =
+        host::web::StageWindowOnScreen(width, height, screen->availableGeometry().marginsRemoved(decoration));
+    view.setGeometry(placed);
   };
   view.onCommand = [&commands](const QString& command, const QString& argument) { commands.Carry(command, argument); };
   view.onFailure = [](const QString& message) {

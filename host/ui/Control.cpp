@@ -240,6 +240,12 @@ int Control::PreferredWidth() const {
   return d_->widget->sizeHint().width();
 }
 
+int Control::PreferredHeight() const {
+  if (!Alive()) return 0;
+  d_->widget->ensurePolished();
+  return d_->widget->sizeHint().height();
+}
+
 bool Control::Move(int x, int y) {
   if (!Alive()) return false;
   QWidget* w = d_->widget;
@@ -252,6 +258,31 @@ bool Control::Move(int x, int y) {
 bool Control::Resize(int width, int height) {
   if (!Alive() || width < 0 || height < 0) return false;
   d_->widget->resize(width, height);
+  return true;
+}
+
+bool Control::FitToControls(int margin) {
+  if (!Alive()) return false;
+  QWidget* pane = d_->widget;
+  QRect used;
+  for (QObject* o : pane->children()) {
+    auto* child = qobject_cast<QWidget*>(o);
+    if (child != nullptr && !child->isWindow() && !child->isHidden()) used |= child->geometry();
+  }
+  const QSize room = used.isNull() ? QSize(0, 0) : QSize(used.right() + 1 + margin, used.bottom() + 1 + margin);
+  pane->setMinimumSize(room);
+  pane->updateGeometry();
+  return true;
+}
+
+bool Control::FitHeightToText() {
+  auto* label = Alive() ? qobject_cast<QLabel*>(d_->widget.data()) : nullptr;
+  if (label == nullptr || !label->wordWrap()) return false;
+  if (!label->property("madeMinimumHeight").isValid()) label->setProperty("madeMinimumHeight", label->minimumHeight());
+  const int made = label->property("madeMinimumHeight").toInt();
+  const int width = label->width() > 0 ? label->width() : label->sizeHint().width();
+  label->setMinimumHeight(std::max(made, label->heightForWidth(width)));
+  label->updateGeometry();
   return true;
 }
 

@@ -64,8 +64,16 @@ class Control : public std::enable_shared_from_this<Control> {
   void MarkTextCommitted();
   // The width the control needs to show its whole text in its font.
   int PreferredWidth() const;
+  // The height the control needs to show its text in its font.
+  int PreferredHeight() const;
   bool Move(int x, int y);
   bool Resize(int width, int height);
+  // A pane whose controls were placed in it by the code: it asks its layout for room for all
+  // of them (a margin of `margin` right and below); false when it is gone.
+  bool FitToControls(int margin);
+  // A label that wraps its text asks its layout for the height of all its lines at its width
+  // (never less than the minimum it was made with); false for other controls.
+  bool FitHeightToText();
   bool IsVisible() const;  // its own flag, whatever its parents
   bool SetVisible(bool visible);
   bool IsEnabled() const;

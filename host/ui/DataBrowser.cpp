@@ -8,6 +8,7 @@
 #include <QItemSelectionModel>
 
 #include <QPointer>
+#include <QStyle>
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -262,6 +263,22 @@ void DataBrowser::RemoveAllColumns() {
 }
 
 int DataBrowser::ColumnCount() const { return int(d_->model.columns.size()); }
+
+void DataBrowser::FitWidthToItems(bool grows) {
+  QTreeView* view = d_->view;
+  if (view == nullptr) return;
+  int total = 0;
+  for (int c = 0; c < ColumnCount(); ++c) {
+    const int width = std::max(0, static_cast<QAbstractItemView*>(view)->sizeHintForColumn(c));
+    view->setColumnWidth(c, width);
+    total += width;
+  }
+  view->header()->setStretchLastSection(true);
+  const int bar = view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
+  view->setMinimumWidth(std::max(view->minimumWidth(), total + 2 * view->frameWidth() + bar));
+  if (!grows) view->setMaximumWidth(view->minimumWidth());
+  view->updateGeometry();
+}
 
 void DataBrowser::SetHeaderVisible(bool visible) {
   if (d_->view) d_->view->setHeaderHidden(!visible);

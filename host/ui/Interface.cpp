@@ -64,6 +64,14 @@ QWidget* LoadForm(const std::string& folder, const std::string& name, std::strin
   for (QTabBar* t : root->findChildren<QTabBar*>()) {
     for (const QString& label : t->property("tabs").toStringList()) t->addTab(label);
   }
+  // Pages that share one place keep their room while another is shown, so the window's
+  // minimum size holds every page and does not change with the page shown.
+  for (QWidget* w : root->findChildren<QWidget*>()) {
+    if (!w->property("keepsRoomWhenHidden").toBool()) continue;
+    QSizePolicy policy = w->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    w->setSizePolicy(policy);
+  }
   return root;
 }
 

@@ -1,8 +1,9 @@
 // Interface files: one Qt Designer file per window, "<name>.ui" in one folder, loaded at run
 // time. Controls carry their signature ("signature", four characters) and id ("controlId")
 // as dynamic properties; a QTabBar takes its labels from a "tabs" string list; the window's
-// class comes from "windowClass". The menu bar is the QMenuBar of a main-window form; its
-// menus carry "menuId" and its actions "command" (four characters).
+// class comes from "windowClass"; a widget with "keepsRoomWhenHidden" keeps its room in its
+// layout while hidden (the pages of a tab bar, stacked in one place). The menu bar is the QMenuBar of a main-window
+// form; its menus carry "menuId" and its actions "command" (four characters).
 #pragma once
 
 #include <memory>

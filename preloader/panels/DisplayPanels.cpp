@@ -27,11 +27,21 @@ bool MakeIn(C& control, DialogWindow& host, ControlRef parent, int number, const
   return true;
 }
 
+// Makes a label at the row's top left, at least `width` wide and as wide as its whole text
+// needs in its font; its bounds.
+UiRect MakeLabel(StaticText& label, DialogWindow& host, ControlRef parent, int number, const wchar_t* text, int top,
+                 int left, int width) {
+  UiRect bounds{left, top, left + width, top + label.DefaultHeight()};
+  if (!MakeIn(label, host, parent, number, bounds, text)) return bounds;
+  bounds.right = left + std::max(width, label.GetPreferredWidth());
+  label.SetWidth(bounds.Width());
+  return bounds;
+}
+
 // A label and a colour button side by side, from the row's top left; returns the row's bottom.
 int MakeColorRow(StaticText& label, ColorButton& button, DialogWindow& host, ControlRef parent, int labelNumber,
                  const wchar_t* text, int top, int left) {
-  const UiRect labelBounds{left, top, left + kLabelWidth, top + label.DefaultHeight()};
-  MakeIn(label, host, parent, labelNumber, labelBounds, text);
+  const UiRect labelBounds = MakeLabel(label, host, parent, labelNumber, text, top, left, kLabelWidth);
   const int buttonLeft = labelBounds.right + button.HorizontalGap();
   const UiRect buttonBounds{buttonLeft, top, buttonLeft + kButtonWidth, top + button.DefaultHeight()};
   MakeIn(button, host, parent, labelNumber + 1, buttonBounds, WideString());
@@ -152,8 +162,7 @@ bool SegmentsPanel::CreateTypeControls(DialogWindow& host, ControlRef parent, co
   const auto fieldRow = [&](StaticText& label, PanelField& field, int labelNumber, const wchar_t* text, int labelWidth,
                             int mode, int value) {
     const int top = bottom + field.VerticalGap();
-    const UiRect labelBounds{origin.left, top, origin.left + labelWidth, top + label.DefaultHeight()};
-    MakeIn(label, host, parent, labelNumber, labelBounds, text);
+    const UiRect labelBounds = MakeLabel(label, host, parent, labelNumber, text, top, origin.left, labelWidth);
     const UiRect fieldBounds{labelBounds.right, top, labelBounds.right + kFieldWidth, top + field.DefaultHeight()};
     MakeIn(field, host, parent, labelNumber + 1, fieldBounds, WideString());
     label.SetBuddy(field);

@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <cstdlib>
@@ -98,14 +99,17 @@ class DisplayPanelsTest : public MainWindowFixture {
   std::string log_;
 };
 
+// A row of a panel, from the panel pane's top left: a label at least `labelWidth` wide and as
+// wide as its whole text, then its control `gap` to the right of it.
 struct Row {
   int label, control;  // numbers
-  UiRect label_bounds, control_bounds;
+  int top;
+  int labelWidth, gap, controlWidth;
 };
 
 TEST_F(DisplayPanelsTest, EachTypeShowsItsRowsFromThePanelOrigin) {
-  const Row fg{10000, 10001, {340, 200, 390, 216}, {398, 200, 430, 216}};
-  const Row bg{10002, 10003, {340, 224, 390, 240}, {398, 224, 430, 240}};
+  const Row fg{10000, 10001, 0, 50, 8, 32};
+  const Row bg{10002, 10003, 24, 50, 8, 32};
   const struct {
     const char* group;
     const char* name;
@@ -117,11 +121,8 @@ TEST_F(DisplayPanelsTest, EachTypeShowsItsRowsFromThePanelOrigin) {
       {"Frames", "Dot Ring", {fg, bg}},  // colours handed to the artwork's scripts
       {"Segments",
        "LED Row",  // count, then the spacing the movie lets be set
-       {fg,
-        bg,
-        {10006, 10007, {340, 248, 430, 264}, {430, 248, 470, 264}},
-        {10004, 10005, {340, 272, 400, 288}, {400, 272, 440, 288}}}},
-      {"Segments", "Pop Segments", {fg, {10006, 10007, {340, 224, 430, 240}, {430, 224, 470, 240}}}},
+       {fg, bg, {10006, 10007, 48, 90, 0, 40}, {10004, 10005, 72, 60, 0, 40}}},
+      {"Segments", "Pop Segments", {fg, {10006, 10007, 24, 90, 0, 40}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -131,9 +132,27 @@ TEST_F(DisplayPanelsTest, EachTypeShowsItsRowsFromThePanelOrigin) {
       for (const Row& r : c.rows) expected = expected || r.label == number || r.control == number;
       EXPECT_EQ(Panel(number).size(), expected ? 1u : 0u) << number;
     }
+    QCoreApplication::processEvents();  // the page's layout gives the pane its room
+    std::shared_ptr<host::ui::Control> pane = window_->GetWindowRef()->FindControl(host::ui::FourCC("uTyp"), kPane);
+    ASSERT_TRUE(pane);
+    const UiRect origin = pane->Bounds();
     for (const Row& r : c.rows) {
-      EXPECT_EQ(Bounds(r.label), r.label_bounds) << r.label;
-      EXPECT_EQ(Bounds(r.control), r.control_bounds) << r.control;
+      SCOPED_TRACE(r.label);
+      const UiRect label = Bounds(r.label), control = Bounds(r.control);
+      auto* text = qobject_cast<QLabel*>(One(r.label));
+      ASSERT_NE(text, nullptr);
+      EXPECT_EQ(label.left, origin.left);
+      EXPECT_EQ(label.top, origin.top + r.top);
+      EXPECT_EQ(label.Height(), 16);
+      EXPECT_GE(label.Width(), r.labelWidth);
+      EXPECT_GE(label.Width(), text->fontMetrics().horizontalAdvance(text->text()));
+      EXPECT_EQ(control.left, label.right + r.gap);
+      EXPECT_EQ(control.top, label.top);
+      EXPECT_EQ(control.Width(), r.controlWidth);
+      EXPECT_EQ(control.Height(), 16);
+      // The pane holds its rows.
+      EXPECT_LE(control.right, origin.right);
+      EXPECT_LE(control.bottom, origin.bottom);
     }
   }
   // The fields show the display's count and spacing.

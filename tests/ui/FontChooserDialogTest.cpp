@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QTreeView>
+#include <vector>
 
 #include "UiTestSupport.h"
 #include "host/ui/Window.h"
@@ -219,33 +220,46 @@ TEST_F(FontChooserTest, ApplyingWithNoFamilySelectedKeepsTheFamilyAndMakesItPlai
 }
 
 TEST_F(FontChooserTest, ControlsFollowTheWindowSizeAndTheRectangleIsKept) {
-  struct Case {
-    int dw, dh;  // change of the window's size
-    int dx, dy;  // how far the controls follow
-  };
-  const Case cases[] = {{60, 40, 60, 40}, {-150, -30, -100, -30}, {-20, -180, -20, -100}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.dw << "," << c.dh);
-    PlatformFont font = MakeFont(L"DejaVu Sans", 0, 12);
-    const UiRect given{150, 120, 150 + 500 + c.dw, 120 + 320 + c.dh};
+  struct Seen {
+    QSize window, minimum;
     QRect family, typeface, ok, sample;
+  };
+  const QSize sizes[] = {{620, 320}, {700, 360}, {350, 290}, {480, 140}};
+  std::vector<Seen> seen;
+  for (const QSize& size : sizes) {
+    SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+    PlatformFont font = MakeFont(L"DejaVu Sans", 0, 12);
+    const UiRect given{150, 120, 150 + size.width(), 120 + size.height()};
+    Seen s;
     WhenChooserShown([&](host::ui::Window* w) {
       w->FlushBoundsChange();
-      family = WidgetOf(w, "lFnt", 0)->geometry();
-      typeface = WidgetOf(w, "lStl", 0)->geometry();
-      ok = WidgetOf(w, "ok  ", 0)->geometry();
-      sample = WidgetOf(w, "tPrv", 0)->geometry();
+      QWidget* root = w->Widget();
+      s.window = root->size();
+      s.minimum = root->minimumSize();
+      s.family = WidgetOf(w, "lFnt", 0)->geometry();
+      s.typeface = WidgetOf(w, "lStl", 0)->geometry();
+      s.ok = WidgetOf(w, "ok  ", 0)->geometry();
+      QWidget* sample = WidgetOf(w, "tPrv", 0);
+      s.sample = QRect(sample->mapTo(root, QPoint(0, 0)), sample->size());
       w->MoveTo(210, 190);
       Click(w, "not!");
     });
     FontChooserDialog chooser;
     EXPECT_EQ(uint32_t(chooser.Run(font, nullptr, &given)), kCancel);
-    EXPECT_EQ(family, QRect(17, 71, 150 + c.dx, 169 + c.dy));
-    EXPECT_EQ(typeface, QRect(169 + c.dx, 71, 150, 169 + c.dy));
-    EXPECT_EQ(ok, QRect(400 + c.dx, 18, 70, 24));
-    EXPECT_EQ(sample, QRect(17, 248 + c.dy, 453 + c.dx, 60));
-    EXPECT_EQ(chooser.GetWindowRect(), (UiRect{210, 190, 210 + given.Width(), 190 + given.Height()}));
+    // The window takes the size asked for, but never less than shows every control.
+    EXPECT_EQ(s.window, size.expandedTo(s.minimum));
+    // The buttons keep to the right edge, the sample to the bottom, the lists side by side.
+    EXPECT_GE(s.ok.right(), s.window.width() - 24);
+    EXPECT_GE(s.sample.bottom(), s.window.height() - 24);
+    EXPECT_LT(s.family.right(), s.typeface.left());
+    EXPECT_LT(s.typeface.right(), s.ok.left());
+    EXPECT_EQ(chooser.GetWindowRect(), (UiRect{210, 190, 210 + s.window.width(), 190 + s.window.height()}));
+    seen.push_back(s);
   }
+  // A larger window gives the lists more room; a smaller one takes it from them.
+  EXPECT_GT(seen[1].family.width(), seen[0].family.width());
+  EXPECT_GT(seen[1].family.height(), seen[0].family.height());
+  EXPECT_LT(seen[2].family.width(), seen[0].family.width());
 }
 
 // The font button in a window of its own, with what its window and its callback saw.
@@ -340,8 +354,13 @@ TEST_F(FontChooserTest, FontButtonClickRunsTheChooser) {
       EXPECT_TRUE(w.lastFont.Equals(w.button.GetPlatformFont()));
     }
     EXPECT_EQ(w.clicksSeen, 1);  // the window still sees the click
-    // The chooser opens next where it was last, whatever its answer.
-    EXPECT_EQ(w.button.GetChooserRect(), (UiRect{230, 140, 730, 460}));
+    // The chooser opens next where it was last, whatever its answer (at least as wide as it
+    // was asked to be; wider when the longest family name needs it).
+    const UiRect last = w.button.GetChooserRect();
+    EXPECT_EQ(last.left, 230);
+    EXPECT_EQ(last.top, 140);
+    EXPECT_GE(last.Width(), 500);
+    EXPECT_EQ(last.Height(), 320);
   }
 }
 

@@ -1,0 +1,119 @@
+// The main window's layout: a minimum size at which every page shows every control whole and
+// apart from the others, that fits a small screen, and pages whose lists and preview take the
+// room a larger window gives them.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QTabBar>
+#include <QTreeView>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/DisplayPage.h"
+#include "publish/SwfPreviewControl.h"
+#include "tests/app/MainWindowTestSupport.h"
+#include "tests/app/ShownTexts.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string all;
+  for (const std::string& line : lines) all += "\n  " + line;
+  return all;
+}
+
+class MainWindowLayoutTest : public apptest::MainWindowFixture {
+ protected:
+  void SetUp() override {
+    MainWindowFixture::SetUp();
+    apptest::CopyLibraryMovie(fs::path(PLENWICK_PRELOADERS_DIR) / "Segments/led-row.swf",
+                              Library() / "Segments/led-row.swf");
+    MakeWindow();
+    window_->Show(true);
+    // A display whose panel has every row.
+    EXPECT_TRUE(apptest::PickInPalette(*window_, "Segments", "LED Row"));
+    QApplication::processEvents();
+  }
+  QWidget* Root() { return window_->GetWindowRef()->Widget(); }
+  QWidget* Signed(const char (&signature)[5]) {
+    for (QWidget* w : Root()->findChildren<QWidget*>())
+      if (w->isVisible() && w->property("signature").toString() == QLatin1String(signature)) return w;
+    return nullptr;
+  }
+  void ShowPage(int page) {
+    auto* tabs = qobject_cast<QTabBar*>(Signed("tbPl"));
+    ASSERT_NE(tabs, nullptr);
+    tabs->setCurrentIndex(page);
+    QApplication::processEvents();
+  }
+  void ResizeTo(const QSize& size) {
+    Root()->resize(size);
+    QApplication::processEvents();
+    apptest::RunLayouts(Root());
+  }
+};
+
+const char* const kPages[] = {"Document", "Display", "Progress", "Message", "Imports"};
+
+TEST_F(MainWindowLayoutTest, AtItsMinimumSizeEveryPageShowsEveryControlWholeAndApart) {
+  const QSize minimum = Root()->minimumSize();
+  ASSERT_GT(minimum.width(), 0);
+  ASSERT_GT(minimum.height(), 0);
+  // A 1024 x 600 screen holds the window with its frame and a panel.
+  EXPECT_LE(minimum.width(), 1000);
+  EXPECT_LE(minimum.height(), 540);
+  ResizeTo(QSize(1, 1));
+  EXPECT_EQ(Root()->size(), minimum);
+  for (int page = 0; page < 5; ++page) {
+    SCOPED_TRACE(kPages[page]);
+    ShowPage(page);
+    ResizeTo(minimum);
+    // The window does not grow or shrink with the page shown.
+    EXPECT_EQ(Root()->minimumSize(), minimum);
+    const std::vector<std::string> cut = apptest::CutTexts(Root());
+    EXPECT_TRUE(cut.empty()) << Joined(cut);
+    const std::vector<std::string> misplaced = apptest::MisplacedControls(Root());
+    EXPECT_TRUE(misplaced.empty()) << Joined(misplaced);
+  }
+}
+
+TEST_F(MainWindowLayoutTest, ALargerWindowGivesItsRoomToTheListsAndThePreview) {
+  const QSize minimum = Root()->minimumSize();
+  const struct {
+    int page;
+    const char* control;
+  } growing[] = {{1, "uPrv"}, {2, "lPrg"}, {3, "lMsg"}, {3, "eTxt"}, {4, "lImp"}, {0, "eTgt"}};
+  std::map<std::string, QSize> small;
+  ResizeTo(minimum);
+  for (const auto& g : growing) {
+    ShowPage(g.page);
+    QWidget* w = Signed(*reinterpret_cast<const char(*)[5]>(g.control));
+    ASSERT_NE(w, nullptr) << g.control;
+    small[g.control] = w->size();
+  }
+  ResizeTo(minimum + QSize(200, 150));
+  for (const auto& g : growing) {
+    SCOPED_TRACE(g.control);
+    ShowPage(g.page);
+    ResizeTo(minimum + QSize(200, 150));
+    QWidget* w = Signed(*reinterpret_cast<const char(*)[5]>(g.control));
+    ASSERT_NE(w, nullptr);
+    EXPECT_GT(w->width(), small[g.control].width());
+    // Lists, the text and the preview grow in height too; the target's path only in width.
+    if (std::string(g.control) != "eTgt") {
+      EXPECT_GT(w->height(), small[g.control].height());
+    }
+    const std::vector<std::string> misplaced = apptest::MisplacedControls(Root());
+    EXPECT_TRUE(misplaced.empty()) << Joined(misplaced);
+  }
+  // The preview's picture follows its control's size.
+  ShowPage(1);
+  EXPECT_EQ(window_->GetDisplayPage().GetPreview().Offscreen().size(), Signed("uPrv")->size());
+}
+
+}  // namespace

@@ -1,0 +1,205 @@
+// Every label, button and check box of the program shows its whole text at the default font,
+// once its window's layout has run: the windows of the interface files as the program loads
+// them, the main window's pages in use, and the panels the code builds (the display types'
+// property rows, the Fade In panel, the replace question), and the font chooser's family
+// names and sample.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QScrollArea>
+#include <QTabBar>
+#include <QTest>
+#include <QTreeView>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/DisplayPage.h"
+#include "host/ui/Interface.h"
+#include "host/ui/Window.h"
+#include "platform/PlatformFont.h"
+#include "tests/app/DialogTestSupport.h"
+#include "tests/app/MainWindowTestSupport.h"
+#include "tests/app/ShownTexts.h"
+#include "tests/support/TestFonts.h"
+#include "ui/FontChooserDialog.h"
+#include "ui/ToolkitDialogs.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using apptest::CutTexts;
+
+const fs::path kInterface = fs::path(PLENWICK_SOURCE_DIR) / "resources" / "interface";
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string all;
+  for (const std::string& line : lines) all += "\n  " + line;
+  return all;
+}
+
+TEST(ShownTexts, EveryInterfaceFileShowsItsTextsWhole) {
+  host::ui::InterfaceFolder folder;
+  ASSERT_TRUE(folder.Open(kInterface.string()));
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(kInterface))
+    if (entry.path().extension() == ".ui") names.push_back(entry.path().stem().string());
+  ASSERT_FALSE(names.empty());
+  for (const std::string& name : names) {
+    std::shared_ptr<host::ui::Window> window = folder.CreateWindow(name);
+    ASSERT_TRUE(window) << name << ": " << folder.LastError();
+    const std::vector<std::string> cut = CutTexts(window->Widget());
+    EXPECT_TRUE(cut.empty()) << name << Joined(cut);
+    window->Dispose();
+  }
+}
+
+class ShownTextsInUse : public apptest::MainWindowFixture {
+ protected:
+  void SetUp() override {
+    MainWindowFixture::SetUp();
+    for (const char* movie : {"Bars/classic-bar.swf", "Segments/led-row.swf"})
+      apptest::CopyLibraryMovie(fs::path(PLENWICK_PRELOADERS_DIR) / movie, Library() / movie);
+    MakeWindow();
+    window_->Show(true);
+  }
+  QWidget* Root() { return window_->GetWindowRef()->Widget(); }
+  QWidget* Signed(const char (&signature)[5]) {
+    for (QWidget* w : Root()->findChildren<QWidget*>())
+      if (w->isVisible() && w->property("signature").toString() == QLatin1String(signature)) return w;
+    return nullptr;
+  }
+  void ShowPage(int page) {
+    auto* tabs = qobject_cast<QTabBar*>(Signed("tbPl"));
+    ASSERT_NE(tabs, nullptr);
+    tabs->setCurrentIndex(page);
+    QApplication::processEvents();
+  }
+};
+
+// Each page, with a display whose panel has every row (colours, count, spacing) and a
+// message and an import of its own.
+TEST_F(ShownTextsInUse, EveryPageShowsItsTextsWhole) {
+  ASSERT_TRUE(apptest::PickInPalette(*window_, "Segments", "LED Row"));
+  QApplication::processEvents();
+  const char* const pages[] = {"Document", "Display", "Progress", "Message", "Imports"};
+  for (int page = 0; page < 5; ++page) {
+    ShowPage(page);
+    if (page == 2 || page == 3) {
+      if (auto* add = qobject_cast<QAbstractButton*>(Signed("bAdd"))) add->click();
+    }
+    const std::vector<std::string> cut = CutTexts(Root());
+    EXPECT_TRUE(cut.empty()) << pages[page] << Joined(cut);
+  }
+  // The panel's rows are there to be measured.
+  int panelLabels = 0;
+  for (QLabel* l : Root()->findChildren<QLabel*>())
+    panelLabels +=
+        l->text() == "Fg Color:" || l->text() == "Bg Color:" || l->text() == "Max Segments:" || l->text() == "Spacing:";
+  EXPECT_EQ(panelLabels, 4);
+}
+
+TEST_F(ShownTextsInUse, TheFadeInPanelShowsItsTextsWhole) {
+  ShowPage(3);
+  auto* add = qobject_cast<QAbstractButton*>(Signed("bAdd"));
+  ASSERT_NE(add, nullptr);
+  add->click();
+  auto* effect = qobject_cast<QComboBox*>(Signed("mTfx"));
+  ASSERT_NE(effect, nullptr);
+  const int fade = effect->findText("Fade In");
+  ASSERT_GE(fade, 0);
+  // Chosen as a person does, with the keys.
+  effect->setFocus();
+  while (effect->currentIndex() < fade) QTest::keyClick(effect, Qt::Key_Down);
+  QApplication::processEvents();
+  bool ran = false;
+  apptest::Soon([&] {
+    QWidget* dialog = apptest::ShownWindowNamed("EffectProperties");
+    ASSERT_NE(dialog, nullptr);
+    ran = true;
+    const std::vector<std::string> cut = CutTexts(dialog);
+    EXPECT_TRUE(cut.empty()) << Joined(cut);
+    dialog->close();
+  });
+  auto* properties = qobject_cast<QAbstractButton*>(Signed("bTfx"));
+  ASSERT_NE(properties, nullptr);
+  properties->click();
+  EXPECT_TRUE(ran);
+}
+
+TEST(ShownTexts, TheReplaceQuestionShowsItsTextsWhole) {
+  for (int mode : {0, 1}) {
+    SCOPED_TRACE(mode);
+    DialogWindow parent;
+    ASSERT_TRUE(parent.CreateNew(0, 0, 500, 300, DialogWindow::kShowAtOnce, nullptr));
+    ReplaceItemDialog dialog(L"/projects/site/movie.swf", mode);
+    bool ran = false;
+    apptest::Soon([&] {
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() || w == parent.GetWindowRef()->Widget()) continue;
+        auto* stop = qobject_cast<QAbstractButton*>(apptest::ControlWithSignature(w, mode == 1 ? "bStp" : "bDnt"));
+        if (stop == nullptr) continue;
+        ran = true;
+        const std::vector<std::string> cut = CutTexts(w);
+        EXPECT_TRUE(cut.empty()) << Joined(cut);
+        stop->click();
+      }
+    });
+    dialog.RunAsSheet(parent.GetWindowRef());
+    EXPECT_TRUE(ran);
+  }
+}
+
+// The family list shows each family's whole name, and the sample its whole text at every
+// listed size.
+TEST(ShownTexts, TheFontChooserShowsWholeNamesAndSample) {
+  ASSERT_TRUE(testfonts::UseTestFonts());
+  bool ran = false;
+  apptest::Soon([&] {
+    QWidget* dialog = apptest::ShownWindowNamed("FontChooser");
+    ASSERT_NE(dialog, nullptr);
+    ran = true;
+    apptest::RunLayouts(dialog);
+    auto* families = qobject_cast<QTreeView*>(apptest::ControlWithSignature(dialog, "lFnt"));
+    ASSERT_NE(families, nullptr);
+    const int margin = families->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, families) + 1;
+    const QFontMetrics fm(families->font());
+    ASSERT_GT(families->model()->rowCount(), 5);
+    for (int row = 0; row < families->model()->rowCount(); ++row) {
+      const QModelIndex index = families->model()->index(row, 0);
+      const QString name = index.data().toString();
+      const QRect cell = families->visualRect(index);
+      EXPECT_LE(cell.left() + margin + fm.horizontalAdvance(name) + margin, families->viewport()->width())
+          << name.toStdString();
+    }
+    auto* sizes = qobject_cast<QTreeView*>(apptest::ControlWithSignature(dialog, "lSiz"));
+    auto* sample = qobject_cast<QLabel*>(apptest::ControlWithSignature(dialog, "tPrv"));
+    ASSERT_NE(sizes, nullptr);
+    ASSERT_NE(sample, nullptr);
+    for (int row = 0; row < sizes->model()->rowCount(); ++row) {
+      const QModelIndex index = sizes->model()->index(row, 0);
+      SCOPED_TRACE(index.data().toString().toStdString());
+      sizes->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+      QApplication::processEvents();
+      apptest::RunLayouts(dialog);
+      // A large sample takes as many lines as it needs.
+      const std::vector<std::string> cut = CutTexts(sample->parentWidget());
+      EXPECT_TRUE(cut.empty()) << Joined(cut);
+      EXPECT_TRUE(sample->wordWrap() || sample->width() >= sample->sizeHint().width());
+    }
+    const std::vector<std::string> cut = CutTexts(dialog);
+    EXPECT_TRUE(cut.empty()) << Joined(cut);
+    dialog->close();
+  });
+  PlatformFont font;
+  font.SetFontByName(L"DejaVu Sans");
+  font.SetSize(12);
+  FontChooserDialog chooser;
+  chooser.Run(font, nullptr, nullptr);
+  EXPECT_TRUE(ran);
+}
+
+}  // namespace
