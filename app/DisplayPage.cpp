@@ -271,7 +271,7 @@ void DisplayPage::UpdateAlignedPosition() {
   // stored, not only shown (a place only shown would be stored by the next step instead, and
   // Undo would then restore each size with the place of the size before it).
   if (display_ == nullptr || !alignToDoc_.IsChecked()) return;
-  display_->AlignToDocument(project_);
+  display_->AlignToDocument(project_.GetStage());
   ShowPosition();
 }
 
