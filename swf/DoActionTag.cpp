@@ -532,7 +532,9 @@ bool DoActionTag::CanRelocate(int idDelta, int depthDelta, int frameDelta) const
 size_t DoInitActionTag::Read(SwfReader& reader) {
   const size_t start = reader.GetPosition();
   spriteId = reader.ReadU16();
-  tail = ReadActionsToBodyEnd(reader, 0, actions);
+  script_.Clear();
+  script_.Read(reader);
+  script_.trackingOff = true;  // appending does no branch bookkeeping (nor decodes)
   return reader.GetPosition() - start;
 }
 
@@ -540,10 +542,9 @@ size_t DoInitActionTag::Write(SwfBitWriter& writer) {
   const size_t before = writer.GetByteCount();
   SwfBitWriter body(writer.GetVersion());
   body.WriteU16(spriteId);
-  WriteActionSequence(actions, std::vector<bool>(actions.size(), true), body);
-  WriteTagHeader(*this, writer, body.GetByteCount() + (tail.empty() ? 1 : tail.size()), true);
+  script_.WriteActions(body, false);
+  WriteTagHeader(*this, writer, body.GetByteCount(), true);
   writer.Append(body);
-  WriteClosing(writer, tail);
   return writer.GetByteCount() - before;
 }
 

@@ -126,12 +126,16 @@ class DoActionTag : public SwfTag {
 
 class DoInitActionTag : public SwfTag {
  public:
-  DoInitActionTag() = default;
-  explicit DoInitActionTag(uint16_t spriteId) : spriteId(spriteId) {}
+  DoInitActionTag() : DoInitActionTag(0) {}
+  explicit DoInitActionTag(uint16_t spriteId) : spriteId(spriteId) {
+    script_.padDetection = false;
+    script_.trackingOff = true;
+  }
   DoInitActionTag(const DoInitActionTag&) = delete;
   DoInitActionTag& operator=(const DoInitActionTag&) = delete;
 
-  // The sprite id, then actions to the end of the body as DoActionTag reads them.
+  // The sprite id, then actions to the end of the body as DoActionTag reads them (kept as the
+  // bytes read until they are looked at).
   size_t Read(SwfReader& reader) override;
   size_t Write(SwfBitWriter& writer) override;
   int TagCode() const override { return kSwfTagDoInitAction; }
@@ -140,9 +144,13 @@ class DoInitActionTag : public SwfTag {
   void Relocate(int idDelta, int depthDelta, int frameDelta) override;
   bool CanRelocate(int idDelta, int depthDelta, int frameDelta) const override;
 
-  void AddAction(std::unique_ptr<ActionRecord> action) { actions.push_back(std::move(action)); }
+  void AddAction(std::unique_ptr<ActionRecord> action) { script_.AddAction(std::move(action)); }
+  const std::vector<std::unique_ptr<ActionRecord>>& Actions() const { return script_.Actions(); }
+  const std::vector<uint8_t>& Tail() const { return script_.Tail(); }  // as DoActionTag::Tail
+  bool IsAsRead() const { return script_.IsAsRead(); }
 
   uint16_t spriteId = 0;
-  std::vector<std::unique_ptr<ActionRecord>> actions;
-  std::vector<uint8_t> tail;  // as DoActionTag::tail
+
+ private:
+  DoActionTag script_;
 };

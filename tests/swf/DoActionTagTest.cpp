@@ -247,7 +247,7 @@ TEST(DoActionTagTest, RelocationMovesFramesAndSpriteIds) {
   init.AddAction(std::make_unique<ActionGotoFrame>(1));
   init.Relocate(100, 0, 0);
   EXPECT_EQ(init.spriteId, 107);
-  EXPECT_EQ(static_cast<ActionGotoFrame*>(init.actions[0].get())->frame, 1);
+  EXPECT_EQ(static_cast<ActionGotoFrame*>(init.Actions()[0].get())->frame, 1);
 }
 
 TEST(DoActionTagTest, DoInitActionReadsItsSpriteAndActions) {
@@ -256,11 +256,12 @@ TEST(DoActionTagTest, DoInitActionReadsItsSpriteAndActions) {
   DoInitActionTag init;
   init.Read(reader);
   EXPECT_EQ(init.spriteId, 7);
+  EXPECT_TRUE(init.IsAsRead());  // its actions are decoded when they are looked at
   // No pad byte here: the 0 after the GotoFrame2 is an End with code after it, kept with
   // the Stop that follows it.
-  ASSERT_EQ(init.actions.size(), 3u);
-  EXPECT_EQ(init.actions[1]->ActionCode(), 0x00);
-  EXPECT_EQ(init.actions[2]->ActionCode(), 0x07);
+  ASSERT_EQ(init.Actions().size(), 3u);
+  EXPECT_EQ(init.Actions()[1]->ActionCode(), 0x00);
+  EXPECT_EQ(init.Actions()[2]->ActionCode(), 0x07);
   SwfBitWriter w(6);
   init.Write(w);
   Bytes expected = {0xFF, 0x0E, 0x09, 0x00, 0x00, 0x00};
