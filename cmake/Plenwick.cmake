@@ -61,7 +61,7 @@ set(PLENWICK_PLAYER_TESTS
   CorpusTargetPlayerTest DesktopPlayerTest DisplayPlayerTest EffectsPlayerTest HtmlPagePlayer ImportPlayerTest
   MainWindowPlayerTest MessagePlayerTest PlacementPlayerTest PreloaderPlayerTest ProjectorPlayerTest RuffleFrameSourceTest
   SaverPrograms SoundPlayer TextRendering
-  DesktopPlayerTest.TheFullPreviewClosesWithEscapeAndCtrlW DisplayPageTest.ThePreviewControlShowsTheDisplay
+  DisplayPageTest.ThePreviewControlShowsTheDisplay
   SwfPreviewControlTest.TheBundlesPlugInShowsADisplayOnlyPreview)
 
 # plenwick_register_tests(<test executable> [TIMEOUT <seconds>] [ENVIRONMENT <one entry>])
