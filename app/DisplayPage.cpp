@@ -146,7 +146,11 @@ void DisplayPage::ShowDisplay(PreloaderDisplay* display) {
   panel_->CreatePanel(*this, panelParent_.get(), panelParent_ ? panelParent_->Bounds() : UiRect{});
   if (panelParent_) {
     panelParent_->FitToControls(0);
-    panelParent_->OrderFocusByPlace();
+    // Ordered with the settings around the pane, not only among themselves.
+    if (const std::shared_ptr<host::ui::Control> around = panelParent_->Container())
+      around->OrderFocusByPlace();
+    else
+      panelParent_->OrderFocusByPlace();
   }
   EnableControls(true);
 }

@@ -84,9 +84,11 @@ inline std::vector<std::string> CutTexts(QWidget* root) {
           cut.push_back(Describe(label, text, QSize(label->width(), needed), label->size()));
         continue;
       }
-      const QSize needed = fm.size(0, text);
+      // A label that names a field draws its letter underlined, without the ampersand.
+      const QString drawn = label->buddy() != nullptr ? DrawnText(text) : text;
+      const QSize needed = fm.size(0, drawn);
       if (needed.width() > room.width() || needed.height() > room.height())
-        cut.push_back(Describe(label, text, needed, room.size()));
+        cut.push_back(Describe(label, drawn, needed, room.size()));
     } else if (auto* tool = qobject_cast<QToolButton*>(w)) {
       if (tool->text().isEmpty() || (tool->toolButtonStyle() == Qt::ToolButtonIconOnly && !tool->icon().isNull()))
         continue;

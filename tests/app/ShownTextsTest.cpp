@@ -97,8 +97,8 @@ TEST_F(ShownTextsInUse, EveryPageShowsItsTextsWhole) {
   // The panel's rows are there to be measured.
   int panelLabels = 0;
   for (QLabel* l : Root()->findChildren<QLabel*>())
-    panelLabels +=
-        l->text() == "Fg Color:" || l->text() == "Bg Color:" || l->text() == "Max Segments:" || l->text() == "Spacing:";
+    panelLabels += l->text() == "Fg &Color:" || l->text() == "&Bg Color:" || l->text() == "Max Segme&nts:" ||
+                   l->text() == "Sp&acing:";
   EXPECT_EQ(panelLabels, 4);
 }
 
