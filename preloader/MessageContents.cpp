@@ -168,7 +168,8 @@ void PreloaderBuilder::PlaceLoadMessages(DefineSpriteTag& loader, uint16_t& load
     place->SetCharacterId(message.GetSpriteId());
     place->depth = ++loaderDepth;
     place->SetName(Numbered(L"msg", i));
-    place->SetMatrix(SwfMatrix::Make(PixelsToTwips(message.PlacedX(p.GetStage())), PixelsToTwips(message.PlacedY(p.GetStage())), 1.0f, 1.0f,
+    place->SetMatrix(SwfMatrix::Make(PixelsToTwips(message.PlacedX(p.GetStage())),
+                                     PixelsToTwips(message.PlacedY(p.GetStage())), 1.0f, 1.0f,
                                      static_cast<float>(message.GetSkew0()), static_cast<float>(message.GetSkew1())));
     place->SetColorTransform(AlphaTransform(message.GetAlpha()));
     loader.AddTag(std::move(place));

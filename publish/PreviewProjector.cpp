@@ -76,8 +76,7 @@ bool PreviewProjector::Start(const WideString& moviePath, const std::function<vo
   if (!WriteMacProjector(moviePath, projector_, ProjectorSettings(), true)) return false;
   // The window is called "Plenwick Preview", not by the projector's temporary file name, and
   // closes with Escape too.
-  const pid_t pid =
-      host::process::Spawn(player_, {"--title", "Plenwick Preview", "--preview", WideToUtf8(projector_)});
+  const pid_t pid = host::process::Spawn(player_, {"--title", "Plenwick Preview", "--preview", WideToUtf8(projector_)});
   if (pid <= 0) return false;
   process_ = pid;
   if (!reaper_) {

@@ -35,7 +35,6 @@ int main(int argc, char** argv) {
     testing::UnitTest::GetInstance()->listeners().Append(new SkipLog(log));
   const int status = RUN_ALL_TESTS();
   const testing::UnitTest& run = *testing::UnitTest::GetInstance();
-  if (status == 0 && run.test_to_run_count() > 0 && run.skipped_test_count() == run.test_to_run_count())
-    return 77;
+  if (status == 0 && run.test_to_run_count() > 0 && run.skipped_test_count() == run.test_to_run_count()) return 77;
   return status;
 }
