@@ -256,21 +256,10 @@ TEST_F(DisplayPageTest, AValueRefusedByBuildIsPutBack) {
     SCOPED_TRACE(c.field);
     const std::wstring shown = Text(c.field);
     Field(c.field)->setText(c.typed);
-    scratch_.ClearAlerts();
-    scratch_.AnswerChoosers({std::wstring()});
-    const size_t choosers = scratch_.Choosers().size();
-    EXPECT_TRUE(Command("mExs"));
-    ASSERT_EQ(scratch_.Alerts().size(), 1u);
-    EXPECT_EQ(scratch_.Alerts()[0].heading, apptest::Numbered(10001));
-    EXPECT_EQ(scratch_.Choosers().size(), choosers);
+    EXPECT_EQ(BuildRefused().heading, apptest::Numbered(10001));
     EXPECT_EQ(Text(c.field), shown);
-    scratch_.ClearAlerts();
-    scratch_.AnswerChoosers({std::wstring()});
-    EXPECT_TRUE(Command("mExs"));
-    EXPECT_TRUE(scratch_.Alerts().empty());
-    EXPECT_EQ(scratch_.Choosers().size(), choosers + 1);
+    ExpectBuildAsksForAFile();
   }
-  scratch_.AnswerChoosers({});
 }
 
 TEST_F(DisplayPageTest, CentreAlignmentHalvesByArithmeticShifts) {

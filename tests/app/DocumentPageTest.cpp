@@ -308,22 +308,10 @@ TEST_F(DocumentPageTest, AValueRefusedByBuildIsPutBack) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.signature);
     Field(c.signature)->setText(c.typed);
-    scratch_.ClearAlerts();
-    scratch_.AnswerChoosers({std::wstring()});
-    const size_t choosers = scratch_.Choosers().size();
-    EXPECT_TRUE(Command("mExs"));
-    ASSERT_EQ(scratch_.Alerts().size(), 1u);
-    EXPECT_EQ(scratch_.Alerts()[0].detail.rfind(apptest::Numbered(c.text).substr(0, 10), 0), 0u);
-    EXPECT_EQ(scratch_.Choosers().size(), choosers);
+    EXPECT_EQ(BuildRefused().detail.rfind(apptest::Numbered(c.text).substr(0, 10), 0), 0u);
     EXPECT_EQ(Text(c.signature), c.shown);
-    // The next click reaches the chooser (cancelled here) without a message.
-    scratch_.ClearAlerts();
-    scratch_.AnswerChoosers({std::wstring()});
-    EXPECT_TRUE(Command("mExs"));
-    EXPECT_TRUE(scratch_.Alerts().empty());
-    EXPECT_EQ(scratch_.Choosers().size(), choosers + 1);
+    ExpectBuildAsksForAFile();
   }
-  scratch_.AnswerChoosers({});
 }
 
 // A commit stops at the first refused value with its message; what came before stays stored.

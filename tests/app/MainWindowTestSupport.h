@@ -107,6 +107,27 @@ class MainWindowFixture : public ::testing::Test {
     }
     window_->RefreshPages();
   }
+  // Build refused with one message, before any file chooser: the message, or an empty one
+  // (with a failure) when there was none or more.
+  ShownAlert BuildRefused() {
+    scratch_.ClearAlerts();
+    scratch_.AnswerChoosers({std::wstring()});
+    const size_t choosers = scratch_.Choosers().size();
+    EXPECT_TRUE(Command("mExs"));
+    EXPECT_EQ(scratch_.Choosers().size(), choosers);
+    EXPECT_EQ(scratch_.Alerts().size(), 1u);
+    return scratch_.Alerts().size() == 1 ? scratch_.Alerts()[0] : ShownAlert{};
+  }
+  // The next Build reaches the file chooser (cancelled here) without a message.
+  void ExpectBuildAsksForAFile() {
+    scratch_.ClearAlerts();
+    scratch_.AnswerChoosers({std::wstring()});
+    const size_t choosers = scratch_.Choosers().size();
+    EXPECT_TRUE(Command("mExs"));
+    EXPECT_TRUE(scratch_.Alerts().empty());
+    EXPECT_EQ(scratch_.Choosers().size(), choosers + 1);
+    scratch_.AnswerChoosers({});
+  }
   bool MenuItemEnabled(int menu, const char (&code)[5]) const {
     MenuRef m = MenuBar().GetMenu(menu);
     return m && m->IsItemEnabled(m->IndexOfCommand(host::ui::FourCC(code)));

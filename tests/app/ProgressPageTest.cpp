@@ -290,21 +290,10 @@ TEST_F(ProgressPageTest, AValueRefusedByBuildIsPutBack) {
     SCOPED_TRACE(c.signature);
     const std::string stored = Text(c.signature);
     Field(c.signature)->setText(c.typed);
-    scratch_.ClearAlerts();
-    scratch_.AnswerChoosers({std::wstring()});
-    const size_t choosers = scratch_.Choosers().size();
-    EXPECT_TRUE(Command("mExs"));
-    ASSERT_EQ(scratch_.Alerts().size(), 1u);
-    EXPECT_EQ(scratch_.Alerts()[0].detail.substr(0, 12), apptest::Numbered(c.text).substr(0, 12));
-    EXPECT_EQ(scratch_.Choosers().size(), choosers);
+    EXPECT_EQ(BuildRefused().detail.substr(0, 12), apptest::Numbered(c.text).substr(0, 12));
     EXPECT_EQ(Text(c.signature), stored);
-    scratch_.ClearAlerts();
-    scratch_.AnswerChoosers({std::wstring()});
-    EXPECT_TRUE(Command("mExs"));
-    EXPECT_TRUE(scratch_.Alerts().empty());
-    EXPECT_EQ(scratch_.Choosers().size(), choosers + 1);
+    ExpectBuildAsksForAFile();
   }
-  scratch_.AnswerChoosers({});
 }
 
 // Each message enables its place fields and angle fields by its own settings, whichever was
