@@ -52,6 +52,11 @@ void* AllocateNoThrow(std::size_t size, std::size_t alignment) noexcept {
 
 }  // namespace
 
+// These replacements allocate with malloc and free with free; g++, seeing both in one file,
+// takes the free inside operator delete for a mismatch with operator new.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 void* operator new(std::size_t size) { return Allocate(size, 0); }
 void* operator new[](std::size_t size) { return Allocate(size, 0); }
 void* operator new(std::size_t size, std::align_val_t a) { return Allocate(size, static_cast<std::size_t>(a)); }
