@@ -573,7 +573,8 @@ TEST(ShapeTest, RecordsAsReadKeepTheirIndexWidthsAndCutRecordsAreDecoded) {
 
   // The end record cut off: what is there is decoded, and an end record added.
   Bytes cut = narrow;
-  cut.resize(cut.size() - 2);
+  ASSERT_GT(cut.size(), 2u);
+  cut.erase(cut.end() - 2, cut.end());
   cut[0] = static_cast<uint8_t>((cut[0] & 0xC0) | (cut.size() - 2));
   DefineShapeTag partial;
   tagtest::ReadTag(cut, partial, 6);
