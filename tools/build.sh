@@ -23,9 +23,14 @@ case "${1:-}" in
 esac
 cmake -S "$top" -B "$dir" -G Ninja "${extra[@]}" >/dev/null
 if [ "$dir" = "$top/build-clang" ]; then
-  # The object files only: they are empty, and there is nothing to link.
-  mapfile -t objects < <(ninja -C "$dir" -t targets all | sed -n 's/^\(.*\.o\): .*/\1/p')
-  ninja -C "$dir" ${CMAKE_BUILD_PARALLEL_LEVEL:+-j "$CMAKE_BUILD_PARALLEL_LEVEL"} "${objects[@]}"
+  # Each object's compile command, run side by side outside the build tool (which would link the
+  # programs that some tests wait for): the generated sources first.
+  mapfile -t generated < <(ninja -C "$dir" -t targets all | sed -n 's/^\([^/:][^:]*\.\(cpp\|hpp\|h\)\): CUSTOM_COMMAND$/\1/p')
+  if [ "${#generated[@]}" -gt 0 ]; then ninja -C "$dir" "${generated[@]}" >/dev/null; fi
+  mapfile -t objects < <(ninja -C "$dir" -t targets all | sed -n 's/^\([^:]*\.o\): .*/\1/p')
+  (cd "$dir" && for o in "${objects[@]}"; do mkdir -p "$(dirname "$o")"; done)
+  ninja -C "$dir" -t commands -s "${objects[@]}" |
+    (cd "$dir" && xargs -d '\n' -P "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" -n 1 sh -c)
   exit 0
 fi
 cmake --build "$dir"
