@@ -463,9 +463,11 @@ void BM_CorpusAgainstPeer(benchmark::State& state, const std::string& folder) {
     for (const auto& [path, bytes] : movies) {
       const auto it = peer.find(path);
       if (it == peer.end() || it->second < 0) continue;
+      // A structured binding is not captured by a lambda before C++20's later compilers.
+      const auto& movie = bytes;
       const double us = MedianMicroseconds([&] {
         SwfReader reader;
-        benchmark::DoNotOptimize(reader.LoadFromMemory(bytes.data(), bytes.size(), true, 0, true));
+        benchmark::DoNotOptimize(reader.LoadFromMemory(movie.data(), movie.size(), true, 0, true));
       });
       ++compared;
       ours += us;
