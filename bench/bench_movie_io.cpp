@@ -463,7 +463,7 @@ void BM_CorpusAgainstPeer(benchmark::State& state, const std::string& folder) {
     for (const auto& [path, bytes] : movies) {
       const auto it = peer.find(path);
       if (it == peer.end() || it->second < 0) continue;
-      // A structured binding is not captured by a lambda before C++20's later compilers.
+      // clang lets no lambda capture a structured binding.
       const auto& movie = bytes;
       const double us = MedianMicroseconds([&] {
         SwfReader reader;
