@@ -64,6 +64,10 @@ set(PLENWICK_PLAYER_TESTS
   DisplayPageTest.ThePreviewControlShowsTheDisplay
   SwfPreviewControlTest.TheBundlesPlugInShowsADisplayOnlyPreview)
 
+# Suites whose tests each start and end the whole program in the test's process: one process a
+# test, as a second run in the same process does not come to its end.
+set(PLENWICK_SEPARATE_TESTS ApplicationTest)
+
 # plenwick_register_tests(<test executable> [TIMEOUT <seconds>] [ENVIRONMENT <one entry>])
 #   Registers the tests of a GoogleTest executable with ctest once it is linked
 #   (cmake/RegisterTests.cmake): one ctest test per suite, and one per test that starts a player,
@@ -76,6 +80,7 @@ function(plenwick_register_tests executable)
   endif()
   string(REPLACE "." "\\." _names "${PLENWICK_PLAYER_TESTS}")
   string(REPLACE ";" "|" _names "${_names}")
+  string(REPLACE ";" "|" _separate "${PLENWICK_SEPARATE_TESTS}")
   set(_base "${CMAKE_CURRENT_BINARY_DIR}/${executable}")
   string(CONCAT _params
     "set(EXE [=[$<TARGET_FILE:${executable}>]=])\n"
@@ -83,7 +88,8 @@ function(plenwick_register_tests executable)
     "set(WORKDIR [=[${CMAKE_CURRENT_BINARY_DIR}]=])\n"
     "set(TIMEOUT ${ARG_TIMEOUT})\n"
     "set(ENVIRON [=[${ARG_ENVIRONMENT}]=])\n"
-    "set(PLAYERS [=[(^|/)(${_names})(\\.|$)]=])\n")
+    "set(PLAYERS [=[(^|/)(${_names})(\\.|$)]=])\n"
+    "set(SEPARATE [=[^(${_separate})$]=])\n")
   file(GENERATE OUTPUT "${_base}_params.cmake" CONTENT "${_params}")
   add_custom_command(TARGET ${executable} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -D "PARAMS=${_base}_params.cmake" -P "${CMAKE_SOURCE_DIR}/cmake/RegisterTests.cmake"

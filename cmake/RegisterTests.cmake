@@ -6,6 +6,7 @@
 #   TIMEOUT   the time limit of one test, in seconds
 #   ENVIRON   one ENVIRONMENT entry for every test (may be empty)
 #   PLAYERS   a regular expression over "Suite.Test" names: the tests that start a player
+#   SEPARATE  a regular expression over suite names: suites run one process a test
 #
 # Each test suite runs as one ctest test (one process for all its tests), as starting the
 # executable costs more than most tests take. The tests that start a player run one each, with
@@ -53,6 +54,9 @@ foreach(_suite IN LISTS _suites)
   foreach(_test IN LISTS _tests_${_suite})
     if("${_suite}.${_test}" MATCHES "${PLAYERS}")
       list(APPEND _played "${_test}")
+    elseif(SEPARATE AND _suite MATCHES "${SEPARATE}")
+      _register("${_suite}.${_test}" "${_suite}.${_test}" "${TIMEOUT}")
+      string(APPEND _text ")\n")
     else()
       list(APPEND _plain "${_test}")
     endif()
