@@ -21,12 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Joined(const std::vector<std::string>& lines) {
-  std::string all;
-  for (const std::string& line : lines) all += "\n  " + line;
-  return all;
-}
-
 class MainWindowLayoutTest : public apptest::MainWindowFixture {
  protected:
   void SetUp() override {
@@ -37,18 +31,6 @@ class MainWindowLayoutTest : public apptest::MainWindowFixture {
     window_->Show(true);
     // A display whose panel has every row.
     EXPECT_TRUE(apptest::PickInPalette(*window_, "Segments", "LED Row"));
-    QApplication::processEvents();
-  }
-  QWidget* Root() { return window_->GetWindowRef()->Widget(); }
-  QWidget* Signed(const char (&signature)[5]) {
-    for (QWidget* w : Root()->findChildren<QWidget*>())
-      if (w->isVisible() && w->property("signature").toString() == QLatin1String(signature)) return w;
-    return nullptr;
-  }
-  void ShowPage(int page) {
-    auto* tabs = qobject_cast<QTabBar*>(Signed("tbPl"));
-    ASSERT_NE(tabs, nullptr);
-    tabs->setCurrentIndex(page);
     QApplication::processEvents();
   }
   void ResizeTo(const QSize& size) {
@@ -76,9 +58,9 @@ TEST_F(MainWindowLayoutTest, AtItsMinimumSizeEveryPageShowsEveryControlWholeAndA
     // The window does not grow or shrink with the page shown.
     EXPECT_EQ(Root()->minimumSize(), minimum);
     const std::vector<std::string> cut = apptest::CutTexts(Root());
-    EXPECT_TRUE(cut.empty()) << Joined(cut);
+    EXPECT_TRUE(cut.empty()) << apptest::Listed(cut);
     const std::vector<std::string> misplaced = apptest::MisplacedControls(Root());
-    EXPECT_TRUE(misplaced.empty()) << Joined(misplaced);
+    EXPECT_TRUE(misplaced.empty()) << apptest::Listed(misplaced);
   }
 }
 
@@ -109,7 +91,7 @@ TEST_F(MainWindowLayoutTest, ALargerWindowGivesItsRoomToTheListsAndThePreview) {
       EXPECT_GT(w->height(), small[g.control].height());
     }
     const std::vector<std::string> misplaced = apptest::MisplacedControls(Root());
-    EXPECT_TRUE(misplaced.empty()) << Joined(misplaced);
+    EXPECT_TRUE(misplaced.empty()) << apptest::Listed(misplaced);
   }
   // The preview's picture follows its control's size.
   ShowPage(1);

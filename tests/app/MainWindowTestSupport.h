@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModel>
+#include <QApplication>
+#include <QLatin1String>
 #include <QString>
+#include <QTabBar>
 #include <QTreeView>
 #include <cstdio>
 #include <filesystem>
@@ -133,6 +136,20 @@ class MainWindowFixture : public ::testing::Test {
     return m && m->IsItemEnabled(m->IndexOfCommand(host::ui::FourCC(code)));
   }
   std::wstring WPath(const std::string& name) const { return Utf8ToWide(scratch_.Path(name)); }
+  // The window's widget, the visible widget of a control's signature in it, and a page shown by
+  // its tab's index.
+  QWidget* Root() { return window_->GetWindowRef()->Widget(); }
+  QWidget* Signed(const char (&signature)[5]) {
+    for (QWidget* w : Root()->findChildren<QWidget*>())
+      if (w->isVisible() && w->property("signature").toString() == QLatin1String(signature)) return w;
+    return nullptr;
+  }
+  void ShowPage(int page) {
+    auto* tabs = qobject_cast<QTabBar*>(Signed("tbPl"));
+    ASSERT_NE(tabs, nullptr);
+    tabs->setCurrentIndex(page);
+    QApplication::processEvents();
+  }
 
   AppScratch scratch_;
   std::unique_ptr<MainWindow> window_;

@@ -108,6 +108,13 @@ inline std::vector<std::string> CutTexts(QWidget* root) {
   return cut;
 }
 
+// Lines such as the cut texts, one to a line, for a failure's message.
+inline std::string Listed(const std::vector<std::string>& cut) {
+  std::string all;
+  for (const std::string& line : cut) all += "\n  " + line;
+  return all;
+}
+
 // Every shown control under `root` that sticks out of the widget holding it, or lies over a
 // shown sibling (a pane's children among themselves; a group box's frame holds its controls).
 inline std::vector<std::string> MisplacedControls(QWidget* root) {

@@ -35,12 +35,6 @@ using apptest::CutTexts;
 
 const fs::path kInterface = fs::path(PLENWICK_SOURCE_DIR) / "resources" / "interface";
 
-std::string Joined(const std::vector<std::string>& lines) {
-  std::string all;
-  for (const std::string& line : lines) all += "\n  " + line;
-  return all;
-}
-
 TEST(ShownTexts, EveryInterfaceFileShowsItsTextsWhole) {
   host::ui::InterfaceFolder folder;
   ASSERT_TRUE(folder.Open(kInterface.string()));
@@ -52,7 +46,7 @@ TEST(ShownTexts, EveryInterfaceFileShowsItsTextsWhole) {
     std::shared_ptr<host::ui::Window> window = folder.CreateWindow(name);
     ASSERT_TRUE(window) << name << ": " << folder.LastError();
     const std::vector<std::string> cut = CutTexts(window->Widget());
-    EXPECT_TRUE(cut.empty()) << name << Joined(cut);
+    EXPECT_TRUE(cut.empty()) << name << apptest::Listed(cut);
     window->Dispose();
   }
 }
@@ -65,18 +59,6 @@ class ShownTextsInUse : public apptest::MainWindowFixture {
       apptest::CopyLibraryMovie(fs::path(PLENWICK_PRELOADERS_DIR) / movie, Library() / movie);
     MakeWindow();
     window_->Show(true);
-  }
-  QWidget* Root() { return window_->GetWindowRef()->Widget(); }
-  QWidget* Signed(const char (&signature)[5]) {
-    for (QWidget* w : Root()->findChildren<QWidget*>())
-      if (w->isVisible() && w->property("signature").toString() == QLatin1String(signature)) return w;
-    return nullptr;
-  }
-  void ShowPage(int page) {
-    auto* tabs = qobject_cast<QTabBar*>(Signed("tbPl"));
-    ASSERT_NE(tabs, nullptr);
-    tabs->setCurrentIndex(page);
-    QApplication::processEvents();
   }
 };
 
@@ -92,7 +74,7 @@ TEST_F(ShownTextsInUse, EveryPageShowsItsTextsWhole) {
       if (auto* add = qobject_cast<QAbstractButton*>(Signed("bAdd"))) add->click();
     }
     const std::vector<std::string> cut = CutTexts(Root());
-    EXPECT_TRUE(cut.empty()) << pages[page] << Joined(cut);
+    EXPECT_TRUE(cut.empty()) << pages[page] << apptest::Listed(cut);
   }
   // The panel's rows are there to be measured.
   int panelLabels = 0;
@@ -121,7 +103,7 @@ TEST_F(ShownTextsInUse, TheFadeInPanelShowsItsTextsWhole) {
     ASSERT_NE(dialog, nullptr);
     ran = true;
     const std::vector<std::string> cut = CutTexts(dialog);
-    EXPECT_TRUE(cut.empty()) << Joined(cut);
+    EXPECT_TRUE(cut.empty()) << apptest::Listed(cut);
     dialog->close();
   });
   auto* properties = qobject_cast<QAbstractButton*>(Signed("bTfx"));
@@ -144,7 +126,7 @@ TEST(ShownTexts, TheReplaceQuestionShowsItsTextsWhole) {
         if (stop == nullptr) continue;
         ran = true;
         const std::vector<std::string> cut = CutTexts(w);
-        EXPECT_TRUE(cut.empty()) << Joined(cut);
+        EXPECT_TRUE(cut.empty()) << apptest::Listed(cut);
         stop->click();
       }
     });
@@ -187,11 +169,11 @@ TEST(ShownTexts, TheFontChooserShowsWholeNamesAndSample) {
       apptest::RunLayouts(dialog);
       // A large sample takes as many lines as it needs.
       const std::vector<std::string> cut = CutTexts(sample->parentWidget());
-      EXPECT_TRUE(cut.empty()) << Joined(cut);
+      EXPECT_TRUE(cut.empty()) << apptest::Listed(cut);
       EXPECT_TRUE(sample->wordWrap() || sample->width() >= sample->sizeHint().width());
     }
     const std::vector<std::string> cut = CutTexts(dialog);
-    EXPECT_TRUE(cut.empty()) << Joined(cut);
+    EXPECT_TRUE(cut.empty()) << apptest::Listed(cut);
     dialog->close();
   });
   PlatformFont font;

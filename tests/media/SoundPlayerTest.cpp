@@ -150,14 +150,7 @@ void ExpectTonesHeard(const playertest::PlayRun& run) {
 
 TEST(SoundPlayer, ImportedSoundsHaveTheirDurationInThePlayer) {
   if (std::string why = playertest::PlayerUnavailableReason(); !why.empty()) GTEST_SKIP() << why;
-  struct Tone {
-    const char* name;
-    uint32_t sourceRate;
-    uint32_t sourceChannels;
-    double seconds;
-    uint8_t rateCode;
-    bool stereo;
-  } tones[] = {
+  const Tone tones[] = {
       {"mono22", 44100, 1, 1.0, 2, false},
       {"stereo44", 44100, 2, 1.5, 3, true},
       {"mono11", 8000, 1, 0.75, 1, false},
