@@ -3,7 +3,7 @@
 # The plain build goes to build/, the sanitizer build (no benchmarks) to build-asan/. --clang
 # checks every source (tests and benchmarks included) with clang and warnings as errors into
 # build-clang/: it only proves that clang compiles the tree cleanly, so the sources are parsed and
-# checked but no code is generated and nothing is linked (tools/syntax-only.sh).
+# checked (-fsyntax-only) but no code is generated and nothing is linked.
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 dir="$top/build"; extra=(-DPLENWICK_SANITIZE=OFF)
@@ -19,7 +19,7 @@ case "${1:-}" in
     dir="$top/build-clang"
     export CC=clang CXX=clang++
     extra=(-DPLENWICK_SANITIZE=OFF -DPLENWICK_WERROR=ON -DCMAKE_BUILD_TYPE=None
-      "-DCMAKE_CXX_COMPILER_LAUNCHER=$top/tools/syntax-only.sh" "-DCMAKE_C_COMPILER_LAUNCHER=$top/tools/syntax-only.sh") ;;
+      -DCMAKE_CXX_COMPILER_LAUNCHER= -DCMAKE_C_COMPILER_LAUNCHER=) ;;
 esac
 cmake -S "$top" -B "$dir" -G Ninja "${extra[@]}" >/dev/null
 if [ "$dir" = "$top/build-clang" ]; then
@@ -28,8 +28,9 @@ if [ "$dir" = "$top/build-clang" ]; then
   mapfile -t generated < <(ninja -C "$dir" -t targets all | sed -n 's/^\([^/:][^:]*\.\(cpp\|hpp\|h\)\): CUSTOM_COMMAND$/\1/p')
   if [ "${#generated[@]}" -gt 0 ]; then ninja -C "$dir" "${generated[@]}" >/dev/null; fi
   mapfile -t objects < <(ninja -C "$dir" -t targets all | sed -n 's/^\([^:]*\.o\): .*/\1/p')
-  (cd "$dir" && for o in "${objects[@]}"; do mkdir -p "$(dirname "$o")"; done)
-  ninja -C "$dir" -t commands -s "${objects[@]}" |
+  # The folders the dependency files go to.
+  (cd "$dir" && printf '%s\n' "${objects[@]}" | sed 's#/[^/]*$##' | sort -u | xargs mkdir -p)
+  ninja -C "$dir" -t commands -s "${objects[@]}" | sed 's/$/ -fsyntax-only/' |
     (cd "$dir" && xargs -d '\n' -P "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" -n 1 sh -c)
   exit 0
 fi
