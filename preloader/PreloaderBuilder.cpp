@@ -226,17 +226,20 @@ bool PreloaderBuilder::Build(const WideString& outputPath, PreloaderData& projec
                   " is outside 0 to " + std::to_string(PlatformFont::kMaxMeasuredSize) + " points.");
   }
 
+  LoadMergedTarget();
   // A compressed movie is written uncompressed to a temporary file first.
   const bool compress = WritesCompressed();
   if (project.GetCompress() && !project.IsPreview() && !compress)
     warnings_.push_back(
         "The movie is written uncompressed: compression needs version 6, and the merged target is a "
         "version " +
-        std::to_string(project.GetSwfVersion()) + " movie, whose scripts would mean something else at version 6.");
+        std::to_string(GetProjectVersion()) + " movie, whose scripts would mean something else at version 6.");
   WideString tempPath;
   errno = 0;
-  if (compress && !GetTempFilePath(tempPath, L"_rrw_t0plw.dat", true))
+  if (compress && !GetTempFilePath(tempPath, L"_rrw_t0plw.dat", true)) {
+    target_.reset();
     return Fail("No temporary file can be made for the compressed movie" + ErrnoText(errno) + ".");
+  }
   const WideString& writePath = compress ? tempPath : outputPath;
   outputPath_ = &writePath;
 
@@ -266,6 +269,7 @@ bool PreloaderBuilder::Build(const WideString& outputPath, PreloaderData& projec
     }
   }
   RestoreMissingFonts();
+  target_.reset();
   characterIds_ = nullptr;
   depths_ = nullptr;
   outputPath_ = nullptr;
@@ -306,13 +310,29 @@ void PreloaderBuilder::WarnOfTargetNotFound() {
                       " before the movie is played.");
 }
 
+void PreloaderBuilder::LoadMergedTarget() {
+  target_.reset();
+  targetLoaded_ = false;
+  targetReadErrno_ = 0;
+  if (project_->GetTargetType() != kTargetMerge || project_->IsPreview() || project_->GetTargetUrl().empty()) return;
+  target_ = std::make_unique<SwfReader>();
+  errno = 0;
+  targetLoaded_ = target_->LoadFileWithOptions(project_->GetTargetUrl(), true, 0, true);
+  targetReadErrno_ = errno;
+}
+
+int PreloaderBuilder::GetProjectVersion() const {
+  if (target_ != nullptr && targetLoaded_) return project_->GetSwfVersionForTarget(target_->GetHeader().version);
+  return project_->GetSwfVersion();
+}
+
 bool PreloaderBuilder::WritesCompressed() const {
   if (!project_->GetCompress() || project_->IsPreview()) return false;
-  return project_->GetTargetType() != kTargetMerge || project_->GetSwfVersion() >= 6;
+  return project_->GetTargetType() != kTargetMerge || GetProjectVersion() >= 6;
 }
 
 int PreloaderBuilder::GetMovieVersion() const {
-  const int version = project_->GetSwfVersion();
+  const int version = GetProjectVersion();
   return WritesCompressed() ? std::max(version, 6) : version;
 }
 
@@ -481,17 +501,6 @@ std::vector<uint8_t> WrittenBody(SwfTag& tag, uint8_t version) {
   return std::vector<uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(header), bytes.end());
 }
 
-// The tag of a code read from its body as a movie's loading reads it (bytes its class cannot
-// read stay the tag's bytes).
-std::unique_ptr<SwfTag> ReadTagOfBody(int code, const SwfBytes& body, uint8_t version) {
-  std::vector<uint8_t> bytes = SwfTag::MakeTagHeader(code, body.size(), true);
-  bytes.insert(bytes.end(), body.begin(), body.end());
-  SwfReader reader(std::move(bytes), version);
-  std::unique_ptr<SwfTag> tag = reader.ReadNextTag();
-  if (!tag) return std::make_unique<RawTag>(code, body);
-  return tag;
-}
-
 // Tags that describe the whole movie and stand at its start.
 bool IsMovieHeaderTag(int code) { return code == kSwfTagFileAttributes || code == kSwfTagMetadata; }
 
@@ -513,24 +522,13 @@ bool IsActionScript3Movie(const std::vector<std::unique_ptr<SwfTag>>& tags, uint
 void PreloaderBuilder::AddFileAttributes(SwfFileWriter& writer) {
   std::vector<uint8_t> attributes;
   std::vector<uint8_t> metadata;
-  if (project_->GetTargetType() == kTargetMerge && !project_->IsPreview()) {
-    // The target's tags are only split here: the merge reads it whole, and reports what keeps
-    // it from being read. The two tags wanted are read as the merge reads them.
-    SwfReader reader;
-    if (reader.LoadFile(project_->GetTargetUrl())) {
-      const uint8_t version = reader.GetHeader().version;
-      for (const auto& tag : reader.GetTags()) {
-        const int code = tag->TagCode();
-        const auto* raw = dynamic_cast<const RawTag*>(tag.get());
-        if (raw == nullptr) continue;
-        if (code == kSwfTagFileAttributes && attributes.empty()) {
-          attributes = WrittenBody(*ReadTagOfBody(code, raw->GetBody(), version), version);
-        }
-        if (code == kSwfTagMetadata && metadata.empty()) {
-          metadata = WrittenBody(*ReadTagOfBody(code, raw->GetBody(), version), version);
-        }
-      }
-      reader.FreeTags(true);
+  if (target_ != nullptr && targetLoaded_) {
+    // The first of each at the target's top level, as the target's version writes it.
+    const uint8_t version = target_->GetHeader().version;
+    for (const auto& tag : target_->GetTags()) {
+      const int code = tag->TagCode();
+      if (code == kSwfTagFileAttributes && attributes.empty()) attributes = WrittenBody(*tag, version);
+      if (code == kSwfTagMetadata && metadata.empty()) metadata = WrittenBody(*tag, version);
     }
   }
   if (attributes.empty() && GetMovieVersion() < 8 && metadata.empty()) return;
@@ -547,10 +545,11 @@ bool PreloaderBuilder::MergeTargetMovie(SwfFileWriter& writer) {
   const WideString& path = project_->GetTargetUrl();
   const std::string name = ShownInMessage(WideToUtf8(path));
   if (path.empty()) return Fail("No target movie is named for the merge.");
-  SwfReader reader;
-  errno = 0;
-  if (!reader.LoadFileWithOptions(path, true, 0, true))
-    return Fail("The target movie " + name + " cannot be read: " + ReadErrorText(reader.GetError(), errno) + ".");
+  if (target_ == nullptr) LoadMergedTarget();
+  SwfReader& reader = *target_;
+  if (!targetLoaded_)
+    return Fail("The target movie " + name + " cannot be read: " + ReadErrorText(reader.GetError(), targetReadErrno_) +
+                ".");
   // A movie cut short merges as far as it goes, which is as far as a player plays it.
   std::vector<std::string> cuts;
   if (reader.GetHeader().fileLength > reader.GetLoadedSize())

@@ -26,6 +26,7 @@ class ImportItem;
 class PreloaderData;
 class ScriptLabel;
 class SwfFileWriter;
+class SwfReader;
 class SwfTag;
 class TextMessage;
 
@@ -123,6 +124,13 @@ class PreloaderBuilder {
   // Returns the label past the rest of the script, which its Jump waits for.
   ScriptLabel AddSmallTargetCheck(DoActionTag& actions) const;
 
+  // A merging build reads its target once, before anything is written: the header read gives
+  // the movie's version, and the tags read give the movie's first tags (FileAttributes,
+  // Metadata) and are merged at its end. A target that does not read is reported by the merge.
+  void LoadMergedTarget();
+  // The project's version (PreloaderData::GetSwfVersion), from the loaded target's header when
+  // there is one.
+  int GetProjectVersion() const;
   bool WriteMovie(SwfFileWriter& writer);
   void AddBackground(SwfFileWriter& writer);
   void CollectMessageFonts();
@@ -176,6 +184,9 @@ class PreloaderBuilder {
   uint16_t placeholderSpriteId_ = 0;
   ActionConstantPool* constantPool_ = nullptr;  // the pool of the frame 3 script
   std::unique_ptr<FontCollection> fonts_;       // the fonts of the message texts, during a build
+  std::unique_ptr<SwfReader> target_;           // the merged target, during a merging build
+  bool targetLoaded_ = false;                   // whether it was read
+  int targetReadErrno_ = 0;                     // the system's error when it was not
   bool anmDisplay_ = false;
   std::string error_;
   std::vector<std::string> warnings_;

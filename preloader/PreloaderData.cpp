@@ -1,5 +1,7 @@
 #include "preloader/PreloaderData.h"
 
+#include <algorithm>
+
 #include "swf/SwfFileInfo.h"
 
 bool PreloaderData::KeepSelectionsOnRead = true;
@@ -196,15 +198,18 @@ int32_t PreloaderData::GetModificationCount(bool reset) {
 }
 
 int PreloaderData::GetSwfVersion() const {
+  uint8_t targetVersion = 0;
+  if (targetUrl_.empty() || !ReadSwfFileInfo(targetUrl_, nullptr, nullptr, nullptr, &targetVersion, nullptr, nullptr))
+    targetVersion = 0;
+  return GetSwfVersionForTarget(targetVersion);
+}
+
+int PreloaderData::GetSwfVersionForTarget(int targetVersion) const {
   int version = targetType_ == kTargetExternal7 ? 7 : 5;
   for (const auto& item : imports_) {
     if (item->GetSourceKind() == kImportSourceImage && !item->GetEmbedImage() && version <= 5) version = 6;
   }
-  uint8_t targetVersion = 0;
-  if (!targetUrl_.empty() && ReadSwfFileInfo(targetUrl_, nullptr, nullptr, nullptr, &targetVersion, nullptr, nullptr) &&
-      targetVersion > version)
-    version = targetVersion;
-  return version;
+  return std::max(version, targetVersion);
 }
 
 // --- document ---

@@ -151,8 +151,12 @@ class PreloaderData {
   // The counter of changes (see ProjectTypes.h); with reset, it starts again at 0.
   int32_t GetModificationCount(bool reset);
 
-  // The SWF version of the movie the generator writes for this project.
+  // The SWF version of the movie the generator writes for this project: the one its parts need,
+  // at least the target movie's (read from the target's header).
   int GetSwfVersion() const;
+  // The same for a target whose header is at hand: `targetVersion` is its version (0 for no
+  // target, or one whose header does not read).
+  int GetSwfVersionForTarget(int targetVersion) const;
 
   // --- document ---
   bool WriteXml(XmlWriter& writer) const;

@@ -2,6 +2,8 @@
 // preloader's ids, depths and frames; loop types; the frame count a player finds; targets that
 // can't be merged fail the build.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
@@ -324,6 +326,42 @@ TEST_F(MergeTargetTest, CompressingKeepsAVersionFiveTargetsVersion) {
     } else {
       EXPECT_TRUE(warnings.empty());
     }
+  }
+}
+
+// A merging build reads its target once: the version the movie takes, whether it is compressed,
+// its first tags and the merged tags all come from that one read, which a large target makes
+// the build's main cost.
+TEST_F(MergeTargetTest, AMergingBuildOpensItsTargetOnce) {
+  const std::vector<uint8_t> attributes = {0x01, 0, 0, 0};
+  for (const bool compress : {false, true}) {
+    std::vector<std::unique_ptr<SwfTag>> extra;
+    extra.push_back(std::make_unique<RawTag>(kSwfTagFileAttributes, attributes));
+    WriteTarget(dir.Native("target.swf"), 2, std::move(extra), false, 8);
+    project.SetCompress(compress);
+    const int watcher = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watcher < 0) GTEST_SKIP() << "no inotify here";
+    // Closes are watched too: the system folds an event into the same one unread before it.
+    ASSERT_GE(::inotify_add_watch(watcher, dir.Native("target.swf").c_str(), IN_OPEN | IN_CLOSE), 0);
+    const movieinspect::Movie m = Build();
+    int opens = 0;
+    alignas(inotify_event) char events[4096];
+    for (ssize_t n; (n = ::read(watcher, events, sizeof events)) > 0;) {
+      for (ssize_t at = 0; at < n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+        if ((event->mask & IN_OPEN) != 0) ++opens;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    ::close(watcher);
+    EXPECT_EQ(opens, 1) << "compress " << compress;
+    // What the one read gave: the version, the compression it allows, the target's flags.
+    ASSERT_EQ(m.error, "");
+    EXPECT_EQ(m.version, 8);
+    EXPECT_EQ(m.signature, compress ? "CWS" : "FWS");
+    ASSERT_FALSE(m.tags.empty());
+    EXPECT_EQ(m.tags[0].code, kSwfTagFileAttributes);
+    EXPECT_EQ(m.tags[0].body, attributes);
   }
 }
 
