@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -84,13 +85,16 @@ std::string ProjectText(const std::string& target, const std::string& import) {
 }
 
 // Runs the builder with the bundle's resources and waits for it; true when it exits with 0.
-// Its standard output (the bytes written) goes nowhere.
-bool RunBuilder(const std::string& project, const std::string& output) {
+// Its standard output (the bytes written) goes nowhere, and so does its standard error unless
+// `errors` names a file for it.
+bool RunBuilder(const std::string& project, const std::string& output, const std::string& errors = "/dev/null") {
   const pid_t pid = ::fork();
   if (pid < 0) return false;
   if (pid == 0) {
     std::FILE* null = std::freopen("/dev/null", "w", stdout);
+    std::FILE* said = std::freopen(errors.c_str(), "w", stderr);
     (void)null;
+    (void)said;
     ::setenv("PLENWICK_BUNDLE", PLENWICK_BUNDLE_DIR, 1);
     ::execl(PLENWICK_BUILD_PRELOADER, PLENWICK_BUILD_PRELOADER, "--preview", project.c_str(), output.c_str(),
             static_cast<char*>(nullptr));
@@ -114,8 +118,17 @@ void BM_PreviewBuildProcess(benchmark::State& state) {
     std::ofstream out(project.Native(), std::ios::binary);
     out << ProjectText(target.Native(), import.Native());
   }
-  if (!RunBuilder(project.Native(), output.Native())) {  // a first run, also a check
+  // A first run, also a check: a build that leaves a part out (a display missing from the
+  // library the bundle holds) is not the build this figure is for.
+  TempPath errors(L"plenwick-bench-preview-errors.txt");
+  if (!errors.Made() || !RunBuilder(project.Native(), output.Native(), errors.Native())) {
     state.SkipWithError("the preview build failed");
+    return;
+  }
+  std::ifstream said(errors.Native());
+  std::string warning;
+  if (std::getline(said, warning)) {
+    state.SkipWithError(("the preview build warned: " + warning).c_str());
     return;
   }
   std::vector<double> seconds;
