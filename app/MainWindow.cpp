@@ -9,6 +9,8 @@
 #include <system_error>
 
 #include "app/AppPreferences.h"
+#include "app/Commands.h"
+#include "app/MainWindowControls.h"
 #include "app/PictureWindows.h"
 #include "app/PreferencesDialog.h"
 #include "host/XmlTree.h"
@@ -93,10 +95,10 @@ bool MainWindow::OnInitDialog() {
     int icon;
     uint32_t key;
     bool separatorAfter;
-  } buttons[] = {{FourCC("new "), 1000, FourCC("iNew"), false}, {FourCC("open"), 1001, FourCC("iOpn"), false},
-                 {FourCC("save"), 1002, FourCC("iSav"), true},  {FourCC("mPrl"), 1003, FourCC("iPrl"), true},
-                 {FourCC("mPrv"), 1004, FourCC("iPva"), false}, {FourCC("mExs"), 1005, FourCC("iExs"), true},
-                 {FourCC("help"), 1007, FourCC("iHlp"), false}};
+  } buttons[] = {{commands::kNew, 1000, FourCC("iNew"), false},     {commands::kOpen, 1001, FourCC("iOpn"), false},
+                 {commands::kSave, 1002, FourCC("iSav"), true},     {commands::kPalette, 1003, FourCC("iPrl"), true},
+                 {commands::kPreview, 1004, FourCC("iPva"), false}, {commands::kBuild, 1005, FourCC("iExs"), true},
+                 {commands::kHelp, 1007, FourCC("iHlp"), false}};
   for (const auto& b : buttons) toolBar_.AddIcon(b.icon, b.key);
   int index = 0;
   for (const auto& b : buttons) {
@@ -105,7 +107,7 @@ bool MainWindow::OnInitDialog() {
   }
 
   NibReference& nib = GetMainNib();
-  if (AttachControl(FourCC("tbPl"), tabs_)) {
+  if (AttachControl(main_window::kPageTabs, tabs_)) {
     DialogWindow* pages[] = {&document_, &display_, &progress_, &message_, &imports_};
     for (int i = 0; i < 5; ++i) {
       pages[i]->AttachToPane(nib, kFirstPane + i, GetWindowRef(), kFirstPane + i);
@@ -185,44 +187,44 @@ bool MainWindow::OnCommand(uint32_t command, UiEvent& event) {
     if (read) AddRecentMovie(chosen);
     return true;
   }
-  if (command == FourCC("abou")) {
+  if (command == commands::kAbout) {
     ShowAbout();
-  } else if (command == FourCC("copy") || command == FourCC("cut ") || command == FourCC("past") ||
-             command == FourCC("sall")) {
+  } else if (command == commands::kCopy || command == commands::kCut || command == commands::kPaste ||
+             command == commands::kSelectAll) {
     // On the focused field; without one the command does nothing.
     using host::ui::TextEdit;
-    host::ui::EditFocusedText(command == FourCC("copy")   ? TextEdit::kCopy
-                              : command == FourCC("cut ") ? TextEdit::kCut
-                              : command == FourCC("past") ? TextEdit::kPaste
-                                                          : TextEdit::kSelectAll);
-  } else if (command == FourCC("help")) {
+    host::ui::EditFocusedText(command == commands::kCopy    ? TextEdit::kCopy
+                              : command == commands::kCut   ? TextEdit::kCut
+                              : command == commands::kPaste ? TextEdit::kPaste
+                                                            : TextEdit::kSelectAll);
+  } else if (command == commands::kHelp) {
     // The desktop may have nothing that opens the page: the user is told where it is.
     if (!ShowHelpPage())
       ui::ShowMessageBoxById(GetWindowRef(), ui::kStyleCaution | ui::kStyleOk, kHelpHeading, kHelpText,
                              {std::wstring(GetHelpBookPath())});
-  } else if (command == FourCC("mExf")) {
+  } else if (command == commands::kExportFla) {
     OnExportFla();
-  } else if (command == FourCC("mExs")) {
+  } else if (command == commands::kBuild) {
     OnBuildSwf();
-  } else if (command == FourCC("mPrl")) {
+  } else if (command == commands::kPalette) {
     palette_.Show(true);
-  } else if (command == FourCC("mPrv")) {
+  } else if (command == commands::kPreview) {
     OnPreview();
-  } else if (command == FourCC("new ")) {
+  } else if (command == commands::kNew) {
     OnNew();
-  } else if (command == FourCC("open")) {
+  } else if (command == commands::kOpen) {
     OnOpen();
-  } else if (command == FourCC("pref")) {
+  } else if (command == commands::kPrefs) {
     ShowPreferences();
-  } else if (command == FourCC("quit")) {
+  } else if (command == commands::kQuit) {
     OnQuit();
-  } else if (command == FourCC("redV")) {
+  } else if (command == commands::kRedo) {
     OnRedo();
-  } else if (command == FourCC("save")) {
+  } else if (command == commands::kSave) {
     OnSave();
-  } else if (command == FourCC("svas")) {
+  } else if (command == commands::kSaveAs) {
     OnSaveAs();
-  } else if (command == FourCC("undV")) {
+  } else if (command == commands::kUndo) {
     OnUndo();
   } else {
     return false;
@@ -496,13 +498,13 @@ void MainWindow::SetDocumentTitle(const WideString* path) {
 // --- undo and redo ---
 
 void MainWindow::UpdateUndoMenu() {
-  editMenu_.EnableItem(static_cast<int>(FourCC("undV")), false, undo_.CanUndo());
-  editMenu_.EnableItem(static_cast<int>(FourCC("redV")), false, undo_.CanRedo());
+  editMenu_.EnableItem(static_cast<int>(commands::kUndo), false, undo_.CanUndo());
+  editMenu_.EnableItem(static_cast<int>(commands::kRedo), false, undo_.CanRedo());
   // The items say what they take back or do again: "Undo Stage Size".
   const WideString undoName = undo_.CanUndo() ? undo_.UndoName() : WideString();
   const WideString redoName = undo_.CanRedo() ? undo_.RedoName() : WideString();
-  editMenu_.SetItemText(FourCC("undV"), undoName.empty() ? WideString(L"&Undo") : WideString(L"&Undo " + undoName));
-  editMenu_.SetItemText(FourCC("redV"), redoName.empty() ? WideString(L"&Redo") : WideString(L"&Redo " + redoName));
+  editMenu_.SetItemText(commands::kUndo, undoName.empty() ? WideString(L"&Undo") : WideString(L"&Undo " + undoName));
+  editMenu_.SetItemText(commands::kRedo, redoName.empty() ? WideString(L"&Redo") : WideString(L"&Redo " + redoName));
 }
 
 void MainWindow::PushUndoAction(std::unique_ptr<UndoAction> action) {
