@@ -7,6 +7,7 @@
 
 #include "app/AppPreferences.h"
 #include "app/BackgroundImageDialog.h"
+#include "app/DocumentPageControls.h"
 #include "app/MainWindow.h"
 #include "app/UndoHistory.h"
 #include "host/MainLoopQueue.h"
@@ -26,8 +27,6 @@
 #include "ui/ToolkitDialogs.h"
 
 namespace {
-
-using host::ui::FourCC;
 
 constexpr int kErrorHeading = 10000;
 constexpr int kRefusedHeading = 10001;
@@ -68,36 +67,36 @@ class DocumentPage::SizingScope {
 };
 
 bool DocumentPage::OnInitDialog() {
-  AttachControl(FourCC("bBrw"), browse_);
-  AttachControl(FourCC("bSyn"), sync_);
-  AttachControl(FourCC("sWid"), targetWidth_);
-  AttachControl(FourCC("sHei"), targetHeight_);
-  AttachControl(FourCC("sFps"), targetFps_);
-  AttachControl(FourCC("sVer"), targetVersion_);
-  AttachControl(FourCC("sSiz"), targetSize_);
-  AttachControl(FourCC("sFrm"), targetFrames_);
-  AttachControl(FourCC("eTgt"), target_);
-  AttachControl(FourCC("eWid"), width_);
-  AttachControl(FourCC("eHei"), height_);
-  AttachControl(FourCC("eFps"), fps_);
-  AttachControl(FourCC("bBgc"), bgColor_);
-  AttachControl(FourCC("cBgi"), bgImage_);
-  AttachControl(FourCC("sBgi"), bgSettings_);
-  AttachControl(FourCC("rSmp"), simple_);
-  AttachControl(FourCC("rSma"), smart_);
-  AttachControl(FourCC("ePct"), percent_);
-  AttachControl(FourCC("eBuf"), buffer_);
-  AttachControl(FourCC("rEx7"), external7_);
-  AttachControl(FourCC("rExt"), external_);
-  AttachControl(FourCC("rMrg"), merge_);
-  AttachControl(FourCC("rNoc"), noChange_);
-  AttachControl(FourCC("rLop"), loop_);
-  AttachControl(FourCC("rStp"), noLoop_);
-  AttachControl(FourCC("cLok"), protect_);
-  AttachControl(FourCC("cCmp"), compress_);
-  AttachControl(FourCC("sPsz"), outputSizeLabel_);
-  AttachControl(FourCC("mFxo"), effect_);
-  AttachControl(FourCC("eFxt"), effectTime_);
+  AttachControl(document_page::kChooseTarget, browse_);
+  AttachControl(document_page::kReadTargetAgain, sync_);
+  AttachControl(document_page::kTargetWidth, targetWidth_);
+  AttachControl(document_page::kTargetHeight, targetHeight_);
+  AttachControl(document_page::kTargetRate, targetFps_);
+  AttachControl(document_page::kTargetVersion, targetVersion_);
+  AttachControl(document_page::kTargetSize, targetSize_);
+  AttachControl(document_page::kTargetFrames, targetFrames_);
+  AttachControl(document_page::kTargetPath, target_);
+  AttachControl(document_page::kStageWidth, width_);
+  AttachControl(document_page::kStageHeight, height_);
+  AttachControl(document_page::kStageRate, fps_);
+  AttachControl(document_page::kBackgroundColor, bgColor_);
+  AttachControl(document_page::kBackgroundImage, bgImage_);
+  AttachControl(document_page::kBackgroundImageSettings, bgSettings_);
+  AttachControl(document_page::kPreloadSimple, simple_);
+  AttachControl(document_page::kPreloadSmart, smart_);
+  AttachControl(document_page::kPreloadPercent, percent_);
+  AttachControl(document_page::kPreloadBuffer, buffer_);
+  AttachControl(document_page::kTargetExternal7, external7_);
+  AttachControl(document_page::kTargetExternal, external_);
+  AttachControl(document_page::kTargetMerge, merge_);
+  AttachControl(document_page::kLoopNoChange, noChange_);
+  AttachControl(document_page::kLoopLoop, loop_);
+  AttachControl(document_page::kLoopNoLoop, noLoop_);
+  AttachControl(document_page::kProtectMovie, protect_);
+  AttachControl(document_page::kCompressMovie, compress_);
+  AttachControl(document_page::kBuiltSize, outputSizeLabel_);
+  AttachControl(document_page::kRemovalEffect, effect_);
+  AttachControl(document_page::kRemovalTime, effectTime_);
 
   PrepareFields({{&target_, EditTextField::kAnything},
                  {&width_, EditTextField::kInteger},
@@ -306,50 +305,54 @@ int32_t DocumentPage::SecondsToMilliseconds(double seconds) {
 
 bool DocumentPage::OnCommand(uint32_t command, UiEvent& event) {
   (void)event;
-  if (command == FourCC("bBrw")) {
+  if (command == document_page::kChooseTarget) {
     ChooseTarget();
-  } else if (command == FourCC("bSyn")) {
+  } else if (command == document_page::kReadTargetAgain) {
     // Reading the movie again may change the stage: an edit like any other.
     EditTransaction edit(main_, project_, L"Target Movie");
     ReadTargetInfo(target_.GetTextString(), true);
-  } else if (command == FourCC("bBgc")) {
+  } else if (command == document_page::kBackgroundColor) {
     // The button's picker has run before the page sees the click.
     EditTransaction edit(main_, project_, L"Background Color");
     project_.SetBackgroundColor(bgColor_.GetColor());
-  } else if (command == FourCC("cBgi")) {
+  } else if (command == document_page::kBackgroundImage) {
     const bool on = bgImage_.IsChecked();
     {
       EditTransaction edit(main_, project_, L"Background Image");
       project_.GetBackgroundImage().SetEnabled(on);
     }
     bgSettings_.Enable(on);
-  } else if (command == FourCC("sBgi")) {
+  } else if (command == document_page::kBackgroundImageSettings) {
     ShowBackgroundImageDialog();
-  } else if (command == FourCC("rSmp") || command == FourCC("rSma")) {
-    const bool smart = command == FourCC("rSma");
+  } else if (command == document_page::kPreloadSimple || command == document_page::kPreloadSmart) {
+    const bool smart = command == document_page::kPreloadSmart;
     SelectPreloadMode(smart);
     EditTransaction edit(main_, project_, L"Preload Mode");
     project_.SetPreloadMode(smart ? kPreloadSmart : kPreloadSimple);
-  } else if (command == FourCC("rEx7") || command == FourCC("rExt") || command == FourCC("rMrg")) {
-    const int type = command == FourCC("rEx7")   ? kTargetExternal7
-                     : command == FourCC("rExt") ? kTargetExternal
-                                                 : kTargetMerge;
+  } else if (command == document_page::kTargetExternal7 || command == document_page::kTargetExternal ||
+             command == document_page::kTargetMerge) {
+    const int type = command == document_page::kTargetExternal7  ? kTargetExternal7
+                     : command == document_page::kTargetExternal ? kTargetExternal
+                                                                 : kTargetMerge;
     SelectTargetType(type);
     if (type == kTargetExternal7 || type == kTargetExternal) ShowExternalTargetNotice();
     EditTransaction edit(main_, project_, L"Target Type");
     project_.SetTargetType(static_cast<TargetType>(type));
-  } else if (command == FourCC("rNoc") || command == FourCC("rLop") || command == FourCC("rStp")) {
-    const int type = command == FourCC("rNoc") ? kLoopNoChange : command == FourCC("rLop") ? kLoopLoop : kLoopNoLoop;
+  } else if (command == document_page::kLoopNoChange || command == document_page::kLoopLoop ||
+             command == document_page::kLoopNoLoop) {
+    const int type = command == document_page::kLoopNoChange ? kLoopNoChange
+                     : command == document_page::kLoopLoop   ? kLoopLoop
+                                                             : kLoopNoLoop;
     SelectLoopType(type);
     EditTransaction edit(main_, project_, L"Looping");
     project_.SetTargetLoopType(static_cast<TargetLoopType>(type));
-  } else if (command == FourCC("cLok")) {
+  } else if (command == document_page::kProtectMovie) {
     EditTransaction edit(main_, project_, L"Protect");
     project_.SetProtect(protect_.IsChecked());
-  } else if (command == FourCC("cCmp")) {
+  } else if (command == document_page::kCompressMovie) {
     EditTransaction edit(main_, project_, L"Compress");
     project_.SetCompress(compress_.IsChecked());
-  } else if (command == FourCC("mFxo")) {
+  } else if (command == document_page::kRemovalEffect) {
     EditTransaction edit(main_, project_, L"Removal Effect");
     StoreRemovalEffect();
   } else {
