@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/DisplayPageControls.h"
 #include "app/MainWindow.h"
 #include "app/UndoHistory.h"
 #include "host/ui/Control.h"
@@ -15,8 +16,6 @@
 #include "ui/MessageBox.h"
 
 namespace {
-
-using host::ui::FourCC;
 
 // Numbered texts.
 constexpr int kErrorHeading = 10000, kRefusedHeading = 10001;
@@ -33,25 +32,25 @@ DisplayPage::~DisplayPage() {
 }
 
 bool DisplayPage::OnInitDialog() {
-  AttachControl(FourCC("cDsp"), useDisplay_);
-  AttachControl(FourCC("uPrv"), preview_);
-  AttachControl(FourCC("sNam"), name_);
-  AttachControl(FourCC("eWid"), width_);
-  AttachControl(FourCC("eHei"), height_);
-  AttachControl(FourCC("eSkx"), x_);
-  AttachControl(FourCC("eSky"), y_);
-  AttachControl(FourCC("bSal"), hLeft_);
-  AttachControl(FourCC("bSac"), hCenter_);
-  AttachControl(FourCC("bSar"), hRight_);
-  AttachControl(FourCC("bSat"), vTop_);
-  AttachControl(FourCC("bSam"), vMiddle_);
-  AttachControl(FourCC("bSab"), vBottom_);
-  AttachControl(FourCC("cAld"), alignToDoc_);
-  AttachControl(FourCC("rRot"), rotate_);
-  AttachControl(FourCC("rSkw"), skew_);
-  AttachControl(FourCC("eRot"), angle_);
-  AttachControl(FourCC("eSk0"), skew0_);
-  AttachControl(FourCC("eSk1"), skew1_);
+  AttachControl(display_page::kUseDisplay, useDisplay_);
+  AttachControl(display_page::kDisplayPreview, preview_);
+  AttachControl(display_page::kDisplayName, name_);
+  AttachControl(display_page::kDisplayWidth, width_);
+  AttachControl(display_page::kDisplayHeight, height_);
+  AttachControl(display_page::kDisplayX, x_);
+  AttachControl(display_page::kDisplayY, y_);
+  AttachControl(display_page::kDisplayAlignLeft, hLeft_);
+  AttachControl(display_page::kDisplayAlignCenter, hCenter_);
+  AttachControl(display_page::kDisplayAlignRight, hRight_);
+  AttachControl(display_page::kDisplayAlignTop, vTop_);
+  AttachControl(display_page::kDisplayAlignMiddle, vMiddle_);
+  AttachControl(display_page::kDisplayAlignBottom, vBottom_);
+  AttachControl(display_page::kDisplayAlignToDoc, alignToDoc_);
+  AttachControl(display_page::kDisplayRotate, rotate_);
+  AttachControl(display_page::kDisplaySkew, skew_);
+  AttachControl(display_page::kDisplayAngle, angle_);
+  AttachControl(display_page::kDisplaySkew0, skew0_);
+  AttachControl(display_page::kDisplaySkew1, skew1_);
 
   PrepareFields({{&width_, EditTextField::kInteger},
                  {&height_, EditTextField::kInteger},
@@ -62,7 +61,8 @@ bool DisplayPage::OnInitDialog() {
                  {&skew1_, EditTextField::kSignedReal}});
   Alignment().SetIcons(3100, {1000, 1001, 1002, 1003, 1004, 1005});
 
-  if (GetWindowRef() != nullptr) panelParent_ = GetWindowRef()->FindControl(FourCC("uTyp"), GetDialogNumber());
+  if (GetWindowRef() != nullptr)
+    panelParent_ = GetWindowRef()->FindControl(display_page::kDisplayTypePanel, GetDialogNumber());
   if (!GetTempFilePath(previewPath_, L"loadem.swf", true)) previewPath_.clear();
   Reset();
   return true;
@@ -291,32 +291,38 @@ bool DisplayPage::OnCommand(uint32_t command, UiEvent& event) {
   (void)event;
   // The page's own buttons and the controls of a display's panel (numbered from 10000);
   // every other command is the main window's.
-  const bool own = command == FourCC("bSal") || command == FourCC("bSac") || command == FourCC("bSar") ||
-                   command == FourCC("bSat") || command == FourCC("bSam") || command == FourCC("bSab") ||
-                   command == FourCC("cAld") || command == FourCC("cDsp") || command == FourCC("rRot") ||
-                   command == FourCC("rSkw") || (command >= 10000 && command < 11000);
+  const bool own = command == display_page::kDisplayAlignLeft || command == display_page::kDisplayAlignCenter ||
+                   command == display_page::kDisplayAlignRight || command == display_page::kDisplayAlignTop ||
+                   command == display_page::kDisplayAlignMiddle || command == display_page::kDisplayAlignBottom ||
+                   command == display_page::kDisplayAlignToDoc || command == display_page::kUseDisplay ||
+                   command == display_page::kDisplayRotate || command == display_page::kDisplaySkew ||
+                   (command >= 10000 && command < 11000);
   if (!own) return false;
   if (display_ != nullptr) display_->SetChanged(false);
-  const bool align = command == FourCC("bSal") || command == FourCC("bSac") || command == FourCC("bSar") ||
-                     command == FourCC("bSat") || command == FourCC("bSam") || command == FourCC("bSab");
-  const wchar_t* name = align                                                    ? L"Display Alignment"
-                        : command == FourCC("cAld")                              ? L"Align to Document"
-                        : command == FourCC("cDsp")                              ? L"Show Display"
-                        : command == FourCC("rRot") || command == FourCC("rSkw") ? L"Display Rotation"
-                                                                                 : L"Display Settings";
+  const bool align = command == display_page::kDisplayAlignLeft || command == display_page::kDisplayAlignCenter ||
+                     command == display_page::kDisplayAlignRight || command == display_page::kDisplayAlignTop ||
+                     command == display_page::kDisplayAlignMiddle || command == display_page::kDisplayAlignBottom;
+  const wchar_t* name = align                                         ? L"Display Alignment"
+                        : command == display_page::kDisplayAlignToDoc ? L"Align to Document"
+                        : command == display_page::kUseDisplay        ? L"Show Display"
+                        : command == display_page::kDisplayRotate || command == display_page::kDisplaySkew
+                            ? L"Display Rotation"
+                            : L"Display Settings";
   EditTransaction edit(main_, project_, name);
   const bool panel = display_ != nullptr && panel_ != nullptr && panel_->HandlePanelCommand(command);
   if (!panel) {
-    if (command == FourCC("bSal") || command == FourCC("bSac") || command == FourCC("bSar")) {
+    if (command == display_page::kDisplayAlignLeft || command == display_page::kDisplayAlignCenter ||
+        command == display_page::kDisplayAlignRight) {
       OnHAlignClick(command);
-    } else if (command == FourCC("bSat") || command == FourCC("bSam") || command == FourCC("bSab")) {
+    } else if (command == display_page::kDisplayAlignTop || command == display_page::kDisplayAlignMiddle ||
+               command == display_page::kDisplayAlignBottom) {
       OnVAlignClick(command);
-    } else if (command == FourCC("cAld")) {
+    } else if (command == display_page::kDisplayAlignToDoc) {
       OnAlignToDocClick();
-    } else if (command == FourCC("cDsp")) {
+    } else if (command == display_page::kUseDisplay) {
       // The check box has toggled itself.
       OnDisplayEnabledClick();
-    } else if (command == FourCC("rRot") || command == FourCC("rSkw")) {
+    } else if (command == display_page::kDisplayRotate || command == display_page::kDisplaySkew) {
       OnRotateTypeClick(command);
     } else {
       return false;
@@ -332,24 +338,24 @@ bool DisplayPage::OnCommand(uint32_t command, UiEvent& event) {
 
 void DisplayPage::OnHAlignClick(uint32_t command) {
   if (display_ == nullptr) return;
-  hLeft_.SetSelected(command == FourCC("bSal"), true);
-  hCenter_.SetSelected(command == FourCC("bSac"), true);
-  hRight_.SetSelected(command == FourCC("bSar"), true);
-  display_->SetHAlign(command == FourCC("bSal")   ? kHAlignLeft
-                      : command == FourCC("bSac") ? kHAlignCenter
-                                                  : kHAlignRight);
+  hLeft_.SetSelected(command == display_page::kDisplayAlignLeft, true);
+  hCenter_.SetSelected(command == display_page::kDisplayAlignCenter, true);
+  hRight_.SetSelected(command == display_page::kDisplayAlignRight, true);
+  display_->SetHAlign(command == display_page::kDisplayAlignLeft     ? kHAlignLeft
+                      : command == display_page::kDisplayAlignCenter ? kHAlignCenter
+                                                                     : kHAlignRight);
   display_->AlignToDocument(project_.GetStage());
   ShowPosition();
 }
 
 void DisplayPage::OnVAlignClick(uint32_t command) {
   if (display_ == nullptr) return;
-  vTop_.SetSelected(command == FourCC("bSat"), true);
-  vMiddle_.SetSelected(command == FourCC("bSam"), true);
-  vBottom_.SetSelected(command == FourCC("bSab"), true);
-  display_->SetVAlign(command == FourCC("bSat")   ? kVAlignTop
-                      : command == FourCC("bSam") ? kVAlignCenter
-                                                  : kVAlignBottom);
+  vTop_.SetSelected(command == display_page::kDisplayAlignTop, true);
+  vMiddle_.SetSelected(command == display_page::kDisplayAlignMiddle, true);
+  vBottom_.SetSelected(command == display_page::kDisplayAlignBottom, true);
+  display_->SetVAlign(command == display_page::kDisplayAlignTop      ? kVAlignTop
+                      : command == display_page::kDisplayAlignMiddle ? kVAlignCenter
+                                                                     : kVAlignBottom);
   display_->AlignToDocument(project_.GetStage());
   ShowPosition();
 }
@@ -371,7 +377,7 @@ void DisplayPage::OnDisplayEnabledClick() {
 
 void DisplayPage::OnRotateTypeClick(uint32_t command) {
   if (display_ == nullptr) return;
-  const bool skewed = command == FourCC("rSkw");
+  const bool skewed = command == display_page::kDisplaySkew;
   rotate_.SetSelected(!skewed, true);
   skew_.SetSelected(skewed, true);
   angle_.Enable(!skewed);
