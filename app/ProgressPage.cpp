@@ -5,6 +5,7 @@
 
 #include "app/AppPreferences.h"
 #include "app/MainWindow.h"
+#include "app/ProgressPageControls.h"
 #include "app/UndoHistory.h"
 #include "host/ui/Control.h"
 #include "host/ui/Event.h"
@@ -75,29 +76,29 @@ ProgressPage::ProgressPage(MainWindow& window, PreloaderData& project) : TabPage
 ProgressPage::~ProgressPage() = default;
 
 bool ProgressPage::OnInitDialog() {
-  AttachControl(FourCC("lPrg"), list_);
-  AttachControl(FourCC("bAdd"), add_);
-  AttachControl(FourCC("bRem"), remove_);
-  AttachControl(FourCC("mPfm"), format_);
-  AttachControl(FourCC("ePfm"), text_);
-  AttachControl(FourCC("bPfo"), font_);
-  AttachControl(FourCC("bPco"), color_);
-  AttachControl(FourCC("ePal"), alpha_);
-  AttachControl(FourCC("ePtx"), x_);
-  AttachControl(FourCC("ePty"), y_);
-  AttachControl(FourCC("cPad"), alignToDoc_);
-  AttachControl(FourCC("bPal"), left_);
-  AttachControl(FourCC("bPac"), center_);
-  AttachControl(FourCC("bPar"), right_);
-  AttachControl(FourCC("bPat"), top_);
-  AttachControl(FourCC("bPam"), middle_);
-  AttachControl(FourCC("bPab"), bottom_);
-  AttachControl(FourCC("ePle"), leading_);
-  AttachControl(FourCC("rRot"), rotate_);
-  AttachControl(FourCC("rSkw"), skew_);
-  AttachControl(FourCC("eRot"), rotation_);
-  AttachControl(FourCC("eSk0"), skew0_);
-  AttachControl(FourCC("eSk1"), skew1_);
+  AttachControl(progress_page::kProgressList, list_);
+  AttachControl(progress_page::kProgressAdd, add_);
+  AttachControl(progress_page::kProgressRemove, remove_);
+  AttachControl(progress_page::kProgressFormat, format_);
+  AttachControl(progress_page::kProgressText, text_);
+  AttachControl(progress_page::kProgressFont, font_);
+  AttachControl(progress_page::kProgressColor, color_);
+  AttachControl(progress_page::kProgressAlpha, alpha_);
+  AttachControl(progress_page::kProgressX, x_);
+  AttachControl(progress_page::kProgressY, y_);
+  AttachControl(progress_page::kProgressAlignToDoc, alignToDoc_);
+  AttachControl(progress_page::kProgressLeft, left_);
+  AttachControl(progress_page::kProgressCenter, center_);
+  AttachControl(progress_page::kProgressRight, right_);
+  AttachControl(progress_page::kProgressTop, top_);
+  AttachControl(progress_page::kProgressMiddle, middle_);
+  AttachControl(progress_page::kProgressBottom, bottom_);
+  AttachControl(progress_page::kProgressLeading, leading_);
+  AttachControl(progress_page::kProgressRotate, rotate_);
+  AttachControl(progress_page::kProgressSkew, skew_);
+  AttachControl(progress_page::kProgressRotation, rotation_);
+  AttachControl(progress_page::kProgressSkew0, skew0_);
+  AttachControl(progress_page::kProgressSkew1, skew1_);
 
   PrepareFields({{&text_, EditTextField::kAnything},
                  {&alpha_, EditTextField::kInteger},
@@ -352,29 +353,32 @@ void ProgressPage::OnFontChosen(const PlatformFont& font, void* page) {
 
 bool ProgressPage::OnCommand(uint32_t command, UiEvent& event) {
   (void)event;
-  if (command == FourCC("bAdd")) {
+  if (command == progress_page::kProgressAdd) {
     AddMessage();
     return true;
   }
-  if (command == FourCC("bRem")) {
+  if (command == progress_page::kProgressRemove) {
     RemoveMessage();
     return true;
   }
-  if (command == FourCC("lPrg")) return true;
-  const bool choice = command == FourCC("bPco") || command == FourCC("cPad") || command == FourCC("mPfm") ||
-                      command == FourCC("rRot") || command == FourCC("rSkw") || command == FourCC("bPal") ||
-                      command == FourCC("bPac") || command == FourCC("bPar") || command == FourCC("bPat") ||
-                      command == FourCC("bPam") || command == FourCC("bPab");
+  if (command == progress_page::kProgressList) return true;
+  const bool choice = command == progress_page::kProgressColor || command == progress_page::kProgressAlignToDoc ||
+                      command == progress_page::kProgressFormat || command == progress_page::kProgressRotate ||
+                      command == progress_page::kProgressSkew || command == progress_page::kProgressLeft ||
+                      command == progress_page::kProgressCenter || command == progress_page::kProgressRight ||
+                      command == progress_page::kProgressTop || command == progress_page::kProgressMiddle ||
+                      command == progress_page::kProgressBottom;
   if (!choice) return false;
   ProgressMessage* m = selection_;
   if (m == nullptr) return true;
-  const wchar_t* name = command == FourCC("mPfm")                                ? L"Progress Format"
-                        : command == FourCC("bPco")                              ? L"Text Color"
-                        : command == FourCC("rRot") || command == FourCC("rSkw") ? L"Message Rotation"
-                        : command == FourCC("cPad")                              ? L"Align to Document"
-                                                                                 : L"Message Alignment";
+  const wchar_t* name = command == progress_page::kProgressFormat  ? L"Progress Format"
+                        : command == progress_page::kProgressColor ? L"Text Color"
+                        : command == progress_page::kProgressRotate || command == progress_page::kProgressSkew
+                            ? L"Message Rotation"
+                        : command == progress_page::kProgressAlignToDoc ? L"Align to Document"
+                                                                        : L"Message Alignment";
   EditTransaction edit(main_, project_, name);
-  if (command == FourCC("mPfm")) {
+  if (command == progress_page::kProgressFormat) {
     const int index = format_.GetSelectedItem();
     // A popup with no entry chosen changes nothing.
     if (index < 0 || static_cast<size_t>(index) >= templates_.size()) return true;
@@ -382,17 +386,17 @@ bool ProgressPage::OnCommand(uint32_t command, UiEvent& event) {
     text_.Enable(index == 0);
     StoreSelection();
     FillList();
-  } else if (command == FourCC("bPco")) {
+  } else if (command == progress_page::kProgressColor) {
     m->SetColor(color_.GetColor());
-  } else if (command == FourCC("rRot") || command == FourCC("rSkw")) {
-    const bool skew = command == FourCC("rSkw");
+  } else if (command == progress_page::kProgressRotate || command == progress_page::kProgressSkew) {
+    const bool skew = command == progress_page::kProgressSkew;
     skew_.SetSelected(skew, true);
     rotate_.SetSelected(!skew, true);
     rotation_.Enable(!skew);
     skew0_.Enable(skew);
     skew1_.Enable(skew);
     m->SetRotateType(skew ? kRotateSkew : kRotateNormal);
-  } else if (command == FourCC("cPad")) {
+  } else if (command == progress_page::kProgressAlignToDoc) {
     const bool on = alignToDoc_.IsChecked();
     m->SetAlignToDoc(on);
     const int32_t before = PeekModificationCount();
@@ -403,8 +407,8 @@ bool ProgressPage::OnCommand(uint32_t command, UiEvent& event) {
   } else {
     RadioButton* horizontal[] = {&left_, &center_, &right_};
     RadioButton* vertical[] = {&top_, &middle_, &bottom_};
-    const uint32_t hs[] = {FourCC("bPal"), FourCC("bPac"), FourCC("bPar")};
-    const uint32_t vs[] = {FourCC("bPat"), FourCC("bPam"), FourCC("bPab")};
+    const uint32_t hs[] = {progress_page::kProgressLeft, progress_page::kProgressCenter, progress_page::kProgressRight};
+    const uint32_t vs[] = {progress_page::kProgressTop, progress_page::kProgressMiddle, progress_page::kProgressBottom};
     for (int i = 0; i < 3; ++i) {
       if (command == hs[i]) {
         for (int j = 0; j < 3; ++j) horizontal[j]->SetSelected(i == j, true);
