@@ -5,6 +5,7 @@
 
 #include "app/AppPreferences.h"
 #include "app/MainWindow.h"
+#include "app/MessagePageControls.h"
 #include "app/UndoHistory.h"
 #include "host/ui/Control.h"
 #include "host/ui/Event.h"
@@ -54,37 +55,37 @@ MessagePage::MessagePage(MainWindow& window, PreloaderData& project) : TabPage(w
 MessagePage::~MessagePage() = default;
 
 bool MessagePage::OnInitDialog() {
-  AttachControl(FourCC("lMsg"), list_);
-  AttachControl(FourCC("bAdd"), add_);
-  AttachControl(FourCC("bRem"), remove_);
-  AttachControl(FourCC("eTxt"), text_);
-  AttachControl(FourCC("bFnt"), font_);
-  AttachControl(FourCC("bFco"), color_);
-  AttachControl(FourCC("eAlp"), alpha_);
-  AttachControl(FourCC("eTxx"), x_);
-  AttachControl(FourCC("eTxy"), y_);
-  AttachControl(FourCC("cAld"), alignToDoc_);
-  AttachControl(FourCC("bHal"), hLeft_);
-  AttachControl(FourCC("bHac"), hCenter_);
-  AttachControl(FourCC("bHar"), hRight_);
-  AttachControl(FourCC("bVat"), vTop_);
-  AttachControl(FourCC("bVac"), vCenter_);
-  AttachControl(FourCC("bVab"), vBottom_);
-  AttachControl(FourCC("eTrk"), tracking_);
-  AttachControl(FourCC("eLed"), leading_);
-  AttachControl(FourCC("mTfx"), effect_);
-  AttachControl(FourCC("bTfx"), effectProperties_);
-  AttachControl(FourCC("mStr"), startType_);
-  AttachControl(FourCC("eStr"), start_);
-  AttachControl(FourCC("sStr"), startUnit_);
-  AttachControl(FourCC("mEnd"), endType_);
-  AttachControl(FourCC("eEnd"), end_);
-  AttachControl(FourCC("sEnd"), endUnit_);
-  AttachControl(FourCC("rRot"), rotate_);
-  AttachControl(FourCC("rSkw"), skew_);
-  AttachControl(FourCC("eRot"), rotation_);
-  AttachControl(FourCC("eSk0"), skew0_);
-  AttachControl(FourCC("eSk1"), skew1_);
+  AttachControl(message_page::kMessageList, list_);
+  AttachControl(message_page::kAddMessage, add_);
+  AttachControl(message_page::kRemoveMessage, remove_);
+  AttachControl(message_page::kMessageText, text_);
+  AttachControl(message_page::kMessageFont, font_);
+  AttachControl(message_page::kMessageColor, color_);
+  AttachControl(message_page::kMessageAlpha, alpha_);
+  AttachControl(message_page::kMessageX, x_);
+  AttachControl(message_page::kMessageY, y_);
+  AttachControl(message_page::kMessageAlignToStage, alignToDoc_);
+  AttachControl(message_page::kMessageAlignHal, hLeft_);
+  AttachControl(message_page::kMessageAlignHac, hCenter_);
+  AttachControl(message_page::kMessageAlignHar, hRight_);
+  AttachControl(message_page::kMessageAlignVat, vTop_);
+  AttachControl(message_page::kMessageAlignVac, vCenter_);
+  AttachControl(message_page::kMessageAlignVab, vBottom_);
+  AttachControl(message_page::kMessageTracking, tracking_);
+  AttachControl(message_page::kMessageLeading, leading_);
+  AttachControl(message_page::kMessageEffect, effect_);
+  AttachControl(message_page::kMessageEffectProperties, effectProperties_);
+  AttachControl(message_page::kMessageStartType, startType_);
+  AttachControl(message_page::kMessageStart, start_);
+  AttachControl(message_page::kMessageStartUnit, startUnit_);
+  AttachControl(message_page::kMessageEndType, endType_);
+  AttachControl(message_page::kMessageEnd, end_);
+  AttachControl(message_page::kMessageEndUnit, endUnit_);
+  AttachControl(message_page::kMessageRotate, rotate_);
+  AttachControl(message_page::kMessageSkew, skew_);
+  AttachControl(message_page::kMessageRotation, rotation_);
+  AttachControl(message_page::kMessageSkew0, skew0_);
+  AttachControl(message_page::kMessageSkew1, skew1_);
 
   PrepareFields({{&text_, EditTextField::kAnything},
                  {&alpha_, EditTextField::kInteger},
@@ -434,41 +435,45 @@ bool MessagePage::StoreSelection() {
 // --- commands ---
 
 bool MessagePage::OnCommand(uint32_t command, UiEvent&) {
-  if (command == FourCC("bAdd")) {
+  if (command == message_page::kAddMessage) {
     AddMessage();
     return true;
   }
-  if (command == FourCC("bRem")) {
+  if (command == message_page::kRemoveMessage) {
     RemoveMessage();
     return true;
   }
-  if (command == FourCC("bTfx")) {
+  if (command == message_page::kMessageEffectProperties) {
     ShowEffectProperties();
     return true;
   }
-  if (command == FourCC("lMsg")) return true;
-  const bool choice = command == FourCC("mTfx") || command == FourCC("mStr") || command == FourCC("mEnd") ||
-                      command == FourCC("cAld") || command == FourCC("bHal") || command == FourCC("bHac") ||
-                      command == FourCC("bHar") || command == FourCC("bVat") || command == FourCC("bVac") ||
-                      command == FourCC("bVab") || command == FourCC("rRot") || command == FourCC("rSkw") ||
-                      command == FourCC("bFco");
+  if (command == message_page::kMessageList) return true;
+  const bool choice = command == message_page::kMessageEffect || command == message_page::kMessageStartType ||
+                      command == message_page::kMessageEndType || command == message_page::kMessageAlignToStage ||
+                      command == message_page::kMessageAlignHal || command == message_page::kMessageAlignHac ||
+                      command == message_page::kMessageAlignHar || command == message_page::kMessageAlignVat ||
+                      command == message_page::kMessageAlignVac || command == message_page::kMessageAlignVab ||
+                      command == message_page::kMessageRotate || command == message_page::kMessageSkew ||
+                      command == message_page::kMessageColor;
   if (!choice) return false;
   if (selection_ == nullptr) return true;
-  const bool align = command == FourCC("bHal") || command == FourCC("bHac") || command == FourCC("bHar") ||
-                     command == FourCC("bVat") || command == FourCC("bVac") || command == FourCC("bVab");
-  const wchar_t* name = command == FourCC("mTfx")                                ? L"Text Effect"
-                        : command == FourCC("mStr") || command == FourCC("mEnd") ? L"Message Timing"
-                        : command == FourCC("cAld")                              ? L"Align to Document"
-                        : align                                                  ? L"Message Alignment"
-                        : command == FourCC("bFco")                              ? L"Text Color"
-                                                                                 : L"Message Rotation";
+  const bool align = command == message_page::kMessageAlignHal || command == message_page::kMessageAlignHac ||
+                     command == message_page::kMessageAlignHar || command == message_page::kMessageAlignVat ||
+                     command == message_page::kMessageAlignVac || command == message_page::kMessageAlignVab;
+  const wchar_t* name = command == message_page::kMessageEffect ? L"Text Effect"
+                        : command == message_page::kMessageStartType || command == message_page::kMessageEndType
+                            ? L"Message Timing"
+                        : command == message_page::kMessageAlignToStage ? L"Align to Document"
+                        : align                                         ? L"Message Alignment"
+                        : command == message_page::kMessageColor        ? L"Text Color"
+                                                                        : L"Message Rotation";
   EditTransaction edit(main_, project_, name);
   LoadMessage& m = *selection_;
-  if (command == FourCC("mTfx")) {
+  if (command == message_page::kMessageEffect) {
     // Nothing chosen (-1) changes nothing.
     if (TextEffect* effect = project_.GetTextEffectLibrary().Get(effect_.GetSelectedItem())) m.SetTextEffect(effect);
     EnableEffectProperties();
-  } else if (command == FourCC("mStr")) {
+  } else if (command == message_page::kMessageStartType) {
     const int item = startType_.GetSelectedItem();
     if (item < 0) return true;
     FillEndMenu(item == 0 ? kStartTime : kStartPercent);
@@ -482,7 +487,7 @@ bool MessagePage::OnCommand(uint32_t command, UiEvent&) {
     endType_.SelectItem(0);
     EnableEndField(false);
     m.SetEndType(kEndDone);
-  } else if (command == FourCC("mEnd")) {
+  } else if (command == message_page::kMessageEndType) {
     const int item = endType_.GetSelectedItem();
     if (item < 0) return true;
     if (item == 0) {
@@ -494,22 +499,22 @@ bool MessagePage::OnCommand(uint32_t command, UiEvent&) {
       m.SetEndType(byTime ? kEndTime : kEndPercent);
       if (!Edited(end_)) Shown(end_, byTime ? MillisecondsAsSeconds(m.GetEndTime()) : Whole(m.GetEndPercent()));
     }
-  } else if (command == FourCC("rRot") || command == FourCC("rSkw")) {
-    const bool skewed = command == FourCC("rSkw");
+  } else if (command == message_page::kMessageRotate || command == message_page::kMessageSkew) {
+    const bool skewed = command == message_page::kMessageSkew;
     rotate_.SetSelected(!skewed, true);
     skew_.SetSelected(skewed, true);
     rotation_.Enable(!skewed);
     skew0_.Enable(skewed);
     skew1_.Enable(skewed);
     m.SetRotateType(skewed ? kRotateSkew : kRotateNormal);
-  } else if (command == FourCC("cAld")) {
+  } else if (command == message_page::kMessageAlignToStage) {
     const int32_t before = project_.GetModificationCount(false);
     m.SetAlignToDoc(alignToDoc_.IsChecked());
     m.AlignToDocument(project_.GetStage());
     x_.Enable(!alignToDoc_.IsChecked());
     y_.Enable(!alignToDoc_.IsChecked());
     if (project_.GetModificationCount(false) != before) ShowPosition();
-  } else if (command == FourCC("bFco")) {
+  } else if (command == message_page::kMessageColor) {
     m.SetColor(color_.GetColor());
   } else {
     Align(command);
@@ -520,14 +525,19 @@ bool MessagePage::OnCommand(uint32_t command, UiEvent&) {
 void MessagePage::Align(uint32_t command) {
   LoadMessage& m = *selection_;
   const int32_t before = project_.GetModificationCount(false);
-  if (command == FourCC("bHal") || command == FourCC("bHac") || command == FourCC("bHar")) {
-    const HAlign h = command == FourCC("bHal") ? kHAlignLeft : command == FourCC("bHac") ? kHAlignCenter : kHAlignRight;
+  if (command == message_page::kMessageAlignHal || command == message_page::kMessageAlignHac ||
+      command == message_page::kMessageAlignHar) {
+    const HAlign h = command == message_page::kMessageAlignHal   ? kHAlignLeft
+                     : command == message_page::kMessageAlignHac ? kHAlignCenter
+                                                                 : kHAlignRight;
     hLeft_.SetSelected(h == kHAlignLeft, true);
     hCenter_.SetSelected(h == kHAlignCenter, true);
     hRight_.SetSelected(h == kHAlignRight, true);
     m.SetHAlign(h);
   } else {
-    const VAlign v = command == FourCC("bVat") ? kVAlignTop : command == FourCC("bVac") ? kVAlignCenter : kVAlignBottom;
+    const VAlign v = command == message_page::kMessageAlignVat   ? kVAlignTop
+                     : command == message_page::kMessageAlignVac ? kVAlignCenter
+                                                                 : kVAlignBottom;
     vTop_.SetSelected(v == kVAlignTop, true);
     vCenter_.SetSelected(v == kVAlignCenter, true);
     vBottom_.SetSelected(v == kVAlignBottom, true);
