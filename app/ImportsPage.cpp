@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "app/AppPreferences.h"
+#include "app/ImportsPageControls.h"
 #include "app/MainWindow.h"
 #include "app/UndoHistory.h"
 #include "host/Locale.h"
@@ -85,38 +86,38 @@ ImportsPage::ImportsPage(MainWindow& window, PreloaderData& project) : TabPage(w
 ImportsPage::~ImportsPage() = default;
 
 bool ImportsPage::OnInitDialog() {
-  AttachControl(FourCC("lImp"), list_);
-  AttachControl(FourCC("bAdd"), add_);
-  AttachControl(FourCC("bRem"), remove_);
-  AttachControl(FourCC("ePth"), path_);
-  AttachControl(FourCC("cEmb"), embed_);
-  AttachControl(FourCC("eQul"), quality_);
-  AttachControl(FourCC("sQul"), qualityLabel_);
-  AttachControl(FourCC("mExp"), exportType_);
-  AttachControl(FourCC("sExp"), exportLabel_);
-  AttachControl(FourCC("cBsh"), bitmapShift_);
-  AttachControl(FourCC("eWds"), startWidth_);
-  AttachControl(FourCC("eWdx"), widthScale_);
-  AttachControl(FourCC("eWdf"), finalWidth_);
-  AttachControl(FourCC("eHes"), startHeight_);
-  AttachControl(FourCC("eHex"), heightScale_);
-  AttachControl(FourCC("eHef"), finalHeight_);
-  AttachControl(FourCC("eImx"), x_);
-  AttachControl(FourCC("eImy"), y_);
-  AttachControl(FourCC("cAld"), alignToDoc_);
-  AttachControl(FourCC("bHal"), left_);
-  AttachControl(FourCC("bHac"), center_);
-  AttachControl(FourCC("bHar"), right_);
-  AttachControl(FourCC("bVat"), top_);
-  AttachControl(FourCC("bVac"), middle_);
-  AttachControl(FourCC("bVab"), bottom_);
-  AttachControl(FourCC("bBrw"), browse_);
-  AttachControl(FourCC("mStr"), startType_);
-  AttachControl(FourCC("eStr"), start_);
-  AttachControl(FourCC("sStr"), startUnit_);
-  AttachControl(FourCC("mEnd"), endType_);
-  AttachControl(FourCC("eEnd"), end_);
-  AttachControl(FourCC("sEnd"), endUnit_);
+  AttachControl(imports_page::kImportsList, list_);
+  AttachControl(imports_page::kImportsAdd, add_);
+  AttachControl(imports_page::kImportsRemove, remove_);
+  AttachControl(imports_page::kImportsPath, path_);
+  AttachControl(imports_page::kImportsEmbed, embed_);
+  AttachControl(imports_page::kImportsQuality, quality_);
+  AttachControl(imports_page::kImportsQualityLabel, qualityLabel_);
+  AttachControl(imports_page::kImportsExportType, exportType_);
+  AttachControl(imports_page::kImportsExportLabel, exportLabel_);
+  AttachControl(imports_page::kImportsBitmapShift, bitmapShift_);
+  AttachControl(imports_page::kImportsStartWidth, startWidth_);
+  AttachControl(imports_page::kImportsWidthScale, widthScale_);
+  AttachControl(imports_page::kImportsFinalWidth, finalWidth_);
+  AttachControl(imports_page::kImportsStartHeight, startHeight_);
+  AttachControl(imports_page::kImportsHeightScale, heightScale_);
+  AttachControl(imports_page::kImportsFinalHeight, finalHeight_);
+  AttachControl(imports_page::kImportsX, x_);
+  AttachControl(imports_page::kImportsY, y_);
+  AttachControl(imports_page::kImportsAlignToDoc, alignToDoc_);
+  AttachControl(imports_page::kImportsLeft, left_);
+  AttachControl(imports_page::kImportsCenter, center_);
+  AttachControl(imports_page::kImportsRight, right_);
+  AttachControl(imports_page::kImportsTop, top_);
+  AttachControl(imports_page::kImportsMiddle, middle_);
+  AttachControl(imports_page::kImportsBottom, bottom_);
+  AttachControl(imports_page::kImportsBrowse, browse_);
+  AttachControl(imports_page::kImportsStartType, startType_);
+  AttachControl(imports_page::kImportsStart, start_);
+  AttachControl(imports_page::kImportsStartUnit, startUnit_);
+  AttachControl(imports_page::kImportsEndType, endType_);
+  AttachControl(imports_page::kImportsEnd, end_);
+  AttachControl(imports_page::kImportsEndUnit, endUnit_);
 
   PrepareFields({{&path_, EditTextField::kAnything},
                  {&quality_, EditTextField::kSignedInteger},
@@ -492,13 +493,13 @@ void ImportsPage::RemoveImport() {
 
 bool ImportsPage::OnCommand(uint32_t command, UiEvent& event) {
   (void)event;
-  if (command == FourCC("bAdd")) {
+  if (command == imports_page::kImportsAdd) {
     AddImport();
-  } else if (command == FourCC("bBrw")) {
+  } else if (command == imports_page::kImportsBrowse) {
     ChooseSource();
-  } else if (command == FourCC("bRem")) {
+  } else if (command == imports_page::kImportsRemove) {
     RemoveImport();
-  } else if (command == FourCC("lImp")) {
+  } else if (command == imports_page::kImportsList) {
     // The list tells its selection through its own signal.
   } else {
     return OnChoice(command);
@@ -507,50 +508,52 @@ bool ImportsPage::OnCommand(uint32_t command, UiEvent& event) {
 }
 
 bool ImportsPage::OnChoice(uint32_t command) {
-  const uint32_t horizontal[] = {FourCC("bHal"), FourCC("bHac"), FourCC("bHar")};
-  const uint32_t vertical[] = {FourCC("bVat"), FourCC("bVac"), FourCC("bVab")};
+  const uint32_t horizontal[] = {imports_page::kImportsLeft, imports_page::kImportsCenter, imports_page::kImportsRight};
+  const uint32_t vertical[] = {imports_page::kImportsTop, imports_page::kImportsMiddle, imports_page::kImportsBottom};
   int hIndex = -1, vIndex = -1;
   for (int i = 0; i < 3; ++i) {
     if (command == horizontal[i]) hIndex = i;
     if (command == vertical[i]) vIndex = i;
   }
-  const bool known = hIndex >= 0 || vIndex >= 0 || command == FourCC("cAld") || command == FourCC("cBsh") ||
-                     command == FourCC("cEmb") || command == FourCC("mEnd") || command == FourCC("mExp") ||
-                     command == FourCC("mStr");
+  const bool known = hIndex >= 0 || vIndex >= 0 || command == imports_page::kImportsAlignToDoc ||
+                     command == imports_page::kImportsBitmapShift || command == imports_page::kImportsEmbed ||
+                     command == imports_page::kImportsEndType || command == imports_page::kImportsExportType ||
+                     command == imports_page::kImportsStartType;
   if (!known) return false;
   ImportItem* item = selection_;
 
   // The picture settings show and hide with or without an import.
-  if (command == FourCC("cEmb") || command == FourCC("mExp")) {
+  if (command == imports_page::kImportsEmbed || command == imports_page::kImportsExportType) {
     const int exportIndex = exportType_.GetSelectedItem();
     // A popup with no entry chosen changes nothing.
-    if (command == FourCC("mExp") && exportIndex < 0) return true;
+    if (command == imports_page::kImportsExportType && exportIndex < 0) return true;
     const bool embedded = embed_.IsChecked();
     const bool jpeg = exportIndex == kImportJpeg;
     qualityLabel_.Show(embedded && jpeg);
     quality_.Show(embedded && jpeg);
-    if (command == FourCC("cEmb")) {
+    if (command == imports_page::kImportsEmbed) {
       exportType_.Show(embedded);
       exportLabel_.Show(embedded);
       bitmapShift_.Show(embedded);
     }
     if (item == nullptr) return true;
     EditTransaction edit(main_, project_, L"Image Export");
-    if (command == FourCC("cEmb"))
+    if (command == imports_page::kImportsEmbed)
       item->SetEmbedImage(embedded);
     else
       item->SetExportImageType(static_cast<ImportImageType>(exportIndex));
     return true;
   }
   if (item == nullptr) return true;
-  const wchar_t* name = command == FourCC("cBsh")                                ? L"Adjust Bitmap Shift"
-                        : command == FourCC("mStr") || command == FourCC("mEnd") ? L"Import Timing"
-                        : command == FourCC("cAld")                              ? L"Align to Document"
-                                                                                 : L"Import Alignment";
+  const wchar_t* name = command == imports_page::kImportsBitmapShift ? L"Adjust Bitmap Shift"
+                        : command == imports_page::kImportsStartType || command == imports_page::kImportsEndType
+                            ? L"Import Timing"
+                        : command == imports_page::kImportsAlignToDoc ? L"Align to Document"
+                                                                      : L"Import Alignment";
   EditTransaction edit(main_, project_, name);
-  if (command == FourCC("cBsh")) {
+  if (command == imports_page::kImportsBitmapShift) {
     item->SetAdjustBitmapShift(bitmapShift_.IsChecked());
-  } else if (command == FourCC("mStr")) {
+  } else if (command == imports_page::kImportsStartType) {
     const int index = startType_.GetSelectedItem();
     if (index < 0) return true;
     const bool byTime = index == 0;
@@ -563,7 +566,7 @@ bool ImportsPage::OnChoice(uint32_t command) {
     end_.Disable();
     endUnit_.Clear(true);
     item->SetEndType(kEndDone);
-  } else if (command == FourCC("mEnd")) {
+  } else if (command == imports_page::kImportsEndType) {
     const int index = endType_.GetSelectedItem();
     if (index < 0) return true;
     const bool byTime = item->GetStartType() != kStartPercent;
@@ -581,7 +584,7 @@ bool ImportsPage::OnChoice(uint32_t command) {
       else
         end_.SetInt(item->GetEndPercent(), true);
     }
-  } else if (command == FourCC("cAld")) {
+  } else if (command == imports_page::kImportsAlignToDoc) {
     const bool on = alignToDoc_.IsChecked();
     item->SetAlignToDoc(on);
     const int32_t before = PeekModificationCount();
