@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "app/AppPreferences.h"
+#include "app/CommandTable.h"
 #include "app/Commands.h"
 #include "app/MainWindowControls.h"
 #include "app/PictureWindows.h"
@@ -187,48 +188,40 @@ bool MainWindow::OnCommand(uint32_t command, UiEvent& event) {
     if (read) AddRecentMovie(chosen);
     return true;
   }
-  if (command == commands::kAbout) {
-    ShowAbout();
-  } else if (command == commands::kCopy || command == commands::kCut || command == commands::kPaste ||
-             command == commands::kSelectAll) {
-    // On the focused field; without one the command does nothing.
-    using host::ui::TextEdit;
-    host::ui::EditFocusedText(command == commands::kCopy    ? TextEdit::kCopy
-                              : command == commands::kCut   ? TextEdit::kCut
-                              : command == commands::kPaste ? TextEdit::kPaste
-                                                            : TextEdit::kSelectAll);
-  } else if (command == commands::kHelp) {
-    // The desktop may have nothing that opens the page: the user is told where it is.
-    if (!ShowHelpPage())
-      ui::ShowMessageBoxById(GetWindowRef(), ui::kStyleCaution | ui::kStyleOk, kHelpHeading, kHelpText,
-                             {std::wstring(GetHelpBookPath())});
-  } else if (command == commands::kExportFla) {
-    OnExportFla();
-  } else if (command == commands::kBuild) {
-    OnBuildSwf();
-  } else if (command == commands::kPalette) {
-    palette_.Show(true);
-  } else if (command == commands::kPreview) {
-    OnPreview();
-  } else if (command == commands::kNew) {
-    OnNew();
-  } else if (command == commands::kOpen) {
-    OnOpen();
-  } else if (command == commands::kPrefs) {
-    ShowPreferences();
-  } else if (command == commands::kQuit) {
-    OnQuit();
-  } else if (command == commands::kRedo) {
-    OnRedo();
-  } else if (command == commands::kSave) {
-    OnSave();
-  } else if (command == commands::kSaveAs) {
-    OnSaveAs();
-  } else if (command == commands::kUndo) {
-    OnUndo();
-  } else {
-    return false;
-  }
+  using host::ui::TextEdit;
+  static constexpr struct {
+    uint32_t command;
+    void (*run)(MainWindow& window);
+  } kCommands[] = {
+      {commands::kNew, [](MainWindow& w) { w.OnNew(); }},
+      {commands::kOpen, [](MainWindow& w) { w.OnOpen(); }},
+      {commands::kSave, [](MainWindow& w) { w.OnSave(); }},
+      {commands::kSaveAs, [](MainWindow& w) { w.OnSaveAs(); }},
+      {commands::kBuild, [](MainWindow& w) { w.OnBuildSwf(); }},
+      {commands::kExportFla, [](MainWindow& w) { w.OnExportFla(); }},
+      {commands::kPreview, [](MainWindow& w) { w.OnPreview(); }},
+      {commands::kQuit, [](MainWindow& w) { w.OnQuit(); }},
+      {commands::kUndo, [](MainWindow& w) { w.OnUndo(); }},
+      {commands::kRedo, [](MainWindow& w) { w.OnRedo(); }},
+      // The edit commands work on the focused field; without one they do nothing.
+      {commands::kCut, [](MainWindow&) { host::ui::EditFocusedText(TextEdit::kCut); }},
+      {commands::kCopy, [](MainWindow&) { host::ui::EditFocusedText(TextEdit::kCopy); }},
+      {commands::kPaste, [](MainWindow&) { host::ui::EditFocusedText(TextEdit::kPaste); }},
+      {commands::kSelectAll, [](MainWindow&) { host::ui::EditFocusedText(TextEdit::kSelectAll); }},
+      {commands::kPrefs, [](MainWindow& w) { w.ShowPreferences(); }},
+      {commands::kPalette, [](MainWindow& w) { w.palette_.Show(true); }},
+      {commands::kHelp,
+       [](MainWindow& w) {
+         // The desktop may have nothing that opens the page: the user is told where it is.
+         if (!ShowHelpPage())
+           ui::ShowMessageBoxById(w.GetWindowRef(), ui::kStyleCaution | ui::kStyleOk, kHelpHeading, kHelpText,
+                                  {std::wstring(GetHelpBookPath())});
+       }},
+      {commands::kAbout, [](MainWindow& w) { w.ShowAbout(); }},
+  };
+  const auto* row = FindCommand(kCommands, command);
+  if (row == nullptr) return false;
+  row->run(*this);
   return true;
 }
 
