@@ -63,6 +63,9 @@ struct AlignmentButtons {
 
   // Selects the buttons of the alignment; a value none of them names shows as left or top.
   void Show(int32_t h, int32_t v) const;
+  // Selects the one button of the alignment across, or down.
+  void ShowAcross(HAlign h) const;
+  void ShowDown(VAlign v) const;
   HAlign ChosenHAlign() const;
   VAlign ChosenVAlign() const;
   // Puts the icons firstIcon to firstIcon + 5 on the buttons in the order above, with the keys
