@@ -7,6 +7,7 @@
 
 #include "app/AppPreferences.h"
 #include "app/BackgroundImageDialog.h"
+#include "app/CommandTable.h"
 #include "app/DocumentPageControls.h"
 #include "app/MainWindow.h"
 #include "app/UndoHistory.h"
@@ -305,60 +306,80 @@ int32_t DocumentPage::SecondsToMilliseconds(double seconds) {
 
 bool DocumentPage::OnCommand(uint32_t command, UiEvent& event) {
   (void)event;
-  if (command == document_page::kChooseTarget) {
-    ChooseTarget();
-  } else if (command == document_page::kReadTargetAgain) {
-    // Reading the movie again may change the stage: an edit like any other.
-    EditTransaction edit(main_, project_, L"Target Movie");
-    ReadTargetInfo(target_.GetTextString(), true);
-  } else if (command == document_page::kBackgroundColor) {
-    // The button's picker has run before the page sees the click.
-    EditTransaction edit(main_, project_, L"Background Color");
-    project_.SetBackgroundColor(bgColor_.GetColor());
-  } else if (command == document_page::kBackgroundImage) {
-    const bool on = bgImage_.IsChecked();
-    {
-      EditTransaction edit(main_, project_, L"Background Image");
-      project_.GetBackgroundImage().SetEnabled(on);
-    }
-    bgSettings_.Enable(on);
-  } else if (command == document_page::kBackgroundImageSettings) {
-    ShowBackgroundImageDialog();
-  } else if (command == document_page::kPreloadSimple || command == document_page::kPreloadSmart) {
-    const bool smart = command == document_page::kPreloadSmart;
-    SelectPreloadMode(smart);
-    EditTransaction edit(main_, project_, L"Preload Mode");
-    project_.SetPreloadMode(smart ? kPreloadSmart : kPreloadSimple);
-  } else if (command == document_page::kTargetExternal7 || command == document_page::kTargetExternal ||
-             command == document_page::kTargetMerge) {
-    const int type = command == document_page::kTargetExternal7  ? kTargetExternal7
-                     : command == document_page::kTargetExternal ? kTargetExternal
-                                                                 : kTargetMerge;
-    SelectTargetType(type);
-    if (type == kTargetExternal7 || type == kTargetExternal) ShowExternalTargetNotice();
-    EditTransaction edit(main_, project_, L"Target Type");
-    project_.SetTargetType(static_cast<TargetType>(type));
-  } else if (command == document_page::kLoopNoChange || command == document_page::kLoopLoop ||
-             command == document_page::kLoopNoLoop) {
-    const int type = command == document_page::kLoopNoChange ? kLoopNoChange
-                     : command == document_page::kLoopLoop   ? kLoopLoop
-                                                             : kLoopNoLoop;
-    SelectLoopType(type);
-    EditTransaction edit(main_, project_, L"Looping");
-    project_.SetTargetLoopType(static_cast<TargetLoopType>(type));
-  } else if (command == document_page::kProtectMovie) {
-    EditTransaction edit(main_, project_, L"Protect");
-    project_.SetProtect(protect_.IsChecked());
-  } else if (command == document_page::kCompressMovie) {
-    EditTransaction edit(main_, project_, L"Compress");
-    project_.SetCompress(compress_.IsChecked());
-  } else if (command == document_page::kRemovalEffect) {
-    EditTransaction edit(main_, project_, L"Removal Effect");
-    StoreRemovalEffect();
-  } else {
-    return false;
-  }
+  static constexpr struct {
+    uint32_t command;
+    void (*run)(DocumentPage& page);
+  } kCommands[] = {
+      {document_page::kChooseTarget, [](DocumentPage& p) { p.ChooseTarget(); }},
+      {document_page::kReadTargetAgain,
+       [](DocumentPage& p) {
+         // Reading the movie again may change the stage: an edit like any other.
+         EditTransaction edit(p.main_, p.project_, L"Target Movie");
+         p.ReadTargetInfo(p.target_.GetTextString(), true);
+       }},
+      {document_page::kBackgroundColor,
+       [](DocumentPage& p) {
+         // The button's picker has run before the page sees the click.
+         EditTransaction edit(p.main_, p.project_, L"Background Color");
+         p.project_.SetBackgroundColor(p.bgColor_.GetColor());
+       }},
+      {document_page::kBackgroundImage,
+       [](DocumentPage& p) {
+         const bool on = p.bgImage_.IsChecked();
+         {
+           EditTransaction edit(p.main_, p.project_, L"Background Image");
+           p.project_.GetBackgroundImage().SetEnabled(on);
+         }
+         p.bgSettings_.Enable(on);
+       }},
+      {document_page::kBackgroundImageSettings, [](DocumentPage& p) { p.ShowBackgroundImageDialog(); }},
+      {document_page::kPreloadSimple, [](DocumentPage& p) { p.ChoosePreloadMode(false); }},
+      {document_page::kPreloadSmart, [](DocumentPage& p) { p.ChoosePreloadMode(true); }},
+      {document_page::kTargetExternal7, [](DocumentPage& p) { p.ChooseTargetType(kTargetExternal7); }},
+      {document_page::kTargetExternal, [](DocumentPage& p) { p.ChooseTargetType(kTargetExternal); }},
+      {document_page::kTargetMerge, [](DocumentPage& p) { p.ChooseTargetType(kTargetMerge); }},
+      {document_page::kLoopNoChange, [](DocumentPage& p) { p.ChooseLoopType(kLoopNoChange); }},
+      {document_page::kLoopLoop, [](DocumentPage& p) { p.ChooseLoopType(kLoopLoop); }},
+      {document_page::kLoopNoLoop, [](DocumentPage& p) { p.ChooseLoopType(kLoopNoLoop); }},
+      {document_page::kProtectMovie,
+       [](DocumentPage& p) {
+         EditTransaction edit(p.main_, p.project_, L"Protect");
+         p.project_.SetProtect(p.protect_.IsChecked());
+       }},
+      {document_page::kCompressMovie,
+       [](DocumentPage& p) {
+         EditTransaction edit(p.main_, p.project_, L"Compress");
+         p.project_.SetCompress(p.compress_.IsChecked());
+       }},
+      {document_page::kRemovalEffect,
+       [](DocumentPage& p) {
+         EditTransaction edit(p.main_, p.project_, L"Removal Effect");
+         p.StoreRemovalEffect();
+       }},
+  };
+  const auto* row = FindCommand(kCommands, command);
+  if (row == nullptr) return false;
+  row->run(*this);
   return true;
+}
+
+void DocumentPage::ChoosePreloadMode(bool smart) {
+  SelectPreloadMode(smart);
+  EditTransaction edit(main_, project_, L"Preload Mode");
+  project_.SetPreloadMode(smart ? kPreloadSmart : kPreloadSimple);
+}
+
+void DocumentPage::ChooseTargetType(TargetType type) {
+  SelectTargetType(type);
+  if (type == kTargetExternal7 || type == kTargetExternal) ShowExternalTargetNotice();
+  EditTransaction edit(main_, project_, L"Target Type");
+  project_.SetTargetType(type);
+}
+
+void DocumentPage::ChooseLoopType(TargetLoopType type) {
+  SelectLoopType(type);
+  EditTransaction edit(main_, project_, L"Looping");
+  project_.SetTargetLoopType(type);
 }
 
 bool DocumentPage::OnControlChange(ControlRef hit, ControlRef previous) {

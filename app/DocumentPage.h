@@ -67,6 +67,10 @@ class DocumentPage : public TabPage {
   void SelectPreloadMode(bool smart);
   void SelectTargetType(int type);
   void SelectLoopType(int type);
+  // A radio button clicked: the buttons show the choice and the project takes it, as one edit.
+  void ChoosePreloadMode(bool smart);
+  void ChooseTargetType(TargetType type);
+  void ChooseLoopType(TargetLoopType type);
   // The removal effect of the popup (when one is selected) with the duration of 'eFxt'; false,
   // after a message and with the effect's own duration shown again, for a duration outside
   // the effect's range.
