@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/CommandTable.h"
 #include "app/DisplayPageControls.h"
 #include "app/MainWindow.h"
 #include "app/UndoHistory.h"
@@ -289,44 +290,33 @@ void DisplayPage::CountDisplayChange() {
 
 bool DisplayPage::OnCommand(uint32_t command, UiEvent& event) {
   (void)event;
-  // The page's own buttons and the controls of a display's panel (numbered from 10000);
-  // every other command is the main window's.
-  const bool own = command == display_page::kDisplayAlignLeft || command == display_page::kDisplayAlignCenter ||
-                   command == display_page::kDisplayAlignRight || command == display_page::kDisplayAlignTop ||
-                   command == display_page::kDisplayAlignMiddle || command == display_page::kDisplayAlignBottom ||
-                   command == display_page::kDisplayAlignToDoc || command == display_page::kUseDisplay ||
-                   command == display_page::kDisplayRotate || command == display_page::kDisplaySkew ||
-                   (command >= 10000 && command < 11000);
-  if (!own) return false;
+  // The page's own buttons, each as one edit of the row's name, and the controls of a
+  // display's panel (numbered from 10000); every other command is the main window's.
+  static constexpr struct {
+    uint32_t command;
+    const wchar_t* edit;
+    void (*run)(DisplayPage& page, uint32_t command);
+  } kCommands[] = {
+      {display_page::kDisplayAlignLeft, L"Display Alignment", [](DisplayPage& p, uint32_t c) { p.OnHAlignClick(c); }},
+      {display_page::kDisplayAlignCenter, L"Display Alignment", [](DisplayPage& p, uint32_t c) { p.OnHAlignClick(c); }},
+      {display_page::kDisplayAlignRight, L"Display Alignment", [](DisplayPage& p, uint32_t c) { p.OnHAlignClick(c); }},
+      {display_page::kDisplayAlignTop, L"Display Alignment", [](DisplayPage& p, uint32_t c) { p.OnVAlignClick(c); }},
+      {display_page::kDisplayAlignMiddle, L"Display Alignment", [](DisplayPage& p, uint32_t c) { p.OnVAlignClick(c); }},
+      {display_page::kDisplayAlignBottom, L"Display Alignment", [](DisplayPage& p, uint32_t c) { p.OnVAlignClick(c); }},
+      {display_page::kDisplayAlignToDoc, L"Align to Document", [](DisplayPage& p, uint32_t) { p.OnAlignToDocClick(); }},
+      // The check box has toggled itself.
+      {display_page::kUseDisplay, L"Show Display", [](DisplayPage& p, uint32_t) { p.OnDisplayEnabledClick(); }},
+      {display_page::kDisplayRotate, L"Display Rotation", [](DisplayPage& p, uint32_t c) { p.OnRotateTypeClick(c); }},
+      {display_page::kDisplaySkew, L"Display Rotation", [](DisplayPage& p, uint32_t c) { p.OnRotateTypeClick(c); }},
+  };
+  const auto* row = FindCommand(kCommands, command);
+  if (row == nullptr && !(command >= 10000 && command < 11000)) return false;
   if (display_ != nullptr) display_->SetChanged(false);
-  const bool align = command == display_page::kDisplayAlignLeft || command == display_page::kDisplayAlignCenter ||
-                     command == display_page::kDisplayAlignRight || command == display_page::kDisplayAlignTop ||
-                     command == display_page::kDisplayAlignMiddle || command == display_page::kDisplayAlignBottom;
-  const wchar_t* name = align                                         ? L"Display Alignment"
-                        : command == display_page::kDisplayAlignToDoc ? L"Align to Document"
-                        : command == display_page::kUseDisplay        ? L"Show Display"
-                        : command == display_page::kDisplayRotate || command == display_page::kDisplaySkew
-                            ? L"Display Rotation"
-                            : L"Display Settings";
-  EditTransaction edit(main_, project_, name);
+  EditTransaction edit(main_, project_, row != nullptr ? row->edit : L"Display Settings");
   const bool panel = display_ != nullptr && panel_ != nullptr && panel_->HandlePanelCommand(command);
   if (!panel) {
-    if (command == display_page::kDisplayAlignLeft || command == display_page::kDisplayAlignCenter ||
-        command == display_page::kDisplayAlignRight) {
-      OnHAlignClick(command);
-    } else if (command == display_page::kDisplayAlignTop || command == display_page::kDisplayAlignMiddle ||
-               command == display_page::kDisplayAlignBottom) {
-      OnVAlignClick(command);
-    } else if (command == display_page::kDisplayAlignToDoc) {
-      OnAlignToDocClick();
-    } else if (command == display_page::kUseDisplay) {
-      // The check box has toggled itself.
-      OnDisplayEnabledClick();
-    } else if (command == display_page::kDisplayRotate || command == display_page::kDisplaySkew) {
-      OnRotateTypeClick(command);
-    } else {
-      return false;
-    }
+    if (row == nullptr) return false;
+    row->run(*this, command);
   }
   if (display_ != nullptr && display_->IsChanged()) {
     // Storing the page clears the flag: the step is decided by what the command changed.
@@ -338,24 +328,22 @@ bool DisplayPage::OnCommand(uint32_t command, UiEvent& event) {
 
 void DisplayPage::OnHAlignClick(uint32_t command) {
   if (display_ == nullptr) return;
-  hLeft_.SetSelected(command == display_page::kDisplayAlignLeft, true);
-  hCenter_.SetSelected(command == display_page::kDisplayAlignCenter, true);
-  hRight_.SetSelected(command == display_page::kDisplayAlignRight, true);
-  display_->SetHAlign(command == display_page::kDisplayAlignLeft     ? kHAlignLeft
-                      : command == display_page::kDisplayAlignCenter ? kHAlignCenter
-                                                                     : kHAlignRight);
+  const HAlign h = command == display_page::kDisplayAlignLeft     ? kHAlignLeft
+                   : command == display_page::kDisplayAlignCenter ? kHAlignCenter
+                                                                  : kHAlignRight;
+  Alignment().ShowAcross(h);
+  display_->SetHAlign(h);
   display_->AlignToDocument(project_.GetStage());
   ShowPosition();
 }
 
 void DisplayPage::OnVAlignClick(uint32_t command) {
   if (display_ == nullptr) return;
-  vTop_.SetSelected(command == display_page::kDisplayAlignTop, true);
-  vMiddle_.SetSelected(command == display_page::kDisplayAlignMiddle, true);
-  vBottom_.SetSelected(command == display_page::kDisplayAlignBottom, true);
-  display_->SetVAlign(command == display_page::kDisplayAlignTop      ? kVAlignTop
-                      : command == display_page::kDisplayAlignMiddle ? kVAlignCenter
-                                                                     : kVAlignBottom);
+  const VAlign v = command == display_page::kDisplayAlignTop      ? kVAlignTop
+                   : command == display_page::kDisplayAlignMiddle ? kVAlignCenter
+                                                                  : kVAlignBottom;
+  Alignment().ShowDown(v);
+  display_->SetVAlign(v);
   display_->AlignToDocument(project_.GetStage());
   ShowPosition();
 }
