@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "app/AppPreferences.h"
+#include "app/CommandTable.h"
 #include "app/MainWindow.h"
 #include "app/ProgressPageControls.h"
 #include "app/UndoHistory.h"
@@ -353,76 +354,84 @@ void ProgressPage::OnFontChosen(const PlatformFont& font, void* page) {
 
 bool ProgressPage::OnCommand(uint32_t command, UiEvent& event) {
   (void)event;
-  if (command == progress_page::kProgressAdd) {
-    AddMessage();
+  // The list's buttons, then the choices that change the selected message, each as one edit of
+  // the row's name; without a selected message a choice does nothing.
+  static constexpr struct {
+    uint32_t command;
+    const wchar_t* edit;  // null: the command edits no message by itself
+    void (*run)(ProgressPage& page);
+  } kCommands[] = {
+      {progress_page::kProgressAdd, nullptr, [](ProgressPage& p) { p.AddMessage(); }},
+      {progress_page::kProgressRemove, nullptr, [](ProgressPage& p) { p.RemoveMessage(); }},
+      // The list tells its selection through its own signal.
+      {progress_page::kProgressList, nullptr, [](ProgressPage&) {}},
+      {progress_page::kProgressFormat, L"Progress Format", [](ProgressPage& p) { p.OnFormatChosen(); }},
+      {progress_page::kProgressColor, L"Text Color",
+       [](ProgressPage& p) { p.selection_->SetColor(p.color_.GetColor()); }},
+      {progress_page::kProgressRotate, L"Message Rotation", [](ProgressPage& p) { p.ChooseRotateType(false); }},
+      {progress_page::kProgressSkew, L"Message Rotation", [](ProgressPage& p) { p.ChooseRotateType(true); }},
+      {progress_page::kProgressAlignToDoc, L"Align to Document",
+       [](ProgressPage& p) {
+         const bool on = p.alignToDoc_.IsChecked();
+         p.selection_->SetAlignToDoc(on);
+         const int32_t before = PeekModificationCount();
+         p.selection_->AlignToDocument(p.project_.GetStage());
+         p.x_.Enable(!on);
+         p.y_.Enable(!on);
+         if (PeekModificationCount() != before) p.ShowPlace();
+       }},
+      {progress_page::kProgressLeft, L"Message Alignment", [](ProgressPage& p) { p.AlignAcross(kHAlignLeft); }},
+      {progress_page::kProgressCenter, L"Message Alignment", [](ProgressPage& p) { p.AlignAcross(kHAlignCenter); }},
+      {progress_page::kProgressRight, L"Message Alignment", [](ProgressPage& p) { p.AlignAcross(kHAlignRight); }},
+      {progress_page::kProgressTop, L"Message Alignment", [](ProgressPage& p) { p.AlignDown(kVAlignTop); }},
+      {progress_page::kProgressMiddle, L"Message Alignment", [](ProgressPage& p) { p.AlignDown(kVAlignCenter); }},
+      {progress_page::kProgressBottom, L"Message Alignment", [](ProgressPage& p) { p.AlignDown(kVAlignBottom); }},
+  };
+  const auto* row = FindCommand(kCommands, command);
+  if (row == nullptr) return false;
+  if (row->edit == nullptr) {
+    row->run(*this);
     return true;
   }
-  if (command == progress_page::kProgressRemove) {
-    RemoveMessage();
-    return true;
-  }
-  if (command == progress_page::kProgressList) return true;
-  const bool choice = command == progress_page::kProgressColor || command == progress_page::kProgressAlignToDoc ||
-                      command == progress_page::kProgressFormat || command == progress_page::kProgressRotate ||
-                      command == progress_page::kProgressSkew || command == progress_page::kProgressLeft ||
-                      command == progress_page::kProgressCenter || command == progress_page::kProgressRight ||
-                      command == progress_page::kProgressTop || command == progress_page::kProgressMiddle ||
-                      command == progress_page::kProgressBottom;
-  if (!choice) return false;
-  ProgressMessage* m = selection_;
-  if (m == nullptr) return true;
-  const wchar_t* name = command == progress_page::kProgressFormat  ? L"Progress Format"
-                        : command == progress_page::kProgressColor ? L"Text Color"
-                        : command == progress_page::kProgressRotate || command == progress_page::kProgressSkew
-                            ? L"Message Rotation"
-                        : command == progress_page::kProgressAlignToDoc ? L"Align to Document"
-                                                                        : L"Message Alignment";
-  EditTransaction edit(main_, project_, name);
-  if (command == progress_page::kProgressFormat) {
-    const int index = format_.GetSelectedItem();
-    // A popup with no entry chosen changes nothing.
-    if (index < 0 || static_cast<size_t>(index) >= templates_.size()) return true;
-    if (index > 0) text_.SetText(templates_[static_cast<size_t>(index)].format, true);
-    text_.Enable(index == 0);
-    StoreSelection();
-    FillList();
-  } else if (command == progress_page::kProgressColor) {
-    m->SetColor(color_.GetColor());
-  } else if (command == progress_page::kProgressRotate || command == progress_page::kProgressSkew) {
-    const bool skew = command == progress_page::kProgressSkew;
-    skew_.SetSelected(skew, true);
-    rotate_.SetSelected(!skew, true);
-    rotation_.Enable(!skew);
-    skew0_.Enable(skew);
-    skew1_.Enable(skew);
-    m->SetRotateType(skew ? kRotateSkew : kRotateNormal);
-  } else if (command == progress_page::kProgressAlignToDoc) {
-    const bool on = alignToDoc_.IsChecked();
-    m->SetAlignToDoc(on);
-    const int32_t before = PeekModificationCount();
-    m->AlignToDocument(project_.GetStage());
-    x_.Enable(!on);
-    y_.Enable(!on);
-    if (PeekModificationCount() != before) ShowPlace();
-  } else {
-    RadioButton* horizontal[] = {&left_, &center_, &right_};
-    RadioButton* vertical[] = {&top_, &middle_, &bottom_};
-    const uint32_t hs[] = {progress_page::kProgressLeft, progress_page::kProgressCenter, progress_page::kProgressRight};
-    const uint32_t vs[] = {progress_page::kProgressTop, progress_page::kProgressMiddle, progress_page::kProgressBottom};
-    for (int i = 0; i < 3; ++i) {
-      if (command == hs[i]) {
-        for (int j = 0; j < 3; ++j) horizontal[j]->SetSelected(i == j, true);
-        m->SetHAlign(static_cast<HAlign>(i));
-      } else if (command == vs[i]) {
-        for (int j = 0; j < 3; ++j) vertical[j]->SetSelected(i == j, true);
-        m->SetVAlign(static_cast<VAlign>(i));
-      }
-    }
-    const int32_t before = PeekModificationCount();
-    m->AlignToDocument(project_.GetStage());
-    if (PeekModificationCount() != before) ShowPlace();
-  }
+  if (selection_ == nullptr) return true;
+  EditTransaction edit(main_, project_, row->edit);
+  row->run(*this);
   return true;
+}
+
+void ProgressPage::OnFormatChosen() {
+  const int index = format_.GetSelectedItem();
+  // A popup with no entry chosen changes nothing.
+  if (index < 0 || static_cast<size_t>(index) >= templates_.size()) return;
+  if (index > 0) text_.SetText(templates_[static_cast<size_t>(index)].format, true);
+  text_.Enable(index == 0);
+  StoreSelection();
+  FillList();
+}
+
+void ProgressPage::ChooseRotateType(bool skew) {
+  skew_.SetSelected(skew, true);
+  rotate_.SetSelected(!skew, true);
+  rotation_.Enable(!skew);
+  skew0_.Enable(skew);
+  skew1_.Enable(skew);
+  selection_->SetRotateType(skew ? kRotateSkew : kRotateNormal);
+}
+
+void ProgressPage::AlignAcross(HAlign h) {
+  Alignment().ShowAcross(h);
+  selection_->SetHAlign(h);
+  const int32_t before = PeekModificationCount();
+  selection_->AlignToDocument(project_.GetStage());
+  if (PeekModificationCount() != before) ShowPlace();
+}
+
+void ProgressPage::AlignDown(VAlign v) {
+  Alignment().ShowDown(v);
+  selection_->SetVAlign(v);
+  const int32_t before = PeekModificationCount();
+  selection_->AlignToDocument(project_.GetStage());
+  if (PeekModificationCount() != before) ShowPlace();
 }
 
 bool ProgressPage::OnControlChange(ControlRef hit, ControlRef previous) {
