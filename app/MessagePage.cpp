@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/AppPreferences.h"
+#include "app/CommandTable.h"
 #include "app/MainWindow.h"
 #include "app/MessagePageControls.h"
 #include "app/UndoHistory.h"
@@ -435,115 +436,112 @@ bool MessagePage::StoreSelection() {
 // --- commands ---
 
 bool MessagePage::OnCommand(uint32_t command, UiEvent&) {
-  if (command == message_page::kAddMessage) {
-    AddMessage();
+  // The list's buttons, then the choices that change the selected message, each as one edit of
+  // the row's name; without a selected message a choice does nothing.
+  static constexpr struct {
+    uint32_t command;
+    const wchar_t* edit;  // null: the command edits no message by itself
+    void (*run)(MessagePage& page);
+  } kCommands[] = {
+      {message_page::kAddMessage, nullptr, [](MessagePage& p) { p.AddMessage(); }},
+      {message_page::kRemoveMessage, nullptr, [](MessagePage& p) { p.RemoveMessage(); }},
+      {message_page::kMessageEffectProperties, nullptr, [](MessagePage& p) { p.ShowEffectProperties(); }},
+      // The list tells its selection through its own signal.
+      {message_page::kMessageList, nullptr, [](MessagePage&) {}},
+      {message_page::kMessageEffect, L"Text Effect",
+       [](MessagePage& p) {
+         // Nothing chosen (-1) changes nothing.
+         if (TextEffect* effect = p.project_.GetTextEffectLibrary().Get(p.effect_.GetSelectedItem()))
+           p.selection_->SetTextEffect(effect);
+         p.EnableEffectProperties();
+       }},
+      {message_page::kMessageStartType, L"Message Timing", [](MessagePage& p) { p.OnStartTypeChosen(); }},
+      {message_page::kMessageEndType, L"Message Timing", [](MessagePage& p) { p.OnEndTypeChosen(); }},
+      {message_page::kMessageAlignToStage, L"Align to Document",
+       [](MessagePage& p) {
+         LoadMessage& m = *p.selection_;
+         const int32_t before = p.project_.GetModificationCount(false);
+         m.SetAlignToDoc(p.alignToDoc_.IsChecked());
+         m.AlignToDocument(p.project_.GetStage());
+         p.x_.Enable(!p.alignToDoc_.IsChecked());
+         p.y_.Enable(!p.alignToDoc_.IsChecked());
+         if (p.project_.GetModificationCount(false) != before) p.ShowPosition();
+       }},
+      {message_page::kMessageAlignHal, L"Message Alignment", [](MessagePage& p) { p.AlignAcross(kHAlignLeft); }},
+      {message_page::kMessageAlignHac, L"Message Alignment", [](MessagePage& p) { p.AlignAcross(kHAlignCenter); }},
+      {message_page::kMessageAlignHar, L"Message Alignment", [](MessagePage& p) { p.AlignAcross(kHAlignRight); }},
+      {message_page::kMessageAlignVat, L"Message Alignment", [](MessagePage& p) { p.AlignDown(kVAlignTop); }},
+      {message_page::kMessageAlignVac, L"Message Alignment", [](MessagePage& p) { p.AlignDown(kVAlignCenter); }},
+      {message_page::kMessageAlignVab, L"Message Alignment", [](MessagePage& p) { p.AlignDown(kVAlignBottom); }},
+      {message_page::kMessageRotate, L"Message Rotation", [](MessagePage& p) { p.ChooseRotateType(false); }},
+      {message_page::kMessageSkew, L"Message Rotation", [](MessagePage& p) { p.ChooseRotateType(true); }},
+      {message_page::kMessageColor, L"Text Color", [](MessagePage& p) { p.selection_->SetColor(p.color_.GetColor()); }},
+  };
+  const auto* row = FindCommand(kCommands, command);
+  if (row == nullptr) return false;
+  if (row->edit == nullptr) {
+    row->run(*this);
     return true;
   }
-  if (command == message_page::kRemoveMessage) {
-    RemoveMessage();
-    return true;
-  }
-  if (command == message_page::kMessageEffectProperties) {
-    ShowEffectProperties();
-    return true;
-  }
-  if (command == message_page::kMessageList) return true;
-  const bool choice = command == message_page::kMessageEffect || command == message_page::kMessageStartType ||
-                      command == message_page::kMessageEndType || command == message_page::kMessageAlignToStage ||
-                      command == message_page::kMessageAlignHal || command == message_page::kMessageAlignHac ||
-                      command == message_page::kMessageAlignHar || command == message_page::kMessageAlignVat ||
-                      command == message_page::kMessageAlignVac || command == message_page::kMessageAlignVab ||
-                      command == message_page::kMessageRotate || command == message_page::kMessageSkew ||
-                      command == message_page::kMessageColor;
-  if (!choice) return false;
   if (selection_ == nullptr) return true;
-  const bool align = command == message_page::kMessageAlignHal || command == message_page::kMessageAlignHac ||
-                     command == message_page::kMessageAlignHar || command == message_page::kMessageAlignVat ||
-                     command == message_page::kMessageAlignVac || command == message_page::kMessageAlignVab;
-  const wchar_t* name = command == message_page::kMessageEffect ? L"Text Effect"
-                        : command == message_page::kMessageStartType || command == message_page::kMessageEndType
-                            ? L"Message Timing"
-                        : command == message_page::kMessageAlignToStage ? L"Align to Document"
-                        : align                                         ? L"Message Alignment"
-                        : command == message_page::kMessageColor        ? L"Text Color"
-                                                                        : L"Message Rotation";
-  EditTransaction edit(main_, project_, name);
-  LoadMessage& m = *selection_;
-  if (command == message_page::kMessageEffect) {
-    // Nothing chosen (-1) changes nothing.
-    if (TextEffect* effect = project_.GetTextEffectLibrary().Get(effect_.GetSelectedItem())) m.SetTextEffect(effect);
-    EnableEffectProperties();
-  } else if (command == message_page::kMessageStartType) {
-    const int item = startType_.GetSelectedItem();
-    if (item < 0) return true;
-    FillEndMenu(item == 0 ? kStartTime : kStartPercent);
-    startUnit_.SetText(item == 0 ? L"seconds" : L"%", true);
-    m.SetStartType(item == 0 ? kStartTime : kStartPercent);
-    // A value the user typed stays to be stored; one the page showed gives way to the
-    // stored value of the new kind.
-    if (!Edited(start_))
-      Shown(start_, item == 0 ? MillisecondsAsSeconds(m.GetStartTime()) : Whole(m.GetStartPercent()));
-    FillList();
-    endType_.SelectItem(0);
-    EnableEndField(false);
-    m.SetEndType(kEndDone);
-  } else if (command == message_page::kMessageEndType) {
-    const int item = endType_.GetSelectedItem();
-    if (item < 0) return true;
-    if (item == 0) {
-      EnableEndField(false);
-      m.SetEndType(kEndDone);
-    } else {
-      EnableEndField(true);
-      const bool byTime = startType_.GetSelectedItem() == 0;
-      m.SetEndType(byTime ? kEndTime : kEndPercent);
-      if (!Edited(end_)) Shown(end_, byTime ? MillisecondsAsSeconds(m.GetEndTime()) : Whole(m.GetEndPercent()));
-    }
-  } else if (command == message_page::kMessageRotate || command == message_page::kMessageSkew) {
-    const bool skewed = command == message_page::kMessageSkew;
-    rotate_.SetSelected(!skewed, true);
-    skew_.SetSelected(skewed, true);
-    rotation_.Enable(!skewed);
-    skew0_.Enable(skewed);
-    skew1_.Enable(skewed);
-    m.SetRotateType(skewed ? kRotateSkew : kRotateNormal);
-  } else if (command == message_page::kMessageAlignToStage) {
-    const int32_t before = project_.GetModificationCount(false);
-    m.SetAlignToDoc(alignToDoc_.IsChecked());
-    m.AlignToDocument(project_.GetStage());
-    x_.Enable(!alignToDoc_.IsChecked());
-    y_.Enable(!alignToDoc_.IsChecked());
-    if (project_.GetModificationCount(false) != before) ShowPosition();
-  } else if (command == message_page::kMessageColor) {
-    m.SetColor(color_.GetColor());
-  } else {
-    Align(command);
-  }
+  EditTransaction edit(main_, project_, row->edit);
+  row->run(*this);
   return true;
 }
 
-void MessagePage::Align(uint32_t command) {
+void MessagePage::OnStartTypeChosen() {
   LoadMessage& m = *selection_;
-  const int32_t before = project_.GetModificationCount(false);
-  if (command == message_page::kMessageAlignHal || command == message_page::kMessageAlignHac ||
-      command == message_page::kMessageAlignHar) {
-    const HAlign h = command == message_page::kMessageAlignHal   ? kHAlignLeft
-                     : command == message_page::kMessageAlignHac ? kHAlignCenter
-                                                                 : kHAlignRight;
-    hLeft_.SetSelected(h == kHAlignLeft, true);
-    hCenter_.SetSelected(h == kHAlignCenter, true);
-    hRight_.SetSelected(h == kHAlignRight, true);
-    m.SetHAlign(h);
+  const int item = startType_.GetSelectedItem();
+  if (item < 0) return;
+  FillEndMenu(item == 0 ? kStartTime : kStartPercent);
+  startUnit_.SetText(item == 0 ? L"seconds" : L"%", true);
+  m.SetStartType(item == 0 ? kStartTime : kStartPercent);
+  // A value the user typed stays to be stored; one the page showed gives way to the
+  // stored value of the new kind.
+  if (!Edited(start_)) Shown(start_, item == 0 ? MillisecondsAsSeconds(m.GetStartTime()) : Whole(m.GetStartPercent()));
+  FillList();
+  endType_.SelectItem(0);
+  EnableEndField(false);
+  m.SetEndType(kEndDone);
+}
+
+void MessagePage::OnEndTypeChosen() {
+  LoadMessage& m = *selection_;
+  const int item = endType_.GetSelectedItem();
+  if (item < 0) return;
+  if (item == 0) {
+    EnableEndField(false);
+    m.SetEndType(kEndDone);
   } else {
-    const VAlign v = command == message_page::kMessageAlignVat   ? kVAlignTop
-                     : command == message_page::kMessageAlignVac ? kVAlignCenter
-                                                                 : kVAlignBottom;
-    vTop_.SetSelected(v == kVAlignTop, true);
-    vCenter_.SetSelected(v == kVAlignCenter, true);
-    vBottom_.SetSelected(v == kVAlignBottom, true);
-    m.SetVAlign(v);
+    EnableEndField(true);
+    const bool byTime = startType_.GetSelectedItem() == 0;
+    m.SetEndType(byTime ? kEndTime : kEndPercent);
+    if (!Edited(end_)) Shown(end_, byTime ? MillisecondsAsSeconds(m.GetEndTime()) : Whole(m.GetEndPercent()));
   }
-  m.AlignToDocument(project_.GetStage());
+}
+
+void MessagePage::ChooseRotateType(bool skewed) {
+  rotate_.SetSelected(!skewed, true);
+  skew_.SetSelected(skewed, true);
+  rotation_.Enable(!skewed);
+  skew0_.Enable(skewed);
+  skew1_.Enable(skewed);
+  selection_->SetRotateType(skewed ? kRotateSkew : kRotateNormal);
+}
+
+void MessagePage::AlignAcross(HAlign h) {
+  const int32_t before = project_.GetModificationCount(false);
+  Alignment().ShowAcross(h);
+  selection_->SetHAlign(h);
+  selection_->AlignToDocument(project_.GetStage());
+  if (project_.GetModificationCount(false) != before) ShowPosition();
+}
+
+void MessagePage::AlignDown(VAlign v) {
+  const int32_t before = project_.GetModificationCount(false);
+  Alignment().ShowDown(v);
+  selection_->SetVAlign(v);
+  selection_->AlignToDocument(project_.GetStage());
   if (project_.GetModificationCount(false) != before) ShowPosition();
 }
 
