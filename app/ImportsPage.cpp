@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "app/AppPreferences.h"
+#include "app/CommandTable.h"
 #include "app/ImportsPageControls.h"
 #include "app/MainWindow.h"
 #include "app/UndoHistory.h"
@@ -493,120 +494,127 @@ void ImportsPage::RemoveImport() {
 
 bool ImportsPage::OnCommand(uint32_t command, UiEvent& event) {
   (void)event;
-  if (command == imports_page::kImportsAdd) {
-    AddImport();
-  } else if (command == imports_page::kImportsBrowse) {
-    ChooseSource();
-  } else if (command == imports_page::kImportsRemove) {
-    RemoveImport();
-  } else if (command == imports_page::kImportsList) {
-    // The list tells its selection through its own signal.
-  } else {
-    return OnChoice(command);
+  // The list's buttons and the picture settings, then the choices that change the selected
+  // import, each as one edit of the row's name; without a selected import a choice does nothing.
+  static constexpr struct {
+    uint32_t command;
+    const wchar_t* edit;  // null: the command edits no import by itself
+    void (*run)(ImportsPage& page);
+  } kCommands[] = {
+      {imports_page::kImportsAdd, nullptr, [](ImportsPage& p) { p.AddImport(); }},
+      {imports_page::kImportsBrowse, nullptr, [](ImportsPage& p) { p.ChooseSource(); }},
+      {imports_page::kImportsRemove, nullptr, [](ImportsPage& p) { p.RemoveImport(); }},
+      // The list tells its selection through its own signal.
+      {imports_page::kImportsList, nullptr, [](ImportsPage&) {}},
+      {imports_page::kImportsEmbed, nullptr, [](ImportsPage& p) { p.OnImageExportChosen(true); }},
+      {imports_page::kImportsExportType, nullptr, [](ImportsPage& p) { p.OnImageExportChosen(false); }},
+      {imports_page::kImportsBitmapShift, L"Adjust Bitmap Shift",
+       [](ImportsPage& p) { p.selection_->SetAdjustBitmapShift(p.bitmapShift_.IsChecked()); }},
+      {imports_page::kImportsStartType, L"Import Timing", [](ImportsPage& p) { p.OnStartTypeChosen(); }},
+      {imports_page::kImportsEndType, L"Import Timing", [](ImportsPage& p) { p.OnEndTypeChosen(); }},
+      {imports_page::kImportsAlignToDoc, L"Align to Document", [](ImportsPage& p) { p.OnAlignToDocChosen(); }},
+      {imports_page::kImportsLeft, L"Import Alignment", [](ImportsPage& p) { p.AlignAcross(kHAlignLeft); }},
+      {imports_page::kImportsCenter, L"Import Alignment", [](ImportsPage& p) { p.AlignAcross(kHAlignCenter); }},
+      {imports_page::kImportsRight, L"Import Alignment", [](ImportsPage& p) { p.AlignAcross(kHAlignRight); }},
+      {imports_page::kImportsTop, L"Import Alignment", [](ImportsPage& p) { p.AlignDown(kVAlignTop); }},
+      {imports_page::kImportsMiddle, L"Import Alignment", [](ImportsPage& p) { p.AlignDown(kVAlignCenter); }},
+      {imports_page::kImportsBottom, L"Import Alignment", [](ImportsPage& p) { p.AlignDown(kVAlignBottom); }},
+  };
+  const auto* row = FindCommand(kCommands, command);
+  if (row == nullptr) return false;
+  if (row->edit == nullptr) {
+    row->run(*this);
+    return true;
   }
+  if (selection_ == nullptr) return true;
+  EditTransaction edit(main_, project_, row->edit);
+  row->run(*this);
   return true;
 }
 
-bool ImportsPage::OnChoice(uint32_t command) {
-  const uint32_t horizontal[] = {imports_page::kImportsLeft, imports_page::kImportsCenter, imports_page::kImportsRight};
-  const uint32_t vertical[] = {imports_page::kImportsTop, imports_page::kImportsMiddle, imports_page::kImportsBottom};
-  int hIndex = -1, vIndex = -1;
-  for (int i = 0; i < 3; ++i) {
-    if (command == horizontal[i]) hIndex = i;
-    if (command == vertical[i]) vIndex = i;
-  }
-  const bool known = hIndex >= 0 || vIndex >= 0 || command == imports_page::kImportsAlignToDoc ||
-                     command == imports_page::kImportsBitmapShift || command == imports_page::kImportsEmbed ||
-                     command == imports_page::kImportsEndType || command == imports_page::kImportsExportType ||
-                     command == imports_page::kImportsStartType;
-  if (!known) return false;
-  ImportItem* item = selection_;
-
+void ImportsPage::OnImageExportChosen(bool embedClicked) {
   // The picture settings show and hide with or without an import.
-  if (command == imports_page::kImportsEmbed || command == imports_page::kImportsExportType) {
-    const int exportIndex = exportType_.GetSelectedItem();
-    // A popup with no entry chosen changes nothing.
-    if (command == imports_page::kImportsExportType && exportIndex < 0) return true;
-    const bool embedded = embed_.IsChecked();
-    const bool jpeg = exportIndex == kImportJpeg;
-    qualityLabel_.Show(embedded && jpeg);
-    quality_.Show(embedded && jpeg);
-    if (command == imports_page::kImportsEmbed) {
-      exportType_.Show(embedded);
-      exportLabel_.Show(embedded);
-      bitmapShift_.Show(embedded);
-    }
-    if (item == nullptr) return true;
-    EditTransaction edit(main_, project_, L"Image Export");
-    if (command == imports_page::kImportsEmbed)
-      item->SetEmbedImage(embedded);
-    else
-      item->SetExportImageType(static_cast<ImportImageType>(exportIndex));
-    return true;
+  const int exportIndex = exportType_.GetSelectedItem();
+  // A popup with no entry chosen changes nothing.
+  if (!embedClicked && exportIndex < 0) return;
+  const bool embedded = embed_.IsChecked();
+  const bool jpeg = exportIndex == kImportJpeg;
+  qualityLabel_.Show(embedded && jpeg);
+  quality_.Show(embedded && jpeg);
+  if (embedClicked) {
+    exportType_.Show(embedded);
+    exportLabel_.Show(embedded);
+    bitmapShift_.Show(embedded);
   }
-  if (item == nullptr) return true;
-  const wchar_t* name = command == imports_page::kImportsBitmapShift ? L"Adjust Bitmap Shift"
-                        : command == imports_page::kImportsStartType || command == imports_page::kImportsEndType
-                            ? L"Import Timing"
-                        : command == imports_page::kImportsAlignToDoc ? L"Align to Document"
-                                                                      : L"Import Alignment";
-  EditTransaction edit(main_, project_, name);
-  if (command == imports_page::kImportsBitmapShift) {
-    item->SetAdjustBitmapShift(bitmapShift_.IsChecked());
-  } else if (command == imports_page::kImportsStartType) {
-    const int index = startType_.GetSelectedItem();
-    if (index < 0) return true;
-    const bool byTime = index == 0;
-    FillEndPopup(byTime);
-    item->SetStartType(byTime ? kStartTime : kStartPercent);
-    startUnit_.SetText(byTime ? L"seconds" : L"%", true);
-    FillList();
-    endType_.SelectItem(0);
+  if (selection_ == nullptr) return;
+  EditTransaction edit(main_, project_, L"Image Export");
+  if (embedClicked)
+    selection_->SetEmbedImage(embedded);
+  else
+    selection_->SetExportImageType(static_cast<ImportImageType>(exportIndex));
+}
+
+void ImportsPage::OnStartTypeChosen() {
+  ImportItem* item = selection_;
+  const int index = startType_.GetSelectedItem();
+  if (index < 0) return;
+  const bool byTime = index == 0;
+  FillEndPopup(byTime);
+  item->SetStartType(byTime ? kStartTime : kStartPercent);
+  startUnit_.SetText(byTime ? L"seconds" : L"%", true);
+  FillList();
+  endType_.SelectItem(0);
+  end_.Clear(true);
+  end_.Disable();
+  endUnit_.Clear(true);
+  item->SetEndType(kEndDone);
+}
+
+void ImportsPage::OnEndTypeChosen() {
+  ImportItem* item = selection_;
+  const int index = endType_.GetSelectedItem();
+  if (index < 0) return;
+  const bool byTime = item->GetStartType() != kStartPercent;
+  if (index == 0) {
     end_.Clear(true);
-    end_.Disable();
     endUnit_.Clear(true);
+    end_.Disable();
     item->SetEndType(kEndDone);
-  } else if (command == imports_page::kImportsEndType) {
-    const int index = endType_.GetSelectedItem();
-    if (index < 0) return true;
-    const bool byTime = item->GetStartType() != kStartPercent;
-    if (index == 0) {
-      end_.Clear(true);
-      endUnit_.Clear(true);
-      end_.Disable();
-      item->SetEndType(kEndDone);
-    } else {
-      endUnit_.SetText(byTime ? L"seconds" : L"%", true);
-      end_.Enable(true);
-      item->SetEndType(byTime ? kEndTime : kEndPercent);
-      if (byTime)
-        end_.SetText(SecondsText(item->GetEndTime()), true);
-      else
-        end_.SetInt(item->GetEndPercent(), true);
-    }
-  } else if (command == imports_page::kImportsAlignToDoc) {
-    const bool on = alignToDoc_.IsChecked();
-    item->SetAlignToDoc(on);
-    const int32_t before = PeekModificationCount();
-    item->AlignToDocument(project_.GetStage());
-    x_.Enable(!on);
-    y_.Enable(!on);
-    if (PeekModificationCount() != before) ShowPlace();
   } else {
-    RadioButton* hButtons[] = {&left_, &center_, &right_};
-    RadioButton* vButtons[] = {&top_, &middle_, &bottom_};
-    if (hIndex >= 0) {
-      for (int j = 0; j < 3; ++j) hButtons[j]->SetSelected(j == hIndex, true);
-      item->SetHAlign(static_cast<HAlign>(hIndex));
-    } else {
-      for (int j = 0; j < 3; ++j) vButtons[j]->SetSelected(j == vIndex, true);
-      item->SetVAlign(static_cast<VAlign>(vIndex));
-    }
-    const int32_t before = PeekModificationCount();
-    item->AlignToDocument(project_.GetStage());
-    if (PeekModificationCount() != before) ShowPlace();
+    endUnit_.SetText(byTime ? L"seconds" : L"%", true);
+    end_.Enable(true);
+    item->SetEndType(byTime ? kEndTime : kEndPercent);
+    if (byTime)
+      end_.SetText(SecondsText(item->GetEndTime()), true);
+    else
+      end_.SetInt(item->GetEndPercent(), true);
   }
-  return true;
+}
+
+void ImportsPage::OnAlignToDocChosen() {
+  const bool on = alignToDoc_.IsChecked();
+  selection_->SetAlignToDoc(on);
+  const int32_t before = PeekModificationCount();
+  selection_->AlignToDocument(project_.GetStage());
+  x_.Enable(!on);
+  y_.Enable(!on);
+  if (PeekModificationCount() != before) ShowPlace();
+}
+
+void ImportsPage::AlignAcross(HAlign h) {
+  Alignment().ShowAcross(h);
+  selection_->SetHAlign(h);
+  const int32_t before = PeekModificationCount();
+  selection_->AlignToDocument(project_.GetStage());
+  if (PeekModificationCount() != before) ShowPlace();
+}
+
+void ImportsPage::AlignDown(VAlign v) {
+  Alignment().ShowDown(v);
+  selection_->SetVAlign(v);
+  const int32_t before = PeekModificationCount();
+  selection_->AlignToDocument(project_.GetStage());
+  if (PeekModificationCount() != before) ShowPlace();
 }
 
 bool ImportsPage::OnControlChange(ControlRef hit, ControlRef previous) {

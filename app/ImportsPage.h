@@ -67,7 +67,15 @@ class ImportsPage : public TabPage {
   void Refuse(int detail, int minimum, int maximum, EditTextField& field);
   void RefuseSeconds(int detail, int minimumMs, int maximumMs, EditTextField& field);
   void ShowPlace();
-  bool OnChoice(uint32_t command);
+  // The embed box clicked (true) or an export type chosen: the picture settings show or hide,
+  // and the selected import takes the setting as one edit.
+  void OnImageExportChosen(bool embedClicked);
+  // The choices that change the selected import (the caller holds the edit).
+  void OnStartTypeChosen();
+  void OnEndTypeChosen();
+  void OnAlignToDocChosen();
+  void AlignAcross(HAlign h);
+  void AlignDown(VAlign v);
   // False after a refused value (the field then shows the stored value).
   bool CommitField(ControlRef field);
 
