@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "app/CommandTable.h"
-#include "app/DisplayPageControls.h"
 #include "app/MainWindow.h"
+#include "app/MainWindowControls.h"
 #include "app/UndoHistory.h"
 #include "host/ui/Control.h"
 #include "host/ui/Event.h"

@@ -8,8 +8,8 @@
 
 #include "app/AppPreferences.h"
 #include "app/CommandTable.h"
-#include "app/ImportsPageControls.h"
 #include "app/MainWindow.h"
+#include "app/MainWindowControls.h"
 #include "app/UndoHistory.h"
 #include "host/Locale.h"
 #include "host/ui/Control.h"

@@ -1,6 +1,6 @@
 #include "app/PageHostDialog.h"
 
-#include "app/PageHostDialogControls.h"
+#include "app/DialogControls.h"
 #include "host/ui/Event.h"
 #include "host/ui/Window.h"
 #include "preloader/Messages.h"

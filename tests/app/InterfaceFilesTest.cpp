@@ -111,17 +111,28 @@ struct Named {
   std::string code;      // bBrw
 };
 
-// The header's `inline constexpr uint32_t kName = host::ui::FourCC("code");` lines; a
-// four-character code written any other way fails the test.
-std::vector<Named> NamesIn(const std::string& header) {
+// The header's names by namespace: its `inline constexpr uint32_t kName =
+// host::ui::FourCC("code");` lines. A four-character code written any other way, or outside a
+// namespace, fails the test.
+std::map<std::string, std::vector<Named>> NamesIn(const std::string& header) {
   const std::string text = ReadFile(kSource / "app" / header);
-  static const std::regex line(R"re(inline constexpr uint32_t (k\w+) = host::ui::FourCC\("(.{4})"\);)re");
-  std::vector<Named> names;
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), line); it != std::sregex_iterator(); ++it)
-    names.push_back({(*it)[1], (*it)[2]});
+  static const std::regex line(
+      R"re(namespace (\w+) \{|inline constexpr uint32_t (k\w+) = host::ui::FourCC\("(.{4})"\);)re");
+  std::map<std::string, std::vector<Named>> names;
+  std::string space;
+  size_t count = 0;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), line); it != std::sregex_iterator(); ++it) {
+    if ((*it)[1].matched) {
+      space = (*it)[1];
+      continue;
+    }
+    EXPECT_FALSE(space.empty()) << header << ": " << (*it)[2] << " lies in no namespace";
+    names[space].push_back({(*it)[2], (*it)[3]});
+    ++count;
+  }
   size_t codes = 0;
   for (size_t at = text.find("FourCC("); at != std::string::npos; at = text.find("FourCC(", at + 1)) ++codes;
-  EXPECT_EQ(names.size(), codes) << header << " names a code in another form";
+  EXPECT_EQ(count, codes) << header << " names a code in another form";
   EXPECT_FALSE(names.empty()) << header;
   return names;
 }
@@ -133,24 +144,39 @@ std::string ObjectName(const std::string& constant) {
   return name;
 }
 
+// Where each namespace of names finds its objects.
 struct NamedWindow {
-  const char* header;
+  const char* space;
   const char* file;
   const char* pane;  // the object the controls lie in; null for the whole file
 };
 
 const NamedWindow kNamedWindows[] = {
-    {"MainWindowControls.h", "IDD_MAIN_DIALOG", nullptr},
-    {"DocumentPageControls.h", "IDD_MAIN_DIALOG", "documentPane"},
-    {"DisplayPageControls.h", "IDD_MAIN_DIALOG", "displayPane"},
-    {"ProgressPageControls.h", "IDD_MAIN_DIALOG", "progressPane"},
-    {"MessagePageControls.h", "IDD_MAIN_DIALOG", "messagePane"},
-    {"ImportsPageControls.h", "IDD_MAIN_DIALOG", "importsPane"},
-    {"BackgroundImageDialogControls.h", "IDD_BGIMAGE_SETTINGS", nullptr},
-    {"PreferencesDialogControls.h", "IDD_PREFS", nullptr},
-    {"PreloadersPaletteControls.h", "IDD_PRELOADERS", nullptr},
-    {"PageHostDialogControls.h", "IDD_FX_PROPERTIES", nullptr},
+    {"main_window", "IDD_MAIN_DIALOG", nullptr},
+    {"document_page", "IDD_MAIN_DIALOG", "documentPane"},
+    {"display_page", "IDD_MAIN_DIALOG", "displayPane"},
+    {"progress_page", "IDD_MAIN_DIALOG", "progressPane"},
+    {"message_page", "IDD_MAIN_DIALOG", "messagePane"},
+    {"imports_page", "IDD_MAIN_DIALOG", "importsPane"},
+    {"background_image_dialog", "IDD_BGIMAGE_SETTINGS", nullptr},
+    {"preferences_dialog", "IDD_PREFS", nullptr},
+    {"preloaders_palette", "IDD_PRELOADERS", nullptr},
+    {"page_host_dialog", "IDD_FX_PROPERTIES", nullptr},
 };
+
+// Every namespace of app/*Controls.h with its names.
+std::map<std::string, std::vector<Named>> ControlNames() {
+  std::map<std::string, std::vector<Named>> all;
+  for (const auto& entry : fs::directory_iterator(kSource / "app")) {
+    const std::string header = entry.path().filename().string();
+    if (!header.ends_with("Controls.h")) continue;
+    for (auto& [space, names] : NamesIn(header)) {
+      EXPECT_EQ(all.count(space), 0u) << space << " stands in two headers";
+      all[space] = std::move(names);
+    }
+  }
+  return all;
+}
 
 std::set<std::string> MenuCommands() {
   std::set<std::string> codes;
@@ -158,29 +184,28 @@ std::set<std::string> MenuCommands() {
   return codes;
 }
 
-TEST(InterfaceFiles, EveryHeaderOfControlNamesIsChecked) {
+TEST(InterfaceFiles, EveryNamespaceOfControlNamesIsChecked) {
   std::set<std::string> listed;
-  for (const NamedWindow& window : kNamedWindows) listed.insert(window.header);
-  for (const auto& entry : fs::directory_iterator(kSource / "app")) {
-    const std::string name = entry.path().filename().string();
-    if (name.ends_with("Controls.h")) {
-      EXPECT_EQ(listed.count(name), 1u) << name;
-    }
-  }
+  for (const NamedWindow& window : kNamedWindows) listed.insert(window.space);
+  const std::map<std::string, std::vector<Named>> all = ControlNames();
+  ASSERT_FALSE(all.empty());
+  for (const auto& [space, names] : all) EXPECT_EQ(listed.count(space), 1u) << space;
 }
 
 TEST(InterfaceFiles, EveryNamedControlIsItsObject) {
+  std::map<std::string, std::vector<Named>> all = ControlNames();
   for (const NamedWindow& window : kNamedWindows) {
     const std::vector<UiObject> objects = ObjectsOf(window.file, L"signature");
-    for (const Named& named : NamesIn(window.header)) {
+    EXPECT_FALSE(all[window.space].empty()) << window.space;
+    for (const Named& named : all[window.space]) {
       const std::string object = ObjectName(named.constant);
       const auto found =
           std::find_if(objects.begin(), objects.end(), [&](const UiObject& o) { return o.name == object; });
-      ASSERT_NE(found, objects.end()) << window.header << ": no object \"" << object << "\" in " << window.file;
-      EXPECT_EQ(found->code, named.code) << window.header << ": " << named.constant;
+      ASSERT_NE(found, objects.end()) << window.space << ": no object \"" << object << "\" in " << window.file;
+      EXPECT_EQ(found->code, named.code) << window.space << "::" << named.constant;
       if (window.pane != nullptr) {
         EXPECT_EQ(std::count(found->parents.begin(), found->parents.end(), window.pane), 1)
-            << window.header << ": \"" << object << "\" lies outside " << window.pane;
+            << window.space << ": \"" << object << "\" lies outside " << window.pane;
       }
     }
   }
@@ -188,9 +213,10 @@ TEST(InterfaceFiles, EveryNamedControlIsItsObject) {
 
 TEST(InterfaceFiles, EveryControlOfAWindowIsNamed) {
   const std::set<std::string> commands = MenuCommands();
+  std::map<std::string, std::vector<Named>> all = ControlNames();
   std::map<std::string, std::set<std::string>> named;  // file -> object names
   for (const NamedWindow& window : kNamedWindows)
-    for (const Named& n : NamesIn(window.header)) named[window.file].insert(ObjectName(n.constant));
+    for (const Named& n : all[window.space]) named[window.file].insert(ObjectName(n.constant));
   for (const auto& [file, names] : named) {
     for (const UiObject& object : ObjectsOf(file, L"signature")) {
       // A tool-bar button carries its command as its signature.
@@ -204,7 +230,7 @@ TEST(InterfaceFiles, EveryCommandIsNamedAfterItsAction) {
   const std::vector<UiObject> actions = ObjectsOf("IDR_MENU", L"command");
   std::map<std::string, std::string> byAction;
   for (const UiObject& action : actions) byAction[action.name] = action.code;
-  const std::vector<Named> names = NamesIn("Commands.h");
+  const std::vector<Named> names = NamesIn("Commands.h")["commands"];
   std::set<std::string> namedActions;
   for (const Named& named : names) {
     const std::string action = "action" + named.constant.substr(1);
@@ -212,6 +238,7 @@ TEST(InterfaceFiles, EveryCommandIsNamedAfterItsAction) {
     ASSERT_EQ(byAction.count(action), 1u) << named.constant << ": no action \"" << action << "\"";
     EXPECT_EQ(byAction[action], named.code) << named.constant;
   }
+  ASSERT_FALSE(names.empty());
   for (const UiObject& action : actions) EXPECT_EQ(namedActions.count(action.name), 1u) << action.name;
 }
 
