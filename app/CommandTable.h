@@ -6,6 +6,15 @@
 #include <cstddef>
 #include <cstdint>
 
+// A command that may make one edit of the project: `edit` names it, or is null for a command
+// that edits nothing by itself or holds its own edit.
+template <typename Page>
+struct EditCommand {
+  uint32_t command;
+  const wchar_t* edit;
+  void (*run)(Page& page);
+};
+
 // The row of the command, or null when the table has none.
 template <typename Row, size_t N>
 const Row* FindCommand(const Row (&table)[N], uint32_t command) {

@@ -292,23 +292,28 @@ bool DisplayPage::OnCommand(uint32_t command, UiEvent& event) {
   (void)event;
   // The page's own buttons, each as one edit of the row's name, and the controls of a
   // display's panel (numbered from 10000); every other command is the main window's.
-  static constexpr struct {
-    uint32_t command;
-    const wchar_t* edit;
-    void (*run)(DisplayPage& page, uint32_t command);
-  } kCommands[] = {
-      {display_page::kDisplayAlignLeft, L"Display Alignment", [](DisplayPage& p, uint32_t c) { p.OnHAlignClick(c); }},
-      {display_page::kDisplayAlignCenter, L"Display Alignment", [](DisplayPage& p, uint32_t c) { p.OnHAlignClick(c); }},
-      {display_page::kDisplayAlignRight, L"Display Alignment", [](DisplayPage& p, uint32_t c) { p.OnHAlignClick(c); }},
-      {display_page::kDisplayAlignTop, L"Display Alignment", [](DisplayPage& p, uint32_t c) { p.OnVAlignClick(c); }},
-      {display_page::kDisplayAlignMiddle, L"Display Alignment", [](DisplayPage& p, uint32_t c) { p.OnVAlignClick(c); }},
-      {display_page::kDisplayAlignBottom, L"Display Alignment", [](DisplayPage& p, uint32_t c) { p.OnVAlignClick(c); }},
-      {display_page::kDisplayAlignToDoc, L"Align to Document", [](DisplayPage& p, uint32_t) { p.OnAlignToDocClick(); }},
+  static constexpr EditCommand<DisplayPage> kCommands[] = {
+      {display_page::kDisplayAlignLeft, L"Display Alignment",
+       [](DisplayPage& p) { p.OnHAlignClick(display_page::kDisplayAlignLeft); }},
+      {display_page::kDisplayAlignCenter, L"Display Alignment",
+       [](DisplayPage& p) { p.OnHAlignClick(display_page::kDisplayAlignCenter); }},
+      {display_page::kDisplayAlignRight, L"Display Alignment",
+       [](DisplayPage& p) { p.OnHAlignClick(display_page::kDisplayAlignRight); }},
+      {display_page::kDisplayAlignTop, L"Display Alignment",
+       [](DisplayPage& p) { p.OnVAlignClick(display_page::kDisplayAlignTop); }},
+      {display_page::kDisplayAlignMiddle, L"Display Alignment",
+       [](DisplayPage& p) { p.OnVAlignClick(display_page::kDisplayAlignMiddle); }},
+      {display_page::kDisplayAlignBottom, L"Display Alignment",
+       [](DisplayPage& p) { p.OnVAlignClick(display_page::kDisplayAlignBottom); }},
+      {display_page::kDisplayAlignToDoc, L"Align to Document", [](DisplayPage& p) { p.OnAlignToDocClick(); }},
       // The check box has toggled itself.
-      {display_page::kUseDisplay, L"Show Display", [](DisplayPage& p, uint32_t) { p.OnDisplayEnabledClick(); }},
-      {display_page::kDisplayRotate, L"Display Rotation", [](DisplayPage& p, uint32_t c) { p.OnRotateTypeClick(c); }},
-      {display_page::kDisplaySkew, L"Display Rotation", [](DisplayPage& p, uint32_t c) { p.OnRotateTypeClick(c); }},
+      {display_page::kUseDisplay, L"Show Display", [](DisplayPage& p) { p.OnDisplayEnabledClick(); }},
+      {display_page::kDisplayRotate, L"Display Rotation",
+       [](DisplayPage& p) { p.OnRotateTypeClick(display_page::kDisplayRotate); }},
+      {display_page::kDisplaySkew, L"Display Rotation",
+       [](DisplayPage& p) { p.OnRotateTypeClick(display_page::kDisplaySkew); }},
   };
+
   const auto* row = FindCommand(kCommands, command);
   if (row == nullptr && !(command >= 10000 && command < 11000)) return false;
   if (display_ != nullptr) display_->SetChanged(false);
@@ -316,7 +321,7 @@ bool DisplayPage::OnCommand(uint32_t command, UiEvent& event) {
   const bool panel = display_ != nullptr && panel_ != nullptr && panel_->HandlePanelCommand(command);
   if (!panel) {
     if (row == nullptr) return false;
-    row->run(*this, command);
+    row->run(*this);
   }
   if (display_ != nullptr && display_->IsChanged()) {
     // Storing the page clears the flag: the step is decided by what the command changed.

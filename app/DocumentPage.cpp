@@ -306,61 +306,36 @@ int32_t DocumentPage::SecondsToMilliseconds(double seconds) {
 
 bool DocumentPage::OnCommand(uint32_t command, UiEvent& event) {
   (void)event;
-  static constexpr struct {
-    uint32_t command;
-    void (*run)(DocumentPage& page);
-  } kCommands[] = {
-      {document_page::kChooseTarget, [](DocumentPage& p) { p.ChooseTarget(); }},
-      {document_page::kReadTargetAgain,
-       [](DocumentPage& p) {
-         // Reading the movie again may change the stage: an edit like any other.
-         EditTransaction edit(p.main_, p.project_, L"Target Movie");
-         p.ReadTargetInfo(p.target_.GetTextString(), true);
-       }},
-      {document_page::kBackgroundColor,
-       [](DocumentPage& p) {
-         // The button's picker has run before the page sees the click.
-         EditTransaction edit(p.main_, p.project_, L"Background Color");
-         p.project_.SetBackgroundColor(p.bgColor_.GetColor());
-       }},
-      {document_page::kBackgroundImage,
+  static constexpr EditCommand<DocumentPage> kCommands[] = {
+      {document_page::kChooseTarget, nullptr, [](DocumentPage& p) { p.ChooseTarget(); }},
+      // Reading the movie again may change the stage: an edit like any other.
+      {document_page::kReadTargetAgain, L"Target Movie",
+       [](DocumentPage& p) { p.ReadTargetInfo(p.target_.GetTextString(), true); }},
+      // The button's picker has run before the page sees the click.
+      {document_page::kBackgroundColor, L"Background Color",
+       [](DocumentPage& p) { p.project_.SetBackgroundColor(p.bgColor_.GetColor()); }},
+      {document_page::kBackgroundImage, nullptr,
        [](DocumentPage& p) {
          const bool on = p.bgImage_.IsChecked();
-         {
-           EditTransaction edit(p.main_, p.project_, L"Background Image");
-           p.project_.GetBackgroundImage().SetEnabled(on);
-         }
+         p.RunAsEdit(L"Background Image", [&] { p.project_.GetBackgroundImage().SetEnabled(on); });
          p.bgSettings_.Enable(on);
        }},
-      {document_page::kBackgroundImageSettings, [](DocumentPage& p) { p.ShowBackgroundImageDialog(); }},
-      {document_page::kPreloadSimple, [](DocumentPage& p) { p.ChoosePreloadMode(false); }},
-      {document_page::kPreloadSmart, [](DocumentPage& p) { p.ChoosePreloadMode(true); }},
-      {document_page::kTargetExternal7, [](DocumentPage& p) { p.ChooseTargetType(kTargetExternal7); }},
-      {document_page::kTargetExternal, [](DocumentPage& p) { p.ChooseTargetType(kTargetExternal); }},
-      {document_page::kTargetMerge, [](DocumentPage& p) { p.ChooseTargetType(kTargetMerge); }},
-      {document_page::kLoopNoChange, [](DocumentPage& p) { p.ChooseLoopType(kLoopNoChange); }},
-      {document_page::kLoopLoop, [](DocumentPage& p) { p.ChooseLoopType(kLoopLoop); }},
-      {document_page::kLoopNoLoop, [](DocumentPage& p) { p.ChooseLoopType(kLoopNoLoop); }},
-      {document_page::kProtectMovie,
-       [](DocumentPage& p) {
-         EditTransaction edit(p.main_, p.project_, L"Protect");
-         p.project_.SetProtect(p.protect_.IsChecked());
-       }},
-      {document_page::kCompressMovie,
-       [](DocumentPage& p) {
-         EditTransaction edit(p.main_, p.project_, L"Compress");
-         p.project_.SetCompress(p.compress_.IsChecked());
-       }},
-      {document_page::kRemovalEffect,
-       [](DocumentPage& p) {
-         EditTransaction edit(p.main_, p.project_, L"Removal Effect");
-         p.StoreRemovalEffect();
-       }},
+      {document_page::kBackgroundImageSettings, nullptr, [](DocumentPage& p) { p.ShowBackgroundImageDialog(); }},
+      {document_page::kPreloadSimple, nullptr, [](DocumentPage& p) { p.ChoosePreloadMode(false); }},
+      {document_page::kPreloadSmart, nullptr, [](DocumentPage& p) { p.ChoosePreloadMode(true); }},
+      {document_page::kTargetExternal7, nullptr, [](DocumentPage& p) { p.ChooseTargetType(kTargetExternal7); }},
+      {document_page::kTargetExternal, nullptr, [](DocumentPage& p) { p.ChooseTargetType(kTargetExternal); }},
+      {document_page::kTargetMerge, nullptr, [](DocumentPage& p) { p.ChooseTargetType(kTargetMerge); }},
+      {document_page::kLoopNoChange, nullptr, [](DocumentPage& p) { p.ChooseLoopType(kLoopNoChange); }},
+      {document_page::kLoopLoop, nullptr, [](DocumentPage& p) { p.ChooseLoopType(kLoopLoop); }},
+      {document_page::kLoopNoLoop, nullptr, [](DocumentPage& p) { p.ChooseLoopType(kLoopNoLoop); }},
+      {document_page::kProtectMovie, L"Protect",
+       [](DocumentPage& p) { p.project_.SetProtect(p.protect_.IsChecked()); }},
+      {document_page::kCompressMovie, L"Compress",
+       [](DocumentPage& p) { p.project_.SetCompress(p.compress_.IsChecked()); }},
+      {document_page::kRemovalEffect, L"Removal Effect", [](DocumentPage& p) { p.StoreRemovalEffect(); }},
   };
-  const auto* row = FindCommand(kCommands, command);
-  if (row == nullptr) return false;
-  row->run(*this);
-  return true;
+  return RunCommand(kCommands, command, true);
 }
 
 void DocumentPage::ChoosePreloadMode(bool smart) {

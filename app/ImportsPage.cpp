@@ -496,11 +496,7 @@ bool ImportsPage::OnCommand(uint32_t command, UiEvent& event) {
   (void)event;
   // The list's buttons and the picture settings, then the choices that change the selected
   // import, each as one edit of the row's name; without a selected import a choice does nothing.
-  static constexpr struct {
-    uint32_t command;
-    const wchar_t* edit;  // null: the command edits no import by itself
-    void (*run)(ImportsPage& page);
-  } kCommands[] = {
+  static constexpr EditCommand<ImportsPage> kCommands[] = {
       {imports_page::kImportsAdd, nullptr, [](ImportsPage& p) { p.AddImport(); }},
       {imports_page::kImportsBrowse, nullptr, [](ImportsPage& p) { p.ChooseSource(); }},
       {imports_page::kImportsRemove, nullptr, [](ImportsPage& p) { p.RemoveImport(); }},
@@ -520,16 +516,7 @@ bool ImportsPage::OnCommand(uint32_t command, UiEvent& event) {
       {imports_page::kImportsMiddle, L"Import Alignment", [](ImportsPage& p) { p.AlignDown(kVAlignCenter); }},
       {imports_page::kImportsBottom, L"Import Alignment", [](ImportsPage& p) { p.AlignDown(kVAlignBottom); }},
   };
-  const auto* row = FindCommand(kCommands, command);
-  if (row == nullptr) return false;
-  if (row->edit == nullptr) {
-    row->run(*this);
-    return true;
-  }
-  if (selection_ == nullptr) return true;
-  EditTransaction edit(main_, project_, row->edit);
-  row->run(*this);
-  return true;
+  return RunCommand(kCommands, command, selection_ != nullptr);
 }
 
 void ImportsPage::OnImageExportChosen(bool embedClicked) {
@@ -604,14 +591,16 @@ void ImportsPage::OnAlignToDocChosen() {
 void ImportsPage::AlignAcross(HAlign h) {
   Alignment().ShowAcross(h);
   selection_->SetHAlign(h);
-  const int32_t before = PeekModificationCount();
-  selection_->AlignToDocument(project_.GetStage());
-  if (PeekModificationCount() != before) ShowPlace();
+  PlaceByAlignment();
 }
 
 void ImportsPage::AlignDown(VAlign v) {
   Alignment().ShowDown(v);
   selection_->SetVAlign(v);
+  PlaceByAlignment();
+}
+
+void ImportsPage::PlaceByAlignment() {
   const int32_t before = PeekModificationCount();
   selection_->AlignToDocument(project_.GetStage());
   if (PeekModificationCount() != before) ShowPlace();

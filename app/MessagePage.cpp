@@ -438,11 +438,7 @@ bool MessagePage::StoreSelection() {
 bool MessagePage::OnCommand(uint32_t command, UiEvent&) {
   // The list's buttons, then the choices that change the selected message, each as one edit of
   // the row's name; without a selected message a choice does nothing.
-  static constexpr struct {
-    uint32_t command;
-    const wchar_t* edit;  // null: the command edits no message by itself
-    void (*run)(MessagePage& page);
-  } kCommands[] = {
+  static constexpr EditCommand<MessagePage> kCommands[] = {
       {message_page::kAddMessage, nullptr, [](MessagePage& p) { p.AddMessage(); }},
       {message_page::kRemoveMessage, nullptr, [](MessagePage& p) { p.RemoveMessage(); }},
       {message_page::kMessageEffectProperties, nullptr, [](MessagePage& p) { p.ShowEffectProperties(); }},
@@ -477,16 +473,7 @@ bool MessagePage::OnCommand(uint32_t command, UiEvent&) {
       {message_page::kMessageSkew, L"Message Rotation", [](MessagePage& p) { p.ChooseRotateType(true); }},
       {message_page::kMessageColor, L"Text Color", [](MessagePage& p) { p.selection_->SetColor(p.color_.GetColor()); }},
   };
-  const auto* row = FindCommand(kCommands, command);
-  if (row == nullptr) return false;
-  if (row->edit == nullptr) {
-    row->run(*this);
-    return true;
-  }
-  if (selection_ == nullptr) return true;
-  EditTransaction edit(main_, project_, row->edit);
-  row->run(*this);
-  return true;
+  return RunCommand(kCommands, command, selection_ != nullptr);
 }
 
 void MessagePage::OnStartTypeChosen() {

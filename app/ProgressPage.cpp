@@ -356,11 +356,7 @@ bool ProgressPage::OnCommand(uint32_t command, UiEvent& event) {
   (void)event;
   // The list's buttons, then the choices that change the selected message, each as one edit of
   // the row's name; without a selected message a choice does nothing.
-  static constexpr struct {
-    uint32_t command;
-    const wchar_t* edit;  // null: the command edits no message by itself
-    void (*run)(ProgressPage& page);
-  } kCommands[] = {
+  static constexpr EditCommand<ProgressPage> kCommands[] = {
       {progress_page::kProgressAdd, nullptr, [](ProgressPage& p) { p.AddMessage(); }},
       {progress_page::kProgressRemove, nullptr, [](ProgressPage& p) { p.RemoveMessage(); }},
       // The list tells its selection through its own signal.
@@ -387,16 +383,7 @@ bool ProgressPage::OnCommand(uint32_t command, UiEvent& event) {
       {progress_page::kProgressMiddle, L"Message Alignment", [](ProgressPage& p) { p.AlignDown(kVAlignCenter); }},
       {progress_page::kProgressBottom, L"Message Alignment", [](ProgressPage& p) { p.AlignDown(kVAlignBottom); }},
   };
-  const auto* row = FindCommand(kCommands, command);
-  if (row == nullptr) return false;
-  if (row->edit == nullptr) {
-    row->run(*this);
-    return true;
-  }
-  if (selection_ == nullptr) return true;
-  EditTransaction edit(main_, project_, row->edit);
-  row->run(*this);
-  return true;
+  return RunCommand(kCommands, command, selection_ != nullptr);
 }
 
 void ProgressPage::OnFormatChosen() {
@@ -421,14 +408,16 @@ void ProgressPage::ChooseRotateType(bool skew) {
 void ProgressPage::AlignAcross(HAlign h) {
   Alignment().ShowAcross(h);
   selection_->SetHAlign(h);
-  const int32_t before = PeekModificationCount();
-  selection_->AlignToDocument(project_.GetStage());
-  if (PeekModificationCount() != before) ShowPlace();
+  PlaceByAlignment();
 }
 
 void ProgressPage::AlignDown(VAlign v) {
   Alignment().ShowDown(v);
   selection_->SetVAlign(v);
+  PlaceByAlignment();
+}
+
+void ProgressPage::PlaceByAlignment() {
   const int32_t before = PeekModificationCount();
   selection_->AlignToDocument(project_.GetStage());
   if (PeekModificationCount() != before) ShowPlace();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "app/MainWindow.h"
+#include "app/UndoHistory.h"
 #include "host/ui/Control.h"
 #include "platform/TextConversions.h"
 #include "ui/EditTextField.h"
@@ -28,6 +30,11 @@ bool TabPage::NumberFieldReads(ControlRef control) {
     if (field->GetControlRef() == control) return field->CheckNumber();
   }
   return true;
+}
+
+void TabPage::RunAsEdit(const wchar_t* name, const std::function<void()>& run) {
+  EditTransaction edit(main_, project_, name);
+  run();
 }
 
 WideString FirstTextLine(const WideString& text) {
