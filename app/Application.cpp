@@ -12,9 +12,9 @@
 #include <unistd.h>
 
 #include "app/AppPreferences.h"
-#include "app/Commands.h"
 #include "app/MainWindow.h"
 #include "app/PictureWindows.h"
+#include "app/Signatures.h"
 #include "app/UndoHistory.h"
 #include "app/UpdateCheck.h"
 #include "host/Bundle.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/DialogControls.h"
+#include "app/Signatures.h"
 #include "host/ui/Control.h"
 #include "host/ui/Event.h"
 #include "media/QuickTimeMovie.h"

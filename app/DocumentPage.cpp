@@ -9,7 +9,7 @@
 #include "app/BackgroundImageDialog.h"
 #include "app/CommandTable.h"
 #include "app/MainWindow.h"
-#include "app/MainWindowControls.h"
+#include "app/Signatures.h"
 #include "app/UndoHistory.h"
 #include "host/MainLoopQueue.h"
 #include "host/ui/Control.h"

@@ -10,10 +10,9 @@
 
 #include "app/AppPreferences.h"
 #include "app/CommandTable.h"
-#include "app/Commands.h"
-#include "app/MainWindowControls.h"
 #include "app/PictureWindows.h"
 #include "app/PreferencesDialog.h"
+#include "app/Signatures.h"
 #include "host/XmlTree.h"
 #include "host/ui/Application.h"
 #include "host/ui/Event.h"

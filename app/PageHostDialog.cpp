@@ -1,6 +1,6 @@
 #include "app/PageHostDialog.h"
 
-#include "app/DialogControls.h"
+#include "app/Signatures.h"
 #include "host/ui/Event.h"
 #include "host/ui/Window.h"
 #include "preloader/Messages.h"

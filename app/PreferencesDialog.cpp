@@ -3,7 +3,7 @@
 #include <string>
 
 #include "app/AppPreferences.h"
-#include "app/DialogControls.h"
+#include "app/Signatures.h"
 #include "app/UpdateCheck.h"
 #include "host/ui/Event.h"
 #include "ui/MessageBox.h"

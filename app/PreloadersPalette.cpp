@@ -5,9 +5,9 @@
 #include <map>
 #include <system_error>
 
-#include "app/DialogControls.h"
 #include "app/MainWindow.h"
 #include "app/PictureWindows.h"
+#include "app/Signatures.h"
 #include "host/ui/DataBrowser.h"
 #include "host/ui/Event.h"
 #include "platform/FileSystem.h"

@@ -6,7 +6,7 @@
 #include "app/AppPreferences.h"
 #include "app/CommandTable.h"
 #include "app/MainWindow.h"
-#include "app/MainWindowControls.h"
+#include "app/Signatures.h"
 #include "app/UndoHistory.h"
 #include "host/ui/Control.h"
 #include "host/ui/Event.h"

@@ -57,9 +57,9 @@ TEST(InterfaceFiles, EveryWindowTheCodeOpensHasItsFile) {
   for (const std::string& name : names) EXPECT_TRUE(fs::exists(kInterface / (name + ".ui"))) << name;
 }
 
-// The named signatures of app/*Controls.h and the named commands of app/Commands.h: every name
-// stands for the object of that name in its interface file, with that signature, and every
-// control of a window (every command of the menus) has its name.
+// The named signatures and commands of app/Signatures.h: every name stands for the object of
+// that name in its interface file, with that signature, and every control of a window (every
+// command of the menus) has its name.
 struct UiObject {
   std::string name;
   std::string code;                  // its signature or command
@@ -164,17 +164,13 @@ const NamedWindow kNamedWindows[] = {
     {"page_host_dialog", "IDD_FX_PROPERTIES", nullptr},
 };
 
-// Every namespace of app/*Controls.h with its names.
+// The header of names: the menus' commands and each window's controls.
+const char kSignatures[] = "Signatures.h";
+
+// Every window's namespace of names with its names.
 std::map<std::string, std::vector<Named>> ControlNames() {
-  std::map<std::string, std::vector<Named>> all;
-  for (const auto& entry : fs::directory_iterator(kSource / "app")) {
-    const std::string header = entry.path().filename().string();
-    if (!header.ends_with("Controls.h")) continue;
-    for (auto& [space, names] : NamesIn(header)) {
-      EXPECT_EQ(all.count(space), 0u) << space << " stands in two headers";
-      all[space] = std::move(names);
-    }
-  }
+  std::map<std::string, std::vector<Named>> all = NamesIn(kSignatures);
+  all.erase("commands");
   return all;
 }
 
@@ -230,7 +226,7 @@ TEST(InterfaceFiles, EveryCommandIsNamedAfterItsAction) {
   const std::vector<UiObject> actions = ObjectsOf("IDR_MENU", L"command");
   std::map<std::string, std::string> byAction;
   for (const UiObject& action : actions) byAction[action.name] = action.code;
-  const std::vector<Named> names = NamesIn("Commands.h")["commands"];
+  const std::vector<Named> names = NamesIn(kSignatures)["commands"];
   std::set<std::string> namedActions;
   for (const Named& named : names) {
     const std::string action = "action" + named.constant.substr(1);
@@ -247,7 +243,8 @@ TEST(InterfaceFiles, TheCodeAddressesNoControlOrCommandByItsCode) {
   for (const auto& entry : fs::directory_iterator(kInterface))
     for (const UiObject& object : ObjectsOf(entry.path().stem().string(), L"signature")) codes.insert(object.code);
   for (const auto& entry : fs::directory_iterator(kSource / "app")) {
-    if (entry.path().extension() != ".cpp") continue;
+    const std::string extension = entry.path().extension().string();
+    if ((extension != ".cpp" && extension != ".h") || entry.path().filename() == kSignatures) continue;
     for (const std::string& code : Between(ReadFile(entry.path()), "FourCC(\"", "\""))
       EXPECT_EQ(codes.count(code), 0u) << entry.path().filename().string() << ": '" << code << "'";
   }

@@ -1,14 +1,44 @@
-// The controls of the main window and its five pages, IDD_MAIN_DIALOG.ui, one namespace for
-// the window and one for each page's pane. Each signature is named after its object there:
-// document_page::kChooseTarget is the object "chooseTarget" of the pane "documentPane".
+// The names of the controls and commands the program addresses, one namespace for each window
+// and one for the menus. A control's signature is named after its object in the window's
+// interface file (document_page::kChooseTarget is the object "chooseTarget" of the pane
+// "documentPane" in IDD_MAIN_DIALOG.ui).
 #pragma once
 
 #include <cstdint>
 
 #include "host/ui/Event.h"
 
+// The menu and tool-bar commands: the actions of IDR_MENU.ui, each named after its action
+// (kSaveAs is "actionSaveAs"); the tool-bar buttons of IDD_MAIN_DIALOG.ui carry the same
+// commands.
+namespace commands {
+
+inline constexpr uint32_t kNew = host::ui::FourCC("new ");
+inline constexpr uint32_t kOpen = host::ui::FourCC("open");
+inline constexpr uint32_t kSave = host::ui::FourCC("save");
+inline constexpr uint32_t kSaveAs = host::ui::FourCC("svas");
+inline constexpr uint32_t kBuild = host::ui::FourCC("mExs");
+inline constexpr uint32_t kExportFla = host::ui::FourCC("mExf");
+inline constexpr uint32_t kPreview = host::ui::FourCC("mPrv");
+// The File menu's places for the recent projects and movies, which their submenus take.
+inline constexpr uint32_t kRecentProjects = host::ui::FourCC("rcnp");
+inline constexpr uint32_t kRecentMovies = host::ui::FourCC("rcnm");
+inline constexpr uint32_t kQuit = host::ui::FourCC("quit");
+inline constexpr uint32_t kUndo = host::ui::FourCC("undV");
+inline constexpr uint32_t kRedo = host::ui::FourCC("redV");
+inline constexpr uint32_t kCut = host::ui::FourCC("cut ");
+inline constexpr uint32_t kCopy = host::ui::FourCC("copy");
+inline constexpr uint32_t kPaste = host::ui::FourCC("past");
+inline constexpr uint32_t kSelectAll = host::ui::FourCC("sall");
+inline constexpr uint32_t kPrefs = host::ui::FourCC("pref");
+inline constexpr uint32_t kPalette = host::ui::FourCC("mPrl");
+inline constexpr uint32_t kHelp = host::ui::FourCC("help");
+inline constexpr uint32_t kAbout = host::ui::FourCC("abou");
+
+}  // namespace commands
+
 // The main window's own controls in IDD_MAIN_DIALOG.ui, outside the five panes; the tool-bar
-// buttons there carry their commands (app/Commands.h).
+// buttons there carry their commands.
 namespace main_window {
 
 inline constexpr uint32_t kPageTabs = host::ui::FourCC("tbPl");
@@ -180,3 +210,57 @@ inline constexpr uint32_t kImportsQuality = host::ui::FourCC("eQul");
 inline constexpr uint32_t kImportsBitmapShift = host::ui::FourCC("cBsh");
 
 }  // namespace imports_page
+
+// The background image dialog's controls: IDD_BGIMAGE_SETTINGS.ui.
+namespace background_image_dialog {
+
+inline constexpr uint32_t kChooseImage = host::ui::FourCC("bBrw");
+inline constexpr uint32_t kImagePath = host::ui::FourCC("sPth");
+inline constexpr uint32_t kImageSize = host::ui::FourCC("sDim");
+inline constexpr uint32_t kImagePreview = host::ui::FourCC("uPvw");
+inline constexpr uint32_t kExportType = host::ui::FourCC("mExp");
+inline constexpr uint32_t kQualityCaption = host::ui::FourCC("sQul");
+inline constexpr uint32_t kQuality = host::ui::FourCC("eQul");
+inline constexpr uint32_t kTile = host::ui::FourCC("cTil");
+inline constexpr uint32_t kScaleToFit = host::ui::FourCC("cScl");
+inline constexpr uint32_t kAdjustBitmapShift = host::ui::FourCC("cAdj");
+inline constexpr uint32_t kImageWidth = host::ui::FourCC("eBgw");
+inline constexpr uint32_t kImageHeight = host::ui::FourCC("eBgh");
+inline constexpr uint32_t kImageX = host::ui::FourCC("eBgx");
+inline constexpr uint32_t kImageY = host::ui::FourCC("eBgy");
+inline constexpr uint32_t kCancelButton = host::ui::FourCC("not!");
+inline constexpr uint32_t kOkButton = host::ui::FourCC("ok  ");
+
+}  // namespace background_image_dialog
+
+// The preferences dialog's controls: IDD_PREFS.ui.
+namespace preferences_dialog {
+
+inline constexpr uint32_t kPrefTabs = host::ui::FourCC("tbPf");
+inline constexpr uint32_t kRecentProjects = host::ui::FourCC("mRcp");
+inline constexpr uint32_t kRecentMovies = host::ui::FourCC("mRci");
+inline constexpr uint32_t kDefaultFont = host::ui::FourCC("bDff");
+inline constexpr uint32_t kUseRelativePaths = host::ui::FourCC("cRel");
+inline constexpr uint32_t kSaveRelativePaths = host::ui::FourCC("cPrr");
+inline constexpr uint32_t kCheckUpdates = host::ui::FourCC("cUpd");
+inline constexpr uint32_t kCheckNow = host::ui::FourCC("bUpd");
+inline constexpr uint32_t kWarnImportImages = host::ui::FourCC("cImp");
+inline constexpr uint32_t kWarnExternalTarget = host::ui::FourCC("cExt");
+inline constexpr uint32_t kCancelButton = host::ui::FourCC("not!");
+inline constexpr uint32_t kOkButton = host::ui::FourCC("ok  ");
+
+}  // namespace preferences_dialog
+
+// The preloaders palette's controls: IDD_PRELOADERS.ui.
+namespace preloaders_palette {
+
+inline constexpr uint32_t kPreloaderList = host::ui::FourCC("tPrl");
+
+}  // namespace preloaders_palette
+
+// The effect properties window's controls: IDD_FX_PROPERTIES.ui.
+namespace page_host_dialog {
+
+inline constexpr uint32_t kClose = host::ui::FourCC("ok  ");
+
+}  // namespace page_host_dialog
