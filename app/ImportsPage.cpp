@@ -652,43 +652,41 @@ bool ImportsPage::CommitField(ControlRef field) {
     ShowImport(item, false);
     return true;
   }
-  const bool byTime = item->GetStartType() != kStartPercent;
   if (field == start_.GetControlRef()) {
-    if (byTime) {
-      if (start_.GetTextString() == SecondsText(item->GetStartTime())) return true;
-      if (!item->SetStartTime(ClampToInt(SecondsTextToMilliseconds(start_.GetTextString())))) {
-        RefuseSeconds(kStartTimeText, ImportItem::GetStartTimeMin(), ImportItem::GetStartTimeMax(), start_);
-        start_.SetText(SecondsText(item->GetStartTime()), true);
-        return false;
-      }
-    } else if (!item->SetStartPercent(start_.GetInt())) {
-      Refuse(kStartPercentText, ImportItem::GetStartPercentMin(), ImportItem::GetStartPercentMax(), start_);
-      start_.SetInt(item->GetStartPercent(), true);
-      return false;
-    }
-    FillList();
-    return true;
+    const TimeFieldResult result = CommitTimeField(start_, true);
+    if (result == TimeFieldResult::kStored) FillList();
+    return result != TimeFieldResult::kRefused;
   }
-  if (field == end_.GetControlRef()) {
-    if (item->GetEndType() == kEndDone) return true;
-    if (byTime) {
-      if (end_.GetTextString() == SecondsText(item->GetEndTime())) return true;
-      if (!item->SetEndTime(ClampToInt(SecondsTextToMilliseconds(end_.GetTextString())))) {
-        RefuseSeconds(kEndTimeText, ImportItem::GetEndTimeMin(), ImportItem::GetEndTimeMax(), end_);
-        end_.SetText(SecondsText(item->GetEndTime()), true);
-        return false;
-      }
-    } else if (!item->SetEndPercent(end_.GetInt())) {
-      Refuse(kEndPercentText, ImportItem::GetEndPercentMin(), ImportItem::GetEndPercentMax(), end_);
-      end_.SetInt(item->GetEndPercent(), true);
-      return false;
-    }
-    return true;
-  }
+  if (field == end_.GetControlRef())
+    return item->GetEndType() == kEndDone || CommitTimeField(end_, false) != TimeFieldResult::kRefused;
   if (field == quality_.GetControlRef() && !item->SetImageQuality(quality_.GetInt())) {
     Refuse(kQualityText, ImportItem::GetImageQualityMin(), ImportItem::GetImageQualityMax(), quality_);
     quality_.SetInt(item->GetImageQuality(), true);
     return false;
   }
   return true;
+}
+
+ImportsPage::TimeFieldResult ImportsPage::CommitTimeField(EditTextField& field, bool start) {
+  ImportItem* item = selection_;
+  if (item->GetStartType() != kStartPercent) {
+    if (field.GetTextString() == SecondsText(start ? item->GetStartTime() : item->GetEndTime()))
+      return TimeFieldResult::kUnchanged;
+    const int32_t milliseconds = ClampToInt(SecondsTextToMilliseconds(field.GetTextString()));
+    if (start ? item->SetStartTime(milliseconds) : item->SetEndTime(milliseconds)) return TimeFieldResult::kStored;
+    if (start)
+      RefuseSeconds(kStartTimeText, ImportItem::GetStartTimeMin(), ImportItem::GetStartTimeMax(), field);
+    else
+      RefuseSeconds(kEndTimeText, ImportItem::GetEndTimeMin(), ImportItem::GetEndTimeMax(), field);
+    field.SetText(SecondsText(start ? item->GetStartTime() : item->GetEndTime()), true);
+    return TimeFieldResult::kRefused;
+  }
+  if (start ? item->SetStartPercent(field.GetInt()) : item->SetEndPercent(field.GetInt()))
+    return TimeFieldResult::kStored;
+  if (start)
+    Refuse(kStartPercentText, ImportItem::GetStartPercentMin(), ImportItem::GetStartPercentMax(), field);
+  else
+    Refuse(kEndPercentText, ImportItem::GetEndPercentMin(), ImportItem::GetEndPercentMax(), field);
+  field.SetInt(start ? item->GetStartPercent() : item->GetEndPercent(), true);
+  return TimeFieldResult::kRefused;
 }

@@ -80,6 +80,10 @@ class ImportsPage : public TabPage {
   void PlaceByAlignment();
   // False after a refused value (the field then shows the stored value).
   bool CommitField(ControlRef field);
+  enum class TimeFieldResult { kUnchanged, kStored, kRefused };
+  // The start (or end) field into the selected import: seconds or a percentage, as its start
+  // type says. A refused value is said and the field shows the stored one again.
+  TimeFieldResult CommitTimeField(EditTextField& field, bool start);
 
   ImportItem* selection_ = nullptr;
   bool filling_ = false;
