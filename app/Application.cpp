@@ -14,6 +14,7 @@
 #include "app/AppPreferences.h"
 #include "app/MainWindow.h"
 #include "app/PictureWindows.h"
+#include "app/Signatures.h"
 #include "app/UndoHistory.h"
 #include "app/UpdateCheck.h"
 #include "host/Bundle.h"
@@ -244,7 +245,7 @@ bool AppRun() {
     });
   }
   // Asked to end by the session or a terminal, the program ends as its Quit command does.
-  host::ui::WatchTerminationSignals([] { Application::Instance().Handler().OnCommand(FourCC("quit")); });
+  host::ui::WatchTerminationSignals([] { Application::Instance().Handler().OnCommand(commands::kQuit); });
 
   g_splash->Destroy();
   host::ui::SetArrowCursor();

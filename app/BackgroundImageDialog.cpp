@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Signatures.h"
 #include "host/ui/Control.h"
 #include "host/ui/Event.h"
 #include "media/QuickTimeMovie.h"
@@ -15,8 +16,6 @@
 #include "ui/MessageBox.h"
 
 namespace {
-
-using host::ui::FourCC;
 
 constexpr int kErrorHeading = 10000, kRefusedHeading = 10001;
 constexpr int kFirstExportText = 156, kExportCount = 5;
@@ -36,20 +35,20 @@ int FieldInt(const EditTextField& field) {
 }  // namespace
 
 bool BackgroundImageDialog::OnInitDialog() {
-  AttachControl(FourCC("bBrw"), browse_);
-  AttachControl(FourCC("sPth"), path_);
-  AttachControl(FourCC("sDim"), dimensions_);
-  AttachControl(FourCC("mExp"), exportType_);
-  AttachControl(FourCC("sQul"), qualityCaption_);
-  AttachControl(FourCC("eQul"), quality_);
-  AttachControl(FourCC("cTil"), tile_);
-  AttachControl(FourCC("cScl"), scaleToFit_);
-  AttachControl(FourCC("cAdj"), adjustShift_);
-  AttachControl(FourCC("eBgw"), width_);
-  AttachControl(FourCC("eBgh"), height_);
-  AttachControl(FourCC("eBgx"), x_);
-  AttachControl(FourCC("eBgy"), y_);
-  AttachControl(FourCC("uPvw"), preview_);
+  AttachControl(background_image_dialog::kChooseImage, browse_);
+  AttachControl(background_image_dialog::kImagePath, path_);
+  AttachControl(background_image_dialog::kImageSize, dimensions_);
+  AttachControl(background_image_dialog::kExportType, exportType_);
+  AttachControl(background_image_dialog::kQualityCaption, qualityCaption_);
+  AttachControl(background_image_dialog::kQuality, quality_);
+  AttachControl(background_image_dialog::kTile, tile_);
+  AttachControl(background_image_dialog::kScaleToFit, scaleToFit_);
+  AttachControl(background_image_dialog::kAdjustBitmapShift, adjustShift_);
+  AttachControl(background_image_dialog::kImageWidth, width_);
+  AttachControl(background_image_dialog::kImageHeight, height_);
+  AttachControl(background_image_dialog::kImageX, x_);
+  AttachControl(background_image_dialog::kImageY, y_);
+  AttachControl(background_image_dialog::kImagePreview, preview_);
   exportType_.RemoveAllItems();
   for (int i = 0; i < kExportCount; ++i) exportType_.AppendItemById(kFirstExportText + i);
   Load();
@@ -58,15 +57,15 @@ bool BackgroundImageDialog::OnInitDialog() {
 
 bool BackgroundImageDialog::OnCommand(uint32_t command, UiEvent& event) {
   (void)event;
-  if (command == FourCC("bBrw")) {
+  if (command == background_image_dialog::kChooseImage) {
     ChooseImage();
-  } else if (command == FourCC("cScl")) {
+  } else if (command == background_image_dialog::kScaleToFit) {
     ApplyScaleToFit();
-  } else if (command == FourCC("mExp")) {
+  } else if (command == background_image_dialog::kExportType) {
     ShowQualityForExport();
-  } else if (command == FourCC("ok  ")) {
+  } else if (command == background_image_dialog::kOkButton) {
     if (Store()) EndDialog(static_cast<int>(ui::kResultOk));
-  } else if (command == FourCC("not!")) {
+  } else if (command == background_image_dialog::kCancelButton) {
     EndDialog(static_cast<int>(ui::kResultCancel));
   } else {
     return false;

@@ -2,7 +2,9 @@
 
 #include <cstdio>
 
+#include "app/CommandTable.h"
 #include "app/MainWindow.h"
+#include "app/Signatures.h"
 #include "app/UndoHistory.h"
 #include "host/ui/Control.h"
 #include "host/ui/Event.h"
@@ -15,8 +17,6 @@
 #include "ui/MessageBox.h"
 
 namespace {
-
-using host::ui::FourCC;
 
 // Numbered texts.
 constexpr int kErrorHeading = 10000, kRefusedHeading = 10001;
@@ -33,25 +33,25 @@ DisplayPage::~DisplayPage() {
 }
 
 bool DisplayPage::OnInitDialog() {
-  AttachControl(FourCC("cDsp"), useDisplay_);
-  AttachControl(FourCC("uPrv"), preview_);
-  AttachControl(FourCC("sNam"), name_);
-  AttachControl(FourCC("eWid"), width_);
-  AttachControl(FourCC("eHei"), height_);
-  AttachControl(FourCC("eSkx"), x_);
-  AttachControl(FourCC("eSky"), y_);
-  AttachControl(FourCC("bSal"), hLeft_);
-  AttachControl(FourCC("bSac"), hCenter_);
-  AttachControl(FourCC("bSar"), hRight_);
-  AttachControl(FourCC("bSat"), vTop_);
-  AttachControl(FourCC("bSam"), vMiddle_);
-  AttachControl(FourCC("bSab"), vBottom_);
-  AttachControl(FourCC("cAld"), alignToDoc_);
-  AttachControl(FourCC("rRot"), rotate_);
-  AttachControl(FourCC("rSkw"), skew_);
-  AttachControl(FourCC("eRot"), angle_);
-  AttachControl(FourCC("eSk0"), skew0_);
-  AttachControl(FourCC("eSk1"), skew1_);
+  AttachControl(display_page::kUseDisplay, useDisplay_);
+  AttachControl(display_page::kDisplayPreview, preview_);
+  AttachControl(display_page::kDisplayName, name_);
+  AttachControl(display_page::kDisplayWidth, width_);
+  AttachControl(display_page::kDisplayHeight, height_);
+  AttachControl(display_page::kDisplayX, x_);
+  AttachControl(display_page::kDisplayY, y_);
+  AttachControl(display_page::kDisplayAlignLeft, hLeft_);
+  AttachControl(display_page::kDisplayAlignCenter, hCenter_);
+  AttachControl(display_page::kDisplayAlignRight, hRight_);
+  AttachControl(display_page::kDisplayAlignTop, vTop_);
+  AttachControl(display_page::kDisplayAlignMiddle, vMiddle_);
+  AttachControl(display_page::kDisplayAlignBottom, vBottom_);
+  AttachControl(display_page::kDisplayAlignToDoc, alignToDoc_);
+  AttachControl(display_page::kDisplayRotate, rotate_);
+  AttachControl(display_page::kDisplaySkew, skew_);
+  AttachControl(display_page::kDisplayAngle, angle_);
+  AttachControl(display_page::kDisplaySkew0, skew0_);
+  AttachControl(display_page::kDisplaySkew1, skew1_);
 
   PrepareFields({{&width_, EditTextField::kInteger},
                  {&height_, EditTextField::kInteger},
@@ -62,7 +62,8 @@ bool DisplayPage::OnInitDialog() {
                  {&skew1_, EditTextField::kSignedReal}});
   Alignment().SetIcons(3100, {1000, 1001, 1002, 1003, 1004, 1005});
 
-  if (GetWindowRef() != nullptr) panelParent_ = GetWindowRef()->FindControl(FourCC("uTyp"), GetDialogNumber());
+  if (GetWindowRef() != nullptr)
+    panelParent_ = GetWindowRef()->FindControl(display_page::kDisplayTypePanel, GetDialogNumber());
   if (!GetTempFilePath(previewPath_, L"loadem.swf", true)) previewPath_.clear();
   Reset();
   return true;
@@ -289,38 +290,38 @@ void DisplayPage::CountDisplayChange() {
 
 bool DisplayPage::OnCommand(uint32_t command, UiEvent& event) {
   (void)event;
-  // The page's own buttons and the controls of a display's panel (numbered from 10000);
-  // every other command is the main window's.
-  const bool own = command == FourCC("bSal") || command == FourCC("bSac") || command == FourCC("bSar") ||
-                   command == FourCC("bSat") || command == FourCC("bSam") || command == FourCC("bSab") ||
-                   command == FourCC("cAld") || command == FourCC("cDsp") || command == FourCC("rRot") ||
-                   command == FourCC("rSkw") || (command >= 10000 && command < 11000);
-  if (!own) return false;
+  // The page's own buttons, each as one edit of the row's name, and the controls of a
+  // display's panel (numbered from 10000); every other command is the main window's.
+  static constexpr EditCommand<DisplayPage> kCommands[] = {
+      {display_page::kDisplayAlignLeft, L"Display Alignment",
+       [](DisplayPage& p) { p.OnHAlignClick(display_page::kDisplayAlignLeft); }},
+      {display_page::kDisplayAlignCenter, L"Display Alignment",
+       [](DisplayPage& p) { p.OnHAlignClick(display_page::kDisplayAlignCenter); }},
+      {display_page::kDisplayAlignRight, L"Display Alignment",
+       [](DisplayPage& p) { p.OnHAlignClick(display_page::kDisplayAlignRight); }},
+      {display_page::kDisplayAlignTop, L"Display Alignment",
+       [](DisplayPage& p) { p.OnVAlignClick(display_page::kDisplayAlignTop); }},
+      {display_page::kDisplayAlignMiddle, L"Display Alignment",
+       [](DisplayPage& p) { p.OnVAlignClick(display_page::kDisplayAlignMiddle); }},
+      {display_page::kDisplayAlignBottom, L"Display Alignment",
+       [](DisplayPage& p) { p.OnVAlignClick(display_page::kDisplayAlignBottom); }},
+      {display_page::kDisplayAlignToDoc, L"Align to Document", [](DisplayPage& p) { p.OnAlignToDocClick(); }},
+      // The check box has toggled itself.
+      {display_page::kUseDisplay, L"Show Display", [](DisplayPage& p) { p.OnDisplayEnabledClick(); }},
+      {display_page::kDisplayRotate, L"Display Rotation",
+       [](DisplayPage& p) { p.OnRotateTypeClick(display_page::kDisplayRotate); }},
+      {display_page::kDisplaySkew, L"Display Rotation",
+       [](DisplayPage& p) { p.OnRotateTypeClick(display_page::kDisplaySkew); }},
+  };
+
+  const auto* row = FindCommand(kCommands, command);
+  if (row == nullptr && !(command >= 10000 && command < 11000)) return false;
   if (display_ != nullptr) display_->SetChanged(false);
-  const bool align = command == FourCC("bSal") || command == FourCC("bSac") || command == FourCC("bSar") ||
-                     command == FourCC("bSat") || command == FourCC("bSam") || command == FourCC("bSab");
-  const wchar_t* name = align                                                    ? L"Display Alignment"
-                        : command == FourCC("cAld")                              ? L"Align to Document"
-                        : command == FourCC("cDsp")                              ? L"Show Display"
-                        : command == FourCC("rRot") || command == FourCC("rSkw") ? L"Display Rotation"
-                                                                                 : L"Display Settings";
-  EditTransaction edit(main_, project_, name);
+  EditTransaction edit(main_, project_, row != nullptr ? row->edit : L"Display Settings");
   const bool panel = display_ != nullptr && panel_ != nullptr && panel_->HandlePanelCommand(command);
   if (!panel) {
-    if (command == FourCC("bSal") || command == FourCC("bSac") || command == FourCC("bSar")) {
-      OnHAlignClick(command);
-    } else if (command == FourCC("bSat") || command == FourCC("bSam") || command == FourCC("bSab")) {
-      OnVAlignClick(command);
-    } else if (command == FourCC("cAld")) {
-      OnAlignToDocClick();
-    } else if (command == FourCC("cDsp")) {
-      // The check box has toggled itself.
-      OnDisplayEnabledClick();
-    } else if (command == FourCC("rRot") || command == FourCC("rSkw")) {
-      OnRotateTypeClick(command);
-    } else {
-      return false;
-    }
+    if (row == nullptr) return false;
+    row->run(*this);
   }
   if (display_ != nullptr && display_->IsChanged()) {
     // Storing the page clears the flag: the step is decided by what the command changed.
@@ -332,24 +333,22 @@ bool DisplayPage::OnCommand(uint32_t command, UiEvent& event) {
 
 void DisplayPage::OnHAlignClick(uint32_t command) {
   if (display_ == nullptr) return;
-  hLeft_.SetSelected(command == FourCC("bSal"), true);
-  hCenter_.SetSelected(command == FourCC("bSac"), true);
-  hRight_.SetSelected(command == FourCC("bSar"), true);
-  display_->SetHAlign(command == FourCC("bSal")   ? kHAlignLeft
-                      : command == FourCC("bSac") ? kHAlignCenter
-                                                  : kHAlignRight);
+  const HAlign h = command == display_page::kDisplayAlignLeft     ? kHAlignLeft
+                   : command == display_page::kDisplayAlignCenter ? kHAlignCenter
+                                                                  : kHAlignRight;
+  Alignment().ShowAcross(h);
+  display_->SetHAlign(h);
   display_->AlignToDocument(project_.GetStage());
   ShowPosition();
 }
 
 void DisplayPage::OnVAlignClick(uint32_t command) {
   if (display_ == nullptr) return;
-  vTop_.SetSelected(command == FourCC("bSat"), true);
-  vMiddle_.SetSelected(command == FourCC("bSam"), true);
-  vBottom_.SetSelected(command == FourCC("bSab"), true);
-  display_->SetVAlign(command == FourCC("bSat")   ? kVAlignTop
-                      : command == FourCC("bSam") ? kVAlignCenter
-                                                  : kVAlignBottom);
+  const VAlign v = command == display_page::kDisplayAlignTop      ? kVAlignTop
+                   : command == display_page::kDisplayAlignMiddle ? kVAlignCenter
+                                                                  : kVAlignBottom;
+  Alignment().ShowDown(v);
+  display_->SetVAlign(v);
   display_->AlignToDocument(project_.GetStage());
   ShowPosition();
 }
@@ -371,7 +370,7 @@ void DisplayPage::OnDisplayEnabledClick() {
 
 void DisplayPage::OnRotateTypeClick(uint32_t command) {
   if (display_ == nullptr) return;
-  const bool skewed = command == FourCC("rSkw");
+  const bool skewed = command == display_page::kDisplaySkew;
   rotate_.SetSelected(!skewed, true);
   skew_.SetSelected(skewed, true);
   angle_.Enable(!skewed);

@@ -7,7 +7,9 @@
 
 #include "app/AppPreferences.h"
 #include "app/BackgroundImageDialog.h"
+#include "app/CommandTable.h"
 #include "app/MainWindow.h"
+#include "app/Signatures.h"
 #include "app/UndoHistory.h"
 #include "host/MainLoopQueue.h"
 #include "host/ui/Control.h"
@@ -26,8 +28,6 @@
 #include "ui/ToolkitDialogs.h"
 
 namespace {
-
-using host::ui::FourCC;
 
 constexpr int kErrorHeading = 10000;
 constexpr int kRefusedHeading = 10001;
@@ -68,36 +68,36 @@ class DocumentPage::SizingScope {
 };
 
 bool DocumentPage::OnInitDialog() {
-  AttachControl(FourCC("bBrw"), browse_);
-  AttachControl(FourCC("bSyn"), sync_);
-  AttachControl(FourCC("sWid"), targetWidth_);
-  AttachControl(FourCC("sHei"), targetHeight_);
-  AttachControl(FourCC("sFps"), targetFps_);
-  AttachControl(FourCC("sVer"), targetVersion_);
-  AttachControl(FourCC("sSiz"), targetSize_);
-  AttachControl(FourCC("sFrm"), targetFrames_);
-  AttachControl(FourCC("eTgt"), target_);
-  AttachControl(FourCC("eWid"), width_);
-  AttachControl(FourCC("eHei"), height_);
-  AttachControl(FourCC("eFps"), fps_);
-  AttachControl(FourCC("bBgc"), bgColor_);
-  AttachControl(FourCC("cBgi"), bgImage_);
-  AttachControl(FourCC("sBgi"), bgSettings_);
-  AttachControl(FourCC("rSmp"), simple_);
-  AttachControl(FourCC("rSma"), smart_);
-  AttachControl(FourCC("ePct"), percent_);
-  AttachControl(FourCC("eBuf"), buffer_);
-  AttachControl(FourCC("rEx7"), external7_);
-  AttachControl(FourCC("rExt"), external_);
-  AttachControl(FourCC("rMrg"), merge_);
-  AttachControl(FourCC("rNoc"), noChange_);
-  AttachControl(FourCC("rLop"), loop_);
-  AttachControl(FourCC("rStp"), noLoop_);
-  AttachControl(FourCC("cLok"), protect_);
-  AttachControl(FourCC("cCmp"), compress_);
-  AttachControl(FourCC("sPsz"), outputSizeLabel_);
-  AttachControl(FourCC("mFxo"), effect_);
-  AttachControl(FourCC("eFxt"), effectTime_);
+  AttachControl(document_page::kChooseTarget, browse_);
+  AttachControl(document_page::kReadTargetAgain, sync_);
+  AttachControl(document_page::kTargetWidth, targetWidth_);
+  AttachControl(document_page::kTargetHeight, targetHeight_);
+  AttachControl(document_page::kTargetRate, targetFps_);
+  AttachControl(document_page::kTargetVersion, targetVersion_);
+  AttachControl(document_page::kTargetSize, targetSize_);
+  AttachControl(document_page::kTargetFrames, targetFrames_);
+  AttachControl(document_page::kTargetPath, target_);
+  AttachControl(document_page::kStageWidth, width_);
+  AttachControl(document_page::kStageHeight, height_);
+  AttachControl(document_page::kStageRate, fps_);
+  AttachControl(document_page::kBackgroundColor, bgColor_);
+  AttachControl(document_page::kBackgroundImage, bgImage_);
+  AttachControl(document_page::kBackgroundImageSettings, bgSettings_);
+  AttachControl(document_page::kPreloadSimple, simple_);
+  AttachControl(document_page::kPreloadSmart, smart_);
+  AttachControl(document_page::kPreloadPercent, percent_);
+  AttachControl(document_page::kPreloadBuffer, buffer_);
+  AttachControl(document_page::kTargetExternal7, external7_);
+  AttachControl(document_page::kTargetExternal, external_);
+  AttachControl(document_page::kTargetMerge, merge_);
+  AttachControl(document_page::kLoopNoChange, noChange_);
+  AttachControl(document_page::kLoopLoop, loop_);
+  AttachControl(document_page::kLoopNoLoop, noLoop_);
+  AttachControl(document_page::kProtectMovie, protect_);
+  AttachControl(document_page::kCompressMovie, compress_);
+  AttachControl(document_page::kBuiltSize, outputSizeLabel_);
+  AttachControl(document_page::kRemovalEffect, effect_);
+  AttachControl(document_page::kRemovalTime, effectTime_);
 
   PrepareFields({{&target_, EditTextField::kAnything},
                  {&width_, EditTextField::kInteger},
@@ -306,56 +306,55 @@ int32_t DocumentPage::SecondsToMilliseconds(double seconds) {
 
 bool DocumentPage::OnCommand(uint32_t command, UiEvent& event) {
   (void)event;
-  if (command == FourCC("bBrw")) {
-    ChooseTarget();
-  } else if (command == FourCC("bSyn")) {
-    // Reading the movie again may change the stage: an edit like any other.
-    EditTransaction edit(main_, project_, L"Target Movie");
-    ReadTargetInfo(target_.GetTextString(), true);
-  } else if (command == FourCC("bBgc")) {
-    // The button's picker has run before the page sees the click.
-    EditTransaction edit(main_, project_, L"Background Color");
-    project_.SetBackgroundColor(bgColor_.GetColor());
-  } else if (command == FourCC("cBgi")) {
-    const bool on = bgImage_.IsChecked();
-    {
-      EditTransaction edit(main_, project_, L"Background Image");
-      project_.GetBackgroundImage().SetEnabled(on);
-    }
-    bgSettings_.Enable(on);
-  } else if (command == FourCC("sBgi")) {
-    ShowBackgroundImageDialog();
-  } else if (command == FourCC("rSmp") || command == FourCC("rSma")) {
-    const bool smart = command == FourCC("rSma");
-    SelectPreloadMode(smart);
-    EditTransaction edit(main_, project_, L"Preload Mode");
-    project_.SetPreloadMode(smart ? kPreloadSmart : kPreloadSimple);
-  } else if (command == FourCC("rEx7") || command == FourCC("rExt") || command == FourCC("rMrg")) {
-    const int type = command == FourCC("rEx7")   ? kTargetExternal7
-                     : command == FourCC("rExt") ? kTargetExternal
-                                                 : kTargetMerge;
-    SelectTargetType(type);
-    if (type == kTargetExternal7 || type == kTargetExternal) ShowExternalTargetNotice();
-    EditTransaction edit(main_, project_, L"Target Type");
-    project_.SetTargetType(static_cast<TargetType>(type));
-  } else if (command == FourCC("rNoc") || command == FourCC("rLop") || command == FourCC("rStp")) {
-    const int type = command == FourCC("rNoc") ? kLoopNoChange : command == FourCC("rLop") ? kLoopLoop : kLoopNoLoop;
-    SelectLoopType(type);
-    EditTransaction edit(main_, project_, L"Looping");
-    project_.SetTargetLoopType(static_cast<TargetLoopType>(type));
-  } else if (command == FourCC("cLok")) {
-    EditTransaction edit(main_, project_, L"Protect");
-    project_.SetProtect(protect_.IsChecked());
-  } else if (command == FourCC("cCmp")) {
-    EditTransaction edit(main_, project_, L"Compress");
-    project_.SetCompress(compress_.IsChecked());
-  } else if (command == FourCC("mFxo")) {
-    EditTransaction edit(main_, project_, L"Removal Effect");
-    StoreRemovalEffect();
-  } else {
-    return false;
-  }
-  return true;
+  static constexpr EditCommand<DocumentPage> kCommands[] = {
+      {document_page::kChooseTarget, nullptr, [](DocumentPage& p) { p.ChooseTarget(); }},
+      // Reading the movie again may change the stage: an edit like any other.
+      {document_page::kReadTargetAgain, L"Target Movie",
+       [](DocumentPage& p) { p.ReadTargetInfo(p.target_.GetTextString(), true); }},
+      // The button's picker has run before the page sees the click.
+      {document_page::kBackgroundColor, L"Background Color",
+       [](DocumentPage& p) { p.project_.SetBackgroundColor(p.bgColor_.GetColor()); }},
+      {document_page::kBackgroundImage, nullptr,
+       [](DocumentPage& p) {
+         const bool on = p.bgImage_.IsChecked();
+         p.RunAsEdit(L"Background Image", [&] { p.project_.GetBackgroundImage().SetEnabled(on); });
+         p.bgSettings_.Enable(on);
+       }},
+      {document_page::kBackgroundImageSettings, nullptr, [](DocumentPage& p) { p.ShowBackgroundImageDialog(); }},
+      {document_page::kPreloadSimple, nullptr, [](DocumentPage& p) { p.ChoosePreloadMode(false); }},
+      {document_page::kPreloadSmart, nullptr, [](DocumentPage& p) { p.ChoosePreloadMode(true); }},
+      {document_page::kTargetExternal7, nullptr, [](DocumentPage& p) { p.ChooseTargetType(kTargetExternal7); }},
+      {document_page::kTargetExternal, nullptr, [](DocumentPage& p) { p.ChooseTargetType(kTargetExternal); }},
+      {document_page::kTargetMerge, nullptr, [](DocumentPage& p) { p.ChooseTargetType(kTargetMerge); }},
+      {document_page::kLoopNoChange, nullptr, [](DocumentPage& p) { p.ChooseLoopType(kLoopNoChange); }},
+      {document_page::kLoopLoop, nullptr, [](DocumentPage& p) { p.ChooseLoopType(kLoopLoop); }},
+      {document_page::kLoopNoLoop, nullptr, [](DocumentPage& p) { p.ChooseLoopType(kLoopNoLoop); }},
+      {document_page::kProtectMovie, L"Protect",
+       [](DocumentPage& p) { p.project_.SetProtect(p.protect_.IsChecked()); }},
+      {document_page::kCompressMovie, L"Compress",
+       [](DocumentPage& p) { p.project_.SetCompress(p.compress_.IsChecked()); }},
+      {document_page::kRemovalEffect, L"Removal Effect", [](DocumentPage& p) { p.StoreRemovalEffect(); }},
+  };
+  return RunCommand(kCommands, command, true);
+}
+
+void DocumentPage::ChoosePreloadMode(bool smart) {
+  SelectPreloadMode(smart);
+  EditTransaction edit(main_, project_, L"Preload Mode");
+  project_.SetPreloadMode(smart ? kPreloadSmart : kPreloadSimple);
+}
+
+void DocumentPage::ChooseTargetType(TargetType type) {
+  SelectTargetType(type);
+  if (type == kTargetExternal7 || type == kTargetExternal) ShowExternalTargetNotice();
+  EditTransaction edit(main_, project_, L"Target Type");
+  project_.SetTargetType(type);
+}
+
+void DocumentPage::ChooseLoopType(TargetLoopType type) {
+  SelectLoopType(type);
+  EditTransaction edit(main_, project_, L"Looping");
+  project_.SetTargetLoopType(type);
 }
 
 bool DocumentPage::OnControlChange(ControlRef hit, ControlRef previous) {

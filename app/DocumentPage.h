@@ -31,9 +31,9 @@ class DocumentPage : public TabPage {
   bool Commit(bool requireTarget);
   // Shows the project in every control.
   void Refresh();
-  // Lets the user choose the target movie ('bBrw'): one edit that takes the movie and its
-  // stage; the movie goes to the top of the recent movies. False when nothing was chosen
-  // or the movie can't be read.
+  // Lets the user choose the target movie (the button document_page::kChooseTarget): one edit
+  // that takes the movie and its stage; the movie goes to the top of the recent movies. False
+  // when nothing was chosen or the movie can't be read.
   bool ChooseTarget();
   // Shows the movie's header in the target labels and its absolute path in the target field.
   // With `apply` the project takes the movie as its target with its stage (origin, size,
@@ -67,9 +67,13 @@ class DocumentPage : public TabPage {
   void SelectPreloadMode(bool smart);
   void SelectTargetType(int type);
   void SelectLoopType(int type);
-  // The removal effect of the popup (when one is selected) with the duration of 'eFxt'; false,
-  // after a message and with the effect's own duration shown again, for a duration outside
-  // the effect's range.
+  // A radio button clicked: the buttons show the choice and the project takes it, as one edit.
+  void ChoosePreloadMode(bool smart);
+  void ChooseTargetType(TargetType type);
+  void ChooseLoopType(TargetLoopType type);
+  // The removal effect of the popup (when one is selected) with the duration of the field
+  // document_page::kRemovalTime; false, after a message and with the effect's own duration
+  // shown again, for a duration outside the effect's range.
   bool StoreRemovalEffect();
   // Applies the field that was left or committed.
   void ApplyField(ControlRef field);
@@ -79,7 +83,7 @@ class DocumentPage : public TabPage {
   // The keyboard focus back in the field, also after the Tab that left it.
   void FocusAgain(EditTextField& field);
   void ShowBackgroundImageDialog();
-  // 'rExt': the notice on moving the target, unless switched off in the preferences.
+  // The notice on moving the target out of the movie, unless switched off in the preferences.
   void ShowExternalTargetNotice();
 
   PushButton browse_, sync_, bgSettings_;

@@ -7,7 +7,9 @@
 #include <optional>
 
 #include "app/AppPreferences.h"
+#include "app/CommandTable.h"
 #include "app/MainWindow.h"
+#include "app/Signatures.h"
 #include "app/UndoHistory.h"
 #include "host/Locale.h"
 #include "host/ui/Control.h"
@@ -85,38 +87,38 @@ ImportsPage::ImportsPage(MainWindow& window, PreloaderData& project) : TabPage(w
 ImportsPage::~ImportsPage() = default;
 
 bool ImportsPage::OnInitDialog() {
-  AttachControl(FourCC("lImp"), list_);
-  AttachControl(FourCC("bAdd"), add_);
-  AttachControl(FourCC("bRem"), remove_);
-  AttachControl(FourCC("ePth"), path_);
-  AttachControl(FourCC("cEmb"), embed_);
-  AttachControl(FourCC("eQul"), quality_);
-  AttachControl(FourCC("sQul"), qualityLabel_);
-  AttachControl(FourCC("mExp"), exportType_);
-  AttachControl(FourCC("sExp"), exportLabel_);
-  AttachControl(FourCC("cBsh"), bitmapShift_);
-  AttachControl(FourCC("eWds"), startWidth_);
-  AttachControl(FourCC("eWdx"), widthScale_);
-  AttachControl(FourCC("eWdf"), finalWidth_);
-  AttachControl(FourCC("eHes"), startHeight_);
-  AttachControl(FourCC("eHex"), heightScale_);
-  AttachControl(FourCC("eHef"), finalHeight_);
-  AttachControl(FourCC("eImx"), x_);
-  AttachControl(FourCC("eImy"), y_);
-  AttachControl(FourCC("cAld"), alignToDoc_);
-  AttachControl(FourCC("bHal"), left_);
-  AttachControl(FourCC("bHac"), center_);
-  AttachControl(FourCC("bHar"), right_);
-  AttachControl(FourCC("bVat"), top_);
-  AttachControl(FourCC("bVac"), middle_);
-  AttachControl(FourCC("bVab"), bottom_);
-  AttachControl(FourCC("bBrw"), browse_);
-  AttachControl(FourCC("mStr"), startType_);
-  AttachControl(FourCC("eStr"), start_);
-  AttachControl(FourCC("sStr"), startUnit_);
-  AttachControl(FourCC("mEnd"), endType_);
-  AttachControl(FourCC("eEnd"), end_);
-  AttachControl(FourCC("sEnd"), endUnit_);
+  AttachControl(imports_page::kImportsList, list_);
+  AttachControl(imports_page::kImportsAdd, add_);
+  AttachControl(imports_page::kImportsRemove, remove_);
+  AttachControl(imports_page::kImportsPath, path_);
+  AttachControl(imports_page::kImportsEmbed, embed_);
+  AttachControl(imports_page::kImportsQuality, quality_);
+  AttachControl(imports_page::kImportsQualityLabel, qualityLabel_);
+  AttachControl(imports_page::kImportsExportType, exportType_);
+  AttachControl(imports_page::kImportsExportLabel, exportLabel_);
+  AttachControl(imports_page::kImportsBitmapShift, bitmapShift_);
+  AttachControl(imports_page::kImportsStartWidth, startWidth_);
+  AttachControl(imports_page::kImportsWidthScale, widthScale_);
+  AttachControl(imports_page::kImportsFinalWidth, finalWidth_);
+  AttachControl(imports_page::kImportsStartHeight, startHeight_);
+  AttachControl(imports_page::kImportsHeightScale, heightScale_);
+  AttachControl(imports_page::kImportsFinalHeight, finalHeight_);
+  AttachControl(imports_page::kImportsX, x_);
+  AttachControl(imports_page::kImportsY, y_);
+  AttachControl(imports_page::kImportsAlignToDoc, alignToDoc_);
+  AttachControl(imports_page::kImportsLeft, left_);
+  AttachControl(imports_page::kImportsCenter, center_);
+  AttachControl(imports_page::kImportsRight, right_);
+  AttachControl(imports_page::kImportsTop, top_);
+  AttachControl(imports_page::kImportsMiddle, middle_);
+  AttachControl(imports_page::kImportsBottom, bottom_);
+  AttachControl(imports_page::kImportsBrowse, browse_);
+  AttachControl(imports_page::kImportsStartType, startType_);
+  AttachControl(imports_page::kImportsStart, start_);
+  AttachControl(imports_page::kImportsStartUnit, startUnit_);
+  AttachControl(imports_page::kImportsEndType, endType_);
+  AttachControl(imports_page::kImportsEnd, end_);
+  AttachControl(imports_page::kImportsEndUnit, endUnit_);
 
   PrepareFields({{&path_, EditTextField::kAnything},
                  {&quality_, EditTextField::kSignedInteger},
@@ -492,118 +494,116 @@ void ImportsPage::RemoveImport() {
 
 bool ImportsPage::OnCommand(uint32_t command, UiEvent& event) {
   (void)event;
-  if (command == FourCC("bAdd")) {
-    AddImport();
-  } else if (command == FourCC("bBrw")) {
-    ChooseSource();
-  } else if (command == FourCC("bRem")) {
-    RemoveImport();
-  } else if (command == FourCC("lImp")) {
-    // The list tells its selection through its own signal.
-  } else {
-    return OnChoice(command);
-  }
-  return true;
+  // The list's buttons and the picture settings, then the choices that change the selected
+  // import, each as one edit of the row's name; without a selected import a choice does nothing.
+  static constexpr EditCommand<ImportsPage> kCommands[] = {
+      {imports_page::kImportsAdd, nullptr, [](ImportsPage& p) { p.AddImport(); }},
+      {imports_page::kImportsBrowse, nullptr, [](ImportsPage& p) { p.ChooseSource(); }},
+      {imports_page::kImportsRemove, nullptr, [](ImportsPage& p) { p.RemoveImport(); }},
+      // The list tells its selection through its own signal.
+      {imports_page::kImportsList, nullptr, [](ImportsPage&) {}},
+      {imports_page::kImportsEmbed, nullptr, [](ImportsPage& p) { p.OnImageExportChosen(true); }},
+      {imports_page::kImportsExportType, nullptr, [](ImportsPage& p) { p.OnImageExportChosen(false); }},
+      {imports_page::kImportsBitmapShift, L"Adjust Bitmap Shift",
+       [](ImportsPage& p) { p.selection_->SetAdjustBitmapShift(p.bitmapShift_.IsChecked()); }},
+      {imports_page::kImportsStartType, L"Import Timing", [](ImportsPage& p) { p.OnStartTypeChosen(); }},
+      {imports_page::kImportsEndType, L"Import Timing", [](ImportsPage& p) { p.OnEndTypeChosen(); }},
+      {imports_page::kImportsAlignToDoc, L"Align to Document", [](ImportsPage& p) { p.OnAlignToDocChosen(); }},
+      {imports_page::kImportsLeft, L"Import Alignment", [](ImportsPage& p) { p.AlignAcross(kHAlignLeft); }},
+      {imports_page::kImportsCenter, L"Import Alignment", [](ImportsPage& p) { p.AlignAcross(kHAlignCenter); }},
+      {imports_page::kImportsRight, L"Import Alignment", [](ImportsPage& p) { p.AlignAcross(kHAlignRight); }},
+      {imports_page::kImportsTop, L"Import Alignment", [](ImportsPage& p) { p.AlignDown(kVAlignTop); }},
+      {imports_page::kImportsMiddle, L"Import Alignment", [](ImportsPage& p) { p.AlignDown(kVAlignCenter); }},
+      {imports_page::kImportsBottom, L"Import Alignment", [](ImportsPage& p) { p.AlignDown(kVAlignBottom); }},
+  };
+  return RunCommand(kCommands, command, selection_ != nullptr);
 }
 
-bool ImportsPage::OnChoice(uint32_t command) {
-  const uint32_t horizontal[] = {FourCC("bHal"), FourCC("bHac"), FourCC("bHar")};
-  const uint32_t vertical[] = {FourCC("bVat"), FourCC("bVac"), FourCC("bVab")};
-  int hIndex = -1, vIndex = -1;
-  for (int i = 0; i < 3; ++i) {
-    if (command == horizontal[i]) hIndex = i;
-    if (command == vertical[i]) vIndex = i;
-  }
-  const bool known = hIndex >= 0 || vIndex >= 0 || command == FourCC("cAld") || command == FourCC("cBsh") ||
-                     command == FourCC("cEmb") || command == FourCC("mEnd") || command == FourCC("mExp") ||
-                     command == FourCC("mStr");
-  if (!known) return false;
-  ImportItem* item = selection_;
-
+void ImportsPage::OnImageExportChosen(bool embedClicked) {
   // The picture settings show and hide with or without an import.
-  if (command == FourCC("cEmb") || command == FourCC("mExp")) {
-    const int exportIndex = exportType_.GetSelectedItem();
-    // A popup with no entry chosen changes nothing.
-    if (command == FourCC("mExp") && exportIndex < 0) return true;
-    const bool embedded = embed_.IsChecked();
-    const bool jpeg = exportIndex == kImportJpeg;
-    qualityLabel_.Show(embedded && jpeg);
-    quality_.Show(embedded && jpeg);
-    if (command == FourCC("cEmb")) {
-      exportType_.Show(embedded);
-      exportLabel_.Show(embedded);
-      bitmapShift_.Show(embedded);
-    }
-    if (item == nullptr) return true;
-    EditTransaction edit(main_, project_, L"Image Export");
-    if (command == FourCC("cEmb"))
-      item->SetEmbedImage(embedded);
-    else
-      item->SetExportImageType(static_cast<ImportImageType>(exportIndex));
-    return true;
+  const int exportIndex = exportType_.GetSelectedItem();
+  // A popup with no entry chosen changes nothing.
+  if (!embedClicked && exportIndex < 0) return;
+  const bool embedded = embed_.IsChecked();
+  const bool jpeg = exportIndex == kImportJpeg;
+  qualityLabel_.Show(embedded && jpeg);
+  quality_.Show(embedded && jpeg);
+  if (embedClicked) {
+    exportType_.Show(embedded);
+    exportLabel_.Show(embedded);
+    bitmapShift_.Show(embedded);
   }
-  if (item == nullptr) return true;
-  const wchar_t* name = command == FourCC("cBsh")                                ? L"Adjust Bitmap Shift"
-                        : command == FourCC("mStr") || command == FourCC("mEnd") ? L"Import Timing"
-                        : command == FourCC("cAld")                              ? L"Align to Document"
-                                                                                 : L"Import Alignment";
-  EditTransaction edit(main_, project_, name);
-  if (command == FourCC("cBsh")) {
-    item->SetAdjustBitmapShift(bitmapShift_.IsChecked());
-  } else if (command == FourCC("mStr")) {
-    const int index = startType_.GetSelectedItem();
-    if (index < 0) return true;
-    const bool byTime = index == 0;
-    FillEndPopup(byTime);
-    item->SetStartType(byTime ? kStartTime : kStartPercent);
-    startUnit_.SetText(byTime ? L"seconds" : L"%", true);
-    FillList();
-    endType_.SelectItem(0);
+  if (selection_ == nullptr) return;
+  EditTransaction edit(main_, project_, L"Image Export");
+  if (embedClicked)
+    selection_->SetEmbedImage(embedded);
+  else
+    selection_->SetExportImageType(static_cast<ImportImageType>(exportIndex));
+}
+
+void ImportsPage::OnStartTypeChosen() {
+  ImportItem* item = selection_;
+  const int index = startType_.GetSelectedItem();
+  if (index < 0) return;
+  const bool byTime = index == 0;
+  FillEndPopup(byTime);
+  item->SetStartType(byTime ? kStartTime : kStartPercent);
+  startUnit_.SetText(byTime ? L"seconds" : L"%", true);
+  FillList();
+  endType_.SelectItem(0);
+  end_.Clear(true);
+  end_.Disable();
+  endUnit_.Clear(true);
+  item->SetEndType(kEndDone);
+}
+
+void ImportsPage::OnEndTypeChosen() {
+  ImportItem* item = selection_;
+  const int index = endType_.GetSelectedItem();
+  if (index < 0) return;
+  const bool byTime = item->GetStartType() != kStartPercent;
+  if (index == 0) {
     end_.Clear(true);
-    end_.Disable();
     endUnit_.Clear(true);
+    end_.Disable();
     item->SetEndType(kEndDone);
-  } else if (command == FourCC("mEnd")) {
-    const int index = endType_.GetSelectedItem();
-    if (index < 0) return true;
-    const bool byTime = item->GetStartType() != kStartPercent;
-    if (index == 0) {
-      end_.Clear(true);
-      endUnit_.Clear(true);
-      end_.Disable();
-      item->SetEndType(kEndDone);
-    } else {
-      endUnit_.SetText(byTime ? L"seconds" : L"%", true);
-      end_.Enable(true);
-      item->SetEndType(byTime ? kEndTime : kEndPercent);
-      if (byTime)
-        end_.SetText(SecondsText(item->GetEndTime()), true);
-      else
-        end_.SetInt(item->GetEndPercent(), true);
-    }
-  } else if (command == FourCC("cAld")) {
-    const bool on = alignToDoc_.IsChecked();
-    item->SetAlignToDoc(on);
-    const int32_t before = PeekModificationCount();
-    item->AlignToDocument(project_.GetStage());
-    x_.Enable(!on);
-    y_.Enable(!on);
-    if (PeekModificationCount() != before) ShowPlace();
   } else {
-    RadioButton* hButtons[] = {&left_, &center_, &right_};
-    RadioButton* vButtons[] = {&top_, &middle_, &bottom_};
-    if (hIndex >= 0) {
-      for (int j = 0; j < 3; ++j) hButtons[j]->SetSelected(j == hIndex, true);
-      item->SetHAlign(static_cast<HAlign>(hIndex));
-    } else {
-      for (int j = 0; j < 3; ++j) vButtons[j]->SetSelected(j == vIndex, true);
-      item->SetVAlign(static_cast<VAlign>(vIndex));
-    }
-    const int32_t before = PeekModificationCount();
-    item->AlignToDocument(project_.GetStage());
-    if (PeekModificationCount() != before) ShowPlace();
+    endUnit_.SetText(byTime ? L"seconds" : L"%", true);
+    end_.Enable(true);
+    item->SetEndType(byTime ? kEndTime : kEndPercent);
+    if (byTime)
+      end_.SetText(SecondsText(item->GetEndTime()), true);
+    else
+      end_.SetInt(item->GetEndPercent(), true);
   }
-  return true;
+}
+
+void ImportsPage::OnAlignToDocChosen() {
+  const bool on = alignToDoc_.IsChecked();
+  selection_->SetAlignToDoc(on);
+  const int32_t before = PeekModificationCount();
+  selection_->AlignToDocument(project_.GetStage());
+  x_.Enable(!on);
+  y_.Enable(!on);
+  if (PeekModificationCount() != before) ShowPlace();
+}
+
+void ImportsPage::AlignAcross(HAlign h) {
+  Alignment().ShowAcross(h);
+  selection_->SetHAlign(h);
+  PlaceByAlignment();
+}
+
+void ImportsPage::AlignDown(VAlign v) {
+  Alignment().ShowDown(v);
+  selection_->SetVAlign(v);
+  PlaceByAlignment();
+}
+
+void ImportsPage::PlaceByAlignment() {
+  const int32_t before = PeekModificationCount();
+  selection_->AlignToDocument(project_.GetStage());
+  if (PeekModificationCount() != before) ShowPlace();
 }
 
 bool ImportsPage::OnControlChange(ControlRef hit, ControlRef previous) {
@@ -652,43 +652,41 @@ bool ImportsPage::CommitField(ControlRef field) {
     ShowImport(item, false);
     return true;
   }
-  const bool byTime = item->GetStartType() != kStartPercent;
   if (field == start_.GetControlRef()) {
-    if (byTime) {
-      if (start_.GetTextString() == SecondsText(item->GetStartTime())) return true;
-      if (!item->SetStartTime(ClampToInt(SecondsTextToMilliseconds(start_.GetTextString())))) {
-        RefuseSeconds(kStartTimeText, ImportItem::GetStartTimeMin(), ImportItem::GetStartTimeMax(), start_);
-        start_.SetText(SecondsText(item->GetStartTime()), true);
-        return false;
-      }
-    } else if (!item->SetStartPercent(start_.GetInt())) {
-      Refuse(kStartPercentText, ImportItem::GetStartPercentMin(), ImportItem::GetStartPercentMax(), start_);
-      start_.SetInt(item->GetStartPercent(), true);
-      return false;
-    }
-    FillList();
-    return true;
+    const TimeFieldResult result = CommitTimeField(start_, true);
+    if (result == TimeFieldResult::kStored) FillList();
+    return result != TimeFieldResult::kRefused;
   }
-  if (field == end_.GetControlRef()) {
-    if (item->GetEndType() == kEndDone) return true;
-    if (byTime) {
-      if (end_.GetTextString() == SecondsText(item->GetEndTime())) return true;
-      if (!item->SetEndTime(ClampToInt(SecondsTextToMilliseconds(end_.GetTextString())))) {
-        RefuseSeconds(kEndTimeText, ImportItem::GetEndTimeMin(), ImportItem::GetEndTimeMax(), end_);
-        end_.SetText(SecondsText(item->GetEndTime()), true);
-        return false;
-      }
-    } else if (!item->SetEndPercent(end_.GetInt())) {
-      Refuse(kEndPercentText, ImportItem::GetEndPercentMin(), ImportItem::GetEndPercentMax(), end_);
-      end_.SetInt(item->GetEndPercent(), true);
-      return false;
-    }
-    return true;
-  }
+  if (field == end_.GetControlRef())
+    return item->GetEndType() == kEndDone || CommitTimeField(end_, false) != TimeFieldResult::kRefused;
   if (field == quality_.GetControlRef() && !item->SetImageQuality(quality_.GetInt())) {
     Refuse(kQualityText, ImportItem::GetImageQualityMin(), ImportItem::GetImageQualityMax(), quality_);
     quality_.SetInt(item->GetImageQuality(), true);
     return false;
   }
   return true;
+}
+
+ImportsPage::TimeFieldResult ImportsPage::CommitTimeField(EditTextField& field, bool start) {
+  ImportItem* item = selection_;
+  if (item->GetStartType() != kStartPercent) {
+    if (field.GetTextString() == SecondsText(start ? item->GetStartTime() : item->GetEndTime()))
+      return TimeFieldResult::kUnchanged;
+    const int32_t milliseconds = ClampToInt(SecondsTextToMilliseconds(field.GetTextString()));
+    if (start ? item->SetStartTime(milliseconds) : item->SetEndTime(milliseconds)) return TimeFieldResult::kStored;
+    if (start)
+      RefuseSeconds(kStartTimeText, ImportItem::GetStartTimeMin(), ImportItem::GetStartTimeMax(), field);
+    else
+      RefuseSeconds(kEndTimeText, ImportItem::GetEndTimeMin(), ImportItem::GetEndTimeMax(), field);
+    field.SetText(SecondsText(start ? item->GetStartTime() : item->GetEndTime()), true);
+    return TimeFieldResult::kRefused;
+  }
+  if (start ? item->SetStartPercent(field.GetInt()) : item->SetEndPercent(field.GetInt()))
+    return TimeFieldResult::kStored;
+  if (start)
+    Refuse(kStartPercentText, ImportItem::GetStartPercentMin(), ImportItem::GetStartPercentMax(), field);
+  else
+    Refuse(kEndPercentText, ImportItem::GetEndPercentMin(), ImportItem::GetEndPercentMax(), field);
+  field.SetInt(start ? item->GetStartPercent() : item->GetEndPercent(), true);
+  return TimeFieldResult::kRefused;
 }

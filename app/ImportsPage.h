@@ -67,9 +67,23 @@ class ImportsPage : public TabPage {
   void Refuse(int detail, int minimum, int maximum, EditTextField& field);
   void RefuseSeconds(int detail, int minimumMs, int maximumMs, EditTextField& field);
   void ShowPlace();
-  bool OnChoice(uint32_t command);
+  // The embed box clicked (true) or an export type chosen: the picture settings show or hide,
+  // and the selected import takes the setting as one edit.
+  void OnImageExportChosen(bool embedClicked);
+  // The choices that change the selected import (the caller holds the edit).
+  void OnStartTypeChosen();
+  void OnEndTypeChosen();
+  void OnAlignToDocChosen();
+  void AlignAcross(HAlign h);
+  void AlignDown(VAlign v);
+  // The selected item placed again by its alignment; the fields show a place that changed.
+  void PlaceByAlignment();
   // False after a refused value (the field then shows the stored value).
   bool CommitField(ControlRef field);
+  enum class TimeFieldResult { kUnchanged, kStored, kRefused };
+  // The start (or end) field into the selected import: seconds or a percentage, as its start
+  // type says. A refused value is said and the field shows the stored one again.
+  TimeFieldResult CommitTimeField(EditTextField& field, bool start);
 
   ImportItem* selection_ = nullptr;
   bool filling_ = false;

@@ -9,8 +9,10 @@
 #include <system_error>
 
 #include "app/AppPreferences.h"
+#include "app/CommandTable.h"
 #include "app/PictureWindows.h"
 #include "app/PreferencesDialog.h"
+#include "app/Signatures.h"
 #include "host/XmlTree.h"
 #include "host/ui/Application.h"
 #include "host/ui/Event.h"
@@ -93,10 +95,10 @@ bool MainWindow::OnInitDialog() {
     int icon;
     uint32_t key;
     bool separatorAfter;
-  } buttons[] = {{FourCC("new "), 1000, FourCC("iNew"), false}, {FourCC("open"), 1001, FourCC("iOpn"), false},
-                 {FourCC("save"), 1002, FourCC("iSav"), true},  {FourCC("mPrl"), 1003, FourCC("iPrl"), true},
-                 {FourCC("mPrv"), 1004, FourCC("iPva"), false}, {FourCC("mExs"), 1005, FourCC("iExs"), true},
-                 {FourCC("help"), 1007, FourCC("iHlp"), false}};
+  } buttons[] = {{commands::kNew, 1000, FourCC("iNew"), false},     {commands::kOpen, 1001, FourCC("iOpn"), false},
+                 {commands::kSave, 1002, FourCC("iSav"), true},     {commands::kPalette, 1003, FourCC("iPrl"), true},
+                 {commands::kPreview, 1004, FourCC("iPva"), false}, {commands::kBuild, 1005, FourCC("iExs"), true},
+                 {commands::kHelp, 1007, FourCC("iHlp"), false}};
   for (const auto& b : buttons) toolBar_.AddIcon(b.icon, b.key);
   int index = 0;
   for (const auto& b : buttons) {
@@ -105,7 +107,7 @@ bool MainWindow::OnInitDialog() {
   }
 
   NibReference& nib = GetMainNib();
-  if (AttachControl(FourCC("tbPl"), tabs_)) {
+  if (AttachControl(main_window::kPageTabs, tabs_)) {
     DialogWindow* pages[] = {&document_, &display_, &progress_, &message_, &imports_};
     for (int i = 0; i < 5; ++i) {
       pages[i]->AttachToPane(nib, kFirstPane + i, GetWindowRef(), kFirstPane + i);
@@ -185,48 +187,40 @@ bool MainWindow::OnCommand(uint32_t command, UiEvent& event) {
     if (read) AddRecentMovie(chosen);
     return true;
   }
-  if (command == FourCC("abou")) {
-    ShowAbout();
-  } else if (command == FourCC("copy") || command == FourCC("cut ") || command == FourCC("past") ||
-             command == FourCC("sall")) {
-    // On the focused field; without one the command does nothing.
-    using host::ui::TextEdit;
-    host::ui::EditFocusedText(command == FourCC("copy")   ? TextEdit::kCopy
-                              : command == FourCC("cut ") ? TextEdit::kCut
-                              : command == FourCC("past") ? TextEdit::kPaste
-                                                          : TextEdit::kSelectAll);
-  } else if (command == FourCC("help")) {
-    // The desktop may have nothing that opens the page: the user is told where it is.
-    if (!ShowHelpPage())
-      ui::ShowMessageBoxById(GetWindowRef(), ui::kStyleCaution | ui::kStyleOk, kHelpHeading, kHelpText,
-                             {std::wstring(GetHelpBookPath())});
-  } else if (command == FourCC("mExf")) {
-    OnExportFla();
-  } else if (command == FourCC("mExs")) {
-    OnBuildSwf();
-  } else if (command == FourCC("mPrl")) {
-    palette_.Show(true);
-  } else if (command == FourCC("mPrv")) {
-    OnPreview();
-  } else if (command == FourCC("new ")) {
-    OnNew();
-  } else if (command == FourCC("open")) {
-    OnOpen();
-  } else if (command == FourCC("pref")) {
-    ShowPreferences();
-  } else if (command == FourCC("quit")) {
-    OnQuit();
-  } else if (command == FourCC("redV")) {
-    OnRedo();
-  } else if (command == FourCC("save")) {
-    OnSave();
-  } else if (command == FourCC("svas")) {
-    OnSaveAs();
-  } else if (command == FourCC("undV")) {
-    OnUndo();
-  } else {
-    return false;
-  }
+  using host::ui::TextEdit;
+  static constexpr struct {
+    uint32_t command;
+    void (*run)(MainWindow& window);
+  } kCommands[] = {
+      {commands::kNew, [](MainWindow& w) { w.OnNew(); }},
+      {commands::kOpen, [](MainWindow& w) { w.OnOpen(); }},
+      {commands::kSave, [](MainWindow& w) { w.OnSave(); }},
+      {commands::kSaveAs, [](MainWindow& w) { w.OnSaveAs(); }},
+      {commands::kBuild, [](MainWindow& w) { w.OnBuildSwf(); }},
+      {commands::kExportFla, [](MainWindow& w) { w.OnExportFla(); }},
+      {commands::kPreview, [](MainWindow& w) { w.OnPreview(); }},
+      {commands::kQuit, [](MainWindow& w) { w.OnQuit(); }},
+      {commands::kUndo, [](MainWindow& w) { w.OnUndo(); }},
+      {commands::kRedo, [](MainWindow& w) { w.OnRedo(); }},
+      // The edit commands work on the focused field; without one they do nothing.
+      {commands::kCut, [](MainWindow&) { host::ui::EditFocusedText(TextEdit::kCut); }},
+      {commands::kCopy, [](MainWindow&) { host::ui::EditFocusedText(TextEdit::kCopy); }},
+      {commands::kPaste, [](MainWindow&) { host::ui::EditFocusedText(TextEdit::kPaste); }},
+      {commands::kSelectAll, [](MainWindow&) { host::ui::EditFocusedText(TextEdit::kSelectAll); }},
+      {commands::kPrefs, [](MainWindow& w) { w.ShowPreferences(); }},
+      {commands::kPalette, [](MainWindow& w) { w.palette_.Show(true); }},
+      {commands::kHelp,
+       [](MainWindow& w) {
+         // The desktop may have nothing that opens the page: the user is told where it is.
+         if (!ShowHelpPage())
+           ui::ShowMessageBoxById(w.GetWindowRef(), ui::kStyleCaution | ui::kStyleOk, kHelpHeading, kHelpText,
+                                  {std::wstring(GetHelpBookPath())});
+       }},
+      {commands::kAbout, [](MainWindow& w) { w.ShowAbout(); }},
+  };
+  const auto* row = FindCommand(kCommands, command);
+  if (row == nullptr) return false;
+  row->run(*this);
   return true;
 }
 
@@ -496,13 +490,13 @@ void MainWindow::SetDocumentTitle(const WideString* path) {
 // --- undo and redo ---
 
 void MainWindow::UpdateUndoMenu() {
-  editMenu_.EnableItem(static_cast<int>(FourCC("undV")), false, undo_.CanUndo());
-  editMenu_.EnableItem(static_cast<int>(FourCC("redV")), false, undo_.CanRedo());
+  editMenu_.EnableItem(static_cast<int>(commands::kUndo), false, undo_.CanUndo());
+  editMenu_.EnableItem(static_cast<int>(commands::kRedo), false, undo_.CanRedo());
   // The items say what they take back or do again: "Undo Stage Size".
   const WideString undoName = undo_.CanUndo() ? undo_.UndoName() : WideString();
   const WideString redoName = undo_.CanRedo() ? undo_.RedoName() : WideString();
-  editMenu_.SetItemText(FourCC("undV"), undoName.empty() ? WideString(L"&Undo") : WideString(L"&Undo " + undoName));
-  editMenu_.SetItemText(FourCC("redV"), redoName.empty() ? WideString(L"&Redo") : WideString(L"&Redo " + redoName));
+  editMenu_.SetItemText(commands::kUndo, undoName.empty() ? WideString(L"&Undo") : WideString(L"&Undo " + undoName));
+  editMenu_.SetItemText(commands::kRedo, redoName.empty() ? WideString(L"&Redo") : WideString(L"&Redo " + redoName));
 }
 
 void MainWindow::PushUndoAction(std::unique_ptr<UndoAction> action) {

@@ -4,7 +4,9 @@
 #include <string>
 
 #include "app/AppPreferences.h"
+#include "app/CommandTable.h"
 #include "app/MainWindow.h"
+#include "app/Signatures.h"
 #include "app/UndoHistory.h"
 #include "host/ui/Control.h"
 #include "host/ui/Event.h"
@@ -54,37 +56,37 @@ MessagePage::MessagePage(MainWindow& window, PreloaderData& project) : TabPage(w
 MessagePage::~MessagePage() = default;
 
 bool MessagePage::OnInitDialog() {
-  AttachControl(FourCC("lMsg"), list_);
-  AttachControl(FourCC("bAdd"), add_);
-  AttachControl(FourCC("bRem"), remove_);
-  AttachControl(FourCC("eTxt"), text_);
-  AttachControl(FourCC("bFnt"), font_);
-  AttachControl(FourCC("bFco"), color_);
-  AttachControl(FourCC("eAlp"), alpha_);
-  AttachControl(FourCC("eTxx"), x_);
-  AttachControl(FourCC("eTxy"), y_);
-  AttachControl(FourCC("cAld"), alignToDoc_);
-  AttachControl(FourCC("bHal"), hLeft_);
-  AttachControl(FourCC("bHac"), hCenter_);
-  AttachControl(FourCC("bHar"), hRight_);
-  AttachControl(FourCC("bVat"), vTop_);
-  AttachControl(FourCC("bVac"), vCenter_);
-  AttachControl(FourCC("bVab"), vBottom_);
-  AttachControl(FourCC("eTrk"), tracking_);
-  AttachControl(FourCC("eLed"), leading_);
-  AttachControl(FourCC("mTfx"), effect_);
-  AttachControl(FourCC("bTfx"), effectProperties_);
-  AttachControl(FourCC("mStr"), startType_);
-  AttachControl(FourCC("eStr"), start_);
-  AttachControl(FourCC("sStr"), startUnit_);
-  AttachControl(FourCC("mEnd"), endType_);
-  AttachControl(FourCC("eEnd"), end_);
-  AttachControl(FourCC("sEnd"), endUnit_);
-  AttachControl(FourCC("rRot"), rotate_);
-  AttachControl(FourCC("rSkw"), skew_);
-  AttachControl(FourCC("eRot"), rotation_);
-  AttachControl(FourCC("eSk0"), skew0_);
-  AttachControl(FourCC("eSk1"), skew1_);
+  AttachControl(message_page::kMessageList, list_);
+  AttachControl(message_page::kAddMessage, add_);
+  AttachControl(message_page::kRemoveMessage, remove_);
+  AttachControl(message_page::kMessageText, text_);
+  AttachControl(message_page::kMessageFont, font_);
+  AttachControl(message_page::kMessageColor, color_);
+  AttachControl(message_page::kMessageAlpha, alpha_);
+  AttachControl(message_page::kMessageX, x_);
+  AttachControl(message_page::kMessageY, y_);
+  AttachControl(message_page::kMessageAlignToStage, alignToDoc_);
+  AttachControl(message_page::kMessageAlignHal, hLeft_);
+  AttachControl(message_page::kMessageAlignHac, hCenter_);
+  AttachControl(message_page::kMessageAlignHar, hRight_);
+  AttachControl(message_page::kMessageAlignVat, vTop_);
+  AttachControl(message_page::kMessageAlignVac, vCenter_);
+  AttachControl(message_page::kMessageAlignVab, vBottom_);
+  AttachControl(message_page::kMessageTracking, tracking_);
+  AttachControl(message_page::kMessageLeading, leading_);
+  AttachControl(message_page::kMessageEffect, effect_);
+  AttachControl(message_page::kMessageEffectProperties, effectProperties_);
+  AttachControl(message_page::kMessageStartType, startType_);
+  AttachControl(message_page::kMessageStart, start_);
+  AttachControl(message_page::kMessageStartUnit, startUnit_);
+  AttachControl(message_page::kMessageEndType, endType_);
+  AttachControl(message_page::kMessageEnd, end_);
+  AttachControl(message_page::kMessageEndUnit, endUnit_);
+  AttachControl(message_page::kMessageRotate, rotate_);
+  AttachControl(message_page::kMessageSkew, skew_);
+  AttachControl(message_page::kMessageRotation, rotation_);
+  AttachControl(message_page::kMessageSkew0, skew0_);
+  AttachControl(message_page::kMessageSkew1, skew1_);
 
   PrepareFields({{&text_, EditTextField::kAnything},
                  {&alpha_, EditTextField::kInteger},
@@ -434,106 +436,99 @@ bool MessagePage::StoreSelection() {
 // --- commands ---
 
 bool MessagePage::OnCommand(uint32_t command, UiEvent&) {
-  if (command == FourCC("bAdd")) {
-    AddMessage();
-    return true;
-  }
-  if (command == FourCC("bRem")) {
-    RemoveMessage();
-    return true;
-  }
-  if (command == FourCC("bTfx")) {
-    ShowEffectProperties();
-    return true;
-  }
-  if (command == FourCC("lMsg")) return true;
-  const bool choice = command == FourCC("mTfx") || command == FourCC("mStr") || command == FourCC("mEnd") ||
-                      command == FourCC("cAld") || command == FourCC("bHal") || command == FourCC("bHac") ||
-                      command == FourCC("bHar") || command == FourCC("bVat") || command == FourCC("bVac") ||
-                      command == FourCC("bVab") || command == FourCC("rRot") || command == FourCC("rSkw") ||
-                      command == FourCC("bFco");
-  if (!choice) return false;
-  if (selection_ == nullptr) return true;
-  const bool align = command == FourCC("bHal") || command == FourCC("bHac") || command == FourCC("bHar") ||
-                     command == FourCC("bVat") || command == FourCC("bVac") || command == FourCC("bVab");
-  const wchar_t* name = command == FourCC("mTfx")                                ? L"Text Effect"
-                        : command == FourCC("mStr") || command == FourCC("mEnd") ? L"Message Timing"
-                        : command == FourCC("cAld")                              ? L"Align to Document"
-                        : align                                                  ? L"Message Alignment"
-                        : command == FourCC("bFco")                              ? L"Text Color"
-                                                                                 : L"Message Rotation";
-  EditTransaction edit(main_, project_, name);
-  LoadMessage& m = *selection_;
-  if (command == FourCC("mTfx")) {
-    // Nothing chosen (-1) changes nothing.
-    if (TextEffect* effect = project_.GetTextEffectLibrary().Get(effect_.GetSelectedItem())) m.SetTextEffect(effect);
-    EnableEffectProperties();
-  } else if (command == FourCC("mStr")) {
-    const int item = startType_.GetSelectedItem();
-    if (item < 0) return true;
-    FillEndMenu(item == 0 ? kStartTime : kStartPercent);
-    startUnit_.SetText(item == 0 ? L"seconds" : L"%", true);
-    m.SetStartType(item == 0 ? kStartTime : kStartPercent);
-    // A value the user typed stays to be stored; one the page showed gives way to the
-    // stored value of the new kind.
-    if (!Edited(start_))
-      Shown(start_, item == 0 ? MillisecondsAsSeconds(m.GetStartTime()) : Whole(m.GetStartPercent()));
-    FillList();
-    endType_.SelectItem(0);
-    EnableEndField(false);
-    m.SetEndType(kEndDone);
-  } else if (command == FourCC("mEnd")) {
-    const int item = endType_.GetSelectedItem();
-    if (item < 0) return true;
-    if (item == 0) {
-      EnableEndField(false);
-      m.SetEndType(kEndDone);
-    } else {
-      EnableEndField(true);
-      const bool byTime = startType_.GetSelectedItem() == 0;
-      m.SetEndType(byTime ? kEndTime : kEndPercent);
-      if (!Edited(end_)) Shown(end_, byTime ? MillisecondsAsSeconds(m.GetEndTime()) : Whole(m.GetEndPercent()));
-    }
-  } else if (command == FourCC("rRot") || command == FourCC("rSkw")) {
-    const bool skewed = command == FourCC("rSkw");
-    rotate_.SetSelected(!skewed, true);
-    skew_.SetSelected(skewed, true);
-    rotation_.Enable(!skewed);
-    skew0_.Enable(skewed);
-    skew1_.Enable(skewed);
-    m.SetRotateType(skewed ? kRotateSkew : kRotateNormal);
-  } else if (command == FourCC("cAld")) {
-    const int32_t before = project_.GetModificationCount(false);
-    m.SetAlignToDoc(alignToDoc_.IsChecked());
-    m.AlignToDocument(project_.GetStage());
-    x_.Enable(!alignToDoc_.IsChecked());
-    y_.Enable(!alignToDoc_.IsChecked());
-    if (project_.GetModificationCount(false) != before) ShowPosition();
-  } else if (command == FourCC("bFco")) {
-    m.SetColor(color_.GetColor());
-  } else {
-    Align(command);
-  }
-  return true;
+  // The list's buttons, then the choices that change the selected message, each as one edit of
+  // the row's name; without a selected message a choice does nothing.
+  static constexpr EditCommand<MessagePage> kCommands[] = {
+      {message_page::kAddMessage, nullptr, [](MessagePage& p) { p.AddMessage(); }},
+      {message_page::kRemoveMessage, nullptr, [](MessagePage& p) { p.RemoveMessage(); }},
+      {message_page::kMessageEffectProperties, nullptr, [](MessagePage& p) { p.ShowEffectProperties(); }},
+      // The list tells its selection through its own signal.
+      {message_page::kMessageList, nullptr, [](MessagePage&) {}},
+      {message_page::kMessageEffect, L"Text Effect",
+       [](MessagePage& p) {
+         // Nothing chosen (-1) changes nothing.
+         if (TextEffect* effect = p.project_.GetTextEffectLibrary().Get(p.effect_.GetSelectedItem()))
+           p.selection_->SetTextEffect(effect);
+         p.EnableEffectProperties();
+       }},
+      {message_page::kMessageStartType, L"Message Timing", [](MessagePage& p) { p.OnStartTypeChosen(); }},
+      {message_page::kMessageEndType, L"Message Timing", [](MessagePage& p) { p.OnEndTypeChosen(); }},
+      {message_page::kMessageAlignToStage, L"Align to Document",
+       [](MessagePage& p) {
+         LoadMessage& m = *p.selection_;
+         const int32_t before = p.project_.GetModificationCount(false);
+         m.SetAlignToDoc(p.alignToDoc_.IsChecked());
+         m.AlignToDocument(p.project_.GetStage());
+         p.x_.Enable(!p.alignToDoc_.IsChecked());
+         p.y_.Enable(!p.alignToDoc_.IsChecked());
+         if (p.project_.GetModificationCount(false) != before) p.ShowPosition();
+       }},
+      {message_page::kMessageAlignHal, L"Message Alignment", [](MessagePage& p) { p.AlignAcross(kHAlignLeft); }},
+      {message_page::kMessageAlignHac, L"Message Alignment", [](MessagePage& p) { p.AlignAcross(kHAlignCenter); }},
+      {message_page::kMessageAlignHar, L"Message Alignment", [](MessagePage& p) { p.AlignAcross(kHAlignRight); }},
+      {message_page::kMessageAlignVat, L"Message Alignment", [](MessagePage& p) { p.AlignDown(kVAlignTop); }},
+      {message_page::kMessageAlignVac, L"Message Alignment", [](MessagePage& p) { p.AlignDown(kVAlignCenter); }},
+      {message_page::kMessageAlignVab, L"Message Alignment", [](MessagePage& p) { p.AlignDown(kVAlignBottom); }},
+      {message_page::kMessageRotate, L"Message Rotation", [](MessagePage& p) { p.ChooseRotateType(false); }},
+      {message_page::kMessageSkew, L"Message Rotation", [](MessagePage& p) { p.ChooseRotateType(true); }},
+      {message_page::kMessageColor, L"Text Color", [](MessagePage& p) { p.selection_->SetColor(p.color_.GetColor()); }},
+  };
+  return RunCommand(kCommands, command, selection_ != nullptr);
 }
 
-void MessagePage::Align(uint32_t command) {
+void MessagePage::OnStartTypeChosen() {
   LoadMessage& m = *selection_;
-  const int32_t before = project_.GetModificationCount(false);
-  if (command == FourCC("bHal") || command == FourCC("bHac") || command == FourCC("bHar")) {
-    const HAlign h = command == FourCC("bHal") ? kHAlignLeft : command == FourCC("bHac") ? kHAlignCenter : kHAlignRight;
-    hLeft_.SetSelected(h == kHAlignLeft, true);
-    hCenter_.SetSelected(h == kHAlignCenter, true);
-    hRight_.SetSelected(h == kHAlignRight, true);
-    m.SetHAlign(h);
+  const int item = startType_.GetSelectedItem();
+  if (item < 0) return;
+  FillEndMenu(item == 0 ? kStartTime : kStartPercent);
+  startUnit_.SetText(item == 0 ? L"seconds" : L"%", true);
+  m.SetStartType(item == 0 ? kStartTime : kStartPercent);
+  // A value the user typed stays to be stored; one the page showed gives way to the
+  // stored value of the new kind.
+  if (!Edited(start_)) Shown(start_, item == 0 ? MillisecondsAsSeconds(m.GetStartTime()) : Whole(m.GetStartPercent()));
+  FillList();
+  endType_.SelectItem(0);
+  EnableEndField(false);
+  m.SetEndType(kEndDone);
+}
+
+void MessagePage::OnEndTypeChosen() {
+  LoadMessage& m = *selection_;
+  const int item = endType_.GetSelectedItem();
+  if (item < 0) return;
+  if (item == 0) {
+    EnableEndField(false);
+    m.SetEndType(kEndDone);
   } else {
-    const VAlign v = command == FourCC("bVat") ? kVAlignTop : command == FourCC("bVac") ? kVAlignCenter : kVAlignBottom;
-    vTop_.SetSelected(v == kVAlignTop, true);
-    vCenter_.SetSelected(v == kVAlignCenter, true);
-    vBottom_.SetSelected(v == kVAlignBottom, true);
-    m.SetVAlign(v);
+    EnableEndField(true);
+    const bool byTime = startType_.GetSelectedItem() == 0;
+    m.SetEndType(byTime ? kEndTime : kEndPercent);
+    if (!Edited(end_)) Shown(end_, byTime ? MillisecondsAsSeconds(m.GetEndTime()) : Whole(m.GetEndPercent()));
   }
-  m.AlignToDocument(project_.GetStage());
+}
+
+void MessagePage::ChooseRotateType(bool skewed) {
+  rotate_.SetSelected(!skewed, true);
+  skew_.SetSelected(skewed, true);
+  rotation_.Enable(!skewed);
+  skew0_.Enable(skewed);
+  skew1_.Enable(skewed);
+  selection_->SetRotateType(skewed ? kRotateSkew : kRotateNormal);
+}
+
+void MessagePage::AlignAcross(HAlign h) {
+  const int32_t before = project_.GetModificationCount(false);
+  Alignment().ShowAcross(h);
+  selection_->SetHAlign(h);
+  selection_->AlignToDocument(project_.GetStage());
+  if (project_.GetModificationCount(false) != before) ShowPosition();
+}
+
+void MessagePage::AlignDown(VAlign v) {
+  const int32_t before = project_.GetModificationCount(false);
+  Alignment().ShowDown(v);
+  selection_->SetVAlign(v);
+  selection_->AlignToDocument(project_.GetStage());
   if (project_.GetModificationCount(false) != before) ShowPosition();
 }
 

@@ -85,7 +85,14 @@ class MessagePage : public TabPage {
   bool Edited(const EditTextField& field) const;
   void Shown(EditTextField& field, const WideString& text);
   void ShowAlignment();
-  void Align(uint32_t command);
+  // An alignment button clicked: the selected message takes the alignment and its place.
+  void AlignAcross(HAlign h);
+  void AlignDown(VAlign v);
+  // The start or end popup chosen: the fields and the selected message follow.
+  void OnStartTypeChosen();
+  void OnEndTypeChosen();
+  // Rotate or skew chosen for the selected message.
+  void ChooseRotateType(bool skewed);
 
   PageHostDialog properties_;
   LoadMessage* selection_ = nullptr;

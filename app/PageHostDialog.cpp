@@ -1,5 +1,6 @@
 #include "app/PageHostDialog.h"
 
+#include "app/Signatures.h"
 #include "host/ui/Event.h"
 #include "host/ui/Window.h"
 #include "preloader/Messages.h"
@@ -7,8 +8,6 @@
 #include "ui/MessageBox.h"
 
 namespace {
-
-using host::ui::FourCC;
 
 constexpr int kRefusedHeading = 10001, kSpeedText = 188;
 constexpr char32_t kEscape = 27;
@@ -80,7 +79,7 @@ void PageHostDialog::Close() {
 }
 
 bool PageHostDialog::OnCommand(uint32_t command, UiEvent&) {
-  if (command != FourCC("ok  ")) return false;
+  if (command != page_host_dialog::kClose) return false;
   Close();
   return true;
 }

@@ -3,14 +3,13 @@
 #include <string>
 
 #include "app/AppPreferences.h"
+#include "app/Signatures.h"
 #include "app/UpdateCheck.h"
 #include "host/ui/Event.h"
 #include "ui/MessageBox.h"
 #include "ui/NibReference.h"
 
 namespace {
-
-using host::ui::FourCC;
 
 constexpr int kGeneralPane = 4000;
 constexpr int kUpdatesPane = 4001;
@@ -28,11 +27,11 @@ void FillLengths(PopupButton& popup) {
 }  // namespace
 
 bool GeneralPrefsPage::OnInitDialog() {
-  AttachControl(FourCC("mRcp"), recentProjects_);
-  AttachControl(FourCC("mRci"), recentMovies_);
-  AttachControl(FourCC("bDff"), defaultFont_);
-  AttachControl(FourCC("cRel"), useRelative_);
-  AttachControl(FourCC("cPrr"), saveRelative_);
+  AttachControl(preferences_dialog::kRecentProjects, recentProjects_);
+  AttachControl(preferences_dialog::kRecentMovies, recentMovies_);
+  AttachControl(preferences_dialog::kDefaultFont, defaultFont_);
+  AttachControl(preferences_dialog::kUseRelativePaths, useRelative_);
+  AttachControl(preferences_dialog::kSaveRelativePaths, saveRelative_);
   saveRelative_.Hide();
   FillLengths(recentProjects_);
   FillLengths(recentMovies_);
@@ -58,13 +57,13 @@ void GeneralPrefsPage::Store(AppPreferences& prefs) const {
 }
 
 bool UpdatesPrefsPage::OnInitDialog() {
-  AttachControl(FourCC("cUpd"), checkUpdates_);
+  AttachControl(preferences_dialog::kCheckUpdates, checkUpdates_);
   return true;
 }
 
 bool UpdatesPrefsPage::OnCommand(uint32_t command, UiEvent& event) {
   (void)event;
-  if (command != FourCC("bUpd")) return false;
+  if (command != preferences_dialog::kCheckNow) return false;
   CheckNow();
   return true;
 }
@@ -87,8 +86,8 @@ void UpdatesPrefsPage::CheckNow() {
 }
 
 bool WarningPrefsPage::OnInitDialog() {
-  AttachControl(FourCC("cImp"), warnImages_);
-  AttachControl(FourCC("cExt"), warnExternal_);
+  AttachControl(preferences_dialog::kWarnImportImages, warnImages_);
+  AttachControl(preferences_dialog::kWarnExternalTarget, warnExternal_);
   return true;
 }
 
@@ -109,7 +108,7 @@ PreferencesDialog::~PreferencesDialog() {
 }
 
 bool PreferencesDialog::OnInitDialog() {
-  AttachControl(FourCC("tbPf"), tabs_);
+  AttachControl(preferences_dialog::kPrefTabs, tabs_);
   const NibReference& nib = GetMainNib();
   general_.AttachToPane(nib, kGeneralPane, GetWindowRef(), kGeneralPane);
   updates_.AttachToPane(nib, kUpdatesPane, GetWindowRef(), kUpdatesPane);
@@ -126,14 +125,14 @@ bool PreferencesDialog::OnInitDialog() {
 
 bool PreferencesDialog::OnCommand(uint32_t command, UiEvent& event) {
   (void)event;
-  if (command == FourCC("ok  ")) {
+  if (command == preferences_dialog::kOkButton) {
     general_.Store(prefs_);
     updates_.Store(prefs_);
     warning_.Store(prefs_);
     EndDialog(static_cast<int>(ui::kResultOk));
     return true;
   }
-  if (command == FourCC("not!")) {
+  if (command == preferences_dialog::kCancelButton) {
     EndDialog(static_cast<int>(ui::kResultCancel));
     return true;
   }

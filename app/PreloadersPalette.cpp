@@ -7,6 +7,7 @@
 
 #include "app/MainWindow.h"
 #include "app/PictureWindows.h"
+#include "app/Signatures.h"
 #include "host/ui/DataBrowser.h"
 #include "host/ui/Event.h"
 #include "platform/FileSystem.h"
@@ -15,8 +16,6 @@
 #include "ui/Buttons.h"
 
 namespace {
-
-using host::ui::FourCC;
 
 constexpr size_t kMaxTitleLength = 32;
 constexpr int kDisplayIconId = 2100;
@@ -116,7 +115,7 @@ PreloadersPalette::~PreloadersPalette() = default;
 void PreloadersPalette::SetLibraryFolders(std::vector<WideString> folders) { LibraryFolders() = std::move(folders); }
 
 bool PreloadersPalette::OnInitDialog() {
-  AttachControl(FourCC("tPrl"), list_);
+  AttachControl(preloaders_palette::kPreloaderList, list_);
   // The row icons in the order of their indexes: folder, open folder, display type.
   WideString folder;
   if (!GetBundleResourcePath(folder, L"icons/folder.svg")) folder.clear();

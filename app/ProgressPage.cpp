@@ -4,7 +4,9 @@
 #include <optional>
 
 #include "app/AppPreferences.h"
+#include "app/CommandTable.h"
 #include "app/MainWindow.h"
+#include "app/Signatures.h"
 #include "app/UndoHistory.h"
 #include "host/ui/Control.h"
 #include "host/ui/Event.h"
@@ -75,29 +77,29 @@ ProgressPage::ProgressPage(MainWindow& window, PreloaderData& project) : TabPage
 ProgressPage::~ProgressPage() = default;
 
 bool ProgressPage::OnInitDialog() {
-  AttachControl(FourCC("lPrg"), list_);
-  AttachControl(FourCC("bAdd"), add_);
-  AttachControl(FourCC("bRem"), remove_);
-  AttachControl(FourCC("mPfm"), format_);
-  AttachControl(FourCC("ePfm"), text_);
-  AttachControl(FourCC("bPfo"), font_);
-  AttachControl(FourCC("bPco"), color_);
-  AttachControl(FourCC("ePal"), alpha_);
-  AttachControl(FourCC("ePtx"), x_);
-  AttachControl(FourCC("ePty"), y_);
-  AttachControl(FourCC("cPad"), alignToDoc_);
-  AttachControl(FourCC("bPal"), left_);
-  AttachControl(FourCC("bPac"), center_);
-  AttachControl(FourCC("bPar"), right_);
-  AttachControl(FourCC("bPat"), top_);
-  AttachControl(FourCC("bPam"), middle_);
-  AttachControl(FourCC("bPab"), bottom_);
-  AttachControl(FourCC("ePle"), leading_);
-  AttachControl(FourCC("rRot"), rotate_);
-  AttachControl(FourCC("rSkw"), skew_);
-  AttachControl(FourCC("eRot"), rotation_);
-  AttachControl(FourCC("eSk0"), skew0_);
-  AttachControl(FourCC("eSk1"), skew1_);
+  AttachControl(progress_page::kProgressList, list_);
+  AttachControl(progress_page::kProgressAdd, add_);
+  AttachControl(progress_page::kProgressRemove, remove_);
+  AttachControl(progress_page::kProgressFormat, format_);
+  AttachControl(progress_page::kProgressText, text_);
+  AttachControl(progress_page::kProgressFont, font_);
+  AttachControl(progress_page::kProgressColor, color_);
+  AttachControl(progress_page::kProgressAlpha, alpha_);
+  AttachControl(progress_page::kProgressX, x_);
+  AttachControl(progress_page::kProgressY, y_);
+  AttachControl(progress_page::kProgressAlignToDoc, alignToDoc_);
+  AttachControl(progress_page::kProgressLeft, left_);
+  AttachControl(progress_page::kProgressCenter, center_);
+  AttachControl(progress_page::kProgressRight, right_);
+  AttachControl(progress_page::kProgressTop, top_);
+  AttachControl(progress_page::kProgressMiddle, middle_);
+  AttachControl(progress_page::kProgressBottom, bottom_);
+  AttachControl(progress_page::kProgressLeading, leading_);
+  AttachControl(progress_page::kProgressRotate, rotate_);
+  AttachControl(progress_page::kProgressSkew, skew_);
+  AttachControl(progress_page::kProgressRotation, rotation_);
+  AttachControl(progress_page::kProgressSkew0, skew0_);
+  AttachControl(progress_page::kProgressSkew1, skew1_);
 
   PrepareFields({{&text_, EditTextField::kAnything},
                  {&alpha_, EditTextField::kInteger},
@@ -352,73 +354,73 @@ void ProgressPage::OnFontChosen(const PlatformFont& font, void* page) {
 
 bool ProgressPage::OnCommand(uint32_t command, UiEvent& event) {
   (void)event;
-  if (command == FourCC("bAdd")) {
-    AddMessage();
-    return true;
-  }
-  if (command == FourCC("bRem")) {
-    RemoveMessage();
-    return true;
-  }
-  if (command == FourCC("lPrg")) return true;
-  const bool choice = command == FourCC("bPco") || command == FourCC("cPad") || command == FourCC("mPfm") ||
-                      command == FourCC("rRot") || command == FourCC("rSkw") || command == FourCC("bPal") ||
-                      command == FourCC("bPac") || command == FourCC("bPar") || command == FourCC("bPat") ||
-                      command == FourCC("bPam") || command == FourCC("bPab");
-  if (!choice) return false;
-  ProgressMessage* m = selection_;
-  if (m == nullptr) return true;
-  const wchar_t* name = command == FourCC("mPfm")                                ? L"Progress Format"
-                        : command == FourCC("bPco")                              ? L"Text Color"
-                        : command == FourCC("rRot") || command == FourCC("rSkw") ? L"Message Rotation"
-                        : command == FourCC("cPad")                              ? L"Align to Document"
-                                                                                 : L"Message Alignment";
-  EditTransaction edit(main_, project_, name);
-  if (command == FourCC("mPfm")) {
-    const int index = format_.GetSelectedItem();
-    // A popup with no entry chosen changes nothing.
-    if (index < 0 || static_cast<size_t>(index) >= templates_.size()) return true;
-    if (index > 0) text_.SetText(templates_[static_cast<size_t>(index)].format, true);
-    text_.Enable(index == 0);
-    StoreSelection();
-    FillList();
-  } else if (command == FourCC("bPco")) {
-    m->SetColor(color_.GetColor());
-  } else if (command == FourCC("rRot") || command == FourCC("rSkw")) {
-    const bool skew = command == FourCC("rSkw");
-    skew_.SetSelected(skew, true);
-    rotate_.SetSelected(!skew, true);
-    rotation_.Enable(!skew);
-    skew0_.Enable(skew);
-    skew1_.Enable(skew);
-    m->SetRotateType(skew ? kRotateSkew : kRotateNormal);
-  } else if (command == FourCC("cPad")) {
-    const bool on = alignToDoc_.IsChecked();
-    m->SetAlignToDoc(on);
-    const int32_t before = PeekModificationCount();
-    m->AlignToDocument(project_.GetStage());
-    x_.Enable(!on);
-    y_.Enable(!on);
-    if (PeekModificationCount() != before) ShowPlace();
-  } else {
-    RadioButton* horizontal[] = {&left_, &center_, &right_};
-    RadioButton* vertical[] = {&top_, &middle_, &bottom_};
-    const uint32_t hs[] = {FourCC("bPal"), FourCC("bPac"), FourCC("bPar")};
-    const uint32_t vs[] = {FourCC("bPat"), FourCC("bPam"), FourCC("bPab")};
-    for (int i = 0; i < 3; ++i) {
-      if (command == hs[i]) {
-        for (int j = 0; j < 3; ++j) horizontal[j]->SetSelected(i == j, true);
-        m->SetHAlign(static_cast<HAlign>(i));
-      } else if (command == vs[i]) {
-        for (int j = 0; j < 3; ++j) vertical[j]->SetSelected(i == j, true);
-        m->SetVAlign(static_cast<VAlign>(i));
-      }
-    }
-    const int32_t before = PeekModificationCount();
-    m->AlignToDocument(project_.GetStage());
-    if (PeekModificationCount() != before) ShowPlace();
-  }
-  return true;
+  // The list's buttons, then the choices that change the selected message, each as one edit of
+  // the row's name; without a selected message a choice does nothing.
+  static constexpr EditCommand<ProgressPage> kCommands[] = {
+      {progress_page::kProgressAdd, nullptr, [](ProgressPage& p) { p.AddMessage(); }},
+      {progress_page::kProgressRemove, nullptr, [](ProgressPage& p) { p.RemoveMessage(); }},
+      // The list tells its selection through its own signal.
+      {progress_page::kProgressList, nullptr, [](ProgressPage&) {}},
+      {progress_page::kProgressFormat, L"Progress Format", [](ProgressPage& p) { p.OnFormatChosen(); }},
+      {progress_page::kProgressColor, L"Text Color",
+       [](ProgressPage& p) { p.selection_->SetColor(p.color_.GetColor()); }},
+      {progress_page::kProgressRotate, L"Message Rotation", [](ProgressPage& p) { p.ChooseRotateType(false); }},
+      {progress_page::kProgressSkew, L"Message Rotation", [](ProgressPage& p) { p.ChooseRotateType(true); }},
+      {progress_page::kProgressAlignToDoc, L"Align to Document",
+       [](ProgressPage& p) {
+         const bool on = p.alignToDoc_.IsChecked();
+         p.selection_->SetAlignToDoc(on);
+         const int32_t before = PeekModificationCount();
+         p.selection_->AlignToDocument(p.project_.GetStage());
+         p.x_.Enable(!on);
+         p.y_.Enable(!on);
+         if (PeekModificationCount() != before) p.ShowPlace();
+       }},
+      {progress_page::kProgressLeft, L"Message Alignment", [](ProgressPage& p) { p.AlignAcross(kHAlignLeft); }},
+      {progress_page::kProgressCenter, L"Message Alignment", [](ProgressPage& p) { p.AlignAcross(kHAlignCenter); }},
+      {progress_page::kProgressRight, L"Message Alignment", [](ProgressPage& p) { p.AlignAcross(kHAlignRight); }},
+      {progress_page::kProgressTop, L"Message Alignment", [](ProgressPage& p) { p.AlignDown(kVAlignTop); }},
+      {progress_page::kProgressMiddle, L"Message Alignment", [](ProgressPage& p) { p.AlignDown(kVAlignCenter); }},
+      {progress_page::kProgressBottom, L"Message Alignment", [](ProgressPage& p) { p.AlignDown(kVAlignBottom); }},
+  };
+  return RunCommand(kCommands, command, selection_ != nullptr);
+}
+
+void ProgressPage::OnFormatChosen() {
+  const int index = format_.GetSelectedItem();
+  // A popup with no entry chosen changes nothing.
+  if (index < 0 || static_cast<size_t>(index) >= templates_.size()) return;
+  if (index > 0) text_.SetText(templates_[static_cast<size_t>(index)].format, true);
+  text_.Enable(index == 0);
+  StoreSelection();
+  FillList();
+}
+
+void ProgressPage::ChooseRotateType(bool skew) {
+  skew_.SetSelected(skew, true);
+  rotate_.SetSelected(!skew, true);
+  rotation_.Enable(!skew);
+  skew0_.Enable(skew);
+  skew1_.Enable(skew);
+  selection_->SetRotateType(skew ? kRotateSkew : kRotateNormal);
+}
+
+void ProgressPage::AlignAcross(HAlign h) {
+  Alignment().ShowAcross(h);
+  selection_->SetHAlign(h);
+  PlaceByAlignment();
+}
+
+void ProgressPage::AlignDown(VAlign v) {
+  Alignment().ShowDown(v);
+  selection_->SetVAlign(v);
+  PlaceByAlignment();
+}
+
+void ProgressPage::PlaceByAlignment() {
+  const int32_t before = PeekModificationCount();
+  selection_->AlignToDocument(project_.GetStage());
+  if (PeekModificationCount() != before) ShowPlace();
 }
 
 bool ProgressPage::OnControlChange(ControlRef hit, ControlRef previous) {

@@ -75,6 +75,13 @@ class ProgressPage : public TabPage {
   // keyboard focus.
   void Refuse(int detail, int minimum, int maximum, EditTextField& field, int32_t stored);
   void ShowPlace();
+  // The choices that change the selected message (the caller holds the edit).
+  void OnFormatChosen();
+  void ChooseRotateType(bool skew);
+  void AlignAcross(HAlign h);
+  void AlignDown(VAlign v);
+  // The selected item placed again by its alignment; the fields show a place that changed.
+  void PlaceByAlignment();
   void ShowRotation();
 
   std::vector<ProgressFormatTemplate> templates_;

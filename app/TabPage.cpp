@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "app/MainWindow.h"
+#include "app/UndoHistory.h"
 #include "host/ui/Control.h"
 #include "platform/TextConversions.h"
 #include "ui/EditTextField.h"
@@ -28,6 +30,11 @@ bool TabPage::NumberFieldReads(ControlRef control) {
     if (field->GetControlRef() == control) return field->CheckNumber();
   }
   return true;
+}
+
+void TabPage::RunAsEdit(const wchar_t* name, const std::function<void()>& run) {
+  EditTransaction edit(main_, project_, name);
+  run();
 }
 
 WideString FirstTextLine(const WideString& text) {
@@ -65,12 +72,16 @@ void FillListRows(ListView& list, int count, const std::function<std::vector<Wid
 }
 
 void AlignmentButtons::Show(int32_t h, int32_t v) const {
-  across[0]->SetSelected(h != kHAlignCenter && h != kHAlignRight, true);
-  across[1]->SetSelected(h == kHAlignCenter, true);
-  across[2]->SetSelected(h == kHAlignRight, true);
-  down[0]->SetSelected(v != kVAlignCenter && v != kVAlignBottom, true);
-  down[1]->SetSelected(v == kVAlignCenter, true);
-  down[2]->SetSelected(v == kVAlignBottom, true);
+  ShowAcross(h == kHAlignCenter || h == kHAlignRight ? static_cast<HAlign>(h) : kHAlignLeft);
+  ShowDown(v == kVAlignCenter || v == kVAlignBottom ? static_cast<VAlign>(v) : kVAlignTop);
+}
+
+void AlignmentButtons::ShowAcross(HAlign h) const {
+  for (int i = 0; i < 3; ++i) across[i]->SetSelected(i == h, true);
+}
+
+void AlignmentButtons::ShowDown(VAlign v) const {
+  for (int i = 0; i < 3; ++i) down[i]->SetSelected(i == v, true);
 }
 
 HAlign AlignmentButtons::ChosenHAlign() const {

@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "app/CommandTable.h"
 #include "platform/WideString.h"
 #include "preloader/ProjectTypes.h"
 #include "ui/DialogWindow.h"
@@ -38,6 +39,22 @@ class TabPage : public DialogWindow {
   // The same for the one field a control change reports (a click elsewhere after typing); true
   // for any other control.
   bool NumberFieldReads(ControlRef control);
+  // Carries out the table's row of the command; false when the table has none. A row without
+  // an edit name runs as it is; one with a name runs as one edit of that name while `editable`
+  // (the page shows an item to change) and does nothing otherwise.
+  template <typename Page, size_t N>
+  bool RunCommand(const EditCommand<Page> (&table)[N], uint32_t command, bool editable) {
+    const EditCommand<Page>* row = FindCommand(table, command);
+    if (row == nullptr) return false;
+    Page& page = static_cast<Page&>(*this);
+    if (row->edit == nullptr)
+      row->run(page);
+    else if (editable)
+      RunAsEdit(row->edit, [&] { row->run(page); });
+    return true;
+  }
+  // Runs the function as one edit of that name.
+  void RunAsEdit(const wchar_t* name, const std::function<void()>& run);
 
   MainWindow& main_;
   PreloaderData& project_;
@@ -63,6 +80,9 @@ struct AlignmentButtons {
 
   // Selects the buttons of the alignment; a value none of them names shows as left or top.
   void Show(int32_t h, int32_t v) const;
+  // Selects the one button of the alignment across, or down.
+  void ShowAcross(HAlign h) const;
+  void ShowDown(VAlign v) const;
   HAlign ChosenHAlign() const;
   VAlign ChosenVAlign() const;
   // Puts the icons firstIcon to firstIcon + 5 on the buttons in the order above, with the keys
