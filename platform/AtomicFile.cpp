@@ -39,7 +39,11 @@ constexpr size_t kTempAffixBytes = 1 + 5 + 6;  // ".", ".tmp-", XXXXXX
 std::string TempPrefix(const std::string& name) {
   size_t cut = std::min(name.size(), kMaxNameBytes - kTempAffixBytes);
   while (cut > 0 && cut < name.size() && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
-  return "." + name.substr(0, cut) + ".tmp-";
+  // Appended piece by piece: g++ 12 at -O3 takes `"." + name.substr(...)` for an overlapping copy.
+  std::string prefix(1, '.');
+  prefix.append(name, 0, cut);
+  prefix += ".tmp-";
+  return prefix;
 }
 
 // Removes temporaries of this destination that a writer left behind when it was killed or
