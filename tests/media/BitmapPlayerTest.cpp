@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +18,7 @@
 #include "swf/SwfFileWriter.h"
 #include "tests/media/ImageFixtures.h"
 #include "tests/support/PlayerRunner.h"
+#include "tests/support/Scratch.h"
 
 namespace fs = std::filesystem;
 
@@ -96,7 +96,7 @@ TEST(BitmapPlayerTest, EveryKindOfBitmapShowsItsPixelsOverTheBackground) {
                              0,    0,    'I',  'I',  0xFF, 0xFE, 0x00, 0x04, 'h', 'i'};
     file.insert(file.end(), encoded.begin() + 2, encoded.end());
     const fs::path photo = dir / "photo.jpg";
-    std::ofstream(photo, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), long(file.size()));
+    ASSERT_TRUE(testutil::WriteFile(photo, file));
     add(maker.MakeJpegFromFile(Utf8ToWide(photo.string()), kSide, kSide), "jpeg file", &kOpaque, 10);
   }
 
