@@ -13,7 +13,6 @@
 #include <QTreeView>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "app/AppPreferences.h"
@@ -64,11 +63,8 @@ inline bool PickInPalette(MainWindow& window, const QString& group, const QStrin
 // How many movies the test plug-in, logging into `log`, has been given since the last call
 // (the log is emptied).
 inline int TakePreviewLoads(const std::string& log) {
-  std::ifstream in(log);
   int loads = 0;
-  for (std::string line; std::getline(in, line);) loads += line.rfind("newstream", 0) == 0;
-  in.close();
-  std::remove(log.c_str());
+  for (const std::string& line : testutil::TakeLines(log)) loads += line.rfind("newstream", 0) == 0;
   return loads;
 }
 
