@@ -47,9 +47,6 @@ void WritePng(const std::string& path) {
 
 // A movie that traces its own address and its horizontal scale, then stops.
 void WriteImportedMovie(const std::string& path) {
-  SwfFileWriter writer;
-  writer.SetMovieParameters(100 * 20, 100 * 20, 24.0f, 6);
-  ASSERT_TRUE(writer.Open(Utf8ToWide(path), true));
   auto actions = std::make_unique<DoActionTag>();
   for (const wchar_t* name : {L"_url", L"_xscale"}) {
     actions->AddAction(std::make_unique<ActionPush>(WideString(L"imported ") + name + L"="));
@@ -59,10 +56,7 @@ void WriteImportedMovie(const std::string& path) {
     actions->AddAction(std::make_unique<ActionTrace>());
   }
   actions->AddAction(std::make_unique<ActionStop>());
-  writer.AddTag(std::move(actions));
-  writer.AddTag(std::make_unique<ShowFrameTag>());
-  writer.AddTag(std::make_unique<EndTag>());
-  ASSERT_NE(writer.Close(), 0u);
+  projecttest::WriteActionMovie(path, 100 * 20, 100 * 20, 24.0f, 6, std::move(actions));
 }
 
 std::string Hex(uint32_t c) {
@@ -295,8 +289,7 @@ TEST(ImportPlayerTest, ImportsComeAndGoAtTheirPercentsAndTimes) {
   ASSERT_EQ(run.results.size(), 2u);
   const playertest::MovieResult& result = run.results[0];
   EXPECT_EQ(result.error, "");
-  std::string log;
-  for (const std::string& line : result.trace) log += line + "\n";
+  const std::string log = playertest::TraceText(result.trace);
 
   int samples = 0;
   bool gone = false;
