@@ -30,12 +30,6 @@ double Number(const std::string& text) {
   return in.fail() ? std::nan("") : value;
 }
 
-std::string Joined(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\n";
-  return text;
-}
-
 constexpr int kTimeLimitMs = 180000;
 
 FontSpec Font(int32_t size) {
@@ -139,8 +133,8 @@ TEST_F(MessagePlayerTest, TextsFollowTheLoadAndEffectsAnimateTheirLetters) {
     if (line == "none" || (samples.empty() && line.find("|pl0=undefined|") != std::string::npos)) continue;
     samples.push_back(playerprobe::Fields(line));
   }
-  ASSERT_GT(samples.size(), 70u) << Joined(result.trace);
-  const std::string log = Joined(result.trace);
+  ASSERT_GT(samples.size(), 70u) << playertest::TraceText(result.trace);
+  const std::string log = playertest::TraceText(result.trace);
 
   bool started = false, ended = false;
   int mixedStart = -1, mixedEnd = -1;
