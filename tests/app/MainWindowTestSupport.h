@@ -13,6 +13,7 @@
 #include <QTreeView>
 #include <cstdio>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 
 #include "app/AppPreferences.h"
@@ -88,6 +89,11 @@ class MainWindowFixture : public ::testing::Test {
     SetPreviewPluginPathForTesting({});
     PreloadersPalette::SetLibraryFolders({});
     AppPreferences::Instance().ClearRecentLists();
+  }
+  // Puts movies of the shipped library ("Segments/led-row.swf") into the test's library.
+  void AddShippedDisplays(std::initializer_list<const char*> names) {
+    for (const char* name : names)
+      CopyLibraryMovie(std::filesystem::path(PLENWICK_PRELOADERS_DIR) / name, Library() / name);
   }
   MainWindow& MakeWindow() {
     window_ = std::make_unique<MainWindow>();

@@ -106,6 +106,13 @@ class EffectsPlayerTest : public ::testing::Test {
     EXPECT_TRUE(builder.GetWarnings().empty());
     return dir.Native(name);
   }
+  // Chooses the project's removal effect of that name, lasting `ms` milliseconds.
+  static void ChooseRemovalEffect(PreloaderData& project, const wchar_t* name, int32_t ms) {
+    RemovalEffect* effect = project.GetRemovalEffectLibrary().FindByName(name);
+    ASSERT_NE(effect, nullptr) << WideToUtf8(name);
+    effect->SetDuration(ms);
+    project.SetRemovalEffect(effect);
+  }
   projecttest::ScratchDir dir;
 };
 
@@ -129,9 +136,7 @@ TEST_F(EffectsPlayerTest, EachRemovalEffectRunsOverItsDurationBeforeLoaderdone) 
     project.SetPreviewMode(true, false);
     project.SetPercent(3);
     project.SetTargetFps(24.0f);
-    RemovalEffect* effect = project.GetRemovalEffectLibrary().FindByName(c.effect);
-    effect->SetDuration(500);
-    project.SetRemovalEffect(effect);
+    ASSERT_NO_FATAL_FAILURE(ChooseRemovalEffect(project, c.effect, 500));
     const std::string name = WideToUtf8(c.effect);
     const fs::path swf = Build(project, name + ".swf");
     AddLoaderProbe(swf.string());
@@ -188,9 +193,7 @@ TEST_F(EffectsPlayerTest, ClickingTheSkipButtonEndsTheLoaderAtOnce) {
     project.GetSkipButtonList().Add(std::make_unique<SkipButton>(Utf8ToWide(displaytest::Fixture(c.fixture))));
     project.SetSkipButton(project.GetSkipButtonList().Get(0));
     project.SetSkipButtonEnabled(true);
-    RemovalEffect* effect = project.GetRemovalEffectLibrary().FindByName(c.effect);
-    effect->SetDuration(250);
-    project.SetRemovalEffect(effect);
+    ASSERT_NO_FATAL_FAILURE(ChooseRemovalEffect(project, c.effect, 250));
     const fs::path swf = Build(project, std::string("skip-") + std::to_string(movies.size()) + ".swf");
     AddLoaderProbe(swf.string());
     playertest::Movie movie{c.name, swf, dir.Native(""), 40};
@@ -264,9 +267,7 @@ TEST_F(EffectsPlayerTest, AMovieWithARemovalEffectHandsOverToItsTarget) {
     project.SetTargetUrl(dir.Path("target.swf"));
     project.SetTargetType(types[k]);
     project.SetTargetFps(24.0f);
-    RemovalEffect* effect = project.GetRemovalEffectLibrary().FindByName(effects[k]);
-    effect->SetDuration(250);
-    project.SetRemovalEffect(effect);
+    ASSERT_NO_FATAL_FAILURE(ChooseRemovalEffect(project, effects[k], 250));
     const fs::path swf = Build(project, "export" + std::to_string(k) + ".swf");
     AddLoaderProbe(swf.string());
     movies.push_back({WideToUtf8(effects[k]) + ", type " + std::to_string(types[k]), swf, dir.Native(""), 20});
