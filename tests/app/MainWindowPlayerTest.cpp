@@ -99,14 +99,6 @@ void WritePicture(const fs::path& path) {
   ASSERT_TRUE(image.save(QString::fromStdString(path.string()), "PNG"));
 }
 
-bool Near(uint32_t a, uint32_t b, int tolerance) {
-  for (int shift : {0, 8, 16}) {
-    const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
-    if (std::abs(d) > tolerance) return false;
-  }
-  return true;
-}
-
 class MainWindowPlayerTest : public ::testing::Test {
  protected:
   // The Display page's preview plays in the plug-in that only logs its calls: what counts
@@ -416,7 +408,7 @@ if (d != undefined && d.progress.ldrfg != undefined) {
     EXPECT_EQ(loading.results[0].error, "");
     ASSERT_EQ(loading.results[0].pixels.size(), points.size());
     for (size_t i = 0; i < points.size(); ++i)
-      EXPECT_TRUE(Near(loading.results[0].pixels[i], kQuadrants[i], 3))
+      EXPECT_TRUE(playertest::NearColour(loading.results[0].pixels[i], kQuadrants[i], 3))
           << i << ": " << std::hex << loading.results[0].pixels[i];
   }
 

@@ -123,20 +123,6 @@ bool ParseSample(const std::string& line, Sample& s) {
   return !std::isnan(s.p) && !std::isnan(s.maxw);
 }
 
-std::string Hex(uint32_t colour) {
-  char text[16];
-  std::snprintf(text, sizeof text, "#%06x", colour);
-  return text;
-}
-
-// Whether two 0xRRGGBB colours differ by at most one in every channel.
-bool SameColour(uint32_t a, uint32_t b) {
-  for (int shift = 0; shift < 24; shift += 8) {
-    if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 1) return false;
-  }
-  return true;
-}
-
 // 0x00BBGGRR (a project's colour) as 0xRRGGBB (a pixel's).
 uint32_t PixelOf(uint32_t bgr) { return ((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF); }
 
@@ -294,10 +280,12 @@ TEST_F(DisplayPlayerTest, EveryShippedBarGrowsToItsFullWidthInTheChosenColours) 
 
     // Halfway the bar shows its colour near its start and the track shows beside it.
     ASSERT_EQ(half.pixels.size(), 2u) << c.file;
-    EXPECT_TRUE(SameColour(half.pixels[0], c.fgPixel))
-        << c.file << ": bar " << Hex(half.pixels[0]) << ", expected " << Hex(c.fgPixel);
-    EXPECT_TRUE(SameColour(half.pixels[1], c.bgPixel))
-        << c.file << ": track " << Hex(half.pixels[1]) << ", expected " << Hex(c.bgPixel);
+    EXPECT_TRUE(playertest::NearColour(half.pixels[0], c.fgPixel, 1))
+        << c.file << ": bar " << playertest::ColourHex(half.pixels[0]) << ", expected "
+        << playertest::ColourHex(c.fgPixel);
+    EXPECT_TRUE(playertest::NearColour(half.pixels[1], c.bgPixel, 1))
+        << c.file << ": track " << playertest::ColourHex(half.pixels[1]) << ", expected "
+        << playertest::ColourHex(c.bgPixel);
   }
   if (const char* keep = std::getenv("PLENWICK_KEEP_SCREENSHOTS"); keep != nullptr && *keep != '\0') {
     for (const DisplayCase& c : cases) {
@@ -539,14 +527,16 @@ TEST_F(DisplayPlayerTest, EveryOtherDisplayTypeFollowsTheLoadAndEndsComplete) {
     ASSERT_EQ(half.pixels.size(), c.colours.size()) << c.file;
     for (size_t i = 0; i < c.colours.size(); ++i) {
       // The pole's stripes are 120/255 of its colour.
-      const bool stripe = c.shows == Shows::kWidth && i == 0 && SameColour(half.pixels[i], 0x007800);
-      EXPECT_TRUE(SameColour(half.pixels[i], c.colours[i]) || stripe)
-          << c.file << " point " << i << ": " << Hex(half.pixels[i]) << ", expected " << Hex(c.colours[i]);
+      const bool stripe = c.shows == Shows::kWidth && i == 0 && playertest::NearColour(half.pixels[i], 0x007800, 1);
+      EXPECT_TRUE(playertest::NearColour(half.pixels[i], c.colours[i], 1) || stripe)
+          << c.file << " point " << i << ": " << playertest::ColourHex(half.pixels[i]) << ", expected "
+          << playertest::ColourHex(c.colours[i]);
     }
     if (c.shows == Shows::kPieFrame) {
       const playertest::MovieResult& closed = run.results[fullIndex[k]];
       ASSERT_EQ(closed.pixels.size(), 1u);
-      EXPECT_TRUE(SameColour(closed.pixels[0], 0xFF0000)) << "the pie's notch: " << Hex(closed.pixels[0]);
+      EXPECT_TRUE(playertest::NearColour(closed.pixels[0], 0xFF0000, 1))
+          << "the pie's notch: " << playertest::ColourHex(closed.pixels[0]);
     }
   }
   if (const char* keep = std::getenv("PLENWICK_KEEP_SCREENSHOTS"); keep != nullptr && *keep != '\0') {
@@ -733,7 +723,7 @@ InkBox FindInk(const playertest::Image& image, uint32_t background, int left, in
     for (int x = std::max(0, left); x < std::min(image.width, right); ++x) {
       const uint8_t* p = image.At(x, y);
       const uint32_t c = (static_cast<uint32_t>(p[0]) << 16) | (static_cast<uint32_t>(p[1]) << 8) | p[2];
-      if (SameColour(c, background)) continue;
+      if (playertest::NearColour(c, background, 1)) continue;
       x0 = std::min(x0, x);
       y0 = std::min(y0, y);
       x1 = std::max(x1, x);

@@ -59,12 +59,6 @@ void WriteImportedMovie(const std::string& path) {
   projecttest::WriteActionMovie(path, 100 * 20, 100 * 20, 24.0f, 6, std::move(actions));
 }
 
-std::string Hex(uint32_t c) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%06X", c);
-  return text;
-}
-
 TEST(ImportPlayerTest, EmbeddedImagesShowOrWaitAndAMovieLoadsAtRunTime) {
   ASSERT_EQ(playertest::PlayerUnavailableReason(), "");
   projecttest::ScratchDir dir;
@@ -135,10 +129,10 @@ TEST(ImportPlayerTest, EmbeddedImagesShowOrWaitAndAMovieLoadsAtRunTime) {
     EXPECT_EQ(r.error, "") << r.name;
     ASSERT_EQ(r.pixels.size(), 3u) << r.name;
     if (steps[n].checkDelayed) {
-      EXPECT_EQ(Hex(r.pixels[0]), Hex(kStageColour)) << r.name << ": import 0";
+      EXPECT_EQ(playertest::ColourHex(r.pixels[0]), playertest::ColourHex(kStageColour)) << r.name << ": import 0";
     }
-    EXPECT_EQ(Hex(r.pixels[1]), Hex(kPicture)) << r.name << ": import 1";
-    EXPECT_EQ(Hex(r.pixels[2]), Hex(kStageColour)) << r.name;
+    EXPECT_EQ(playertest::ColourHex(r.pixels[1]), playertest::ColourHex(kPicture)) << r.name << ": import 1";
+    EXPECT_EQ(playertest::ColourHex(r.pixels[2]), playertest::ColourHex(kStageColour)) << r.name;
     ASSERT_EQ(r.trace.size(), 2u) << r.name;
     const std::string url = r.trace[0];
     EXPECT_EQ(url.substr(0, 13), "imported _url") << r.name;
@@ -366,16 +360,16 @@ TEST(ImportPlayerTest, ImportsComeAndGoAtTheirPercentsAndTimes) {
   // Past 58 percent: the images of 10 to 20 and of up to 50 percent are gone, the one shown
   // from the start stays; the picture loaded at run time shows at one and a half times its
   // width of 40 pixels from x = 160.
-  EXPECT_EQ(Hex(screen.pixels[0]), Hex(kStageColour));
-  EXPECT_EQ(Hex(screen.pixels[1]), Hex(kPicture));
-  EXPECT_EQ(Hex(screen.pixels[2]), Hex(kStageColour));
+  EXPECT_EQ(playertest::ColourHex(screen.pixels[0]), playertest::ColourHex(kStageColour));
+  EXPECT_EQ(playertest::ColourHex(screen.pixels[1]), playertest::ColourHex(kPicture));
+  EXPECT_EQ(playertest::ColourHex(screen.pixels[2]), playertest::ColourHex(kStageColour));
   for (const size_t n : {size_t{3}, size_t{4}}) {
     const uint32_t c = screen.pixels[n];
-    EXPECT_NEAR(static_cast<int>(c >> 16), 0x1E, 12) << Hex(c) << " at point " << n;
-    EXPECT_NEAR(static_cast<int>((c >> 8) & 0xFF), 0x1E, 12) << Hex(c) << " at point " << n;
-    EXPECT_NEAR(static_cast<int>(c & 0xFF), 0xE0, 12) << Hex(c) << " at point " << n;
+    EXPECT_NEAR(static_cast<int>(c >> 16), 0x1E, 12) << playertest::ColourHex(c) << " at point " << n;
+    EXPECT_NEAR(static_cast<int>((c >> 8) & 0xFF), 0x1E, 12) << playertest::ColourHex(c) << " at point " << n;
+    EXPECT_NEAR(static_cast<int>(c & 0xFF), 0xE0, 12) << playertest::ColourHex(c) << " at point " << n;
   }
-  EXPECT_EQ(Hex(screen.pixels[5]), Hex(kStageColour));
+  EXPECT_EQ(playertest::ColourHex(screen.pixels[5]), playertest::ColourHex(kStageColour));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -530,6 +531,20 @@ Image ReadPpm(const fs::path& path) {
 }
 
 std::string ReadTextFile(const fs::path& path) { return testutil::ReadFile(path); }
+
+bool NearColour(uint32_t a, uint32_t b, int tolerance) {
+  for (int shift = 0; shift < 24; shift += 8) {
+    if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > tolerance)
+      return false;
+  }
+  return true;
+}
+
+std::string ColourHex(uint32_t colour) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%06X", colour);
+  return text;
+}
 
 std::string TraceText(const std::vector<std::string>& trace) {
   std::string text;
