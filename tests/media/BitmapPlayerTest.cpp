@@ -64,9 +64,8 @@ struct Placed {
 
 TEST(BitmapPlayerTest, EveryKindOfBitmapShowsItsPixelsOverTheBackground) {
   if (std::string why = playertest::PlayerUnavailableReason(); !why.empty()) GTEST_SKIP() << why;
-  const fs::path dir = fs::path(PLENWICK_TEST_BINARY_DIR) / "media-bitmap-player";
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const testutil::ScratchFolder scratch("plenwick-bitmap-player");
+  const fs::path dir = scratch.Path();
 
   const auto opaque = Pixels(kOpaque, 3);
   const auto translucent = Pixels(kTranslucent, 4);
