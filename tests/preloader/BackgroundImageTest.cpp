@@ -2,7 +2,6 @@
 // placement, read back from the file.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -24,8 +23,7 @@ using movieinspect::Movie;
 using movieinspect::Tag;
 
 void WriteBytes(const std::string& path, const imagetest::Bytes& bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  EXPECT_TRUE(testutil::WriteFile(path, bytes)) << path;
 }
 
 imagetest::Bytes Flat(int width, int height, uint8_t r, uint8_t g, uint8_t b) {

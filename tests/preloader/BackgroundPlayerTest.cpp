@@ -5,7 +5,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,8 +36,7 @@ void WriteQuadrantPng(const std::string& path) {
     }
   }
   const imagetest::Bytes png = imagetest::EncodePng(rows, 40, 40);
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  ASSERT_TRUE(testutil::WriteFile(path, png));
 }
 
 // A target of one frame that stops and draws nothing.

@@ -12,7 +12,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -41,8 +40,7 @@ void WritePng(const std::string& path) {
   imagetest::Bytes rows;
   for (int i = 0; i < 40 * 40; ++i) rows.insert(rows.end(), {0xE0, 0x1E, 0x1E});
   const imagetest::Bytes png = imagetest::EncodePng(rows, 40, 40);
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  ASSERT_TRUE(testutil::WriteFile(path, png));
 }
 
 // A movie that traces its own address and its horizontal scale, then stops.
@@ -225,8 +223,7 @@ TEST(ImportPlayerTest, ImportsComeAndGoAtTheirPercentsAndTimes) {
     const imagetest::Bytes jpeg = imagetest::EncodeJpeg(rows.data(), 40, 40);
     std::filesystem::create_directories(dir.Native("measure"));
     for (const std::string& path : {dir.Native(pictureName), dir.Native("measure/" + pictureName)})
-      std::ofstream(path, std::ios::binary)
-          .write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
+      ASSERT_TRUE(testutil::WriteFile(path, jpeg));
   }
 
   PreloaderData project;

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -158,11 +157,8 @@ TEST_F(PreloaderPlayerTest, VersionFiveMoviesHandOver) {
                                          {"merge compressed", kTargetMerge, true, true}};
   ExpectEveryCaseTraces(cases, "v5-", 30, "T1\nT2\nT3\n");
   for (size_t n = 0; n < cases.size(); ++n) {
-    std::ifstream in(dir.Native("v5-" + std::to_string(n) + ".swf"), std::ios::binary);
-    char header[4] = {};
-    in.read(header, 4);
-    EXPECT_EQ(std::string(header, 3), "FWS") << cases[n].name;
-    EXPECT_EQ(header[3], 5) << cases[n].name;
+    const std::string header = testutil::ReadFile(dir.Native("v5-" + std::to_string(n) + ".swf")).substr(0, 4);
+    EXPECT_EQ(header, std::string("FWS\x05", 4)) << cases[n].name;
   }
 }
 
@@ -219,10 +215,9 @@ TEST_F(PreloaderPlayerTest, PreviewSimulatesLoadingUpToThePercent) {
     // One movie of version 7 and one of version 5, whose size test is written without Greater.
     project.SetTargetType(percent == 100 ? kTargetExternal7 : kTargetExternal);
     const fs::path swf = Build(project, "preview" + std::to_string(percent) + ".swf");
-    std::ifstream header(swf, std::ios::binary);
-    char bytes[4] = {};
-    header.read(bytes, 4);
-    EXPECT_EQ(bytes[3], percent == 100 ? 7 : 5);
+    const std::string header = testutil::ReadFile(swf).substr(0, 4);
+    ASSERT_EQ(header.size(), 4u);
+    EXPECT_EQ(header[3], percent == 100 ? 7 : 5);
     AddProbe(swf.string());
     movies.push_back({"preview " + std::to_string(percent), swf, dir.Native(""), percent + 20});
   }
