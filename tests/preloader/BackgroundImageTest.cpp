@@ -21,10 +21,7 @@ namespace {
 using movieinspect::Bits;
 using movieinspect::Movie;
 using movieinspect::Tag;
-
-void WriteBytes(const std::string& path, const imagetest::Bytes& bytes) {
-  EXPECT_TRUE(testutil::WriteFile(path, bytes)) << path;
-}
+using projecttest::WriteBytes;
 
 imagetest::Bytes Flat(int width, int height, uint8_t r, uint8_t g, uint8_t b) {
   imagetest::Bytes rows;

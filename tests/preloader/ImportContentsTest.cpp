@@ -25,10 +25,7 @@ namespace {
 using movieinspect::Movie;
 using movieinspect::Placement;
 using movieinspect::Tag;
-
-void WriteBytes(const std::string& path, const imagetest::Bytes& bytes) {
-  EXPECT_TRUE(testutil::WriteFile(path, bytes)) << path;
-}
+using projecttest::WriteBytes;
 
 // What the tests look at in a built movie.
 struct Built {

@@ -2,6 +2,8 @@
 // projects written to text.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <cwchar>
@@ -32,6 +34,10 @@ class ScratchDir : public testutil::ScratchFolder {
 
 inline std::string ReadText(const std::string& path) { return testutil::ReadFile(path); }
 inline void WriteText(const std::string& path, const std::string& text) { (void)testutil::WriteFile(path, text); }
+// Writes the bytes to the file, a failure of the test when it can't.
+inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  EXPECT_TRUE(testutil::WriteFile(path, bytes)) << path;
+}
 
 // A minimal uncompressed movie of 550 x 400 pixels with the given version byte.
 inline std::string MovieWithVersion(uint8_t version) {
