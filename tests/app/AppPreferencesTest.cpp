@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "platform/PreferencesStore.h"
@@ -12,14 +10,9 @@
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testutil::ReadFile;
 
-void Touch(const std::string& path) { std::ofstream(path) << "x"; }
+void Touch(const std::string& path) { ASSERT_TRUE(testutil::WriteFile(path, "x")); }
 
 TEST(AppPreferences, AFirstStartHasTheDefaults) {
   apptest::AppScratch scratch;
@@ -146,7 +139,7 @@ TEST(AppPreferences, GoneRecentFilesAndAnUnreadableFileAreHandled) {
   ASSERT_EQ(in.recentProjects.Count(), 1);
   EXPECT_EQ(*in.recentProjects.At(0), Utf8ToWide(kept));
 
-  std::ofstream(scratch.PreferencesFile(), std::ios::trunc) << "<plist><dict><key>main_window_x";
+  ASSERT_TRUE(testutil::WriteFile(scratch.PreferencesFile(), "<plist><dict><key>main_window_x"));
   AppPreferences fresh;
   fresh.mainWindowX = 99;
   EXPECT_TRUE(fresh.Load());

@@ -4,12 +4,15 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
-#include <filesystem>
 
 #include "host/ui/Application.h"
 #include "host/ui/Control.h"
 #include "host/ui/Event.h"
+#include "platform/WideString.h"
 #include "platform/WideTextBuffer.h"
+#include "swf/ControlTags.h"
+#include "swf/DisplayListTags.h"
+#include "swf/SwfFileWriter.h"
 
 namespace apptest {
 namespace {
@@ -29,10 +32,7 @@ const auto* const g_env = ::testing::AddGlobalTestEnvironment(new AppEnvironment
 
 }  // namespace
 
-AppScratch::AppScratch() {
-  char pattern[] = "/tmp/plenwick-app-XXXXXX";
-  if (::mkdtemp(pattern) == nullptr) ADD_FAILURE() << "no scratch folder";
-  root_ = pattern;
+AppScratch::AppScratch() : folder_("plenwick-app"), root_(folder_.Path()) {
   for (const char* name : {"config", "run", "cache"}) ::mkdir(Path(name).c_str(), 0700);
   for (const auto& [variable, folder] : {std::pair{"XDG_CONFIG_HOME", "config"}, std::pair{"XDG_RUNTIME_DIR", "run"},
                                          std::pair{"XDG_CACHE_HOME", "cache"}}) {
@@ -69,8 +69,20 @@ AppScratch::~AppScratch() {
     else
       setenv(variable.c_str(), value.c_str(), 1);
   }
-  std::error_code ec;
-  std::filesystem::remove_all(root_, ec);
+}
+
+void WriteMovie(const std::string& path, int width, int height, float fps, std::optional<uint32_t> background) {
+  SwfFileWriter writer;
+  writer.SetMovieParameters(width * 20, height * 20, fps, 6);
+  ASSERT_TRUE(writer.Open(Utf8ToWide(path), true));
+  if (background) {
+    writer.AddTag(std::make_unique<SetBackgroundColorTag>(static_cast<uint8_t>(*background >> 16),
+                                                          static_cast<uint8_t>(*background >> 8),
+                                                          static_cast<uint8_t>(*background)));
+  }
+  writer.AddTag(std::make_unique<ShowFrameTag>());
+  writer.AddTag(std::make_unique<EndTag>());
+  ASSERT_NE(writer.Close(), 0u);
 }
 
 QWidget* WidgetOf(host::ui::Window* window, const char (&signature)[5], int id) {

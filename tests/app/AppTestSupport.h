@@ -9,12 +9,14 @@
 #include <deque>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/ui/Alert.h"
 #include "host/ui/FileChooser.h"
 #include "host/ui/Window.h"
+#include "tests/support/Scratch.h"
 #include "ui/MessageFormat.h"
 
 namespace apptest {
@@ -53,6 +55,7 @@ class AppScratch {
   const std::vector<ShownChooser>& Choosers() const { return choosers_; }
 
  private:
+  testutil::ScratchFolder folder_;
   std::string root_;
   std::vector<std::pair<std::string, std::string>> saved_;
   std::vector<ShownAlert> alerts_;
@@ -60,6 +63,11 @@ class AppScratch {
   std::deque<std::wstring> paths_;
   std::vector<ShownChooser> choosers_;
 };
+
+// A movie of one empty frame with the stage (pixels) and rate, and the background colour
+// (0xRRGGBB) when one is given.
+void WriteMovie(const std::string& path, int width, int height, float fps,
+                std::optional<uint32_t> background = std::nullopt);
 
 // The widget of the window's control {signature, id}; null when none.
 QWidget* WidgetOf(host::ui::Window* window, const char (&signature)[5], int id);

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "app/AppPreferences.h"
@@ -28,12 +26,7 @@ using host::ui::FourCC;
 int g_exitCode = -1;
 void RecordExit(int code) { g_exitCode = code; }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testutil::ReadFile;
 
 class ApplicationTest : public ::testing::Test {
  protected:

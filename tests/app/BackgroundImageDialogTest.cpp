@@ -12,7 +12,6 @@
 #include <QLineEdit>
 #include <QTest>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 
@@ -221,7 +220,7 @@ TEST_F(BackgroundImageDialogTest, ARefusedValueWritesNothing) {
 // The image chooser: a file that is no picture says so and leaves the dialog without one; a
 // picture shows its path, its size and a preview.
 TEST_F(BackgroundImageDialogTest, ChoosingThePicture) {
-  std::ofstream(scratch_.Path("text.png")) << "no picture";
+  ASSERT_TRUE(testutil::WriteFile(scratch_.Path("text.png"), "no picture"));
   BackgroundImage image;
   Run(image, Stage{0, 0, 200, 300}, [&] {
     scratch_.AnswerChoosers({WPath("text.png")});

@@ -55,8 +55,7 @@ class DisplayPageTest : public MainWindowFixture {
  public:
   void SetUp() override {
     MainWindowFixture::SetUp();
-    for (const char* movie : {"Bars/classic-bar.swf", "Bars/slim-bar.swf", "Bars/segment-bar.swf"})
-      apptest::CopyLibraryMovie(fs::path(PLENWICK_PRELOADERS_DIR) / movie, Library() / movie);
+    AddShippedDisplays({"Bars/classic-bar.swf", "Bars/slim-bar.swf", "Bars/segment-bar.swf"});
     log_ = scratch_.Path("plugin.log");
     ::setenv("PLENWICK_TEST_PLUGIN_LOG", log_.c_str(), 1);
     MakeWindow();

@@ -13,9 +13,7 @@
 #include <clocale>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,9 +21,6 @@
 #include "platform/WideTextBuffer.h"
 #include "preloader/PreloaderData.h"
 #include "preloader/ProjectDocument.h"
-#include "swf/ControlTags.h"
-#include "swf/DisplayListTags.h"
-#include "swf/SwfFileWriter.h"
 #include "tests/app/MainWindowTestSupport.h"
 #include "tests/support/UserLocale.h"
 #include "ui/MessageBox.h"
@@ -40,13 +35,7 @@ constexpr int kPage = 1000;
 
 // A movie of one frame with the stage, rate and background colour (red, green, blue).
 void WriteMovie(const fs::path& path, int width, int height, float fps, uint8_t r, uint8_t g, uint8_t b) {
-  SwfFileWriter writer;
-  writer.SetMovieParameters(width * 20, height * 20, fps, 6);
-  ASSERT_TRUE(writer.Open(Utf8ToWide(path.string()), true));
-  writer.AddTag(std::make_unique<SetBackgroundColorTag>(r, g, b));
-  writer.AddTag(std::make_unique<ShowFrameTag>());
-  writer.AddTag(std::make_unique<EndTag>());
-  ASSERT_NE(writer.Close(), 0u);
+  apptest::WriteMovie(path, width, height, fps, uint32_t{r} << 16 | uint32_t{g} << 8 | b);
 }
 
 using apptest::Filled;
@@ -116,10 +105,7 @@ class DocumentPageTest : public apptest::MainWindowFixture {
   std::string ProjectXml() {
     const std::string path = scratch_.Path("state.xml");
     EXPECT_TRUE(WriteProjectSnapshot(Utf8ToWide(path), Project()));
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+    return testutil::ReadFile(path);
   }
   // The project as the test sets it up, shown by the page, no step.
   void SetUpProject(const std::function<void(PreloaderData&)>& change) {
@@ -579,7 +565,7 @@ TEST_F(DocumentPageTest, ReadingTheTargetAgain) {
   EXPECT_EQ(ProjectXml(), before);
   EXPECT_EQ(Steps(), 2);
 
-  std::ofstream(scratch_.Path("text.swf")) << "no movie";
+  ASSERT_TRUE(testutil::WriteFile(scratch_.Path("text.swf"), "no movie"));
   Field("eTgt")->setText(QString::fromStdString(scratch_.Path("text.swf")));
   scratch_.ClearAlerts();
   Click("bSyn");
@@ -625,7 +611,7 @@ TEST_F(DocumentPageTest, ABrokenTargetReadsAsNone) {
   for (const auto& f : files) {
     SCOPED_TRACE(f.name);
     const std::string path = scratch_.Path(std::string(f.name) + ".swf");
-    std::ofstream(path, std::ios::binary) << f.bytes;
+    ASSERT_TRUE(testutil::WriteFile(path, f.bytes));
     EXPECT_FALSE(Page().ReadTargetInfo(Utf8ToWide(path), false));
     EXPECT_EQ(Text("sWid") + Text("sSiz"), "N/AN/A");
   }

@@ -14,10 +14,17 @@
 #include "app/Application.h"
 #include "host/ui/Application.h"
 #include "tests/app/MainWindowTestSupport.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// Hands the pending events on, then gives the dialog and the handler a moment.
+void PumpEvents() {
+  host::ui::ProcessPendingEvents();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
 
 class DocumentRequests : public apptest::MainWindowFixture {
  protected:
@@ -55,10 +62,7 @@ TEST_F(DocumentRequests, ASecondStartWaitsUntilTheDialogIsClosed) {
       [&] {
         handler.RequestDocuments({WPath("second.plw")});
         // Asked again while the dialog stays open.
-        for (int i = 0; i < 5; ++i) {
-          host::ui::ProcessPendingEvents();
-          std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
+        testutil::WaitUntil([] { return false; }, std::chrono::milliseconds(500), PumpEvents);
         EXPECT_EQ(window_->GetDocumentPath(), WPath("first.plw"));
         EXPECT_EQ(window_->GetProject().GetPercent(), 20);
         EXPECT_EQ(handler.PendingRequests(), 1);
@@ -73,11 +77,7 @@ TEST_F(DocumentRequests, ASecondStartWaitsUntilTheDialogIsClosed) {
   host::ui::Event event;
   ASSERT_TRUE(window_->GetDocumentPage().OnCommand(host::ui::FourCC("sBgi"), event));
   ASSERT_TRUE(checked);
-  for (int i = 0; i < 100 && handler.PendingRequests() > 0; ++i) {
-    host::ui::ProcessPendingEvents();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  EXPECT_EQ(handler.PendingRequests(), 0);
+  EXPECT_TRUE(testutil::WaitUntil([&] { return handler.PendingRequests() == 0; }, std::chrono::seconds(5), PumpEvents));
   EXPECT_EQ(window_->GetDocumentPath(), WPath("second.plw"));
   EXPECT_EQ(window_->GetProject().GetPercent(), 30);
 }

@@ -14,9 +14,6 @@
 
 #include "app/AppPreferences.h"
 #include "preloader/PreloaderData.h"
-#include "swf/ControlTags.h"
-#include "swf/DisplayListTags.h"
-#include "swf/SwfFileWriter.h"
 #include "tests/app/PageTestSupport.h"
 #include "ui/ToolkitDialogs.h"
 
@@ -30,14 +27,7 @@ const std::initializer_list<const char*> kControls = {"lImp", "bAdd", "bRem", "e
                                                       "eImx", "eImy", "cAld", "bHal", "bHac", "bHar", "bVat", "bVac",
                                                       "bVab", "bBrw", "mStr", "eStr", "sStr", "mEnd", "eEnd", "sEnd"};
 
-void WriteMovie(const fs::path& path, int width, int height) {
-  SwfFileWriter writer;
-  writer.SetMovieParameters(width * 20, height * 20, 12.0f, 6);
-  ASSERT_TRUE(writer.Open(Utf8ToWide(path.string()), true));
-  writer.AddTag(std::make_unique<ShowFrameTag>());
-  writer.AddTag(std::make_unique<EndTag>());
-  ASSERT_NE(writer.Close(), 0u);
-}
+void WriteMovie(const fs::path& path, int width, int height) { apptest::WriteMovie(path, width, height, 12.0f); }
 
 class ImportsPageTest : public apptest::PageFixture {
  public:
@@ -238,19 +228,13 @@ TEST_F(ImportsPageTest, EachControlIsOneUndoableEdit) {
     Add(c.source);
     ASSERT_NE(Item(), nullptr);
     c.setup(*this);
-    scratch_.ClearAlerts();
-    const int steps = Steps();
-    const std::string project = ProjectXml();
-    const std::string shown = State();
-    c.act(*this);
-    EXPECT_EQ(Steps(), steps + 1);
-    EXPECT_EQ(Project().GetImportCount(), c.imports);
-    if (c.imports == 1 && Item() != nullptr) c.check(*Item(), Project());
-    if (c.imports != 1) c.check(ImportItem(), Project());
-    EXPECT_TRUE(scratch_.Alerts().empty());
-    EXPECT_TRUE(Command("undV"));
-    EXPECT_EQ(ProjectXml(), project);
-    EXPECT_EQ(State(), shown);
+    ExpectOneStepThatUndoes(
+        kControls, [&] { c.act(*this); },
+        [&] {
+          EXPECT_EQ(Project().GetImportCount(), c.imports);
+          if (c.imports == 1 && Item() != nullptr) c.check(*Item(), Project());
+          if (c.imports != 1) c.check(ImportItem(), Project());
+        });
   }
 }
 

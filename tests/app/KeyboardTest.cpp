@@ -142,8 +142,7 @@ class KeyboardTest : public MainWindowFixture {
   void SetUp() override {
     MainWindowFixture::SetUp();
     // A display with the fullest panel: both colours, the count and the spacing.
-    apptest::CopyLibraryMovie(fs::path(PLENWICK_PRELOADERS_DIR) / "Segments/led-row.swf",
-                              Library() / "Segments/led-row.swf");
+    AddShippedDisplays({"Segments/led-row.swf"});
     MakeWindow();
     window_->Show(true);
     root_ = window_->GetWindowRef()->Widget();

@@ -25,8 +25,7 @@ class MainWindowLayoutTest : public apptest::MainWindowFixture {
  protected:
   void SetUp() override {
     MainWindowFixture::SetUp();
-    apptest::CopyLibraryMovie(fs::path(PLENWICK_PRELOADERS_DIR) / "Segments/led-row.swf",
-                              Library() / "Segments/led-row.swf");
+    AddShippedDisplays({"Segments/led-row.swf"});
     MakeWindow();
     window_->Show(true);
     // A display whose panel has every row.

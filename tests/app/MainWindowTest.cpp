@@ -6,9 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <vector>
 
 #include <QAbstractButton>
@@ -30,9 +28,6 @@
 #include "platform/HelpBook.h"
 #include "platform/Processes.h"
 #include "preloader/PreloaderDisplay.h"
-#include "swf/ControlTags.h"
-#include "swf/DisplayListTags.h"
-#include "swf/SwfFileWriter.h"
 #include "tests/app/MainWindowTestSupport.h"
 #include "ui/MessageFormat.h"
 
@@ -41,22 +36,11 @@ namespace {
 namespace fs = std::filesystem;
 using apptest::MainWindowFixture;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testutil::ReadFile;
 
-// A small movie of the given stage, rate and background.
+// A small movie of the given stage and rate.
 void WriteMovie(const fs::path& path, int width, int height, float fps) {
-  SwfFileWriter writer;
-  writer.SetMovieParameters(width * 20, height * 20, fps, 6);
-  ASSERT_TRUE(writer.Open(Utf8ToWide(path.string()), true));
-  writer.AddTag(std::make_unique<SetBackgroundColorTag>(0x11, 0x22, 0x33));
-  writer.AddTag(std::make_unique<ShowFrameTag>());
-  writer.AddTag(std::make_unique<EndTag>());
-  ASSERT_NE(writer.Close(), 0u);
+  apptest::WriteMovie(path, width, height, fps, 0x112233);
 }
 
 using apptest::Filled;
@@ -254,7 +238,9 @@ TEST_F(MainWindowTest, AFailedOpenLeavesTheProjectUntouched) {
   for (const FailedOpenCase& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = scratch_.Path(std::string("bad-") + c.name + ".plw");
-    if (c.content != nullptr) std::ofstream(path) << c.content;
+    if (c.content != nullptr) {
+      ASSERT_TRUE(testutil::WriteFile(path, c.content));
+    }
     scratch_.ClearAlerts();
     EXPECT_FALSE(window_->OpenDocument(Utf8ToWide(path)));
     ASSERT_EQ(scratch_.Alerts().size(), 1u);
@@ -362,11 +348,11 @@ TEST_F(MainWindowTest, BuildMessagesAndFiles) {
   EXPECT_FALSE(window_->GetDocumentPage().GetOutputSizeText().empty());
 
   // A merged target that is no movie.
-  std::ofstream(scratch_.Path("broken.swf"), std::ios::trunc) << "no movie";
+  ASSERT_TRUE(testutil::WriteFile(scratch_.Path("broken.swf"), "no movie"));
   project.SetTargetType(kTargetMerge);
   project.SetTargetUrl(WPath("broken.swf"));
   window_->RefreshPages();
-  std::ofstream(scratch_.Path("out/movie.swf"), std::ios::trunc) << "earlier";
+  ASSERT_TRUE(testutil::WriteFile(scratch_.Path("out/movie.swf"), "earlier"));
   scratch_.ClearAlerts();
   scratch_.AnswerChoosers({WPath("out/movie.swf")});
   ASSERT_TRUE(Command("mExs"));
@@ -590,7 +576,7 @@ TEST_F(MainWindowTest, FlatListsFitTheirPanes) {
 // Help opens the help page with the desktop's opener; when the desktop opens nothing, a
 // message says so and names the page.
 TEST_F(MainWindowTest, HelpSaysWhenTheDesktopCannotOpenThePage) {
-  std::ofstream(scratch_.Path("help.html")) << "<html></html>";
+  ASSERT_TRUE(testutil::WriteFile(scratch_.Path("help.html"), "<html></html>"));
   const WideString before = GetHelpBookPath();
   ASSERT_TRUE(RegisterHelpBook(WPath("help.html")));
   for (const bool opens : {true, false}) {
@@ -804,7 +790,7 @@ TEST_F(MainWindowTest, TheTargetAndTheLastBuildAsTheyAre) {
   ASSERT_EQ(label("sWid"), "320");
 
   // A chosen file that is no movie: the message, and the page still shows the target.
-  std::ofstream(scratch_.Path("broken.swf")) << "no movie";
+  ASSERT_TRUE(testutil::WriteFile(scratch_.Path("broken.swf"), "no movie"));
   scratch_.AnswerChoosers({WPath("broken.swf")});
   EXPECT_FALSE(window_->GetDocumentPage().ChooseTarget());
   ASSERT_EQ(scratch_.Alerts().size(), 1u);

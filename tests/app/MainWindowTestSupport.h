@@ -13,7 +13,7 @@
 #include <QTreeView>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <initializer_list>
 #include <string>
 
 #include "app/AppPreferences.h"
@@ -64,11 +64,8 @@ inline bool PickInPalette(MainWindow& window, const QString& group, const QStrin
 // How many movies the test plug-in, logging into `log`, has been given since the last call
 // (the log is emptied).
 inline int TakePreviewLoads(const std::string& log) {
-  std::ifstream in(log);
   int loads = 0;
-  for (std::string line; std::getline(in, line);) loads += line.rfind("newstream", 0) == 0;
-  in.close();
-  std::remove(log.c_str());
+  for (const std::string& line : testutil::TakeLines(log)) loads += line.rfind("newstream", 0) == 0;
   return loads;
 }
 
@@ -92,6 +89,11 @@ class MainWindowFixture : public ::testing::Test {
     SetPreviewPluginPathForTesting({});
     PreloadersPalette::SetLibraryFolders({});
     AppPreferences::Instance().ClearRecentLists();
+  }
+  // Puts movies of the shipped library ("Segments/led-row.swf") into the test's library.
+  void AddShippedDisplays(std::initializer_list<const char*> names) {
+    for (const char* name : names)
+      CopyLibraryMovie(std::filesystem::path(PLENWICK_PRELOADERS_DIR) / name, Library() / name);
   }
   MainWindow& MakeWindow() {
     window_ = std::make_unique<MainWindow>();

@@ -12,7 +12,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTreeView>
-#include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <sstream>
 #include <string>
@@ -163,10 +163,7 @@ class PageFixture : public MainWindowFixture {
     WideString path;
     EXPECT_TRUE(GetTempFilePath(path, L"page-test.xml", true));
     EXPECT_TRUE(WriteProjectSnapshot(path, window_->GetProject()));
-    std::ifstream in(WideToUtf8(path), std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+    return testutil::ReadFile(WideToUtf8(path));
   }
 
   // The text a numbered message shows with its arguments.
@@ -175,6 +172,23 @@ class PageFixture : public MainWindowFixture {
   }
 
   int Steps() { return window_->GetUndoHistory().Count(); }
+
+  // Runs `act`, which must make one undo step and raise no alert, and `check` on what it
+  // changed; Undo then brings back the project and the page's controls as they were.
+  void ExpectOneStepThatUndoes(std::initializer_list<const char*> controls, const std::function<void()>& act,
+                               const std::function<void()>& check) {
+    scratch_.ClearAlerts();
+    const int steps = Steps();
+    const std::string project = ProjectXml();
+    const std::string shown = PageState(controls);
+    act();
+    EXPECT_EQ(Steps(), steps + 1);
+    check();
+    EXPECT_TRUE(scratch_.Alerts().empty());
+    EXPECT_TRUE(Command("undV"));
+    EXPECT_EQ(ProjectXml(), project);
+    EXPECT_EQ(PageState(controls), shown);
+  }
 
   int pane_;
 };

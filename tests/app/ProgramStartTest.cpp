@@ -11,13 +11,11 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/app/AppTestSupport.h"
+#include "tests/support/WaitUntil.h"
 
 extern char** environ;
 
@@ -36,23 +34,18 @@ pid_t Start(const std::vector<std::string>& args) {
 
 // The exit status, or -1 when the process has not ended in time (it is then killed).
 int WaitFor(pid_t pid, int seconds) {
-  for (int i = 0; i < seconds * 20; ++i) {
-    int status = 0;
-    if (::waitpid(pid, &status, WNOHANG) == pid)
-      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  int status = 0;
+  if (testutil::WaitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, std::chrono::seconds(seconds),
+                          std::chrono::milliseconds(50)))
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   ::kill(pid, SIGKILL);
   ::waitpid(pid, nullptr, 0);
   return -1;
 }
 
 bool WaitForFile(const std::string& path, int seconds) {
-  for (int i = 0; i < seconds * 20; ++i) {
-    if (std::filesystem::exists(path)) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
+  return testutil::WaitUntil([&] { return testutil::Exists(path); }, std::chrono::seconds(seconds),
+                             std::chrono::milliseconds(50));
 }
 
 TEST(ProgramStart, ASecondStartHandsOverAndTheFirstEndsWhenAsked) {
@@ -60,13 +53,11 @@ TEST(ProgramStart, ASecondStartHandsOverAndTheFirstEndsWhenAsked) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   // No update server is asked during the test; the palette is open, which a quit must close
   // with the rest.
-  {
-    std::filesystem::create_directories(scratch.Path("config/Plenwick"));
-    std::ofstream(scratch.PreferencesFile())
-        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<preferences>\n"
-           "<bool key=\"check_software_updates\" value=\"false\" />\n"
-           "<bool key=\"preloaders_window_visible\" value=\"true\" />\n</preferences>\n";
-  }
+  std::filesystem::create_directories(scratch.Path("config/Plenwick"));
+  ASSERT_TRUE(testutil::WriteFile(scratch.PreferencesFile(),
+                                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<preferences>\n"
+                                  "<bool key=\"check_software_updates\" value=\"false\" />\n"
+                                  "<bool key=\"preloaders_window_visible\" value=\"true\" />\n</preferences>\n"));
   const pid_t first = Start({kProgram});
   ASSERT_GT(first, 0);
   // The first listens once its window is shown.
@@ -81,11 +72,9 @@ TEST(ProgramStart, ASecondStartHandsOverAndTheFirstEndsWhenAsked) {
   EXPECT_EQ(WaitFor(second, 30), 0);
   ASSERT_EQ(::kill(first, SIGTERM), 0);
   EXPECT_EQ(WaitFor(first, 30), 0);
-  std::ifstream in(scratch.PreferencesFile());
-  std::ostringstream text;
-  text << in.rdbuf();
-  EXPECT_NE(text.str().find("app_path"), std::string::npos) << text.str();
-  EXPECT_NE(text.str().find("key=\"preloaders_window_visible\" value=\"true\""), std::string::npos) << text.str();
+  const std::string text = testutil::ReadFile(scratch.PreferencesFile());
+  EXPECT_NE(text.find("app_path"), std::string::npos) << text;
+  EXPECT_NE(text.find("key=\"preloaders_window_visible\" value=\"true\""), std::string::npos) << text;
   EXPECT_FALSE(std::filesystem::exists(scratch.Path("run/plenwick/instance.socket")));
 }
 

@@ -157,19 +157,13 @@ TEST_F(ProgressPageTest, EachControlIsOneUndoableEdit) {
     Click("bAdd");
     ASSERT_NE(Message(), nullptr);
     c.setup(*this);
-    scratch_.ClearAlerts();
-    const int steps = Steps();
-    const std::string project = ProjectXml();
-    const std::string shown = State();
-    c.act(*this);
-    EXPECT_EQ(Steps(), steps + 1);
-    EXPECT_EQ(Project().GetProgressMessageCount(), c.messages);
-    if (Message() != nullptr && c.messages == 1) c.check(*Message(), Project());
-    if (c.messages != 1) c.check(ProgressMessage(), Project());
-    EXPECT_TRUE(scratch_.Alerts().empty());
-    EXPECT_TRUE(Command("undV"));
-    EXPECT_EQ(ProjectXml(), project);
-    EXPECT_EQ(State(), shown);
+    ExpectOneStepThatUndoes(
+        kControls, [&] { c.act(*this); },
+        [&] {
+          EXPECT_EQ(Project().GetProgressMessageCount(), c.messages);
+          if (Message() != nullptr && c.messages == 1) c.check(*Message(), Project());
+          if (c.messages != 1) c.check(ProgressMessage(), Project());
+        });
   }
 }
 

@@ -55,8 +55,7 @@ class ShownTextsInUse : public apptest::MainWindowFixture {
  protected:
   void SetUp() override {
     MainWindowFixture::SetUp();
-    for (const char* movie : {"Bars/classic-bar.swf", "Segments/led-row.swf"})
-      apptest::CopyLibraryMovie(fs::path(PLENWICK_PRELOADERS_DIR) / movie, Library() / movie);
+    AddShippedDisplays({"Bars/classic-bar.swf", "Segments/led-row.swf"});
     MakeWindow();
     window_->Show(true);
   }

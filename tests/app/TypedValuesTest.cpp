@@ -6,8 +6,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "tests/app/PageTestSupport.h"
@@ -91,10 +89,8 @@ TEST_F(TypedValues, TheCloseQuestionSeesAnUnconfirmedValueAndSaveKeepsIt) {
   EXPECT_TRUE(Command("quit"));
   ASSERT_EQ(scratch_.Alerts().size(), 1u);
   EXPECT_TRUE(window_->IsQuitting());
-  std::ifstream in(scratch_.Path("kept.plw"));
-  std::ostringstream saved;
-  saved << in.rdbuf();
-  EXPECT_NE(saved.str().find("percent=\"43\""), std::string::npos) << saved.str();
+  const std::string saved = testutil::ReadFile(scratch_.Path("kept.plw"));
+  EXPECT_NE(saved.find("percent=\"43\""), std::string::npos) << saved;
 }
 
 }  // namespace

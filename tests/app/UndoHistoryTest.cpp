@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <vector>
 
 #include "platform/FileSystem.h"
@@ -189,7 +188,7 @@ TEST_F(UndoHistoryTest, UndoRestoresTheWholeProject) {
 
 TEST_F(UndoHistoryTest, StaleSnapshotFilesAreRemovedAndOthersStay) {
   for (const char* name : {"_undo123", "_redo-77-1", "_undone.txt", "keep.swf", "x_undo"}) {
-    std::ofstream(Folder() / name) << "x";
+    ASSERT_TRUE(testutil::WriteFile(Folder() / name, "x"));
   }
   EXPECT_EQ(DeleteUndoFiles(), 3);
   EXPECT_FALSE(fs::exists(Folder() / "_undo123"));

@@ -8,6 +8,7 @@
 
 #include "host/MainLoopQueue.h"
 #include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -94,10 +95,11 @@ TEST(UpdateCheck, ABackgroundQueryAnswersOnTheMainLoop) {
   }  // the check may go before the answer comes
   EXPECT_FALSE(called);
   host::MainLoopQueue& queue = host::MainLoopQueue::Instance();
-  for (int i = 0; i < 100 && !called; ++i) {
-    queue.WaitForTasks(100);
-    queue.Drain();
-  }
+  testutil::WaitUntil([&] { return called; }, std::chrono::seconds(10),
+                      [&] {
+                        queue.WaitForTasks(100);
+                        queue.Drain();
+                      });
   EXPECT_TRUE(called);
   EXPECT_TRUE(answered);
   EXPECT_TRUE(newer);

@@ -9,21 +9,14 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/support/Scratch.h"
+
 namespace {
 
 class PrivateFolderTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = "/tmp/plenwick-host-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-  }
-  void TearDown() override {
-    ::rmdir((root_ + "/p").c_str());
-    ::unlink((root_ + "/p").c_str());
-    ::rmdir(root_.c_str());
-  }
-  std::string root_;
+  testutil::ScratchFolder scratch_{"plenwick-host"};
+  const std::string root_ = scratch_.Path();
 };
 
 TEST_F(PrivateFolderTest, CreatesAndChecks) {

@@ -5,32 +5,28 @@
 #include <sys/un.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "host/MainLoopQueue.h"
+#include "tests/support/Scratch.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
 class SingleInstanceTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/plenwick-single-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
   // Runs the main loop's tasks until `done` or about five seconds passed.
   static void RunMainLoopUntil(const bool& done) {
     host::MainLoopQueue& queue = host::MainLoopQueue::Instance();
-    for (int i = 0; i < 50 && !done; ++i) {
-      queue.WaitForTasks(100);
-      queue.Drain();
-    }
+    testutil::WaitUntil([&] { return done; }, std::chrono::seconds(5),
+                        [&] {
+                          queue.WaitForTasks(100);
+                          queue.Drain();
+                        });
   }
-  std::string dir_;
+  testutil::ScratchFolder scratch_{"plenwick-single"};
+  const std::string dir_ = scratch_.Path();
 };
 
 TEST_F(SingleInstanceTest, ALaterStartHandsItsDocumentsToTheFirst) {
@@ -72,7 +68,7 @@ TEST_F(SingleInstanceTest, TheLockIsFreeAgainOnceTheFirstHasEnded) {
   EXPECT_FALSE(other.Acquire(dir_));
   EXPECT_FALSE(other.Forward({"/a.plw"}, 5000));
   // A socket file an ended run left behind is replaced.
-  std::ofstream(dir_ + "/instance.socket") << "stale";
+  ASSERT_TRUE(testutil::WriteFile(dir_ + "/instance.socket", "stale"));
   EXPECT_TRUE(next.Listen([](std::vector<std::string>) {}));
   EXPECT_TRUE(other.Forward({"/a.plw"}, 5000));
 }

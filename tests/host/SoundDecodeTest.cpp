@@ -9,11 +9,11 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "host/MediaFile.h"
+#include "tests/support/Scratch.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -22,20 +22,11 @@ extern "C" {
 
 namespace {
 
-class Scratch {
+// The shared scratch folder.
+class Scratch : public testutil::ScratchFolder {
  public:
-  Scratch() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "plenwick-sound-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~Scratch() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  std::string Path(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
+  Scratch() : ScratchFolder("plenwick-sound") {}
+  std::string Path(const std::string& name) const { return Native(name); }
 };
 
 constexpr double kPi = 3.14159265358979323846;
@@ -105,7 +96,7 @@ std::string Aiff(uint32_t rate, uint32_t channels, const std::vector<int16_t>& s
 
 std::string Write(const Scratch& dir, const std::string& name, const std::string& bytes) {
   const std::string path = dir.Path(name);
-  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  EXPECT_TRUE(testutil::WriteFile(path, bytes)) << path;
   return path;
 }
 

@@ -5,6 +5,7 @@
 #include "media/ImageNoise.h"
 #include "swf/AmfValue.h"
 #include "tests/support/PlayerRunner.h"
+#include "tests/support/Scratch.h"
 
 using Bytes = std::vector<uint8_t>;
 
@@ -87,7 +88,8 @@ TEST(ImageNoiseTest, HueSaturationLightnessToRgb) {
 }
 
 TEST(ImageNoiseTest, TheKindIsWrittenAsAnAttribute) {
-  const std::filesystem::path path = std::filesystem::path(PLENWICK_TEST_BINARY_DIR) / "noise-attribute.xml";
+  testutil::ScratchFolder scratch("plenwick-noise");
+  const std::filesystem::path path = scratch / "noise-attribute.xml";
   XmlWriterOptions options;
   options.writeHeader = false;
   XmlWriter writer;

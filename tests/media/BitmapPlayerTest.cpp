@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +18,7 @@
 #include "swf/SwfFileWriter.h"
 #include "tests/media/ImageFixtures.h"
 #include "tests/support/PlayerRunner.h"
+#include "tests/support/Scratch.h"
 
 namespace fs = std::filesystem;
 
@@ -64,9 +64,8 @@ struct Placed {
 
 TEST(BitmapPlayerTest, EveryKindOfBitmapShowsItsPixelsOverTheBackground) {
   if (std::string why = playertest::PlayerUnavailableReason(); !why.empty()) GTEST_SKIP() << why;
-  const fs::path dir = fs::path(PLENWICK_TEST_BINARY_DIR) / "media-bitmap-player";
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const testutil::ScratchFolder scratch("plenwick-bitmap-player");
+  const fs::path dir = scratch.Path();
 
   const auto opaque = Pixels(kOpaque, 3);
   const auto translucent = Pixels(kTranslucent, 4);
@@ -96,7 +95,7 @@ TEST(BitmapPlayerTest, EveryKindOfBitmapShowsItsPixelsOverTheBackground) {
                              0,    0,    'I',  'I',  0xFF, 0xFE, 0x00, 0x04, 'h', 'i'};
     file.insert(file.end(), encoded.begin() + 2, encoded.end());
     const fs::path photo = dir / "photo.jpg";
-    std::ofstream(photo, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), long(file.size()));
+    ASSERT_TRUE(testutil::WriteFile(photo, file));
     add(maker.MakeJpegFromFile(Utf8ToWide(photo.string()), kSide, kSide), "jpeg file", &kOpaque, 10);
   }
 

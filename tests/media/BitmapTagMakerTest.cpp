@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "media/BitmapTagMaker.h"
 #include "media/ColorQuantizer.h"
 #include "media/JpegBitmap.h"
 #include "platform/Checksum.h"
 #include "tests/media/ImageFixtures.h"
+#include "tests/support/Scratch.h"
 
 using imagetest::Bytes;
 
@@ -134,15 +134,16 @@ TEST(BitmapTagMakerTest, DefineBitsWithItsTablesDecodesLikeACompleteJpeg) {
 TEST(BitmapTagMakerTest, JpegFilesAreCleanedOrCutToTheirImage) {
   const Bytes px = imagetest::Ramp(16, 16);
   const Bytes jpeg = imagetest::EncodeJpeg(px.data(), 16, 16);
-  const std::filesystem::path path = std::filesystem::path(PLENWICK_TEST_BINARY_DIR) / "maker-file-test.jpg";
+  testutil::ScratchFolder scratch("plenwick-maker");
+  const std::string path = scratch / "file.jpg";
   auto makeFrom = [&](const Bytes& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+    EXPECT_TRUE(testutil::WriteFile(path, bytes));
     BitmapTagMaker maker;
-    return maker.MakeJpegFromFile(Utf8ToWide(path.string()), 640, 480);
+    return maker.MakeJpegFromFile(Utf8ToWide(path), 640, 480);
   };
   // A comment goes; the rest stays as it was.
   Bytes commented = {0xFF, 0xD8, 0xFF, 0xFE, 0x00, 0x05, 'h', 'i', '!'};
+  commented.reserve(commented.size() + jpeg.size());
   commented.insert(commented.end(), jpeg.begin() + 2, jpeg.end());
   auto tag = makeFrom(commented);
   ASSERT_TRUE(tag);
@@ -155,7 +156,7 @@ TEST(BitmapTagMakerTest, JpegFilesAreCleanedOrCutToTheirImage) {
   EXPECT_FALSE(makeFrom(Bytes{1, 2, 3, 0xFF, 0xD9}));
   std::filesystem::remove(path);
   BitmapTagMaker maker;
-  EXPECT_FALSE(maker.MakeJpegFromFile(Utf8ToWide(path.string()), 1, 1));
+  EXPECT_FALSE(maker.MakeJpegFromFile(Utf8ToWide(path), 1, 1));
   EXPECT_EQ(maker.GetTag(), nullptr);
 }
 

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "media/JpegBitmap.h"
 #include "tests/media/AllocationTracker.h"
 #include "tests/media/ImageFixtures.h"
+#include "tests/support/Scratch.h"
 
 using imagetest::Bytes;
 
@@ -141,15 +141,16 @@ TEST(JpegBitmapTest, HugeDimensionsInASmallFileCostNoHugeBuffer) {
 TEST(JpegBitmapTest, LoadsAFileAndFailsOnAMissingOne) {
   const Bytes px = imagetest::Ramp(40, 30);
   const Bytes file = imagetest::EncodeJpeg(px.data(), 40, 30);
-  const std::filesystem::path path = std::filesystem::path(PLENWICK_TEST_BINARY_DIR) / "jpeg-load-test.jpg";
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), long(file.size()));
+  testutil::ScratchFolder scratch("plenwick-jpeg");
+  const std::string path = scratch / "load.jpg";
+  ASSERT_TRUE(testutil::WriteFile(path, file));
   JpegBitmap dec;
-  ASSERT_TRUE(dec.LoadFile(Utf8ToWide(path.string())));
+  ASSERT_TRUE(dec.LoadFile(Utf8ToWide(path)));
   EXPECT_EQ(dec.Width(), 40u);
   EXPECT_EQ(dec.Height(), 30u);
   EXPECT_GT(imagetest::Psnr(px.data(), dec.Pixels(), px.size()), 30.0);
   std::filesystem::remove(path);
-  EXPECT_FALSE(JpegBitmap().LoadFile(Utf8ToWide(path.string())));
+  EXPECT_FALSE(JpegBitmap().LoadFile(Utf8ToWide(path)));
 }
 
 TEST(JpegBitmapTest, FindsTheSpanFromStartToEndOfImage) {

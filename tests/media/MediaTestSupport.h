@@ -9,6 +9,10 @@
 
 #include <stdlib.h>
 
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -48,6 +52,42 @@ struct Movie {
     return reader.TakeTags();
   }
 };
+
+// A 440 Hz tone of the amplitude, the same on every channel, as interleaved 16-bit samples.
+inline std::vector<int16_t> Tone440(uint32_t rate, uint32_t channels, double seconds, double amplitude) {
+  std::vector<int16_t> samples;
+  const auto frames = static_cast<size_t>(std::lround(seconds * rate));
+  for (size_t i = 0; i < frames; ++i) {
+    const double angle = 2 * 3.14159265358979323846 * 440 * static_cast<double>(i) / rate;
+    const auto v = static_cast<int16_t>(std::lround(amplitude * std::sin(angle)));
+    for (uint32_t c = 0; c < channels; ++c) samples.push_back(v);
+  }
+  return samples;
+}
+
+// A little-endian 16-bit PCM WAV file of the interleaved samples; its path.
+inline std::string WriteWav(const std::string& path, uint32_t rate, uint32_t channels,
+                            const std::vector<int16_t>& samples) {
+  std::string f = "RIFF";
+  auto put = [&f](uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) f.push_back(static_cast<char>(v >> (8 * i)));
+  };
+  const auto dataBytes = static_cast<uint32_t>(samples.size() * 2);
+  put(36 + dataBytes, 4);
+  f += "WAVEfmt ";
+  put(16, 4);
+  put(1, 2);
+  put(channels, 2);
+  put(rate, 4);
+  put(rate * channels * 2, 4);
+  put(channels * 2, 2);
+  put(16, 2);
+  f += "data";
+  put(dataBytes, 4);
+  for (int16_t s : samples) put(static_cast<uint16_t>(s), 2);
+  EXPECT_TRUE(testutil::WriteFile(path, f)) << path;
+  return path;
+}
 
 inline std::string FontFile(const char* name) {
   const std::string folder =

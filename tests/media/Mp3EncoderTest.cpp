@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -32,8 +31,7 @@ host::av::DecodedSound Tone(uint32_t rate, uint32_t channels, double seconds) {
 }
 
 std::string WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  EXPECT_TRUE(testutil::WriteFile(path, bytes)) << path;
   return path;
 }
 
@@ -133,7 +131,7 @@ TEST(Mp3Encoder, MissingDamagedOrIncompleteBundlesAreClearErrors) {
   EXPECT_NE(encoder.ErrorText().find("lame_encU.bundle"), std::string::npos) << encoder.ErrorText();
 
   const std::string bundle = dir.Path("Plenwick.app/Resources/lame_encU.bundle");
-  std::ofstream(bundle) << "not a shared library";
+  ASSERT_TRUE(testutil::WriteFile(bundle, "not a shared library"));
   EXPECT_FALSE(encoder.LoadEncoder());
   EXPECT_EQ(encoder.ErrorCode(), Mp3Encoder::kNotLoaded);
 

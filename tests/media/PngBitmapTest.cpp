@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "media/PngBitmap.h"
 #include "tests/media/AllocationTracker.h"
 #include "tests/media/ImageFixtures.h"
+#include "tests/support/Scratch.h"
 
 using imagetest::Bytes;
 
@@ -137,8 +137,8 @@ TEST(PngBitmapTest, ASurfaceWrittenAsPngLoadsBackWithTheSameColours) {
     for (int x = 0; x < 7; ++x)
       world->SetPixel(x, y, 0x80000000u | uint32_t(x * 30) << 16 | uint32_t(y * 50) << 8 | uint32_t(x * y));
   }
-  const std::filesystem::path dir = std::filesystem::path(PLENWICK_TEST_BINARY_DIR) / "png-write-test";
-  std::filesystem::create_directories(dir);
+  testutil::ScratchFolder scratch("plenwick-png");
+  const std::filesystem::path dir = scratch.Path();
   const WideString path = Utf8ToWide((dir / "surface.png").string());
   ASSERT_TRUE(WriteGWorldAsPng(world, path));
   PngBitmap png;
@@ -153,7 +153,6 @@ TEST(PngBitmapTest, ASurfaceWrittenAsPngLoadsBackWithTheSameColours) {
   EXPECT_FALSE(WriteGWorldAsPng(world, Utf8ToWide((dir / "missing" / "x.png").string())));
   EXPECT_FALSE(WriteGWorldAsPng(nullptr, path));
   DisposeOffscreenGWorld(&world);
-  std::filesystem::remove_all(dir);
 }
 
 TEST(BitmapTest, DrawingIntoASurfaceClipsAtEveryEdge) {

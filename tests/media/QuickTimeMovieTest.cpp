@@ -4,13 +4,13 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <vector>
 
 #include "media/PngBitmap.h"
 #include "media/QuickTimeMovie.h"
 #include "tests/media/ImageFixtures.h"
 #include "tests/media/MediaFixtures.h"
+#include "tests/media/MediaTestSupport.h"
 
 using mediatest::Bytes;
 using mediatest::Encoding;
@@ -22,14 +22,7 @@ constexpr Rgba kRed{220, 30, 30, 255}, kGreen{30, 200, 40, 255}, kBlue{20, 40, 2
 
 class QuickTimeMovieTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/plenwick-movie-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  std::string Path(const std::string& name) const { return dir_.Path(name); }
 
   std::string Make(const std::string& name, const Encoding& e, int width, int height,
                    const std::vector<Bytes>& pictures) {
@@ -40,12 +33,11 @@ class QuickTimeMovieTest : public ::testing::Test {
 
   std::string WriteBytes(const std::string& name, const Bytes& bytes) {
     const std::string path = Path(name);
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    EXPECT_TRUE(testutil::WriteFile(path, bytes)) << name;
     return path;
   }
 
-  std::filesystem::path dir_;
+  mediatest::ScratchDir dir_;
 };
 
 // The R G B of a pixel of packed rows.

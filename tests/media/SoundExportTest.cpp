@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -38,38 +37,12 @@ std::vector<int16_t> Tone(uint32_t rate, uint32_t channels, double seconds) {
   return samples;
 }
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 uint32_t Big32(const std::string& b, size_t at) {
   return uint32_t{static_cast<uint8_t>(b[at])} << 24 | uint32_t{static_cast<uint8_t>(b[at + 1])} << 16 |
          uint32_t{static_cast<uint8_t>(b[at + 2])} << 8 | static_cast<uint8_t>(b[at + 3]);
 }
 
-// A little-endian 16-bit PCM WAV file of the samples.
-std::string WriteWav(const std::string& path, uint32_t rate, uint32_t channels, const std::vector<int16_t>& samples) {
-  std::string f = "RIFF";
-  auto put = [&f](uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) f.push_back(static_cast<char>(v >> (8 * i)));
-  };
-  const auto dataBytes = static_cast<uint32_t>(samples.size() * 2);
-  put(36 + dataBytes, 4);
-  f += "WAVEfmt ";
-  put(16, 4);
-  put(1, 2);
-  put(channels, 2);
-  put(rate, 4);
-  put(rate * channels * 2, 4);
-  put(channels * 2, 2);
-  put(16, 2);
-  f += "data";
-  put(dataBytes, 4);
-  for (int16_t s : samples) put(static_cast<uint16_t>(s), 2);
-  std::ofstream(path, std::ios::binary).write(f.data(), static_cast<std::streamsize>(f.size()));
-  return path;
-}
+using mediatest::WriteWav;
 
 TEST(AiffWriter, RateIsAnExactExtendedNumber) {
   // Rates of 32768 Hz and above would not fit a signed 16.16 number.
@@ -110,7 +83,7 @@ TEST_P(AiffRoundTrip, FfmpegReadsBackTheSamplesWritten) {
   EXPECT_FALSE(std::filesystem::exists(path));  // not before it is finished
   ASSERT_TRUE(writer.Finish()) << writer.Error();
 
-  const std::string bytes = ReadAll(path);
+  const std::string bytes = testutil::ReadFile(path);
   ASSERT_GE(bytes.size(), 12u);
   EXPECT_EQ(bytes.substr(0, 4), "FORM");
   EXPECT_EQ(Big32(bytes, 4), bytes.size() - 8);
@@ -171,7 +144,7 @@ TEST(AiffWriter, RefusesWhatItCannotWriteAndLeavesNoFile) {
   EXPECT_FALSE(std::filesystem::exists(path));
 
   // Aborted, or dropped unfinished: the file there before stays as it was.
-  std::ofstream(path) << "before";
+  ASSERT_TRUE(testutil::WriteFile(path, "before"));
   ASSERT_TRUE(writer.Open(Utf8ToWide(path), AiffSampleFormat::kBigEndian, 1, 22050));
   ASSERT_TRUE(writer.Write(three, 3));
   writer.Abort();
@@ -180,7 +153,7 @@ TEST(AiffWriter, RefusesWhatItCannotWriteAndLeavesNoFile) {
     ASSERT_TRUE(dropped.Open(Utf8ToWide(path), AiffSampleFormat::kLittleEndian, 1, 22050));
     ASSERT_TRUE(dropped.Write(three, 3));
   }
-  EXPECT_EQ(ReadAll(path), "before");
+  EXPECT_EQ(testutil::ReadFile(path), "before");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path("")), {}), 1);
 }
 
@@ -219,7 +192,7 @@ TEST_P(MovieSoundExport, WritesTheSoundAtItsOwnRateAndChannels) {
   EXPECT_EQ(percents.back(), 100);
   EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
 
-  const std::string bytes = ReadAll(aiff);
+  const std::string bytes = testutil::ReadFile(aiff);
   EXPECT_EQ(bytes.substr(8, 4), c.type == MakeFourCC("AIFC") ? "AIFC" : "AIFF");
   host::av::DecodedSound decoded;
   std::string error;
@@ -306,9 +279,9 @@ TEST(MovieSoundExport, CancelLeavesNoFileAndTheOldOneAsItWas) {
     EXPECT_FALSE(std::filesystem::exists(aiff));
   }
   const std::string old = dir.Path("old.aif");
-  std::ofstream(old) << "before";
+  ASSERT_TRUE(testutil::WriteFile(old, "before"));
   EXPECT_FALSE(movie.ExportSound(Utf8ToWide(old), MakeFourCC("AIFF"), 0, [](int p) { return p < 50; }));
-  EXPECT_EQ(ReadAll(old), "before");
+  EXPECT_EQ(testutil::ReadFile(old), "before");
   // Only the source, the finished export and the old file are left: no temporary files.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path("")), {}), 3);
 }

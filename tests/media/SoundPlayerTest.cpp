@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,32 +23,8 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
 std::string WriteToneWav(const std::string& path, uint32_t rate, uint32_t channels, double seconds) {
-  std::string f = "RIFF";
-  auto put = [&f](uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) f.push_back(static_cast<char>(v >> (8 * i)));
-  };
-  const auto frames = static_cast<uint32_t>(std::lround(seconds * rate));
-  const uint32_t dataBytes = frames * channels * 2;
-  put(36 + dataBytes, 4);
-  f += "WAVEfmt ";
-  put(16, 4);
-  put(1, 2);
-  put(channels, 2);
-  put(rate, 4);
-  put(rate * channels * 2, 4);
-  put(channels * 2, 2);
-  put(16, 2);
-  f += "data";
-  put(dataBytes, 4);
-  for (uint32_t i = 0; i < frames; ++i) {
-    const auto v = static_cast<int16_t>(std::lround(9000 * std::sin(2 * kPi * 440 * i / rate)));
-    for (uint32_t c = 0; c < channels; ++c) put(static_cast<uint16_t>(v), 2);
-  }
-  std::ofstream(path, std::ios::binary).write(f.data(), static_cast<std::streamsize>(f.size()));
-  return path;
+  return mediatest::WriteWav(path, rate, channels, mediatest::Tone440(rate, channels, seconds, 9000));
 }
 
 // Push of strings and 32-bit integers.
@@ -197,8 +173,10 @@ TEST(SoundPlayer, ImportedSoundsHaveTheirDurationInThePlayer) {
   }
 }
 
-TEST(SoundPlayer, ImportedStreamSoundPlaysItsToneForItsLength) {
-  if (std::string why = playertest::PlayerUnavailableReason(); !why.empty()) GTEST_SKIP() << why;
+// A movie for each of kTones, its tags added by `fill` from the tone's WAV file (with the
+// frames the movie plays); all of them played with their sound, and each tone heard whole.
+void ExpectEveryToneHeard(const std::function<void(SoundTagMaker&, const Tone&, const std::string& wav,
+                                                   mediatest::Movie&, int& frames)>& fill) {
   std::vector<std::unique_ptr<mediatest::Movie>> movies;
   std::vector<playertest::Movie> runs;
   Mp3Encoder encoder;
@@ -207,61 +185,53 @@ TEST(SoundPlayer, ImportedStreamSoundPlaysItsToneForItsLength) {
     auto movie = std::make_unique<mediatest::Movie>((std::string(t.name) + ".swf").c_str());
     const std::string wav =
         WriteToneWav(movie->dir.Path(std::string(t.name) + ".wav"), t.sourceRate, t.sourceChannels, t.seconds);
-    const SoundSettings settings = SettingsFor(t.rateCode, t.stereo);
-    std::vector<std::unique_ptr<SoundStreamBlockTag>> blocks;
-    auto head = maker.MakeSoundStreamHead(wav, settings, blocks);
-    ASSERT_NE(head, nullptr) << maker.Error();
-    ASSERT_FALSE(blocks.empty());
-    ASSERT_GT(movie->writer.AddTag(std::move(head)), 0u);
-    ASSERT_GT(movie->writer.AddTag(StartedTrace()), 0u);
-    // One block a frame, holding the MP3 frames the samples due by that frame ask for.
-    const int frames = static_cast<int>(blocks.size());
-    for (auto& block : blocks) {
-      ASSERT_GT(movie->writer.AddTag(std::move(block)), 0u);
-      movie->writer.AddTag(std::make_unique<ShowFrameTag>());
-    }
+    int frames = 1;
+    ASSERT_NO_FATAL_FAILURE(fill(maker, t, wav, *movie, frames)) << t.name;
     ASSERT_FALSE(movie->Close().empty());
-    // The player holds its timeline back while the stream sound is ahead of it, and sound
-    // plays in real time: what is heard is the measure here, not the frames reached.
     playertest::Movie run{t.name, movie->path, {}, frames};
     run.audio = true;
     runs.push_back(run);
     movies.push_back(std::move(movie));
   }
-
   ExpectTonesHeard(playertest::Play(runs, 1));
+}
+
+TEST(SoundPlayer, ImportedStreamSoundPlaysItsToneForItsLength) {
+  if (std::string why = playertest::PlayerUnavailableReason(); !why.empty()) GTEST_SKIP() << why;
+  ExpectEveryToneHeard(
+      [](SoundTagMaker& maker, const Tone& t, const std::string& wav, mediatest::Movie& movie, int& frames) {
+        std::vector<std::unique_ptr<SoundStreamBlockTag>> blocks;
+        auto head = maker.MakeSoundStreamHead(wav, SettingsFor(t.rateCode, t.stereo), blocks);
+        ASSERT_NE(head, nullptr) << maker.Error();
+        ASSERT_FALSE(blocks.empty());
+        ASSERT_GT(movie.writer.AddTag(std::move(head)), 0u);
+        ASSERT_GT(movie.writer.AddTag(StartedTrace()), 0u);
+        // One block a frame, holding the MP3 frames the samples due by that frame ask for.
+        // The player holds its timeline back while the stream sound is ahead of it, and sound
+        // plays in real time: what is heard is the measure here, not the frames reached.
+        frames = static_cast<int>(blocks.size());
+        for (auto& block : blocks) {
+          ASSERT_GT(movie.writer.AddTag(std::move(block)), 0u);
+          movie.writer.AddTag(std::make_unique<ShowFrameTag>());
+        }
+      });
 }
 
 // An imported event sound started on the first frame is heard: the player decodes the MP3 data
 // of the DefineSound whole, at its rate and channels, from its first sample on.
 TEST(SoundPlayer, ImportedEventSoundPlaysItsToneForItsLength) {
   if (std::string why = playertest::PlayerUnavailableReason(); !why.empty()) GTEST_SKIP() << why;
-  std::vector<std::unique_ptr<mediatest::Movie>> movies;
-  std::vector<playertest::Movie> runs;
-  Mp3Encoder encoder;
-  SoundTagMaker maker(encoder);
-  for (const Tone& t : kTones) {
-    auto movie = std::make_unique<mediatest::Movie>((std::string(t.name) + ".swf").c_str());
-    const std::string wav =
-        WriteToneWav(movie->dir.Path(std::string(t.name) + ".wav"), t.sourceRate, t.sourceChannels, t.seconds);
-    const SoundSettings settings = SettingsFor(t.rateCode, t.stereo);
-    auto sound = maker.MakeDefineSound(wav, settings);
+  ExpectEveryToneHeard([](SoundTagMaker& maker, const Tone& t, const std::string& wav, mediatest::Movie& movie, int&) {
+    auto sound = maker.MakeDefineSound(wav, SettingsFor(t.rateCode, t.stereo));
     ASSERT_NE(sound, nullptr) << maker.Error();
     sound->SetCharacterId(1);
-    ASSERT_GT(movie->writer.AddTag(std::move(sound)), 0u);
+    ASSERT_GT(movie.writer.AddTag(std::move(sound)), 0u);
     auto start = std::make_unique<StartSoundTag>();
     start->soundId = 1;
-    ASSERT_GT(movie->writer.AddTag(std::move(start)), 0u);
-    ASSERT_GT(movie->writer.AddTag(StartedTrace()), 0u);
-    movie->writer.AddTag(std::make_unique<ShowFrameTag>());
-    ASSERT_FALSE(movie->Close().empty());
-    playertest::Movie run{t.name, movie->path, {}, 1};
-    run.audio = true;
-    runs.push_back(run);
-    movies.push_back(std::move(movie));
-  }
-
-  ExpectTonesHeard(playertest::Play(runs, 1));
+    ASSERT_GT(movie.writer.AddTag(std::move(start)), 0u);
+    ASSERT_GT(movie.writer.AddTag(StartedTrace()), 0u);
+    movie.writer.AddTag(std::make_unique<ShowFrameTag>());
+  });
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -16,8 +15,6 @@
 #include "tests/media/MediaTestSupport.h"
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 uint32_t Header(unsigned version, unsigned layer, unsigned bitrate, unsigned rate, unsigned padding) {
   return 0xFFE00000u | version << 19 | layer << 17 | 1u << 16 | bitrate << 12 | rate << 10 | padding << 9 | 0xC0u;
@@ -113,30 +110,7 @@ TEST(SoundTagMaker, StreamBlocksKeepPaceWithTheFrames) {
 }
 
 std::string WriteTone(const std::string& path, uint32_t rate, uint32_t channels, double seconds) {
-  std::vector<int16_t> samples;
-  const auto frames = static_cast<size_t>(std::lround(seconds * rate));
-  for (size_t i = 0; i < frames; ++i) {
-    const auto v = static_cast<int16_t>(std::lround(12000 * std::sin(2 * kPi * 440 * static_cast<double>(i) / rate)));
-    for (uint32_t c = 0; c < channels; ++c) samples.push_back(v);
-  }
-  std::string f = "RIFF";
-  auto put = [&f](uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) f.push_back(static_cast<char>(v >> (8 * i)));
-  };
-  put(static_cast<uint32_t>(36 + samples.size() * 2), 4);
-  f += "WAVEfmt ";
-  put(16, 4);
-  put(1, 2);
-  put(channels, 2);
-  put(rate, 4);
-  put(rate * channels * 2, 4);
-  put(channels * 2, 2);
-  put(16, 2);
-  f += "data";
-  put(static_cast<uint32_t>(samples.size() * 2), 4);
-  for (int16_t s : samples) put(static_cast<uint16_t>(s), 2);
-  std::ofstream(path, std::ios::binary).write(f.data(), static_cast<std::streamsize>(f.size()));
-  return path;
+  return mediatest::WriteWav(path, rate, channels, mediatest::Tone440(rate, channels, seconds, 12000));
 }
 
 // Sign changes a second in the middle of the first channel.
@@ -155,8 +129,7 @@ double CrossingsPerSecond(const host::av::DecodedSound& sound) {
 host::av::DecodedSound DecodeMp3(const mediatest::ScratchDir& dir, const std::vector<uint8_t>& mp3, uint32_t rate,
                                  uint32_t channels) {
   const std::string path = dir.Path("out.mp3");
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(mp3.data()), static_cast<std::streamsize>(mp3.size()));
+  EXPECT_TRUE(testutil::WriteFile(path, mp3));
   host::av::DecodedSound sound;
   std::string error;
   EXPECT_TRUE(host::av::DecodeSound(path, rate, channels, 0, sound, error)) << error;

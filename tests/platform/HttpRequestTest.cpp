@@ -8,6 +8,7 @@
 #include "host/DesktopOpener.h"
 #include "host/MainLoopQueue.h"
 #include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -131,9 +132,10 @@ TEST_F(HttpRequestTest, PostAsyncDeliversOnTheMainLoop) {
   EXPECT_TRUE(r.IsPending());
   EXPECT_FALSE(r.PostAsync());  // one at a time
   // Nothing is delivered outside the main loop's drain.
-  for (int i = 0; i < 100 && calls == 0; ++i) {
+  const auto drain = [&] {
     if (queue.WaitForTasks(100)) queue.Drain();
-  }
+  };
+  testutil::WaitUntil([&] { return calls != 0; }, std::chrono::seconds(10), drain);
   EXPECT_EQ(calls, 1);
   EXPECT_TRUE(result);
   EXPECT_FALSE(r.IsPending());
@@ -144,9 +146,7 @@ TEST_F(HttpRequestTest, PostAsyncDeliversOnTheMainLoop) {
     ++calls;
     result = ok;
   }));
-  for (int i = 0; i < 100 && calls == 1; ++i) {
-    if (queue.WaitForTasks(100)) queue.Drain();
-  }
+  testutil::WaitUntil([&] { return calls != 1; }, std::chrono::seconds(10), drain);
   EXPECT_EQ(calls, 2);
   EXPECT_FALSE(result);
   EXPECT_EQ(r.GetStatus(), 503);

@@ -9,17 +9,15 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+
+#include "tests/support/Scratch.h"
 
 namespace {
 
 class PreferencesStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/plenwick-prefs-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    dir_ = scratch_.Path();
     const char* old = std::getenv("XDG_CONFIG_HOME");
     hadOld_ = old != nullptr;
     if (old) old_ = old;
@@ -31,15 +29,10 @@ class PreferencesStoreTest : public ::testing::Test {
     } else {
       ::unsetenv("XDG_CONFIG_HOME");
     }
-    std::filesystem::remove_all(dir_);
   }
   std::string File() const { return dir_ + "/Plenwick/Plenwick.xml"; }
-  static std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  static std::string Read(const std::string& path) { return testutil::ReadFile(path); }
+  testutil::ScratchFolder scratch_{"plenwick-prefs"};
   std::string dir_, old_;
   bool hadOld_ = false;
 };
@@ -136,7 +129,7 @@ TEST_F(PreferencesStoreTest, ACorruptFileIsMovedAsideAndDefaultsAreUsed) {
       "<!DOCTYPE p [<!ENTITY x \"y\">]><preferences/>",
   };
   for (const char* content : broken) {
-    { std::ofstream(File(), std::ios::binary) << content; }
+    ASSERT_TRUE(testutil::WriteFile(File(), content));
     PreferencesStore p;
     ASSERT_TRUE(p.Open(nullptr, 1)) << content;
     int i = 5;
@@ -159,7 +152,7 @@ TEST_F(PreferencesStoreTest, ACorruptFileIsMovedAsideAndDefaultsAreUsed) {
 // then refuses both the move aside and the new file.
 TEST_F(PreferencesStoreTest, AFileThatCantBeMovedAsideIsNeverOverwritten) {
   std::filesystem::create_directories(dir_ + "/Plenwick");
-  { std::ofstream(File(), std::ios::binary) << "<broken"; }
+  ASSERT_TRUE(testutil::WriteFile(File(), "<broken"));
   ASSERT_EQ(::chmod((dir_ + "/Plenwick").c_str(), 0500), 0);
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
 #include <thread>
 
 #include "host/Process.h"
@@ -18,11 +17,7 @@ namespace {
 WideString W(const std::string& utf8) { return Utf8ToWide(utf8); }
 
 bool CopyExecutable(const std::string& from, const std::string& to) {
-  std::ifstream in(from, std::ios::binary);
-  std::ofstream out(to, std::ios::binary);
-  out << in.rdbuf();
-  out.close();
-  return out && ::chmod(to.c_str(), 0755) == 0;
+  return testutil::WriteFile(to, testutil::ReadFile(from)) && ::chmod(to.c_str(), 0755) == 0;
 }
 
 TEST(Processes, LaunchSeeRunningQuitSeeGone) {

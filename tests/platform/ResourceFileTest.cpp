@@ -3,10 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
-
 #include "host/ResourceFork.h"
+#include "tests/support/Scratch.h"
 
 TEST(ResourceFile, MainRsrcOfTheBundleHoldsTheSplashPicture) {
   std::string data = "untouched";
@@ -38,10 +36,9 @@ TEST(ResourceFile, RefusesFilesThatAreNotResourceFiles) {
 }
 
 TEST(ResourceFile, SetSizeResourceWritesTheSizesIntoTheFork) {
-  char pattern[] = "/tmp/plenwick-rsrc-XXXXXX";
-  ASSERT_NE(::mkdtemp(pattern), nullptr);
-  const std::string app = std::string(pattern) + "/Projector";
-  { std::ofstream(app) << "code"; }
+  testutil::ScratchFolder scratch("plenwick-rsrc");
+  const std::string app = scratch / "Projector";
+  ASSERT_TRUE(testutil::WriteFile(app, "code"));
   const WideString path = Utf8ToWide(app);
   EXPECT_FALSE(SetSizeResource(path, 0x700000, 0x100000));  // no fork
 
@@ -65,5 +62,4 @@ TEST(ResourceFile, SetSizeResourceWritesTheSizesIntoTheFork) {
   ASSERT_TRUE(map.Serialize(fork));
   ASSERT_EQ(host::fs::WriteResourceFork(app, fork), 0);
   EXPECT_FALSE(SetSizeResource(path, 1, 2));
-  std::filesystem::remove_all(pattern);
 }

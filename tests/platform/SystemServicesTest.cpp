@@ -5,7 +5,6 @@
 #include <zlib.h>
 
 #include <cmath>
-#include <fstream>
 #include <string>
 
 #include "platform/Easing.h"
@@ -15,6 +14,8 @@
 #include "platform/OffscreenGWorld.h"
 #include "platform/Processes.h"
 #include "platform/SystemInfo.h"
+#include "tests/support/Scratch.h"
+#include "tests/support/WaitUntil.h"
 
 TEST(SystemInfo, VersionsPassTheStartUpChecks) {
   EXPECT_GE(GetSystemVersion(), 0x1000u);
@@ -37,8 +38,7 @@ TEST(SystemInfo, ProcessesAreKnownByTheirIds) {
   ASSERT_GT(child, 0);
   ProcessSerialNumber psn;
   psn.pid = child;
-  for (int i = 0; i < 200 && IsProcessRunning(psn); ++i) ::usleep(10000);
-  EXPECT_FALSE(IsProcessRunning(psn));
+  EXPECT_TRUE(testutil::WaitUntil([&] { return !IsProcessRunning(psn); }, std::chrono::seconds(2)));
   EXPECT_FALSE(IsProcessRunning(ProcessSerialNumber{}));
 }
 
@@ -134,14 +134,11 @@ TEST(HelpBook, OpensTheRegisteredHelpInTheFileManager) {
   EXPECT_FALSE(RegisterHelpBook(L"/nonexistent/PlenwickHelp.pdf"));
   EXPECT_FALSE(ShowHelpPage());
   EXPECT_TRUE(opened.empty());
-  char pattern[] = "/tmp/plenwick-help-XXXXXX";
-  ASSERT_NE(::mkdtemp(pattern), nullptr);
-  const std::string file = std::string(pattern) + "/PlenwickHelp.pdf";
-  { std::ofstream(file) << "%PDF-1.4\n"; }
+  testutil::ScratchFolder scratch("plenwick-help");
+  const std::string file = scratch / "PlenwickHelp.pdf";
+  ASSERT_TRUE(testutil::WriteFile(file, "%PDF-1.4\n"));
   EXPECT_TRUE(RegisterHelpBook(Utf8ToWide(file)));
   EXPECT_TRUE(ShowHelpPage(L"index.html", L"top"));
   EXPECT_EQ(opened, file);
   SetOpenInFinderHandlerForTesting(nullptr);
-  ::unlink(file.c_str());
-  ::rmdir(pattern);
 }

@@ -8,10 +8,7 @@
 #include <climits>
 #include <cmath>
 #include <csignal>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -20,28 +17,19 @@
 #include "platform/TempFolder.h"
 #include "platform/WideTextBuffer.h"
 #include "platform/XmlDocument.h"
+#include "tests/support/Scratch.h"
 
 namespace {
 
 class XmlWriterTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/plenwick-xmlwriter-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::string cmd = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-  }
   WideString Path(const char* name) const { return Utf8ToWide(dir_ + "/" + name); }
-  static std::string Read(const WideString& path) {
-    std::ifstream in(WideToUtf8(path), std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+  static std::string Read(const WideString& path) { return testutil::ReadFile(WideToUtf8(path)); }
+  static void Write(const WideString& path, const std::string& bytes) {
+    ASSERT_TRUE(testutil::WriteFile(WideToUtf8(path), bytes));
   }
-  std::string dir_;
+  testutil::ScratchFolder scratch_{"plenwick-xmlwriter"};
+  const std::string dir_ = scratch_.Path();
 };
 
 }  // namespace
@@ -138,7 +126,7 @@ TEST_F(XmlWriterTest, EveryKindOfValueReadsBackEqual) {
 
 TEST_F(XmlWriterTest, ReplacesOnlyWhenAskedAndOnlyOnSuccess) {
   const WideString path = Path("keep.xml");
-  { std::ofstream(WideToUtf8(path)) << "old"; }
+  Write(path, "old");
   XmlWriter w;
   EXPECT_FALSE(w.Open(path, XmlWriterOptions(), false));
   EXPECT_EQ(Read(path), "old");
@@ -171,12 +159,10 @@ TEST_F(XmlWriterTest, AWriterLeftWithoutCloseDropsItsDocument) {
     }
   };
   for (const auto& leave : {std::function<void()>(leaveByReturn), std::function<void()>(leaveByException)}) {
-    { std::ofstream(WideToUtf8(path)) << "old"; }
+    Write(path, "old");
     leave();
     EXPECT_EQ(Read(path), "old");
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir_)) names.push_back(e.path().filename().string());
-    EXPECT_EQ(names, std::vector<std::string>{"left.xml"});
+    EXPECT_EQ(testutil::ListNames(dir_), std::vector<std::string>{"left.xml"});
   }
 }
 
@@ -184,7 +170,7 @@ TEST_F(XmlWriterTest, CloseReportsWriteErrorsAndKeepsTheOldFile) {
   // A file-size limit makes the writes fail the way a full disk does (EFBIG instead of
   // ENOSPC), without touching anything outside the test's folder.
   const WideString path = Path("limited.xml");
-  { std::ofstream(WideToUtf8(path)) << "old"; }
+  Write(path, "old");
   struct rlimit saved {};
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
   auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);

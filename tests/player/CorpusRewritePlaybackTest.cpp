@@ -17,7 +17,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -27,6 +26,7 @@
 #include "tests/support/Corpus.h"
 #include "tests/support/CorpusMovies.h"
 #include "tests/support/PlayerRunner.h"
+#include "tests/support/Scratch.h"
 
 namespace {
 
@@ -39,22 +39,11 @@ const std::map<std::string, std::string> kKnownRewriteDifferences = {
     {"bad_swf_tag_past_eof", "rewrite-movie refuses it: its last tag's declared length runs past the end of the file"},
 };
 
-class ScratchFolder {
+// The shared scratch folder, its path as a std::filesystem path.
+class ScratchFolder : public testutil::ScratchFolder {
  public:
-  ScratchFolder() {
-    std::string pattern = (fs::temp_directory_path() / "plenwick-rewrite-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~ScratchFolder() {
-    std::error_code ec;
-    if (!path_.empty()) fs::remove_all(path_, ec);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  const fs::path& Path() const { return path_; }
-
- private:
-  fs::path path_;
+  ScratchFolder() : testutil::ScratchFolder("plenwick-rewrite") {}
+  fs::path Path() const { return testutil::ScratchFolder::Path(); }
 };
 
 // Runs rewrite-movie; empty when it wrote `out`, else its reason.

@@ -18,6 +18,7 @@
 #include "swf/PlaceObject2Tag.h"
 #include "swf/SwfFileWriter.h"
 #include "tests/support/PlayerRunner.h"
+#include "tests/support/Scratch.h"
 #include "tests/support/TestFonts.h"
 
 namespace {
@@ -117,8 +118,8 @@ std::unique_ptr<PlaceObject2Tag> Place(uint16_t id, uint16_t depth, int x, int y
 TEST(TextRendering, EmbeddedGlyphsStandWhereTheLayoutPutsThem) {
   ASSERT_TRUE(testfonts::UseTestFonts());
   ASSERT_EQ(playertest::PlayerUnavailableReason(), "");
-  const fs::path dir = fs::path(PLENWICK_TEST_BINARY_DIR) / "text-rendering";
-  fs::create_directories(dir);
+  const testutil::ScratchFolder scratch("plenwick-text-rendering");
+  const fs::path dir = scratch.Path();
   const fs::path swf = dir / "text.swf";
 
   // Three texts in bands of the stage: TrueType static text, CFF static text, an edit text.
@@ -254,8 +255,8 @@ namespace {
 TEST(TextRendering, AVersion5EditTextShowsAccentedCharacters) {
   ASSERT_TRUE(testfonts::UseTestFonts());
   ASSERT_EQ(playertest::PlayerUnavailableReason(), "");
-  const fs::path dir = fs::path(PLENWICK_TEST_BINARY_DIR) / "text-rendering";
-  fs::create_directories(dir);
+  const testutil::ScratchFolder scratch("plenwick-text-rendering");
+  const fs::path dir = scratch.Path();
   const fs::path swf = dir / "version5.swf";
   const wchar_t* text = L"\u00C9t\u00E9 \u00E0 42\u00B0";
   const FontSpec font = Black(L"DejaVu Sans", 40);
@@ -343,8 +344,8 @@ Box Shade(const playertest::Image& image, int fromRow, int toRow) {
 TEST(TextRendering, EditTextsHoldTheirWholeTextAtEverySize) {
   ASSERT_TRUE(testfonts::UseTestFonts());
   ASSERT_EQ(playertest::PlayerUnavailableReason(), "");
-  const fs::path dir = fs::path(PLENWICK_TEST_BINARY_DIR) / "text-rendering";
-  fs::create_directories(dir);
+  const testutil::ScratchFolder scratch("plenwick-text-rendering");
+  const fs::path dir = scratch.Path();
   const std::wstring is(30, L'i');
   struct Row {
     int size;

@@ -2,7 +2,6 @@
 // placement, read back from the file.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -22,11 +21,7 @@ namespace {
 using movieinspect::Bits;
 using movieinspect::Movie;
 using movieinspect::Tag;
-
-void WriteBytes(const std::string& path, const imagetest::Bytes& bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using projecttest::WriteBytes;
 
 imagetest::Bytes Flat(int width, int height, uint8_t r, uint8_t g, uint8_t b) {
   imagetest::Bytes rows;

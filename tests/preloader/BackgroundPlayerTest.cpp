@@ -5,7 +5,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,8 +36,7 @@ void WriteQuadrantPng(const std::string& path) {
     }
   }
   const imagetest::Bytes png = imagetest::EncodePng(rows, 40, 40);
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  ASSERT_TRUE(testutil::WriteFile(path, png));
 }
 
 // A target of one frame that stops and draws nothing.
@@ -49,20 +47,6 @@ void WriteTarget(const std::string& path) {
   writer.AddTag(std::make_unique<ShowFrameTag>());
   writer.AddTag(std::make_unique<EndTag>());
   ASSERT_NE(writer.Close(), 0u);
-}
-
-bool Near(uint32_t a, uint32_t b, int tolerance) {
-  for (int shift : {0, 8, 16}) {
-    const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
-    if (std::abs(d) > tolerance) return false;
-  }
-  return true;
-}
-
-std::string Hex(uint32_t c) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%06X", c);
-  return text;
 }
 
 TEST(BackgroundPlayerTest, TheBackgroundShowsItsPixelsWhileLoadingAndLeavesWithTheLoader) {
@@ -173,8 +157,9 @@ TEST(BackgroundPlayerTest, TheBackgroundShowsItsPixelsWhileLoadingAndLeavesWithT
     ASSERT_EQ(r.pixels.size(), cases[n].samples.size()) << r.name;
     for (size_t i = 0; i < r.pixels.size(); ++i) {
       const Sample& s = cases[n].samples[i];
-      EXPECT_TRUE(Near(r.pixels[i], s.colour, cases[n].tolerance))
-          << r.name << " at (" << s.x << ", " << s.y << "): " << Hex(r.pixels[i]) << ", expected " << Hex(s.colour);
+      EXPECT_TRUE(playertest::NearColour(r.pixels[i], s.colour, cases[n].tolerance))
+          << r.name << " at (" << s.x << ", " << s.y << "): " << playertest::ColourHex(r.pixels[i]) << ", expected "
+          << playertest::ColourHex(s.colour);
     }
   }
 }

@@ -43,7 +43,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <set>
@@ -377,8 +376,7 @@ void ReadTagsAsPlayed(const uint8_t* d, size_t n, std::vector<movieinspect::Tag>
 
 // The movie's header and its tags as a player takes them; an error when it is no SWF movie.
 movieinspect::Movie ReadMovieAsPlayed(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> bytes = testutil::ReadBytes(path);
   if (bytes.size() >= 8 && bytes[0] == 'C' && bytes[1] == 'W' && bytes[2] == 'S') {
     // A stream cut short or damaged gives what it holds, as the player plays it (a movie that
     // declares more than 64 MiB gives nothing).

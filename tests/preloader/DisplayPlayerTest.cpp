@@ -123,26 +123,6 @@ bool ParseSample(const std::string& line, Sample& s) {
   return !std::isnan(s.p) && !std::isnan(s.maxw);
 }
 
-std::string Joined(const std::vector<std::string>& trace) {
-  std::string text;
-  for (const std::string& line : trace) text += line + "\n";
-  return text;
-}
-
-std::string Hex(uint32_t colour) {
-  char text[16];
-  std::snprintf(text, sizeof text, "#%06x", colour);
-  return text;
-}
-
-// Whether two 0xRRGGBB colours differ by at most one in every channel.
-bool SameColour(uint32_t a, uint32_t b) {
-  for (int shift = 0; shift < 24; shift += 8) {
-    if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 1) return false;
-  }
-  return true;
-}
-
 // 0x00BBGGRR (a project's colour) as 0xRRGGBB (a pixel's).
 uint32_t PixelOf(uint32_t bgr) { return ((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF); }
 
@@ -171,6 +151,30 @@ class DisplayPlayerTest : public ::testing::Test {
     ASSERT_NE(writer.Close(), 0u);
   }
 
+  // A display preview of the folder's target, at 60 frames a second, showing the shipped
+  // display at the size and in the colours (0 keeps the display's own), built into
+  // <its name>.swf of the folder with the probe added; the display in `shown`.
+  void BuildPreview(PreloaderData& project, const char* file, int width, int height, uint32_t fg, uint32_t bg,
+                    const char* probeScript, PreloaderDisplay*& shown) {
+    project.SetTargetUrl(dir.Path("target.swf"));
+    project.SetTargetFps(60.0f);
+    project.SetPreviewMode(true, true);
+    PreloaderDisplay* display = displaytest::ShowDisplay(project, displaytest::Shipped(file));
+    ASSERT_NE(display, nullptr) << file;
+    ASSERT_TRUE(display->SetWidth(width));
+    ASSERT_TRUE(display->SetHeight(height));
+    if (auto* pair = dynamic_cast<ColorPairDisplay*>(display)) {
+      if (fg != 0) pair->SetFgColor(fg);
+      if (bg != 0) pair->SetBgColor(bg);
+    }
+    const std::string name = fs::path(file).stem().string();
+    PreloaderBuilder builder;
+    ASSERT_TRUE(builder.Build(dir.Path(name + ".swf"), project, true)) << builder.GetError();
+    EXPECT_TRUE(builder.GetWarnings().empty()) << file << ": " << builder.GetWarnings().front();
+    AddProbe(dir.Native(name + ".swf"), probeScript);
+    shown = display;
+  }
+
   projecttest::ScratchDir dir;
 };
 
@@ -197,21 +201,9 @@ TEST_F(DisplayPlayerTest, EveryShippedBarGrowsToItsFullWidthInTheChosenColours) 
   std::vector<playertest::Capture> captures;
   for (const DisplayCase& c : cases) {
     PreloaderData project;
-    project.SetTargetUrl(dir.Path("target.swf"));
-    project.SetTargetFps(60.0f);
-    project.SetPreviewMode(true, true);
-    PreloaderDisplay* display = displaytest::ShowDisplay(project, displaytest::Shipped(c.file));
-    ASSERT_NE(display, nullptr) << c.file;
-    ASSERT_TRUE(display->SetWidth(c.width));
-    ASSERT_TRUE(display->SetHeight(c.height));
-    if (auto* pair = dynamic_cast<ColorPairDisplay*>(display)) {
-      if (c.fg != 0) pair->SetFgColor(c.fg);
-      if (c.bg != 0) pair->SetBgColor(c.bg);
-    }
+    PreloaderDisplay* display = nullptr;
+    ASSERT_NO_FATAL_FAILURE(BuildPreview(project, c.file, c.width, c.height, c.fg, c.bg, kProbeScript, display));
     const std::string name = fs::path(c.file).stem().string();
-    PreloaderBuilder builder;
-    ASSERT_TRUE(builder.Build(dir.Path(name + ".swf"), project, true)) << builder.GetError();
-    AddProbe(dir.Native(name + ".swf"));
     movies.push_back({name + " full", dir.Native(name + ".swf"), dir.Native(""), kFullFrames, kTimeLimitMs});
     // The display stands centred on a stage 20 pixels larger than itself; at about half the
     // load the bar covers the left half. Points at a fifth (or the middle of the third segment)
@@ -238,7 +230,7 @@ TEST_F(DisplayPlayerTest, EveryShippedBarGrowsToItsFullWidthInTheChosenColours) 
     for (const std::string& line : full.trace) {
       // Before the display has loaded there is no display, or one without maxw.
       if (line == "none" || line.find("maxw=undefined") != std::string::npos) {
-        EXPECT_TRUE(samples.empty()) << c.file << ": the display went away\n" << Joined(full.trace);
+        EXPECT_TRUE(samples.empty()) << c.file << ": the display went away\n" << playertest::TraceText(full.trace);
         continue;
       }
       Sample s;
@@ -246,7 +238,7 @@ TEST_F(DisplayPlayerTest, EveryShippedBarGrowsToItsFullWidthInTheChosenColours) 
       samples.push_back(s);
     }
     ASSERT_GT(samples.size(), 100u) << c.file << " " << full.error << "\n"
-                                    << Joined(full.trace) << Joined(full.pageErrors);
+                                    << playertest::TraceText(full.trace) << playertest::TraceText(full.pageErrors);
     // The bar grows with every pass and never shrinks; it shows what prcnt says.
     int rises = 0;
     for (size_t i = 0; i < samples.size(); ++i) {
@@ -288,10 +280,12 @@ TEST_F(DisplayPlayerTest, EveryShippedBarGrowsToItsFullWidthInTheChosenColours) 
 
     // Halfway the bar shows its colour near its start and the track shows beside it.
     ASSERT_EQ(half.pixels.size(), 2u) << c.file;
-    EXPECT_TRUE(SameColour(half.pixels[0], c.fgPixel))
-        << c.file << ": bar " << Hex(half.pixels[0]) << ", expected " << Hex(c.fgPixel);
-    EXPECT_TRUE(SameColour(half.pixels[1], c.bgPixel))
-        << c.file << ": track " << Hex(half.pixels[1]) << ", expected " << Hex(c.bgPixel);
+    EXPECT_TRUE(playertest::NearColour(half.pixels[0], c.fgPixel, 1))
+        << c.file << ": bar " << playertest::ColourHex(half.pixels[0]) << ", expected "
+        << playertest::ColourHex(c.fgPixel);
+    EXPECT_TRUE(playertest::NearColour(half.pixels[1], c.bgPixel, 1))
+        << c.file << ": track " << playertest::ColourHex(half.pixels[1]) << ", expected "
+        << playertest::ColourHex(c.bgPixel);
   }
   if (const char* keep = std::getenv("PLENWICK_KEEP_SCREENSHOTS"); keep != nullptr && *keep != '\0') {
     for (const DisplayCase& c : cases) {
@@ -430,22 +424,9 @@ TEST_F(DisplayPlayerTest, EveryOtherDisplayTypeFollowsTheLoadAndEndsComplete) {
   std::vector<size_t> fullIndex, halfIndex;
   for (const TypeCase& c : cases) {
     PreloaderData project;
-    project.SetTargetUrl(dir.Path("target.swf"));
-    project.SetTargetFps(60.0f);
-    project.SetPreviewMode(true, true);
-    PreloaderDisplay* display = displaytest::ShowDisplay(project, displaytest::Shipped(c.file));
-    ASSERT_NE(display, nullptr) << c.file;
-    ASSERT_TRUE(display->SetWidth(c.width));
-    ASSERT_TRUE(display->SetHeight(c.height));
-    if (auto* pair = dynamic_cast<ColorPairDisplay*>(display)) {
-      if (c.fg != 0) pair->SetFgColor(c.fg);
-      if (c.bg != 0) pair->SetBgColor(c.bg);
-    }
+    PreloaderDisplay* display = nullptr;
+    ASSERT_NO_FATAL_FAILURE(BuildPreview(project, c.file, c.width, c.height, c.fg, c.bg, kTypeProbeScript, display));
     const std::string name = fs::path(c.file).stem().string();
-    PreloaderBuilder builder;
-    ASSERT_TRUE(builder.Build(dir.Path(name + ".swf"), project, true)) << builder.GetError();
-    EXPECT_TRUE(builder.GetWarnings().empty()) << c.file << ": " << builder.GetWarnings().front();
-    AddProbe(dir.Native(name + ".swf"), kTypeProbeScript);
     fullIndex.push_back(movies.size());
     movies.push_back({name + " full", dir.Native(name + ".swf"), dir.Native(""), c.frames, kTimeLimitMs});
     // The display stands centred on a stage of its natural size and 20 pixels.
@@ -473,7 +454,7 @@ TEST_F(DisplayPlayerTest, EveryOtherDisplayTypeFollowsTheLoadAndEndsComplete) {
     std::vector<std::string> lines;
     for (const std::string& line : full.trace) {
       if (line == "none") {
-        EXPECT_TRUE(samples.empty()) << c.file << ": the display went away\n" << Joined(full.trace);
+        EXPECT_TRUE(samples.empty()) << c.file << ": the display went away\n" << playertest::TraceText(full.trace);
         continue;
       }
       std::map<std::string, double> s = Fields(line);
@@ -484,7 +465,8 @@ TEST_F(DisplayPlayerTest, EveryOtherDisplayTypeFollowsTheLoadAndEndsComplete) {
       samples.push_back(s);
       lines.push_back(line);
     }
-    ASSERT_GT(samples.size(), 100u) << c.file << "\n" << Joined(full.trace) << Joined(full.pageErrors);
+    ASSERT_GT(samples.size(), 100u) << c.file << "\n"
+                                    << playertest::TraceText(full.trace) << playertest::TraceText(full.pageErrors);
 
     int changes = 0;
     for (size_t i = 0; i < samples.size(); ++i) {
@@ -536,7 +518,7 @@ TEST_F(DisplayPlayerTest, EveryOtherDisplayTypeFollowsTheLoadAndEndsComplete) {
           lastAnm = s["anm"];
           held += s["p"] == 1.0 && s["anm"] > 0;
         }
-        EXPECT_GT(held, 20) << c.file << "\n" << Joined(full.trace);
+        EXPECT_GT(held, 20) << c.file << "\n" << playertest::TraceText(full.trace);
         EXPECT_EQ(last["anm"], 0) << c.file;
         break;
       }
@@ -545,14 +527,16 @@ TEST_F(DisplayPlayerTest, EveryOtherDisplayTypeFollowsTheLoadAndEndsComplete) {
     ASSERT_EQ(half.pixels.size(), c.colours.size()) << c.file;
     for (size_t i = 0; i < c.colours.size(); ++i) {
       // The pole's stripes are 120/255 of its colour.
-      const bool stripe = c.shows == Shows::kWidth && i == 0 && SameColour(half.pixels[i], 0x007800);
-      EXPECT_TRUE(SameColour(half.pixels[i], c.colours[i]) || stripe)
-          << c.file << " point " << i << ": " << Hex(half.pixels[i]) << ", expected " << Hex(c.colours[i]);
+      const bool stripe = c.shows == Shows::kWidth && i == 0 && playertest::NearColour(half.pixels[i], 0x007800, 1);
+      EXPECT_TRUE(playertest::NearColour(half.pixels[i], c.colours[i], 1) || stripe)
+          << c.file << " point " << i << ": " << playertest::ColourHex(half.pixels[i]) << ", expected "
+          << playertest::ColourHex(c.colours[i]);
     }
     if (c.shows == Shows::kPieFrame) {
       const playertest::MovieResult& closed = run.results[fullIndex[k]];
       ASSERT_EQ(closed.pixels.size(), 1u);
-      EXPECT_TRUE(SameColour(closed.pixels[0], 0xFF0000)) << "the pie's notch: " << Hex(closed.pixels[0]);
+      EXPECT_TRUE(playertest::NearColour(closed.pixels[0], 0xFF0000, 1))
+          << "the pie's notch: " << playertest::ColourHex(closed.pixels[0]);
     }
   }
   if (const char* keep = std::getenv("PLENWICK_KEEP_SCREENSHOTS"); keep != nullptr && *keep != '\0') {
@@ -588,7 +572,7 @@ TEST_F(DisplayPlayerTest, BuildsWithADisplayHandOverToTheirTargets) {
   ASSERT_EQ(run.error, "");
   for (const auto& r : run.results) {
     EXPECT_EQ(r.error, "") << r.name;
-    EXPECT_EQ(Joined(r.trace), "T1\nT2\nT3\n") << r.name;
+    EXPECT_EQ(playertest::TraceText(r.trace), "T1\nT2\nT3\n") << r.name;
   }
 }
 
@@ -669,12 +653,13 @@ TEST_F(DisplayPlayerTest, SegmentsLightWithTheLoadAndAnimatedOnesHoldTheLoader) 
       std::map<std::string, double> f = Fields(line);
       // Until the display's load script has run there is no display or no maxw.
       if (line == "none" || std::isnan(f["maxw"])) {
-        EXPECT_TRUE(samples.empty()) << label << ": the display went away\n" << Joined(r.trace);
+        EXPECT_TRUE(samples.empty()) << label << ": the display went away\n" << playertest::TraceText(r.trace);
         continue;
       }
       samples.push_back(f);
     }
-    ASSERT_GT(samples.size(), 100u) << label << " " << r.error << "\n" << Joined(r.trace) << Joined(r.pageErrors);
+    ASSERT_GT(samples.size(), 100u) << label << " " << r.error << "\n"
+                                    << playertest::TraceText(r.trace) << playertest::TraceText(r.pageErrors);
     int rises = 0;
     int held = 0;
     double lastAnm = 5;
@@ -709,10 +694,10 @@ TEST_F(DisplayPlayerTest, SegmentsLightWithTheLoadAndAnimatedOnesHoldTheLoader) 
     auto& last = samples.back();
     EXPECT_DOUBLE_EQ(last["p"], 1.0) << label;
     EXPECT_EQ(last["n"], 5) << label;
-    EXPECT_GE(last["lc"], 5) << label << "\n" << Joined(r.trace);
+    EXPECT_GE(last["lc"], 5) << label << "\n" << playertest::TraceText(r.trace);
     EXPECT_EQ(last["b"], c.slotsPlayed) << label;
     if (c.animated) {
-      EXPECT_GT(held, 0) << label << "\n" << Joined(r.trace);
+      EXPECT_GT(held, 0) << label << "\n" << playertest::TraceText(r.trace);
       EXPECT_EQ(last["anm"], 0) << label;
       EXPECT_EQ(last["a"], 5) << label;
     }
@@ -738,7 +723,7 @@ InkBox FindInk(const playertest::Image& image, uint32_t background, int left, in
     for (int x = std::max(0, left); x < std::min(image.width, right); ++x) {
       const uint8_t* p = image.At(x, y);
       const uint32_t c = (static_cast<uint32_t>(p[0]) << 16) | (static_cast<uint32_t>(p[1]) << 8) | p[2];
-      if (SameColour(c, background)) continue;
+      if (playertest::NearColour(c, background, 1)) continue;
       x0 = std::min(x0, x);
       y0 = std::min(y0, y);
       x1 = std::max(x1, x);

@@ -199,25 +199,8 @@ TEST(DisplayTypesTest, PieShapesAndTurns) {
 
 // --- built ------------------------------------------------------------------------------------
 
-class DisplayTypesBuildTest : public ::testing::Test {
+class DisplayTypesBuildTest : public displaytest::DisplayBuildFixture {
  protected:
-  // A preloader loads a target: one is named (it need not exist).
-  DisplayTypesBuildTest() { project.SetTargetUrl(L"http://example.com/target.swf"); }
-
-  PreloaderDisplay* Show(const std::string& path) {
-    std::string why;
-    PreloaderDisplay* display = displaytest::ShowDisplay(project, path, &why);
-    EXPECT_NE(display, nullptr) << path << ": " << why;
-    return display;
-  }
-  // Builds the project; the movie's tags, or empty with a test failure.
-  SwfTagList Build() {
-    const bool ok = builder.Build(dir.Path("out.swf"), project, true);
-    EXPECT_TRUE(ok) << builder.GetError();
-    if (!ok) return {};
-    EXPECT_TRUE(reader.LoadFileWithOptions(dir.Path("out.swf"), true, 0, true));
-    return reader.TakeTags();
-  }
   static DefineSpriteTag* SpriteOf(const wchar_t* instance, const SwfTagList& tags) {
     PlaceObject2Tag* place = FindPlaceObject2ByName(instance, tags);
     if (place == nullptr) return nullptr;
@@ -248,11 +231,6 @@ class DisplayTypesBuildTest : public ::testing::Test {
     frames.pop_back();
     return frames;
   }
-
-  projecttest::ScratchDir dir;
-  PreloaderData project;
-  PreloaderBuilder builder;
-  SwfReader reader;
 };
 
 TEST_F(DisplayTypesBuildTest, ScriptColoursReachProgressAsPercentages) {

@@ -97,12 +97,6 @@ std::map<int, Probe> ByFrame(const std::vector<std::string>& trace) {
   return frames;
 }
 
-std::string Joined(const std::vector<std::string>& trace) {
-  std::string text;
-  for (const std::string& line : trace) text += line + "\n";
-  return text;
-}
-
 class EffectsPlayerTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_EQ(playertest::PlayerUnavailableReason(), ""); }
@@ -111,6 +105,13 @@ class EffectsPlayerTest : public ::testing::Test {
     EXPECT_TRUE(builder.Build(dir.Path(name), project, true)) << builder.GetError();
     EXPECT_TRUE(builder.GetWarnings().empty());
     return dir.Native(name);
+  }
+  // Chooses the project's removal effect of that name, lasting `ms` milliseconds.
+  static void ChooseRemovalEffect(PreloaderData& project, const wchar_t* name, int32_t ms) {
+    RemovalEffect* effect = project.GetRemovalEffectLibrary().FindByName(name);
+    ASSERT_NE(effect, nullptr) << WideToUtf8(name);
+    effect->SetDuration(ms);
+    project.SetRemovalEffect(effect);
   }
   projecttest::ScratchDir dir;
 };
@@ -135,9 +136,7 @@ TEST_F(EffectsPlayerTest, EachRemovalEffectRunsOverItsDurationBeforeLoaderdone) 
     project.SetPreviewMode(true, false);
     project.SetPercent(3);
     project.SetTargetFps(24.0f);
-    RemovalEffect* effect = project.GetRemovalEffectLibrary().FindByName(c.effect);
-    effect->SetDuration(500);
-    project.SetRemovalEffect(effect);
+    ASSERT_NO_FATAL_FAILURE(ChooseRemovalEffect(project, c.effect, 500));
     const std::string name = WideToUtf8(c.effect);
     const fs::path swf = Build(project, name + ".swf");
     AddLoaderProbe(swf.string());
@@ -151,11 +150,11 @@ TEST_F(EffectsPlayerTest, EachRemovalEffectRunsOverItsDurationBeforeLoaderdone) 
     const Case& c = cases[k];
     EXPECT_EQ(r.error, "") << r.name;
     const std::map<int, Probe> frames = ByFrame(r.trace);
-    ASSERT_TRUE(frames.count(1)) << r.name << "\n" << Joined(r.trace);
+    ASSERT_TRUE(frames.count(1)) << r.name << "\n" << playertest::TraceText(r.trace);
     EXPECT_TRUE(frames.at(1).loader);
     EXPECT_EQ(frames.at(1).alpha, 100) << r.name;
     for (int f = 2; f <= 13; ++f) {
-      ASSERT_TRUE(frames.count(f)) << r.name << " frame " << f << "\n" << Joined(r.trace);
+      ASSERT_TRUE(frames.count(f)) << r.name << " frame " << f << "\n" << playertest::TraceText(r.trace);
       const Probe& p = frames.at(f);
       const double t = (f - 1) / 12.0;
       const double share = c.eased ? t * t : t;  // of the way, at this frame
@@ -165,10 +164,10 @@ TEST_F(EffectsPlayerTest, EachRemovalEffectRunsOverItsDurationBeforeLoaderdone) 
       EXPECT_NEAR(p.y, c.dy * share, 0.05 + 1e-9) << r.name << " frame " << f;
       EXPECT_NEAR(p.alpha, 100 * (1 - share), 100.0 / 256 + 1e-9) << r.name << " frame " << f;
     }
-    ASSERT_TRUE(frames.count(14)) << r.name << "\n" << Joined(r.trace);
+    ASSERT_TRUE(frames.count(14)) << r.name << "\n" << playertest::TraceText(r.trace);
     EXPECT_FALSE(frames.at(14).loader) << r.name;
     // The preview stops at "loaderdone".
-    EXPECT_EQ(frames.rbegin()->first, 14) << r.name << "\n" << Joined(r.trace);
+    EXPECT_EQ(frames.rbegin()->first, 14) << r.name << "\n" << playertest::TraceText(r.trace);
   }
 }
 
@@ -194,9 +193,7 @@ TEST_F(EffectsPlayerTest, ClickingTheSkipButtonEndsTheLoaderAtOnce) {
     project.GetSkipButtonList().Add(std::make_unique<SkipButton>(Utf8ToWide(displaytest::Fixture(c.fixture))));
     project.SetSkipButton(project.GetSkipButtonList().Get(0));
     project.SetSkipButtonEnabled(true);
-    RemovalEffect* effect = project.GetRemovalEffectLibrary().FindByName(c.effect);
-    effect->SetDuration(250);
-    project.SetRemovalEffect(effect);
+    ASSERT_NO_FATAL_FAILURE(ChooseRemovalEffect(project, c.effect, 250));
     const fs::path swf = Build(project, std::string("skip-") + std::to_string(movies.size()) + ".swf");
     AddLoaderProbe(swf.string());
     playertest::Movie movie{c.name, swf, dir.Native(""), 40};
@@ -211,7 +208,7 @@ TEST_F(EffectsPlayerTest, ClickingTheSkipButtonEndsTheLoaderAtOnce) {
     const auto& r = run.results[k];
     const Case& c = cases[k];
     EXPECT_EQ(r.error, "") << r.name;
-    const std::string trace = Joined(r.trace);
+    const std::string trace = playertest::TraceText(r.trace);
     // The button's own action was replaced.
     EXPECT_EQ(trace.find("own action"), std::string::npos) << r.name;
     ASSERT_GE(r.trace.size(), 30u) << r.name << "\n" << trace;
@@ -270,9 +267,7 @@ TEST_F(EffectsPlayerTest, AMovieWithARemovalEffectHandsOverToItsTarget) {
     project.SetTargetUrl(dir.Path("target.swf"));
     project.SetTargetType(types[k]);
     project.SetTargetFps(24.0f);
-    RemovalEffect* effect = project.GetRemovalEffectLibrary().FindByName(effects[k]);
-    effect->SetDuration(250);
-    project.SetRemovalEffect(effect);
+    ASSERT_NO_FATAL_FAILURE(ChooseRemovalEffect(project, effects[k], 250));
     const fs::path swf = Build(project, "export" + std::to_string(k) + ".swf");
     AddLoaderProbe(swf.string());
     movies.push_back({WideToUtf8(effects[k]) + ", type " + std::to_string(types[k]), swf, dir.Native(""), 20});
@@ -289,10 +284,11 @@ TEST_F(EffectsPlayerTest, AMovieWithARemovalEffectHandsOverToItsTarget) {
       } else if (!target.empty()) {
         const auto frames = ByFrame({line});
         ASSERT_EQ(frames.size(), 1u) << line;
-        EXPECT_FALSE(frames.begin()->second.loader) << r.name << ": the loader beside the target\n" << Joined(r.trace);
+        EXPECT_FALSE(frames.begin()->second.loader) << r.name << ": the loader beside the target\n"
+                                                    << playertest::TraceText(r.trace);
       }
     }
-    EXPECT_EQ(target, (std::vector<std::string>{"T1", "T2", "T3"})) << r.name << "\n" << Joined(r.trace);
+    EXPECT_EQ(target, (std::vector<std::string>{"T1", "T2", "T3"})) << r.name << "\n" << playertest::TraceText(r.trace);
   }
 }
 

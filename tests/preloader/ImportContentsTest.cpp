@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -26,11 +25,7 @@ namespace {
 using movieinspect::Movie;
 using movieinspect::Placement;
 using movieinspect::Tag;
-
-void WriteBytes(const std::string& path, const imagetest::Bytes& bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using projecttest::WriteBytes;
 
 // What the tests look at in a built movie.
 struct Built {

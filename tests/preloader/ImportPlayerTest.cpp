@@ -12,7 +12,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -41,15 +40,11 @@ void WritePng(const std::string& path) {
   imagetest::Bytes rows;
   for (int i = 0; i < 40 * 40; ++i) rows.insert(rows.end(), {0xE0, 0x1E, 0x1E});
   const imagetest::Bytes png = imagetest::EncodePng(rows, 40, 40);
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  ASSERT_TRUE(testutil::WriteFile(path, png));
 }
 
 // A movie that traces its own address and its horizontal scale, then stops.
 void WriteImportedMovie(const std::string& path) {
-  SwfFileWriter writer;
-  writer.SetMovieParameters(100 * 20, 100 * 20, 24.0f, 6);
-  ASSERT_TRUE(writer.Open(Utf8ToWide(path), true));
   auto actions = std::make_unique<DoActionTag>();
   for (const wchar_t* name : {L"_url", L"_xscale"}) {
     actions->AddAction(std::make_unique<ActionPush>(WideString(L"imported ") + name + L"="));
@@ -59,16 +54,7 @@ void WriteImportedMovie(const std::string& path) {
     actions->AddAction(std::make_unique<ActionTrace>());
   }
   actions->AddAction(std::make_unique<ActionStop>());
-  writer.AddTag(std::move(actions));
-  writer.AddTag(std::make_unique<ShowFrameTag>());
-  writer.AddTag(std::make_unique<EndTag>());
-  ASSERT_NE(writer.Close(), 0u);
-}
-
-std::string Hex(uint32_t c) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%06X", c);
-  return text;
+  projecttest::WriteActionMovie(path, 100 * 20, 100 * 20, 24.0f, 6, std::move(actions));
 }
 
 TEST(ImportPlayerTest, EmbeddedImagesShowOrWaitAndAMovieLoadsAtRunTime) {
@@ -141,10 +127,10 @@ TEST(ImportPlayerTest, EmbeddedImagesShowOrWaitAndAMovieLoadsAtRunTime) {
     EXPECT_EQ(r.error, "") << r.name;
     ASSERT_EQ(r.pixels.size(), 3u) << r.name;
     if (steps[n].checkDelayed) {
-      EXPECT_EQ(Hex(r.pixels[0]), Hex(kStageColour)) << r.name << ": import 0";
+      EXPECT_EQ(playertest::ColourHex(r.pixels[0]), playertest::ColourHex(kStageColour)) << r.name << ": import 0";
     }
-    EXPECT_EQ(Hex(r.pixels[1]), Hex(kPicture)) << r.name << ": import 1";
-    EXPECT_EQ(Hex(r.pixels[2]), Hex(kStageColour)) << r.name;
+    EXPECT_EQ(playertest::ColourHex(r.pixels[1]), playertest::ColourHex(kPicture)) << r.name << ": import 1";
+    EXPECT_EQ(playertest::ColourHex(r.pixels[2]), playertest::ColourHex(kStageColour)) << r.name;
     ASSERT_EQ(r.trace.size(), 2u) << r.name;
     const std::string url = r.trace[0];
     EXPECT_EQ(url.substr(0, 13), "imported _url") << r.name;
@@ -237,8 +223,7 @@ TEST(ImportPlayerTest, ImportsComeAndGoAtTheirPercentsAndTimes) {
     const imagetest::Bytes jpeg = imagetest::EncodeJpeg(rows.data(), 40, 40);
     std::filesystem::create_directories(dir.Native("measure"));
     for (const std::string& path : {dir.Native(pictureName), dir.Native("measure/" + pictureName)})
-      std::ofstream(path, std::ios::binary)
-          .write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
+      ASSERT_TRUE(testutil::WriteFile(path, jpeg));
   }
 
   PreloaderData project;
@@ -295,8 +280,7 @@ TEST(ImportPlayerTest, ImportsComeAndGoAtTheirPercentsAndTimes) {
   ASSERT_EQ(run.results.size(), 2u);
   const playertest::MovieResult& result = run.results[0];
   EXPECT_EQ(result.error, "");
-  std::string log;
-  for (const std::string& line : result.trace) log += line + "\n";
+  const std::string log = playertest::TraceText(result.trace);
 
   int samples = 0;
   bool gone = false;
@@ -373,16 +357,16 @@ TEST(ImportPlayerTest, ImportsComeAndGoAtTheirPercentsAndTimes) {
   // Past 58 percent: the images of 10 to 20 and of up to 50 percent are gone, the one shown
   // from the start stays; the picture loaded at run time shows at one and a half times its
   // width of 40 pixels from x = 160.
-  EXPECT_EQ(Hex(screen.pixels[0]), Hex(kStageColour));
-  EXPECT_EQ(Hex(screen.pixels[1]), Hex(kPicture));
-  EXPECT_EQ(Hex(screen.pixels[2]), Hex(kStageColour));
+  EXPECT_EQ(playertest::ColourHex(screen.pixels[0]), playertest::ColourHex(kStageColour));
+  EXPECT_EQ(playertest::ColourHex(screen.pixels[1]), playertest::ColourHex(kPicture));
+  EXPECT_EQ(playertest::ColourHex(screen.pixels[2]), playertest::ColourHex(kStageColour));
   for (const size_t n : {size_t{3}, size_t{4}}) {
     const uint32_t c = screen.pixels[n];
-    EXPECT_NEAR(static_cast<int>(c >> 16), 0x1E, 12) << Hex(c) << " at point " << n;
-    EXPECT_NEAR(static_cast<int>((c >> 8) & 0xFF), 0x1E, 12) << Hex(c) << " at point " << n;
-    EXPECT_NEAR(static_cast<int>(c & 0xFF), 0xE0, 12) << Hex(c) << " at point " << n;
+    EXPECT_NEAR(static_cast<int>(c >> 16), 0x1E, 12) << playertest::ColourHex(c) << " at point " << n;
+    EXPECT_NEAR(static_cast<int>((c >> 8) & 0xFF), 0x1E, 12) << playertest::ColourHex(c) << " at point " << n;
+    EXPECT_NEAR(static_cast<int>(c & 0xFF), 0xE0, 12) << playertest::ColourHex(c) << " at point " << n;
   }
-  EXPECT_EQ(Hex(screen.pixels[5]), Hex(kStageColour));
+  EXPECT_EQ(playertest::ColourHex(screen.pixels[5]), playertest::ColourHex(kStageColour));
 }
 
 }  // namespace

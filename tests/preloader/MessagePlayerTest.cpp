@@ -30,12 +30,6 @@ double Number(const std::string& text) {
   return in.fail() ? std::nan("") : value;
 }
 
-std::string Joined(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\n";
-  return text;
-}
-
 constexpr int kTimeLimitMs = 180000;
 
 FontSpec Font(int32_t size) {
@@ -139,8 +133,8 @@ TEST_F(MessagePlayerTest, TextsFollowTheLoadAndEffectsAnimateTheirLetters) {
     if (line == "none" || (samples.empty() && line.find("|pl0=undefined|") != std::string::npos)) continue;
     samples.push_back(playerprobe::Fields(line));
   }
-  ASSERT_GT(samples.size(), 70u) << Joined(result.trace);
-  const std::string log = Joined(result.trace);
+  ASSERT_GT(samples.size(), 70u) << playertest::TraceText(result.trace);
+  const std::string log = playertest::TraceText(result.trace);
 
   bool started = false, ended = false;
   int mixedStart = -1, mixedEnd = -1;
@@ -238,15 +232,6 @@ TEST_F(MessagePlayerTest, TextsFollowTheLoadAndEffectsAnimateTheirLetters) {
 
 namespace {
 
-// 0xRRGGBB colours that differ by at most `tolerance` in every channel.
-bool Near(uint32_t a, uint32_t b, int tolerance) {
-  for (int shift = 0; shift < 24; shift += 8) {
-    if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > tolerance)
-      return false;
-  }
-  return true;
-}
-
 TEST_F(MessagePlayerTest, TextsShowInTheirFontsAndColoursWhereTheProjectPutsThem) {
   ASSERT_TRUE(project.SetTargetSize(300, 200));
   project.SetBackgroundColor(0xFFFFFF);
@@ -272,10 +257,10 @@ TEST_F(MessagePlayerTest, TextsShowInTheirFontsAndColoursWhereTheProjectPutsThem
   ASSERT_EQ(run.results[0].error, "");
   const std::vector<uint32_t>& pixels = run.results[0].pixels;
   ASSERT_EQ(pixels.size(), points.size());
-  EXPECT_TRUE(Near(pixels[0], 0x0000FF, 8)) << std::hex << pixels[0];
-  EXPECT_TRUE(Near(pixels[1], 0xFF0000, 8)) << std::hex << pixels[1];
+  EXPECT_TRUE(playertest::NearColour(pixels[0], 0x0000FF, 8)) << std::hex << pixels[0];
+  EXPECT_TRUE(playertest::NearColour(pixels[1], 0xFF0000, 8)) << std::hex << pixels[1];
   for (size_t i = 2; i < pixels.size(); ++i) {
-    EXPECT_TRUE(Near(pixels[i], 0xFFFFFF, 2)) << i << " " << std::hex << pixels[i];
+    EXPECT_TRUE(playertest::NearColour(pixels[i], 0xFFFFFF, 2)) << i << " " << std::hex << pixels[i];
   }
 }
 
@@ -314,10 +299,10 @@ TEST_F(MessagePlayerTest, AMissingFontIsReplacedWithAWarning) {
   ASSERT_EQ(run.results[0].error, "");
   const std::vector<uint32_t>& pixels = run.results[0].pixels;
   ASSERT_EQ(pixels.size(), points.size());
-  EXPECT_TRUE(Near(pixels[0], 0x000000, 8)) << std::hex << pixels[0];
-  EXPECT_TRUE(Near(pixels[1], 0x000000, 8)) << std::hex << pixels[1];
-  EXPECT_TRUE(Near(pixels[2], 0xFFFFFF, 2)) << std::hex << pixels[2];
-  EXPECT_TRUE(Near(pixels[3], 0xFFFFFF, 2)) << std::hex << pixels[3];
+  EXPECT_TRUE(playertest::NearColour(pixels[0], 0x000000, 8)) << std::hex << pixels[0];
+  EXPECT_TRUE(playertest::NearColour(pixels[1], 0x000000, 8)) << std::hex << pixels[1];
+  EXPECT_TRUE(playertest::NearColour(pixels[2], 0xFFFFFF, 2)) << std::hex << pixels[2];
+  EXPECT_TRUE(playertest::NearColour(pixels[3], 0xFFFFFF, 2)) << std::hex << pixels[3];
 }
 
 }  // namespace

@@ -204,6 +204,15 @@ class MessageMovieTest : public ::testing::Test {
     }
     return nullptr;
   }
+  // The sprite the loader places as "msg0", its placement in `place`; null when there is none.
+  DefineSpriteTag* MessageSprite(PlaceObject2Tag** place = nullptr) {
+    PlaceObject2Tag* msg = InLoader(L"msg0");
+    if (place != nullptr) *place = msg;
+    return msg != nullptr ? Sprite(msg->characterId) : nullptr;
+  }
+  void RemoveLoadMessages() {
+    while (project.GetLoadMessageCount() > 0) project.DeleteLoadMessage(0);
+  }
   static std::vector<PlaceObject2Tag*> Placements(DefineSpriteTag& sprite) {
     std::vector<PlaceObject2Tag*> out;
     for (const auto& child : sprite.Children())
@@ -234,12 +243,10 @@ TEST_F(MessageMovieTest, EachEffectAnimatesItsLetterSpriteForItsFrames) {
   for (const Case& c :
        {Case{L"None", 1, false}, Case{L"Fade In", 13, true}, Case{L"Flicker", 3, false}, Case{L"Throb", 25, false}}) {
     SCOPED_TRACE(WideToUtf8(c.effect));
-    while (project.GetLoadMessageCount() > 0) project.DeleteLoadMessage(0);
+    RemoveLoadMessages();
     AddLoadMessage(L"Hi", c.effect);
     ASSERT_TRUE(Build());
-    PlaceObject2Tag* msg = InLoader(L"msg0");
-    ASSERT_NE(msg, nullptr);
-    DefineSpriteTag* sprite = Sprite(msg->characterId);
+    DefineSpriteTag* sprite = MessageSprite();
     ASSERT_NE(sprite, nullptr);
     const std::vector<PlaceObject2Tag*> letters = Placements(*sprite);
     ASSERT_EQ(letters.size(), 2u);
@@ -275,13 +282,11 @@ TEST_F(MessageMovieTest, TheFadeLastsTheMessagesSpeed) {
   } cases[] = {{1000, 12.0f, 13}, {2500, 12.0f, 31}, {500, 60.0f, 31}, {0, 12.0f, 2}, {60000, 24.0f, 1441}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.speed) + " ms at " + std::to_string(c.fps));
-    while (project.GetLoadMessageCount() > 0) project.DeleteLoadMessage(0);
+    RemoveLoadMessages();
     project.SetTargetFps(c.fps);
     ASSERT_TRUE(AddLoadMessage(L"Hi", L"Fade In")->SetEffectSpeed(c.speed));
     ASSERT_TRUE(Build());
-    PlaceObject2Tag* msg = InLoader(L"msg0");
-    ASSERT_NE(msg, nullptr);
-    DefineSpriteTag* sprite = Sprite(msg->characterId);
+    DefineSpriteTag* sprite = MessageSprite();
     ASSERT_NE(sprite, nullptr);
     const std::vector<PlaceObject2Tag*> letters = Placements(*sprite);
     ASSERT_FALSE(letters.empty());
@@ -300,15 +305,14 @@ TEST_F(MessageMovieTest, AMessageThatStartsLateWaitsInATwoFrameWrapper) {
   for (const Case& c : {Case{kStartTime, 0, 50, false}, Case{kStartTime, 1, 0, true},
                         Case{kStartPercent, 5000, 0, false}, Case{kStartPercent, 0, 1, true}}) {
     SCOPED_TRACE(std::to_string(c.type) + " " + std::to_string(c.time) + " " + std::to_string(c.percent));
-    while (project.GetLoadMessageCount() > 0) project.DeleteLoadMessage(0);
+    RemoveLoadMessages();
     LoadMessage* m = AddLoadMessage(L"A", L"None");
     m->SetStartType(c.type);
     m->SetStartTime(c.time);
     m->SetStartPercent(c.percent);
     ASSERT_TRUE(Build());
-    PlaceObject2Tag* msg = InLoader(L"msg0");
-    ASSERT_NE(msg, nullptr);
-    DefineSpriteTag* sprite = Sprite(msg->characterId);
+    PlaceObject2Tag* msg = nullptr;
+    DefineSpriteTag* sprite = MessageSprite(&msg);
     ASSERT_NE(sprite, nullptr);
     const std::vector<PlaceObject2Tag*> placed = Placements(*sprite);
     ASSERT_EQ(placed.size(), 1u);
@@ -327,13 +331,13 @@ TEST_F(MessageMovieTest, AMessageThatStartsLateWaitsInATwoFrameWrapper) {
 TEST_F(MessageMovieTest, TrailDotsFollowTheLastLetterAndLeaveTheProjectAsItWas) {
   for (const wchar_t* effect : {L"Trail Dots", L"Trail Dots 2"}) {
     SCOPED_TRACE(WideToUtf8(effect));
-    while (project.GetLoadMessageCount() > 0) project.DeleteLoadMessage(0);
+    RemoveLoadMessages();
     LoadMessage* m = AddLoadMessage(L"ab\ncd", effect);
     project.GetModificationCount(true);
     ASSERT_TRUE(Build());
     EXPECT_EQ(m->GetText(), L"ab\ncd");
     EXPECT_EQ(project.GetModificationCount(false), 0);
-    DefineSpriteTag* sprite = Sprite(InLoader(L"msg0")->characterId);
+    DefineSpriteTag* sprite = MessageSprite();
     ASSERT_NE(sprite, nullptr);
     const std::vector<PlaceObject2Tag*> placed = Placements(*sprite);
     ASSERT_EQ(placed.size(), 7u);

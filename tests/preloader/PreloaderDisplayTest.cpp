@@ -214,24 +214,7 @@ TEST(PreloaderDisplayTest, TheUsersLibraryFolderFollowsTheDataFolder) {
 
 // --- built into a preloader ------------------------------------------------------------------
 
-class DisplayBuildTest : public ::testing::Test {
- protected:
-  // A preloader loads a target: one is named (it need not exist).
-  DisplayBuildTest() { project.SetTargetUrl(L"http://example.com/target.swf"); }
-
-  // Builds the project; the movie's tags, or empty with a test failure.
-  SwfTagList Build(const char* name = "out.swf") {
-    PreloaderBuilder builder;
-    const bool ok = builder.Build(dir.Path(name), project, true);
-    EXPECT_TRUE(ok) << builder.GetError();
-    if (!ok) return {};
-    EXPECT_TRUE(reader.LoadFileWithOptions(dir.Path(name), true, 0, true));
-    return reader.TakeTags();
-  }
-  projecttest::ScratchDir dir;
-  PreloaderData project;
-  SwfReader reader;
-};
+using DisplayBuildTest = displaytest::DisplayBuildFixture;
 
 // Each id is defined once, and every placement and bitmap fill names a defined character.
 void ExpectIdsDefinedOnce(const SwfTagList& tags) {
@@ -361,7 +344,6 @@ TEST_F(DisplayBuildTest, ALibraryMovieThatIsGoneFailsTheBuild) {
   fs::copy_file(Fixture("valid/letter-case.swf"), dir.Native("bar.swf"));
   ASSERT_NE(displaytest::ShowDisplay(project, dir.Native("bar.swf")), nullptr);
   fs::remove(dir.Native("bar.swf"));
-  PreloaderBuilder builder;
   EXPECT_FALSE(builder.Build(dir.Path("out.swf"), project, true));
   EXPECT_NE(builder.GetError().find("The display \"Letter Case\" cannot be built"), std::string::npos)
       << builder.GetError();

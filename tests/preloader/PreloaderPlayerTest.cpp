@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -92,12 +91,6 @@ void AddProbe(const std::string& path) {
   });
 }
 
-std::string Joined(const std::vector<std::string>& trace) {
-  std::string text;
-  for (const std::string& line : trace) text += line + "\n";
-  return text;
-}
-
 class PreloaderPlayerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -136,7 +129,7 @@ class PreloaderPlayerTest : public ::testing::Test {
     ASSERT_EQ(run.results.size(), movies.size());
     for (const auto& r : run.results) {
       EXPECT_EQ(r.error, "") << r.name;
-      EXPECT_EQ(Joined(r.trace), expected) << r.name;
+      EXPECT_EQ(playertest::TraceText(r.trace), expected) << r.name;
     }
   }
   projecttest::ScratchDir dir;
@@ -164,11 +157,8 @@ TEST_F(PreloaderPlayerTest, VersionFiveMoviesHandOver) {
                                          {"merge compressed", kTargetMerge, true, true}};
   ExpectEveryCaseTraces(cases, "v5-", 30, "T1\nT2\nT3\n");
   for (size_t n = 0; n < cases.size(); ++n) {
-    std::ifstream in(dir.Native("v5-" + std::to_string(n) + ".swf"), std::ios::binary);
-    char header[4] = {};
-    in.read(header, 4);
-    EXPECT_EQ(std::string(header, 3), "FWS") << cases[n].name;
-    EXPECT_EQ(header[3], 5) << cases[n].name;
+    const std::string header = testutil::ReadFile(dir.Native("v5-" + std::to_string(n) + ".swf")).substr(0, 4);
+    EXPECT_EQ(header, std::string("FWS\x05", 4)) << cases[n].name;
   }
 }
 
@@ -197,9 +187,9 @@ TEST_F(PreloaderPlayerTest, TagsAfterAMergedTargetsLastFrameAreNotPlayed) {
   ASSERT_EQ(run.error, "");
   ASSERT_EQ(run.results.size(), 2u);
   for (const auto& r : run.results) EXPECT_EQ(r.error, "") << r.name;
-  EXPECT_EQ(Joined(run.results[0].trace), "T1\nT2\nT1\nT2\nT1\nT2\n");
+  EXPECT_EQ(playertest::TraceText(run.results[0].trace), "T1\nT2\nT1\nT2\nT1\nT2\n");
   // Merged, the target loops over its own frames as alone, after the loader's frame.
-  EXPECT_EQ(Joined(run.results[1].trace), "T1\nT2\nT1\nT2\nT1\nT2\n");
+  EXPECT_EQ(playertest::TraceText(run.results[1].trace), "T1\nT2\nT1\nT2\nT1\nT2\n");
 }
 
 // A target that stops itself on its first frame stays there after the handover. (The
@@ -225,10 +215,9 @@ TEST_F(PreloaderPlayerTest, PreviewSimulatesLoadingUpToThePercent) {
     // One movie of version 7 and one of version 5, whose size test is written without Greater.
     project.SetTargetType(percent == 100 ? kTargetExternal7 : kTargetExternal);
     const fs::path swf = Build(project, "preview" + std::to_string(percent) + ".swf");
-    std::ifstream header(swf, std::ios::binary);
-    char bytes[4] = {};
-    header.read(bytes, 4);
-    EXPECT_EQ(bytes[3], percent == 100 ? 7 : 5);
+    const std::string header = testutil::ReadFile(swf).substr(0, 4);
+    ASSERT_EQ(header.size(), 4u);
+    EXPECT_EQ(header[3], percent == 100 ? 7 : 5);
     AddProbe(swf.string());
     movies.push_back({"preview " + std::to_string(percent), swf, dir.Native(""), percent + 20});
   }
@@ -253,17 +242,18 @@ TEST_F(PreloaderPlayerTest, PreviewSimulatesLoadingUpToThePercent) {
         done = true;
       }
     }
-    EXPECT_TRUE(done) << r.name << "\n" << Joined(r.trace);
+    EXPECT_TRUE(done) << r.name << "\n" << playertest::TraceText(r.trace);
     ASSERT_FALSE(values.empty()) << r.name;
     for (size_t i = 1; i < values.size(); ++i) {
       const double step = values[i] - values[i - 1];
       EXPECT_TRUE(std::fabs(step) < 1e-9 || std::fabs(step - 0.01) < 1e-9) << r.name << " " << values[i];
     }
-    EXPECT_NEAR(values.back(), (percents[k] - 1) / 100.0, 1e-9) << r.name << "\n" << Joined(r.trace);
+    EXPECT_NEAR(values.back(), (percents[k] - 1) / 100.0, 1e-9) << r.name << "\n" << playertest::TraceText(r.trace);
     // Every pass raised it: it rose through every hundredth on its way.
     int rises = 0;
     for (size_t i = 1; i < values.size(); ++i) rises += values[i] - values[i - 1] > 0.005;
-    EXPECT_EQ(rises + (values.front() > 0.005 ? 1 : 0), percents[k] - 1) << r.name << "\n" << Joined(r.trace);
+    EXPECT_EQ(rises + (values.front() > 0.005 ? 1 : 0), percents[k] - 1) << r.name << "\n"
+                                                                         << playertest::TraceText(r.trace);
   }
 }
 
@@ -286,12 +276,12 @@ TEST_F(PreloaderPlayerTest, LoopTypesOfAMergedTarget) {
   const auto& loop = run.results[1].trace;
   const auto& noLoop = run.results[2].trace;
   // no_loop stops on the target's last frame.
-  EXPECT_EQ(Joined(noLoop), "T1\nT2\n");
+  EXPECT_EQ(playertest::TraceText(noLoop), "T1\nT2\n");
   // loop goes back to the target's first frame at once, every second frame.
-  ASSERT_GE(loop.size(), 8u) << Joined(loop);
-  for (size_t i = 0; i < loop.size(); ++i) EXPECT_EQ(loop[i], i % 2 ? "T2" : "T1") << Joined(loop);
+  ASSERT_GE(loop.size(), 8u) << playertest::TraceText(loop);
+  for (size_t i = 0; i < loop.size(); ++i) EXPECT_EQ(loop[i], i % 2 ? "T2" : "T1") << playertest::TraceText(loop);
   // no_change loops over the target's own frames, one frame a frame, never through the loader.
-  ASSERT_GE(noChange.size(), 8u) << Joined(noChange);
+  ASSERT_GE(noChange.size(), 8u) << playertest::TraceText(noChange);
   for (size_t i = 0; i < noChange.size(); ++i) EXPECT_EQ(noChange[i], i % 2 ? "T2" : "T1");
 }
 
@@ -358,14 +348,15 @@ TEST_F(PreloaderPlayerTest, AMergedTargetLoopsAsItDoesAlone) {
     EXPECT_EQ(merged.error, "") << merged.name;
     // The loader takes the merged movie's first frames; after them it traces what the target
     // alone traces, frame for frame.
-    ASSERT_LE(merged.trace.size(), alone.trace.size()) << merged.name << "\n" << Joined(merged.trace);
+    ASSERT_LE(merged.trace.size(), alone.trace.size()) << merged.name << "\n" << playertest::TraceText(merged.trace);
     const std::vector<std::string> start(alone.trace.begin(),
                                          alone.trace.begin() + static_cast<std::ptrdiff_t>(merged.trace.size()));
-    EXPECT_EQ(Joined(merged.trace), Joined(start)) << merged.name;
+    EXPECT_EQ(playertest::TraceText(merged.trace), playertest::TraceText(start)) << merged.name;
     if (cases[k].frames > 1 && !cases[k].stopAtEnd) {
-      EXPECT_GE(merged.trace.size() + 8, alone.trace.size()) << merged.name << "\n" << Joined(merged.trace);
+      EXPECT_GE(merged.trace.size() + 8, alone.trace.size()) << merged.name << "\n"
+                                                             << playertest::TraceText(merged.trace);
     } else {
-      EXPECT_EQ(merged.trace.size(), alone.trace.size()) << merged.name << "\n" << Joined(merged.trace);
+      EXPECT_EQ(merged.trace.size(), alone.trace.size()) << merged.name << "\n" << playertest::TraceText(merged.trace);
     }
   }
 }
@@ -373,21 +364,13 @@ TEST_F(PreloaderPlayerTest, AMergedTargetLoopsAsItDoesAlone) {
 // A merged target of version 5 asked to be compressed keeps its version: its scripts mean what
 // they mean alone (at version 6 the text "0x1CA" would read as the number 458).
 TEST_F(PreloaderPlayerTest, ACompressedMergeOfAVersionFiveTargetKeepsItsMeaning) {
-  {
-    SwfFileWriter writer;
-    writer.SetMovieParameters(11000, 8000, 24.0f, 5);
-    ASSERT_TRUE(writer.Open(dir.Path("target.swf"), true));
-    auto actions = std::make_unique<DoActionTag>();
-    actions->AddAction(std::make_unique<ActionPush>(WideString(L"0x1CA")));
-    actions->AddAction(std::make_unique<ActionPush>(int32_t{1}));
-    actions->AddAction(std::make_unique<ActionMultiply>());
-    actions->AddAction(std::make_unique<ActionTrace>());
-    actions->AddAction(std::make_unique<ActionStop>());
-    writer.AddTag(std::move(actions));
-    writer.AddTag(std::make_unique<ShowFrameTag>());
-    writer.AddTag(std::make_unique<EndTag>());
-    ASSERT_NE(writer.Close(), 0u);
-  }
+  auto actions = std::make_unique<DoActionTag>();
+  actions->AddAction(std::make_unique<ActionPush>(WideString(L"0x1CA")));
+  actions->AddAction(std::make_unique<ActionPush>(int32_t{1}));
+  actions->AddAction(std::make_unique<ActionMultiply>());
+  actions->AddAction(std::make_unique<ActionTrace>());
+  actions->AddAction(std::make_unique<ActionStop>());
+  projecttest::WriteActionMovie(dir.Native("target.swf"), 11000, 8000, 24.0f, 5, std::move(actions));
   PreloaderData project;
   project.SetTargetUrl(dir.Path("target.swf"));
   project.SetTargetType(kTargetMerge);
@@ -403,7 +386,7 @@ TEST_F(PreloaderPlayerTest, ACompressedMergeOfAVersionFiveTargetKeepsItsMeaning)
   ASSERT_EQ(run.results.size(), 2u);
   for (const auto& r : run.results) EXPECT_EQ(r.error, "") << r.name;
   ASSERT_EQ(run.results[0].trace.size(), 1u);
-  EXPECT_EQ(Joined(run.results[1].trace), Joined(run.results[0].trace));
+  EXPECT_EQ(playertest::TraceText(run.results[1].trace), playertest::TraceText(run.results[0].trace));
 }
 
 // A player that tells a loading movie's total size only once all of it has arrived (Ruffle
@@ -463,7 +446,7 @@ TEST_F(PreloaderPlayerTest, WhileNoTotalIsKnownTheLoaderShowsItselfAtZero) {
       EXPECT_TRUE(line == "f=1 p=0" || line == "f=1 p=undefined" || line == "f=1 p=") << loading.name << ": " << line;
       atZero += line == "f=1 p=0";
     }
-    EXPECT_GT(atZero, kArrivalFrames / 2 - 6) << loading.name << "\n" << Joined(loading.trace);
+    EXPECT_GT(atZero, kArrivalFrames / 2 - 6) << loading.name << "\n" << playertest::TraceText(loading.trace);
     ASSERT_EQ(loading.pixels.size(), 4u) << loading.name;
     for (size_t i = 0; i < 3; ++i)
       EXPECT_NE(loading.pixels[i] & 0xF0F0F0, 0xF0F0F0u) << loading.name << ": no display at point " << i;
@@ -473,7 +456,7 @@ TEST_F(PreloaderPlayerTest, WhileNoTotalIsKnownTheLoaderShowsItselfAtZero) {
     for (const std::string& line : arrived.trace) {
       if (line.rfind("T", 0) == 0) played += line + "\n";
     }
-    EXPECT_EQ(played, "T1\nT2\nT3\n") << arrived.name << "\n" << Joined(arrived.trace);
+    EXPECT_EQ(played, "T1\nT2\nT3\n") << arrived.name << "\n" << playertest::TraceText(arrived.trace);
   }
 }
 
@@ -522,7 +505,8 @@ TEST_F(PreloaderPlayerTest, ABuildWarnsWhenItsMovieWillNotFindItsTarget) {
   ASSERT_EQ(run.results.size(), movies.size());
   for (size_t k = 0; k < std::size(cases); ++k) {
     // The movies without a warning find their target and play it; the others find none.
-    EXPECT_EQ(Joined(run.results[k].trace), *cases[k].warning == '\0' ? "T1\nT2\nT3\n" : "") << cases[k].name;
+    EXPECT_EQ(playertest::TraceText(run.results[k].trace), *cases[k].warning == '\0' ? "T1\nT2\nT3\n" : "")
+        << cases[k].name;
   }
 }
 

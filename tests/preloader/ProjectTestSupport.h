@@ -2,18 +2,25 @@
 // projects written to text.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <cwchar>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/WideString.h"
 #include "preloader/PreloaderData.h"
 #include "preloader/ProjectDocument.h"
+#include "swf/ControlTags.h"
+#include "swf/DisplayListTags.h"
+#include "swf/DoActionTag.h"
+#include "swf/SwfFileWriter.h"
 #include "tests/support/Scratch.h"
 
 namespace projecttest {
@@ -27,6 +34,10 @@ class ScratchDir : public testutil::ScratchFolder {
 
 inline std::string ReadText(const std::string& path) { return testutil::ReadFile(path); }
 inline void WriteText(const std::string& path, const std::string& text) { (void)testutil::WriteFile(path, text); }
+// Writes the bytes to the file, a failure of the test when it can't.
+inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  EXPECT_TRUE(testutil::WriteFile(path, bytes)) << path;
+}
 
 // A minimal uncompressed movie of 550 x 400 pixels with the given version byte.
 inline std::string MovieWithVersion(uint8_t version) {
@@ -38,6 +49,18 @@ inline std::string MovieWithVersion(uint8_t version) {
   const uint32_t length = static_cast<uint32_t>(8 + body.size());
   for (int i = 0; i < 4; ++i) out += static_cast<char>((length >> (8 * i)) & 0xFF);
   return out + body;
+}
+
+// A movie of one frame with the stage (twips), rate and version whose frame runs `actions`.
+inline void WriteActionMovie(const std::string& path, int32_t width, int32_t height, float fps, uint8_t version,
+                             std::unique_ptr<DoActionTag> actions) {
+  SwfFileWriter writer;
+  writer.SetMovieParameters(width, height, fps, version);
+  ASSERT_TRUE(writer.Open(Utf8ToWide(path), true));
+  writer.AddTag(std::move(actions));
+  writer.AddTag(std::make_unique<ShowFrameTag>());
+  writer.AddTag(std::make_unique<EndTag>());
+  ASSERT_NE(writer.Close(), 0u);
 }
 
 // The version that brought each action into the format: 6 and 7 for the codes they added,

@@ -271,28 +271,14 @@ TEST(SegmentsDisplayTest, ALoadScriptWithoutActionsIsTold) {
 
 // --- built ------------------------------------------------------------------------------------
 
-class SegmentsBuildTest : public ::testing::Test {
+class SegmentsBuildTest : public displaytest::DisplayBuildFixture {
  protected:
   // A row from the shipped library or, given a full path, any file.
   SegmentsDisplay* Show(const std::string& file) {
-    std::string why;
-    const std::string path = file.front() == '/' ? file : Shipped(file);
-    auto* row = dynamic_cast<SegmentsDisplay*>(displaytest::ShowDisplay(project, path, &why));
-    EXPECT_NE(row, nullptr) << why;
+    auto* row = dynamic_cast<SegmentsDisplay*>(DisplayBuildFixture::Show(file.front() == '/' ? file : Shipped(file)));
+    EXPECT_NE(row, nullptr) << file;
     return row;
   }
-  SwfTagList Build() {
-    project.SetTargetUrl(L"http://example.com/target.swf");
-    const bool ok = builder.Build(dir.Path("out.swf"), project, true);
-    EXPECT_TRUE(ok) << builder.GetError();
-    if (!ok) return {};
-    EXPECT_TRUE(reader.LoadFileWithOptions(dir.Path("out.swf"), true, 0, true));
-    return reader.TakeTags();
-  }
-  projecttest::ScratchDir dir;
-  PreloaderData project;
-  PreloaderBuilder builder;
-  SwfReader reader;
 };
 
 TEST_F(SegmentsBuildTest, CopiesSitOneStepApartAtTheirDepths) {

@@ -2,8 +2,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -41,16 +39,10 @@ class PluginPlayerTest : public ::testing::Test {
   void Movie(const std::string& name, size_t size) {
     std::string bytes = "FWS";
     for (size_t i = bytes.size(); i < size; ++i) bytes += static_cast<char>('a' + i % 26);
-    std::ofstream(dir_.Native(name), std::ios::binary) << bytes;
+    ASSERT_TRUE(testutil::WriteFile(dir_.Native(name), bytes));
   }
   // The calls logged since the last look.
-  std::vector<std::string> Calls() {
-    std::ifstream in(log_);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    fs::remove(log_);
-    return lines;
-  }
+  std::vector<std::string> Calls() { return testutil::TakeLines(log_); }
   static std::string Hex(const std::string& bytes) {
     std::string out;
     char d[3];
@@ -70,8 +62,7 @@ class PluginPlayerTest : public ::testing::Test {
 
 TEST_F(PluginPlayerTest, LoadsOnceStreamsTheWholeFileAndDestroysBeforeTheNextMovie) {
   const std::string movie = dir_.Native("movie20.swf");
-  std::ifstream in(movie, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  const std::string bytes = testutil::ReadFile(movie);
   {
     PluginPlayer player;
     ASSERT_TRUE(player.LoadPlugin());

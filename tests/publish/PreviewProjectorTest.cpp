@@ -5,8 +5,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 
@@ -16,23 +14,17 @@
 #include "publish/PreviewProjector.h"
 #include "publish/ProjectorReader.h"
 #include "tests/preloader/ProjectTestSupport.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testutil::ReadFile;
 
 // Waits until the file holds `text` (the player stand-in writes as it goes).
 bool WaitFor(const fs::path& path, const std::string& text) {
-  for (int i = 0; i < 500; ++i) {
-    if (ReadFile(path) == text) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
+  return testutil::WaitUntil([&] { return ReadFile(path) == text; }, std::chrono::seconds(5));
 }
 
 class PreviewProjectorTest : public ::testing::Test {
@@ -49,8 +41,8 @@ class PreviewProjectorTest : public ::testing::Test {
                            << "echo \"start $3 $4\" >> \"" << log_ << "\"\n"
                            << "while :; do sleep 0.02; done\n";
     ::chmod(player_.c_str(), 0700);
-    std::ofstream(dir_.Native("one.swf"), std::ios::binary) << "FWS\x06 first movie";
-    std::ofstream(dir_.Native("two.swf"), std::ios::binary) << "FWS\x06 second movie";
+    ASSERT_TRUE(testutil::WriteFile(dir_.Native("one.swf"), "FWS\x06 first movie"));
+    ASSERT_TRUE(testutil::WriteFile(dir_.Native("two.swf"), "FWS\x06 second movie"));
   }
   projecttest::ScratchDir dir_;
   std::string player_;
@@ -91,19 +83,18 @@ TEST_F(PreviewProjectorTest, EachPreviewQuitsTheOneBeforeAndTheLastGoesWithTheOb
 // zombie is left until the next preview.
 TEST_F(PreviewProjectorTest, APreviewThatEndsByItselfIsReaped) {
   const std::string quick = dir_.Native("quick-player");
-  std::ofstream(quick) << "#!/bin/sh\nexit 0\n";
+  ASSERT_TRUE(testutil::WriteFile(quick, "#!/bin/sh\nexit 0\n"));
   ::chmod(quick.c_str(), 0700);
   PreviewProjector preview(quick);
   ASSERT_TRUE(preview.Start(dir_.Path("one.swf")));
   const pid_t pid = preview.Process();
   ASSERT_GT(pid, 0);
   const fs::path entry = "/proc/" + std::to_string(pid);
-  bool reaped = false;
-  for (int i = 0; i < 500 && !reaped; ++i) {
-    host::ui::ProcessPendingEvents();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    reaped = !fs::exists(entry);
-  }
+  const bool reaped = testutil::WaitUntil([&] { return !fs::exists(entry); }, std::chrono::seconds(5),
+                                          [] {
+                                            host::ui::ProcessPendingEvents();
+                                            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                                          });
   EXPECT_TRUE(reaped) << "the ended preview " << pid << " was not reaped";
 }
 

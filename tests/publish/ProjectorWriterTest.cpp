@@ -5,8 +5,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,21 +15,16 @@
 #include "platform/WideString.h"
 #include "publish/ProjectorReader.h"
 #include "publish/ProjectorWriter.h"
+#include "tests/support/Scratch.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-Bytes ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
+Bytes ReadAll(const fs::path& path) { return testutil::ReadBytes(path); }
 
-void WriteAll(const fs::path& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+void WriteAll(const fs::path& path, const Bytes& bytes) { EXPECT_TRUE(testutil::WriteFile(path, bytes)) << path; }
 
 Bytes Join(std::initializer_list<Bytes> parts) {
   Bytes out;
@@ -104,17 +97,10 @@ Bytes CommandActions(const std::string& url, bool value) {
 class ProjectorWriterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ =
-        fs::path(WideToUtf8(GetTempFolderPath())) / ("projector-test-" + std::to_string(::getpid()) + "-" +
-                                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     stubs_[kMacProjectorStubId] = "#!/bin/sh\nexec player \"$0\"\n";
     stubs_[kMacProjectorForkStubId] = ForkWithSizeResource();
     stubs_[kWindowsProjectorStubId] = "MZ stand-in";
   }
-  void TearDown() override { fs::remove_all(dir_); }
-
   // A resource fork holding 'SIZE' -1 of ten bytes.
   static std::string ForkWithSizeResource() {
     host::rsrc::ResourceMap map;
@@ -151,7 +137,8 @@ class ProjectorWriterTest : public ::testing::Test {
     return count;
   }
 
-  fs::path dir_;
+  testutil::ScratchFolder scratch_{"plenwick-projector"};
+  const fs::path dir_ = scratch_.Path();
   std::map<int, std::string> stubs_;
 };
 

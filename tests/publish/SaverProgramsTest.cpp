@@ -19,11 +19,9 @@
 #include "publish/InstallerArchive.h"
 #include "publish/ScreenSaverSettings.h"
 #include "swf/ActionPush.h"
-#include "swf/ControlTags.h"
-#include "swf/DisplayListTags.h"
 #include "swf/DoActionTag.h"
 #include "swf/SimpleActions.h"
-#include "swf/SwfFileWriter.h"
+#include "tests/preloader/ProjectTestSupport.h"
 #include "tests/publish/InstallerScratch.h"
 #include "tests/publish/PlayerProcess.h"
 
@@ -39,16 +37,10 @@ using playertest::RunPlayer;
 
 // A movie of one frame that traces `text`.
 void WriteTracingMovie(const std::string& path, const std::wstring& text) {
-  SwfFileWriter writer;
-  writer.SetMovieParameters(4000, 3000, 12.0f, 6);
-  ASSERT_TRUE(writer.Open(Utf8ToWide(path), true));
   auto actions = std::make_unique<DoActionTag>();
   actions->AddAction(std::make_unique<ActionPush>(WideString(text)));
   actions->AddAction(std::make_unique<ActionTrace>());
-  writer.AddTag(std::move(actions));
-  writer.AddTag(std::make_unique<ShowFrameTag>());
-  writer.AddTag(std::make_unique<EndTag>());
-  ASSERT_NE(writer.Close(), 0u);
+  projecttest::WriteActionMovie(path, 4000, 3000, 12.0f, 6, std::move(actions));
 }
 
 // The differences between two trees: paths in one only, and files whose bytes differ.

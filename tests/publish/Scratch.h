@@ -6,19 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/Scratch.h"
+
 namespace publishtest {
 
-class ScratchFolder {
+// The shared scratch folder, its paths as std::filesystem paths.
+class ScratchFolder : public testutil::ScratchFolder {
  public:
-  ScratchFolder();
-  ~ScratchFolder();
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  const std::filesystem::path& Path() const { return path_; }
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
+  ScratchFolder() : testutil::ScratchFolder("plenwick-publish") {}
+  std::filesystem::path Path() const { return testutil::ScratchFolder::Path(); }
+  std::filesystem::path operator/(const std::string& name) const { return Path() / name; }
 };
 
 std::string ReadBytes(const std::filesystem::path& path);  // "" when unreadable

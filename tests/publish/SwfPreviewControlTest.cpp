@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -43,7 +42,7 @@ class SwfPreviewControlTest : public ::testing::Test {
     host::ui::SetAlertResponder([](const host::ui::AlertSpec&, host::ui::Window*) { return 1; });
     std::string bytes = "FWS";
     bytes.resize(40, 'x');
-    std::ofstream(dir_.Native("movie.swf"), std::ios::binary) << bytes;
+    ASSERT_TRUE(testutil::WriteFile(dir_.Native("movie.swf"), bytes));
     ASSERT_TRUE(nib_.Open(std::string(PLENWICK_TEST_DATA_DIR) + "/ui"));
     ASSERT_TRUE(window_.CreateModeless(nib_, L"IDD_PREVIEW_TEST", nullptr, 7)) << nib_.LastError();
     window_.Show(true);
@@ -53,13 +52,7 @@ class SwfPreviewControlTest : public ::testing::Test {
     SetPreviewPluginPathForTesting({});
     ::unsetenv("PLENWICK_TEST_PLUGIN_LOG");
   }
-  std::vector<std::string> Calls() {
-    std::ifstream in(log_);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    std::remove(log_.c_str());
-    return lines;
-  }
+  std::vector<std::string> Calls() { return testutil::TakeLines(log_); }
   static bool AllBlack(const QImage& image) {
     for (int y = 0; y < image.height(); ++y) {
       for (int x = 0; x < image.width(); ++x) {

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -26,13 +25,7 @@ class SwfPreviewWindowTest : public ::testing::Test {
     SetPreviewPluginPathForTesting({});
     ::unsetenv("PLENWICK_TEST_PLUGIN_LOG");
   }
-  std::vector<std::string> Calls() {
-    std::ifstream in(log_);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    std::remove(log_.c_str());
-    return lines;
-  }
+  std::vector<std::string> Calls() { return testutil::TakeLines(log_); }
   projecttest::ScratchDir dir_;
   std::string log_;
   NibReference nib_;

@@ -191,62 +191,70 @@ TEST(BuiltinNamesTest, PropertiesHaveTheSwfIndices) {
   }
 }
 
+// Every built-in function, and whether a call of it leaves a value. Conversions and queries,
+// Delete2's flag, the functions the player has as actions, and the calls that are compiled as
+// ordinary function calls (CallFunction always pushes its result) leave one.
+struct Builtin {
+  const char* name;
+  bool leavesValue;
+};
+const Builtin kBuiltins[] = {
+    {"delete", true},
+    {"duplicateMovieClip", false},
+    {"eval", true},
+    {"fscommand", false},
+    {"getProperty", true},
+    {"getTimer", true},
+    {"getURL", false},
+    {"getVersion", true},
+    {"gotoAndPlay", false},
+    {"gotoAndStop", false},
+    {"hitTest", true},
+    {"loadMovie", false},
+    {"loadVariables", false},
+    {"nextFrame", false},
+    {"nextScene", false},
+    {"Number", true},
+    {"play", false},
+    {"prevFrame", false},
+    {"prevScene", false},
+    {"print", false},
+    {"printAsBitmap", false},
+    {"removeMovieClip", false},
+    {"set", false},
+    {"setProperty", false},
+    {"startDrag", false},
+    {"stop", false},
+    {"stopAllSounds", false},
+    {"stopDrag", false},
+    {"String", true},
+    {"targetPath", true},
+    {"toggleHighQuality", false},
+    {"trace", false},
+    {"typeof", true},
+    {"unloadMovie", false},
+    {"void", true},
+    {"loadMovieNum", false},
+    {"unloadMovieNum", false},
+    {"loadVariablesNum", false},
+    {"printNum", false},
+    {"printAsBitmapNum", false},
+    {"int", true},
+    {"random", true},
+    {"length", true},
+    {"substring", true},
+    {"chr", true},
+    {"ord", true},
+    {"mbchr", true},
+    {"mbord", true},
+    {"mblength", true},
+    {"mbsubstring", true},
+};
+
 TEST(BuiltinNamesTest, BuiltinFunctions) {
   const BuiltinNames names;
-  const char* const builtins[] = {
-      "delete",
-      "duplicateMovieClip",
-      "eval",
-      "fscommand",
-      "getProperty",
-      "getTimer",
-      "getURL",
-      "getVersion",
-      "gotoAndPlay",
-      "gotoAndStop",
-      "hitTest",
-      "loadMovie",
-      "loadVariables",
-      "nextFrame",
-      "nextScene",
-      "Number",
-      "play",
-      "prevFrame",
-      "prevScene",
-      "print",
-      "printAsBitmap",
-      "removeMovieClip",
-      "set",
-      "setProperty",
-      "startDrag",
-      "stop",
-      "stopAllSounds",
-      "stopDrag",
-      "String",
-      "targetPath",
-      "toggleHighQuality",
-      "trace",
-      "typeof",
-      "unloadMovie",
-      "void",
-      "loadMovieNum",
-      "unloadMovieNum",
-      "loadVariablesNum",
-      "printNum",
-      "printAsBitmapNum",
-      "int",
-      "random",
-      "length",
-      "substring",
-      "chr",
-      "ord",
-      "mbchr",
-      "mbord",
-      "mblength",
-      "mbsubstring",
-  };
-  for (const char* name : builtins) EXPECT_TRUE(names.IsBuiltinFunction(name)) << name;
-  EXPECT_EQ(names.BuiltinFunctions().size(), std::size(builtins));
+  for (const Builtin& b : kBuiltins) EXPECT_TRUE(names.IsBuiltinFunction(b.name)) << b.name;
+  EXPECT_EQ(names.BuiltinFunctions().size(), std::size(kBuiltins));
   // Conversions are functions; the dotted constants are not.
   for (const char* name : {"number", "string", "Trace", "Number.NaN", "Int", "parseInt", "myFunc", ""}) {
     EXPECT_FALSE(names.IsBuiltinFunction(name)) << name;
@@ -256,49 +264,14 @@ TEST(BuiltinNamesTest, BuiltinFunctions) {
 
 TEST(BuiltinNamesTest, NoValueFunctionsAreTheBuiltinsThatLeaveNothing) {
   const BuiltinNames names;
-  const char* const noValue[] = {
-      "duplicateMovieClip",
-      "fscommand",
-      "getURL",
-      "gotoAndPlay",
-      "gotoAndStop",
-      "loadMovie",
-      "loadVariables",
-      "nextFrame",
-      "nextScene",
-      "play",
-      "prevFrame",
-      "prevScene",
-      "print",
-      "printAsBitmap",
-      "removeMovieClip",
-      "set",
-      "setProperty",
-      "startDrag",
-      "stop",
-      "stopAllSounds",
-      "stopDrag",
-      "toggleHighQuality",
-      "trace",
-      "unloadMovie",
-      "loadMovieNum",
-      "unloadMovieNum",
-      "loadVariablesNum",
-      "printNum",
-      "printAsBitmapNum",
-  };
-  for (const char* name : noValue) EXPECT_TRUE(names.IsNoValueFunction(name)) << name;
-  EXPECT_EQ(names.NoValueFunctions().size(), std::size(noValue));
-
-  // These leave a value: conversions and queries, Delete2's flag, the functions the player has
-  // as actions, and the calls that are compiled as ordinary function calls (CallFunction always
-  // pushes its result).
-  for (const char* name :
-       {"eval",   "getTimer", "getVersion", "getProperty", "hitTest",     "Number", "String",    "targetPath",
-        "typeof", "void",     "delete",     "int",         "random",      "length", "substring", "chr",
-        "ord",    "mbchr",    "mbord",      "mblength",    "mbsubstring", "myFunc"}) {
-    EXPECT_FALSE(names.IsNoValueFunction(name)) << name;
+  size_t noValue = 0;
+  for (const Builtin& b : kBuiltins) {
+    EXPECT_EQ(names.IsNoValueFunction(b.name), !b.leavesValue) << b.name;
+    noValue += b.leavesValue ? 0 : 1;
   }
+  EXPECT_EQ(names.NoValueFunctions().size(), noValue);
+  // A call of the user's own function leaves a value.
+  EXPECT_FALSE(names.IsNoValueFunction("myFunc"));
   // A call that leaves nothing must be one the generator translates itself.
   for (const std::string& name : names.NoValueFunctions()) {
     EXPECT_TRUE(names.IsBuiltinFunction(name)) << name;

@@ -5,8 +5,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -39,15 +37,11 @@ DriverRun RunDriver(const std::vector<std::string>& args, const std::string& err
   DriverRun run;
   int raw = std::system(command.c_str());
   run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  std::ifstream in(errFile);
-  run.err.assign(std::istreambuf_iterator<char>(in), {});
+  run.err = testutil::ReadFile(errFile);
   return run;
 }
 
-std::vector<uint8_t> ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
+std::vector<uint8_t> ReadAll(const std::string& path) { return testutil::ReadBytes(path); }
 
 TEST(CompileScriptDriver, WritesAMovieWithTheScriptInItsFirstOfFramesFrames) {
   Folder folder;

@@ -7,6 +7,7 @@
 
 #include "PreprocessorLexer.hpp"
 #include "antlr/TokenStreamRecognitionException.hpp"
+#include "tests/script/LexerTestSupport.h"
 
 namespace {
 
@@ -97,19 +98,9 @@ std::string Visible(const std::string& text) {
 
 // "NAME text" per token (line ends shown as \r and \n), separated by " | ".
 std::string Lex(const std::string& text) {
-  std::istringstream in(text);
-  PreprocessorLexer lexer(in);
-  std::string out;
-  for (int guard = 0; guard < 1000; ++guard) {
-    antlr::RefToken token = lexer.nextToken();
-    int type = token->getType();
-    if (type == antlr::Token::EOF_TYPE) return out;
-    if (!out.empty()) out += " | ";
-    out += type >= 0 && type < static_cast<int>(std::size(kNames)) ? kNames[type] : "?";
-    out += ' ';
-    out += Visible(token->getText());
-  }
-  return out + " ...";
+  return lexertest::Lex<PreprocessorLexer>(
+      text, [](int type) { return type >= 0 && type < static_cast<int>(std::size(kNames)) ? kNames[type] : "?"; },
+      Visible);
 }
 
 struct LexCase {
@@ -172,19 +163,7 @@ TEST(PreprocessorLexer, RefusesUnknownDirectivesAndUnclosedText) {
   const char* bad[] = {"#Include \"x\"", "#pragma once", "# include", "#if A", "#inclde \"x\"",
                        "#endf",          "#elif",        "#",         "#d",    "/* open",
                        "/* open *",      "\"abc",        "'abc\n'",   "@"};
-  for (const char* text : bad) {
-    std::istringstream in(text);
-    PreprocessorLexer lexer(in);
-    bool refused = false;
-    try {
-      for (int i = 0; i < 20; ++i) {
-        if (lexer.nextToken()->getType() == antlr::Token::EOF_TYPE) break;
-      }
-    } catch (const antlr::TokenStreamRecognitionException&) {
-      refused = true;
-    }
-    EXPECT_TRUE(refused) << "input: " << text;
-  }
+  for (const char* text : bad) EXPECT_TRUE(lexertest::Refuses<PreprocessorLexer>(text, 20)) << "input: " << text;
 }
 
 TEST(PreprocessorLexer, LineCounting) {
@@ -206,12 +185,7 @@ TEST(PreprocessorLexer, LineCounting) {
       {"// c\nx", 2},          {"// c\r\nx", 2},          {"\n\n/**/x", 3},
   };
   for (const Case& c : cases) {
-    std::istringstream in(c.text);
-    PreprocessorLexer lexer(in);
-    antlr::RefToken token;
-    do {
-      token = lexer.nextToken();
-    } while (token->getType() != antlr::Token::EOF_TYPE && token->getText() != "x");
+    const antlr::RefToken token = lexertest::TokenWithText<PreprocessorLexer>(c.text, "x");
     ASSERT_EQ(token->getText(), "x") << Visible(c.text);
     EXPECT_EQ(token->getLine(), c.line) << Visible(c.text);
   }

@@ -1,40 +1,26 @@
-// A private temporary folder for a test, removed with everything in it when the test ends.
+// The shared scratch folder, with the files a script test writes into it.
 #pragma once
 
-#include <stdlib.h>
-
 #include <filesystem>
-#include <fstream>
-#include <stdexcept>
 #include <string>
-#include <system_error>
+
+#include "tests/support/Scratch.h"
 
 namespace scripttest {
 
-class ScratchFolder {
+class ScratchFolder : public testutil::ScratchFolder {
  public:
-  explicit ScratchFolder(const std::string& prefix) {
-    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  explicit ScratchFolder(const std::string& prefix) : testutil::ScratchFolder(prefix) {}
 
-  const std::string& Path() const { return path_; }
-  std::string Path(const std::string& name) const { return path_ + "/" + name; }
-  // Writes text to the named file and gives its path.
+  using testutil::ScratchFolder::Path;
+  std::string Path(const std::string& name) const { return *this / name; }
+  // Writes text to the named file, making the folders on its way, and gives its path.
   std::string Write(const std::string& name, const std::string& text) const {
-    std::ofstream(Path(name), std::ios::binary) << text;
-    return Path(name);
+    const std::string path = Path(name);
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    (void)testutil::WriteFile(path, text);
+    return path;
   }
-
- private:
-  std::string path_;
 };
 
 }  // namespace scripttest

@@ -45,6 +45,20 @@ class Folder : public scripttest::ScratchFolder {
   Folder() : ScratchFolder("plenwick-compiler") {}
 };
 
+// The compiler's last error names the file (an include file of the folder by its name,
+// written "*name"), the line and that line's text, and its message says `message`.
+void ExpectErrorAt(ScriptCompiler& compiler, const std::string& file, int32_t line, const std::string& lineText,
+                   const std::string& message) {
+  if (file[0] == '*') {
+    EXPECT_EQ(std::filesystem::path(compiler.GetErrorFile()).filename(), file.substr(1));
+  } else {
+    EXPECT_EQ(std::string(compiler.GetErrorFile()), file);
+  }
+  EXPECT_EQ(compiler.GetErrorLine(), line);
+  EXPECT_EQ(std::string(compiler.GetErrorLineText()), lineText);
+  EXPECT_NE(std::string(compiler.GetErrorMessage()).find(message), std::string::npos) << compiler.GetErrorMessage();
+}
+
 TEST(ScriptCompiler, WrapperUsesTheShortTagHeaderUpTo62BytesOfActions) {
   // A push of one string of k characters (k + 5 bytes) and Trace (1).
   for (size_t k : {56u, 57u}) {
@@ -181,15 +195,8 @@ TEST(ScriptCompiler, ErrorsNameTheirFileLineAndText) {
     compiler.AddIncludeDirectory(folder.Path().c_str());
     EXPECT_FALSE(compiler.Parse(c.text.c_str()));
     EXPECT_EQ(compiler.GetErrorCode(), c.code);
-    if (c.file[0] == '*') {
-      EXPECT_EQ(std::filesystem::path(compiler.GetErrorFile()).filename(), c.file.substr(1));
-    } else {
-      EXPECT_EQ(std::string(compiler.GetErrorFile()), c.file);
-    }
-    EXPECT_EQ(compiler.GetErrorLine(), c.line);
-    EXPECT_EQ(std::string(compiler.GetErrorLineText()), c.lineText);
+    ExpectErrorAt(compiler, c.file, c.line, c.lineText, c.message);
     EXPECT_NE(std::string(compiler.GetErrorMessage()), "");
-    EXPECT_NE(std::string(compiler.GetErrorMessage()).find(c.message), std::string::npos) << compiler.GetErrorMessage();
     if (c.code == CompileErrorStream) {
       EXPECT_EQ(compiler.GetErrorColumn(), 0);
     }
@@ -231,14 +238,7 @@ TEST(ScriptCompiler, GeneratorErrorsNameTheirFileLineAndText) {
     ASSERT_TRUE(root) << compiler.GetErrorMessage();
     EXPECT_EQ(compiler.Generate(*root, 6), -1);
     EXPECT_EQ(compiler.GetErrorCode(), CompileErrorSyntax);
-    if (c.file[0] == '*') {
-      EXPECT_EQ(std::filesystem::path(compiler.GetErrorFile()).filename(), c.file.substr(1));
-    } else {
-      EXPECT_EQ(std::string(compiler.GetErrorFile()), c.file);
-    }
-    EXPECT_EQ(compiler.GetErrorLine(), c.line);
-    EXPECT_EQ(std::string(compiler.GetErrorLineText()), c.lineText);
-    EXPECT_NE(std::string(compiler.GetErrorMessage()).find(c.message), std::string::npos) << compiler.GetErrorMessage();
+    ExpectErrorAt(compiler, c.file, c.line, c.lineText, c.message);
   }
 }
 

@@ -8,6 +8,7 @@
 #include "ScriptLexer.hpp"
 #include "ScriptParser.hpp"
 #include "antlr/TokenStreamRecognitionException.hpp"
+#include "tests/script/LexerTestSupport.h"
 
 namespace {
 
@@ -21,19 +22,13 @@ const char* TokenName(int type) {
 
 // "NAME text" per token, separated by " | ", up to the end of input.
 std::string Lex(const std::string& text) {
-  std::istringstream in(text);
-  ScriptLexer lexer(in);
-  std::string out;
-  for (int guard = 0; guard < 1000; ++guard) {
-    antlr::RefToken token = lexer.nextToken();
-    if (token->getType() == antlr::Token::EOF_TYPE) return out;
-    if (!out.empty()) out += " | ";
-    const char* name = TokenName(token->getType());
-    out += name ? name : "?";
-    out += ' ';
-    out += token->getText();
-  }
-  return out + " ...";
+  return lexertest::Lex<ScriptLexer>(
+      text,
+      [](int type) {
+        const char* name = TokenName(type);
+        return name ? name : "?";
+      },
+      [](const std::string& tokenText) { return tokenText; });
 }
 
 struct LexCase {
@@ -121,19 +116,7 @@ TEST(ScriptLexer, RefusesBadCharactersAndBrokenLiterals) {
       "#",    "@",       "`",         "\\",       "\x80",    "\xff",  "0x ",  "0x",         "1e",       "1e+",
       "1E-x", "\"\\q\"", "\"\\u12\"", "'\\u123'", "\"\\8\"", "\"abc", "'abc", "\"ab\ncd\"", "'ab\rcd'", "a = \"x",
   };
-  for (const char* text : bad) {
-    std::istringstream in(text);
-    ScriptLexer lexer(in);
-    bool refused = false;
-    try {
-      for (int i = 0; i < 10; ++i) {
-        if (lexer.nextToken()->getType() == antlr::Token::EOF_TYPE) break;
-      }
-    } catch (const antlr::TokenStreamRecognitionException&) {
-      refused = true;
-    }
-    EXPECT_TRUE(refused) << "input: " << text;
-  }
+  for (const char* text : bad) EXPECT_TRUE(lexertest::Refuses<ScriptLexer>(text, 10)) << "input: " << text;
 }
 
 TEST(ScriptLexer, ControlBytesBelowThreeAreRefused) {
@@ -185,12 +168,7 @@ TEST(ScriptLexer, LinesAndColumns) {
       {"\"x\"\n  b", 2, 3}, {"a\r\n\r\n  b", 3, 3},
   };
   for (const Case& c : cases) {
-    std::istringstream in(c.text);
-    ScriptLexer lexer(in);
-    antlr::RefToken token;
-    do {
-      token = lexer.nextToken();
-    } while (token->getType() != antlr::Token::EOF_TYPE && token->getText() != "b");
+    const antlr::RefToken token = lexertest::TokenWithText<ScriptLexer>(c.text, "b");
     ASSERT_EQ(token->getText(), "b") << c.text;
     EXPECT_EQ(token->getLine(), c.line) << c.text;
     EXPECT_EQ(token->getColumn(), c.column) << c.text;

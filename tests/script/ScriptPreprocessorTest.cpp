@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,34 +18,14 @@
 #include "antlr/TokenStreamRecognitionException.hpp"
 #include "script/ScriptParse.h"
 #include "script/ScriptPreprocessor.h"
+#include "tests/script/ScratchFolder.h"
 
 namespace {
 
 // A private folder for include files, removed after the test.
-class Folder {
+class Folder : public scripttest::ScratchFolder {
  public:
-  Folder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "plenwick-pp-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~Folder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  Folder(const Folder&) = delete;
-  Folder& operator=(const Folder&) = delete;
-
-  const std::string& Path() const { return path_; }
-  std::string Write(const std::string& name, const std::string& text) const {
-    std::string path = path_ + "/" + name;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-    return path;
-  }
-
- private:
-  std::string path_;
+  Folder() : ScratchFolder("plenwick-pp") {}
 };
 
 // Runs in another working directory for the life of the object.

@@ -122,26 +122,17 @@ CheckResult CheckActionList(const uint8_t* data, size_t size, const CheckOptions
         checkLanding(a, a.code == 0x99 ? "Jump" : "If", static_cast<long long>(after) + off);
         break;
       }
-      case 0x9B: {  // DefineFunction
+      case 0x9B:    // DefineFunction: name, parameters
+      case 0x8E: {  // DefineFunction2: name, parameters with their registers
+        const bool registers = a.code == 0x8E;
         pl.String();
         uint16_t n = pl.U16();
-        for (uint16_t i = 0; i < n && !pl.bad; ++i) pl.String();
-        uint16_t codeSize = pl.U16();
-        if (pl.bad || pl.pos != pl.n) {
-          malformed(a);
-          break;
+        if (registers) {
+          pl.U8();   // register count
+          pl.U16();  // flags
         }
-        if (checkLanding(a, "function body end", static_cast<long long>(after) + codeSize))
-          functions.push_back(Block{after, after + codeSize});
-        break;
-      }
-      case 0x8E: {  // DefineFunction2
-        pl.String();
-        uint16_t n = pl.U16();
-        pl.U8();   // register count
-        pl.U16();  // flags
         for (uint16_t i = 0; i < n && !pl.bad; ++i) {
-          pl.U8();
+          if (registers) pl.U8();
           pl.String();
         }
         uint16_t codeSize = pl.U16();

@@ -10,13 +10,17 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <system_error>
+
+#include "tests/support/Scratch.h"
 
 extern char** environ;
 
@@ -278,35 +282,6 @@ std::string JsonString(const std::string& text) {
 
 // ---------------------------------------------------------------------------------------------
 
-// A private folder of our own for one run, removed with everything in it at the end.
-class RunFolder {
- public:
-  RunFolder() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp == '/' ? tmp : "/tmp") + "/plenwick-player-XXXXXX";
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~RunFolder() {
-    if (!path_.empty()) {
-      std::error_code ignored;
-      fs::remove_all(path_, ignored);
-    }
-  }
-  RunFolder(const RunFolder&) = delete;
-  RunFolder& operator=(const RunFolder&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-bool WriteWholeFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-  out.close();
-  return static_cast<bool>(out);
-}
-
 std::string FindInPath(const std::string& program) {
   const char* pathVar = std::getenv("PATH");
   std::string dirs = pathVar != nullptr ? pathVar : "/usr/local/bin:/usr/bin:/bin";
@@ -401,8 +376,11 @@ PlayRun Play(const std::vector<Movie>& movies, const std::vector<Capture>& captu
     run.error = why;
     return run;
   }
-  RunFolder folder;
-  if (folder.path().empty()) {
+  // A private folder of our own for the run, removed with everything in it at the end.
+  std::optional<testutil::ScratchFolder> folder;
+  try {
+    folder.emplace("plenwick-player");
+  } catch (const std::runtime_error&) {
     run.error = std::string("cannot make a temporary folder: ") + std::strerror(errno);
     return run;
   }
@@ -451,10 +429,10 @@ PlayRun Play(const std::vector<Movie>& movies, const std::vector<Capture>& captu
     manifest += i + 1 < movies.size() ? ",\n" : "\n";
   }
   manifest += "]}\n";
-  const fs::path manifestFile = folder.path() / "manifest.json";
-  const fs::path resultsFile = folder.path() / "results.json";
-  const fs::path logFile = folder.path() / "driver.log";
-  if (!WriteWholeFile(manifestFile, manifest)) {
+  const fs::path manifestFile = *folder / "manifest.json";
+  const fs::path resultsFile = *folder / "results.json";
+  const fs::path logFile = *folder / "driver.log";
+  if (!testutil::WriteFile(manifestFile, manifest)) {
     run.error = "cannot write " + manifestFile.string();
     return run;
   }
@@ -552,11 +530,20 @@ Image ReadPpm(const fs::path& path) {
   return image;
 }
 
-std::string ReadTextFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+std::string ReadTextFile(const fs::path& path) { return testutil::ReadFile(path); }
+
+bool NearColour(uint32_t a, uint32_t b, int tolerance) {
+  for (int shift = 0; shift < 24; shift += 8) {
+    if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > tolerance)
+      return false;
+  }
+  return true;
+}
+
+std::string ColourHex(uint32_t colour) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%06X", colour);
+  return text;
 }
 
 std::string TraceText(const std::vector<std::string>& trace) {

@@ -117,6 +117,12 @@ std::string ReadTextFile(const std::filesystem::path& path);
 // Trace output as a player's log shows it: each entry followed by a line break.
 std::string TraceText(const std::vector<std::string>& trace);
 
+// Whether two 0xRRGGBB colours, such as pixels read back, differ by at most `tolerance` in
+// every channel.
+bool NearColour(uint32_t a, uint32_t b, int tolerance);
+// A 0xRRGGBB colour as six hexadecimal digits, for messages.
+std::string ColourHex(uint32_t colour);
+
 // Compares trace output with an expected log such as a corpus movie's output.txt. Line breaks
 // of the log may be CRLF; a log whose last line lacks its line break counts as if it had one.
 // Empty when they are equal, else where they first differ (line number, expected, actual).

@@ -3,6 +3,7 @@
 // (a tiny tmpfs to fill the disk, or a ramfs that refuses extended attributes).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -27,8 +28,13 @@ class ScratchFolder {
 };
 
 bool WriteFile(const std::string& path, const std::string& bytes);
-std::string ReadFile(const std::string& path);  // "" when unreadable
-bool Exists(const std::string& path);           // lstat
+bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
+std::string ReadFile(const std::string& path);            // "" when unreadable
+std::vector<uint8_t> ReadBytes(const std::string& path);  // empty when unreadable
+bool Exists(const std::string& path);                     // lstat
+// The lines of a log another party appends to; the log is then removed, so that the next look
+// sees only what came after this one.
+std::vector<std::string> TakeLines(const std::string& path);
 // Removes a tree without following links (for cleanup).
 void RemoveTree(const std::string& path);
 // Names in a folder, sorted, without "." and "..".

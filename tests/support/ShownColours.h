@@ -3,11 +3,12 @@
 #pragma once
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QImage>
 #include <QWidget>
 #include <initializer_list>
+
+#include "tests/support/WaitUntil.h"
 
 namespace testsupport {
 
@@ -26,13 +27,9 @@ inline bool ShowsAnyOf(const QImage& image, std::initializer_list<QRgb> colours)
 // Pumps events until a grab of the widget shows one of the colours; false when none has shown
 // within the time.
 inline bool WaitUntilShowing(QWidget* widget, std::initializer_list<QRgb> colours, int milliseconds) {
-  QElapsedTimer clock;
-  clock.start();
-  while (clock.elapsed() < milliseconds) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
-    if (ShowsAnyOf(widget->grab().toImage(), colours)) return true;
-  }
-  return false;
+  return testutil::WaitUntil([&] { return ShowsAnyOf(widget->grab().toImage(), colours); },
+                             std::chrono::milliseconds(milliseconds),
+                             [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 100); });
 }
 
 }  // namespace testsupport

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/WaitUntil.h"
+
 namespace testsupport {
 
 class XSession {
@@ -79,11 +81,8 @@ class XSession {
 
 template <typename F>
 bool XSession::WaitUntil(F done, double seconds) {
-  for (int round = 0; round < static_cast<int>(seconds * 20); ++round) {
-    if (done()) return true;
-    Sleep50();
-  }
-  return done();
+  return testutil::WaitUntil(done, std::chrono::milliseconds(static_cast<long>(seconds * 1000)),
+                             std::chrono::milliseconds(50));
 }
 
 }  // namespace testsupport

@@ -67,6 +67,16 @@ std::unique_ptr<FillStyle> BitmapFill(uint16_t id) {
   return fill;
 }
 
+// The shape as read back from the bytes it writes (version 6).
+std::unique_ptr<Shape> ReadBack(Shape& shape) {
+  SwfBitWriter writer(6);
+  shape.Write(writer);
+  SwfReader reader(writer.GetBytes(), 6);
+  auto back = std::make_unique<Shape>();
+  back->Read(reader);
+  return back;
+}
+
 }  // namespace
 
 TEST(ShapeTest, ShapeWithoutStylesWritesEmptyArraysAndZeroCounts) {
@@ -129,16 +139,12 @@ TEST(ShapeTest, EdgesKeepTheirKindAndTakeTheWidthTheyNeed) {
   shape.records.push_back(std::make_unique<StraightEdgeRecord>(-7, 9, StraightEdgeRecord::kGeneral));
   shape.records.push_back(std::make_unique<CurvedEdgeRecord>(1, -2, 300, -40000));
   shape.records.push_back(std::make_unique<EndShapeRecord>());
-  SwfBitWriter writer(6);
-  shape.Write(writer);
-  SwfReader reader(writer.GetBytes(), 6);
-  Shape back;
-  back.Read(reader);
-  ASSERT_EQ(back.records.size(), 5u);
-  const auto& first = static_cast<const StraightEdgeRecord&>(*back.records[0]);
-  const auto& second = static_cast<const StraightEdgeRecord&>(*back.records[1]);
-  const auto& third = static_cast<const StraightEdgeRecord&>(*back.records[2]);
-  const auto& curve = static_cast<const CurvedEdgeRecord&>(*back.records[3]);
+  const std::unique_ptr<Shape> back = ReadBack(shape);
+  ASSERT_EQ(back->records.size(), 5u);
+  const auto& first = static_cast<const StraightEdgeRecord&>(*back->records[0]);
+  const auto& second = static_cast<const StraightEdgeRecord&>(*back->records[1]);
+  const auto& third = static_cast<const StraightEdgeRecord&>(*back->records[2]);
+  const auto& curve = static_cast<const CurvedEdgeRecord&>(*back->records[3]);
   EXPECT_EQ(first.kind, StraightEdgeRecord::kHorizontal);
   EXPECT_EQ(first.deltaX, 4000);
   EXPECT_EQ(second.kind, StraightEdgeRecord::kHorizontal);
@@ -150,7 +156,7 @@ TEST(ShapeTest, EdgesKeepTheirKindAndTakeTheWidthTheyNeed) {
   EXPECT_EQ(curve.controlDeltaY, -2);
   EXPECT_EQ(curve.anchorDeltaX, 300);
   EXPECT_EQ(curve.anchorDeltaY, -40000);
-  EXPECT_EQ(back.records[4]->GetKind(), ShapeRecord::kEnd);
+  EXPECT_EQ(back->records[4]->GetKind(), ShapeRecord::kEnd);
 }
 
 // Edges longer than the widest edge field (17 bits) and moves beyond the widest move field
@@ -179,13 +185,9 @@ TEST(ShapeTest, LongEdgesAreWrittenInPiecesThatFit) {
   far->UpdateFlags();
   shape.records.push_back(std::move(far));
   shape.records.push_back(std::make_unique<EndShapeRecord>());
-  SwfBitWriter writer(6);
-  shape.Write(writer);
-  SwfReader reader(writer.GetBytes(), 6);
-  Shape back;
-  back.Read(reader);
-  ASSERT_EQ(back.records.size(), 2u);
-  const auto& move = static_cast<const StyleChangeRecord&>(*back.records[0]);
+  const std::unique_ptr<Shape> back = ReadBack(shape);
+  ASSERT_EQ(back->records.size(), 2u);
+  const auto& move = static_cast<const StyleChangeRecord&>(*back->records[0]);
   EXPECT_EQ(move.moveX, (1 << 30) - 1);
   EXPECT_EQ(move.moveY, -((1 << 30) - 1));
 }

@@ -2,8 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +11,7 @@
 #include "swf/SwfReader.h"
 #include "swf/SwfRecord.h"
 #include "tests/support/Corpus.h"
+#include "tests/support/Scratch.h"
 
 namespace tagtest {
 
@@ -82,10 +81,7 @@ std::unique_ptr<T> RoundTrip(T& tag, uint8_t version, Bytes* firstBytes = nullpt
   return copy;
 }
 
-inline Bytes ReadFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+inline Bytes ReadFileBytes(const std::string& path) { return testutil::ReadBytes(path); }
 
 // input.bytes of a single-tag case of the corpus, e.g. "define-shape/shape1-squares". A test that
 // reads one starts with PLENWICK_NEED_CORPUS("swf-tags") (or "ruffle-swf-tags" for a movie).

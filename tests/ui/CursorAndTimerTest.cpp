@@ -3,10 +3,11 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QElapsedTimer>
+#include <chrono>
 
 #include "UiTestSupport.h"
 #include "host/ui/Application.h"
+#include "tests/support/WaitUntil.h"
 #include "ui/DialogWindow.h"
 
 namespace {
@@ -26,10 +27,8 @@ TEST(Cursor, TheWatchIsShownWhileAWaitCursorLivesAndOneArrowUndoesIt) {
 // Runs the event loop until the condition holds or the time has passed.
 template <typename F>
 bool WaitFor(F done, int ms = 2000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  return done();
+  return testutil::WaitUntil(done, std::chrono::milliseconds(ms),
+                             [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 10); });
 }
 
 TEST(TimerTest, FiresOnceOrRepeatedlyUntilStopped) {

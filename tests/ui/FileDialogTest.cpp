@@ -12,11 +12,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 #include "UiTestSupport.h"
 #include "host/ui/FileChooser.h"
 #include "platform/WideString.h"
+#include "tests/support/Scratch.h"
 #include "ui/FileDialog.h"
 
 using namespace ui;
@@ -203,22 +203,16 @@ TEST(FileDialog, CancelOrAnItemWithoutAPath) {
   }
 }
 
-class TempDir {
+// The shared scratch folder, with files made in sub-folders of it.
+class TempDir : public testutil::ScratchFolder {
  public:
-  TempDir() {
-    std::string t = (std::filesystem::temp_directory_path() / "pwkchooserXXXXXX").string();
-    path_ = mkdtemp(t.data());
-  }
-  ~TempDir() { std::filesystem::remove_all(path_); }
+  TempDir() : ScratchFolder("plenwick-chooser") {}
   std::filesystem::path Touch(const std::string& rel) const {
-    std::filesystem::create_directories((path_ / rel).parent_path());
-    std::ofstream(path_ / rel) << "x";
-    return path_ / rel;
+    std::filesystem::create_directories((path() / rel).parent_path());
+    (void)testutil::WriteFile(*this / rel, "x");
+    return path() / rel;
   }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
+  std::filesystem::path path() const { return Path(); }
 };
 
 TEST(RelocationFolders, TheFirstRememberedFolderHoldingTheNameWins) {

@@ -4,17 +4,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <string>
 
 #include "UiTestSupport.h"
 #include "host/ui/Interface.h"
+#include "tests/support/Scratch.h"
 
 namespace {
 
 TEST(InterfaceFolderTest, AFormThatCannotBeOpenedIsReportedWithTheReason) {
-  std::string root = (std::filesystem::temp_directory_path() / "plenwick-forms-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(root.data()), nullptr);
+  testutil::ScratchFolder scratch("plenwick-forms");
+  const std::string root = scratch.Path();
   ASSERT_EQ(::mkdir((root + "/folder.ui").c_str(), 0700), 0);
   ASSERT_EQ(::symlink((root + "/loop.ui").c_str(), (root + "/loop.ui").c_str()), 0);
   host::ui::InterfaceFolder forms;
@@ -33,7 +33,6 @@ TEST(InterfaceFolderTest, AFormThatCannotBeOpenedIsReportedWithTheReason) {
     EXPECT_EQ(error.substr(0, c.says.size()), c.says) << error;
     EXPECT_GT(error.size(), c.says.size()) << c.name << ": no reason given";
   }
-  std::filesystem::remove_all(root);
 }
 
 }  // namespace

@@ -4,13 +4,13 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "UiTestSupport.h"
 #include "host/ui/Menu.h"
 #include "platform/PreferencesStore.h"
+#include "tests/support/Scratch.h"
 #include "ui/Menus.h"
 #include "ui/RecentFiles.h"
 
@@ -102,9 +102,6 @@ TEST(MenuTest, ItemsAreAddedDeletedAndEnabledByIndexOrCommand) {
 class RecentFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/plenwick-recent-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
     const char* old = std::getenv("XDG_CONFIG_HOME");
     savedConfig = old != nullptr ? old : "";
     hadConfig = old != nullptr;
@@ -115,18 +112,18 @@ class RecentFiles : public ::testing::Test {
       setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1);
     else
       unsetenv("XDG_CONFIG_HOME");
-    std::filesystem::remove_all(dir);
   }
   WideString File(const std::string& name) {
-    std::ofstream(dir + "/" + name) << "x";
-    return Utf8ToWide(dir + "/" + name);
+    (void)testutil::WriteFile(scratch / name, "x");
+    return Utf8ToWide(scratch / name);
   }
   std::vector<WideString> Paths(const RecentFileList& list) {
     std::vector<WideString> out;
     for (int i = 0; i < list.Count(); ++i) out.push_back(*list.At(i));
     return out;
   }
-  std::string dir, savedConfig;
+  testutil::ScratchFolder scratch{"plenwick-recent"};
+  std::string dir = scratch.Path(), savedConfig;
   bool hadConfig = false;
 };
 

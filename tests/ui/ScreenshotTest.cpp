@@ -5,6 +5,7 @@
 
 #include "UiTestSupport.h"
 #include "host/ui/Application.h"
+#include "tests/support/Scratch.h"
 #include "ui/Buttons.h"
 #include "ui/TabControl.h"
 
@@ -30,7 +31,8 @@ TEST(Screenshot, ControlsAppearWhereTheInterfaceFilePutsThem) {
   tabs.AddPane(&w, 1001);
   tabs.SelectTab(0, true);
   uitest::Flush();
-  const std::string path = std::string(PLENWICK_TEST_BINARY_DIR) + "/IDD_TOOLKIT_TEST.png";
+  const testutil::ScratchFolder scratch("plenwick-screenshot");
+  const std::string path = scratch / "IDD_TOOLKIT_TEST.png";
   ASSERT_TRUE(w.GetWindowRef()->SaveImage(path));
   QImage image(QString::fromStdString(path));
   ASSERT_EQ(image.size(), QSize(400, 300));

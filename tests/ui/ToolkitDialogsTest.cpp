@@ -6,11 +6,10 @@
 #include <QLabel>
 #include <QTest>
 
-#include <filesystem>
-#include <fstream>
-
 #include "UiTestSupport.h"
 #include "host/ui/Window.h"
+#include "platform/WideString.h"
+#include "tests/support/Scratch.h"
 #include "ui/ToolkitDialogs.h"
 
 using uitest::WidgetOf;
@@ -75,10 +74,10 @@ TEST(ReplaceItemDialog, AskingAboutANameThatIsFreeAsksNothing) {
     return kReplaceItem;
   });
   EXPECT_EQ(AskReplaceExistingFile(L"/no/such/file.swf", nullptr, 0), -1);
-  const auto existing = std::filesystem::temp_directory_path() / "pwk-replace-test.swf";
-  std::ofstream(existing) << "x";
-  EXPECT_EQ(AskReplaceExistingFile(existing.wstring(), nullptr, 1), kReplaceItem);
-  std::filesystem::remove(existing);
+  testutil::ScratchFolder scratch("plenwick-replace");
+  const std::string existing = scratch / "existing.swf";
+  ASSERT_TRUE(testutil::WriteFile(existing, "x"));
+  EXPECT_EQ(AskReplaceExistingFile(Utf8ToWide(existing), nullptr, 1), kReplaceItem);
   SetReplaceItemResponder(nullptr);
   EXPECT_EQ(asked, 1);
 }

@@ -31,28 +31,17 @@
 #include "tests/support/AvmVerifier.h"
 #include "tests/support/Corpus.h"
 #include "tests/support/PlayerRunner.h"
+#include "tests/support/Scratch.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class Folder {
+// The shared scratch folder, its path as a std::filesystem path.
+class Folder : public testutil::ScratchFolder {
  public:
-  Folder() {
-    std::string pattern = (fs::temp_directory_path() / "plenwick-reference-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~Folder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  Folder(const Folder&) = delete;
-  Folder& operator=(const Folder&) = delete;
-  const fs::path& Path() const { return path_; }
-
- private:
-  fs::path path_;
+  Folder() : ScratchFolder("plenwick-reference") {}
+  fs::path Path() const { return testutil::ScratchFolder::Path(); }
 };
 
 std::string Quote(const fs::path& path) {
@@ -73,9 +62,7 @@ int CompileScript(const fs::path& script, int version, int frames, const fs::pat
 }
 
 void WriteFile(const fs::path& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-  if (!out) throw std::runtime_error("cannot write " + path.string());
+  if (!testutil::WriteFile(path, text)) throw std::runtime_error("cannot write " + path.string());
 }
 
 struct Check {
