@@ -153,6 +153,14 @@ bool AppEventHandler::OnCommand(uint32_t command) {
   return mainWindow_->OnCommand(command, event);
 }
 
+void AppEventHandler::OnTermination() {
+  if (mainWindow_ != nullptr) {
+    mainWindow_->OnTermination();
+  } else {
+    host::ui::QuitEventLoop();
+  }
+}
+
 bool AppEventHandler::OpenDocuments(const std::vector<WideString>& paths) {
   // One document window: the first document is opened, the others are not.
   if (mainWindow_ == nullptr || paths.empty()) return false;
@@ -243,8 +251,8 @@ bool AppRun() {
       Application::Instance().Handler().RequestDocuments(std::move(documents));
     });
   }
-  // Asked to end by the session or a terminal, the program ends as its Quit command does.
-  host::ui::WatchTerminationSignals([] { Application::Instance().Handler().OnCommand(FourCC("quit")); });
+  // Asked to end by the session or a terminal, the program ends at once, asking nothing.
+  host::ui::WatchTerminationSignals([] { Application::Instance().Handler().OnTermination(); });
 
   g_splash->Destroy();
   host::ui::SetArrowCursor();

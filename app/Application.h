@@ -31,6 +31,8 @@ class AppEventHandler {
   bool Remove();
   // A command: the main window's; false with no main window or when it does not know it.
   bool OnCommand(uint32_t command);
+  // A signal asked the program to end: the main window ends it without a question.
+  void OnTermination();
   // The system's quit is never consumed here.
   bool OnQuit() { return false; }
   // Opens the first document with the main window; false before the window exists.
