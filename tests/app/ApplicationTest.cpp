@@ -211,6 +211,31 @@ TEST_F(ApplicationTest, ASignalEndsTheRunWithoutAQuestion) {
   EXPECT_NE(file.find("unsaved.plw"), std::string::npos) << "the recent project" << file;
 }
 
+// A terminating signal while the program starts (here during its check of the media
+// libraries, before the window exists): the start goes on to its window, the run then ends
+// without an event loop or a question, and the exit writes the preferences.
+TEST_F(ApplicationTest, ASignalDuringTheStartEndsTheRunOnceTheWindowIsThere) {
+  const WideString path = Utf8ToWide(scratch_.Path("start.plw"));
+  {
+    PreloaderData project;
+    ASSERT_TRUE(SaveProjectFile(path, project));
+  }
+  Application& app = Application::Instance();
+  app.SetStartDocuments({path});
+  ASSERT_TRUE(app.InitToolbox());
+  ASSERT_TRUE(AppInit());
+  AppPreferences::Instance().checkForUpdates = false;
+  SetMediaLibraryCheck([] { return std::raise(SIGTERM) == 0; });
+  EXPECT_TRUE(AppRun());
+  EXPECT_EQ(g_exitCode, -1);
+  EXPECT_TRUE(app.Handler().Terminated());
+  EXPECT_TRUE(scratch_.Alerts().empty());
+  EXPECT_TRUE(AppExit());
+  const std::string file = ReadFile(scratch_.PreferencesFile());
+  EXPECT_NE(file.find("main_window_x"), std::string::npos) << file;
+  EXPECT_NE(file.find("start.plw"), std::string::npos) << "the recent project" << file;
+}
+
 // With the update check switched off no request reaches the server.
 TEST_F(ApplicationTest, NoUpdateQueryWhenItIsSwitchedOff) {
   LoopbackHttpServer server;
