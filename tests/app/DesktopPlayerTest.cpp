@@ -1,8 +1,10 @@
 // The program on a real X server with a window manager, driven by keys as a person drives it:
 // it quits with the palette and a playing display preview open, ending with status 0 and its
-// settings written; a value typed and never confirmed survives Quit > Save; and a second start
-// while a dialog is open changes nothing under the dialog. The Display page's preview plays in
-// Qt WebEngine, so these tests count as tests that start a player.
+// settings written, and a terminating signal ends it so whatever is open, asking nothing; a
+// value typed and never confirmed survives Quit > Save; undo and redo across pages take one
+// step at a time with a row selected; and a second start while a dialog is open changes
+// nothing under the dialog. The Display page's preview plays in Qt WebEngine, so these tests
+// count as tests that start a player.
 #include <dirent.h>
 #include <signal.h>
 #include <unistd.h>
