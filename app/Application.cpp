@@ -14,7 +14,6 @@
 #include "app/AppPreferences.h"
 #include "app/MainWindow.h"
 #include "app/PictureWindows.h"
-#include "app/Signatures.h"
 #include "app/UndoHistory.h"
 #include "app/UpdateCheck.h"
 #include "host/Bundle.h"
@@ -154,6 +153,15 @@ bool AppEventHandler::OnCommand(uint32_t command) {
   return mainWindow_->OnCommand(command, event);
 }
 
+void AppEventHandler::OnTermination() {
+  terminated_ = true;
+  if (mainWindow_ != nullptr) {
+    mainWindow_->OnTermination();
+  } else {
+    host::ui::QuitEventLoop();
+  }
+}
+
 bool AppEventHandler::OpenDocuments(const std::vector<WideString>& paths) {
   // One document window: the first document is opened, the others are not.
   if (mainWindow_ == nullptr || paths.empty()) return false;
@@ -196,6 +204,9 @@ bool AppInit() {
 
 bool AppRun() {
   host::ui::SetWatchCursor();
+  // Asked to end by the session or a terminal, the program ends at once, asking nothing; a
+  // request that comes while it starts ends it once its window is there.
+  host::ui::WatchTerminationSignals([] { Application::Instance().Handler().OnTermination(); });
   NibReference& nib = GetMainNib();
 
   SplashInfo info;
@@ -244,15 +255,14 @@ bool AppRun() {
       Application::Instance().Handler().RequestDocuments(std::move(documents));
     });
   }
-  // Asked to end by the session or a terminal, the program ends as its Quit command does.
-  host::ui::WatchTerminationSignals([] { Application::Instance().Handler().OnCommand(commands::kQuit); });
 
   g_splash->Destroy();
   host::ui::SetArrowCursor();
   // After the splash, so that what opening them says is not covered by it.
   app.Handler().OpenDocuments(app.StartDocuments());
 
-  host::ui::RunEventLoop();
+  if (app.Handler().Terminated()) window->OnTermination();
+  if (!window->IsQuitting()) host::ui::RunEventLoop();
 
   // What the quit copied into the preferences is written before the windows are taken down,
   // so that nothing that goes wrong in their teardown can lose it (the exit writes it again).

@@ -31,6 +31,10 @@ class AppEventHandler {
   bool Remove();
   // A command: the main window's; false with no main window or when it does not know it.
   bool OnCommand(uint32_t command);
+  // A signal asked the program to end: the main window ends it without a question.
+  void OnTermination();
+  // Whether a signal asked the program to end.
+  bool Terminated() const { return terminated_; }
   // The system's quit is never consumed here.
   bool OnQuit() { return false; }
   // Opens the first document with the main window; false before the window exists.
@@ -51,6 +55,7 @@ class AppEventHandler {
   int handlerId_ = 0;
   std::vector<std::vector<WideString>> pending_;
   std::unique_ptr<host::ui::Timer> retry_;
+  bool terminated_ = false;
 };
 
 class Application {

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -633,6 +634,21 @@ bool MainWindow::OnPreview() {
 bool MainWindow::OnQuit() {
   if (quitting_) return true;
   if (!ConfirmClose()) return true;
+  EndProgram();
+  return true;
+}
+
+void MainWindow::OnTermination() {
+  if (quitting_) return;
+  // Nobody is at the window to answer: the project's file keeps what was last saved there,
+  // and the end says which changes it gives up.
+  if (IsModified())
+    std::fprintf(stderr, "Plenwick: ended by a signal; the unsaved changes to \"%s\" were not saved\n",
+                 WideToUtf8(DocumentName()).c_str());
+  EndProgram();
+}
+
+void MainWindow::EndProgram() {
   quitting_ = true;
   AppPreferences& prefs = AppPreferences::Instance();
   UiRect bounds;
@@ -649,8 +665,8 @@ bool MainWindow::OnQuit() {
   prefs.paletteVisible = palette_.IsVisible();
   recentProjects_.GetList(prefs.recentProjects);
   recentMovies_.GetList(prefs.recentMovies);
+  // Ends every running loop, a dialog's or question's too.
   host::ui::QuitEventLoop();
-  return true;
 }
 
 bool MainWindow::ShowAbout() {

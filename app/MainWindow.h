@@ -84,6 +84,10 @@ class MainWindow : public DialogWindow, public UndoSink {
   // The close question, then the window's place and the recent lists into the preferences
   // and the end of the event loop. True.
   bool OnQuit();
+  // A request to end from outside (a signal): no question, whatever dialog is open; the
+  // project's file stays as it was last saved, and unsaved changes are said on the standard
+  // error. The window's place and the recent lists go into the preferences as at a quit.
+  void OnTermination();
   // Once the quit was agreed to: the windows then close without further questions.
   bool IsQuitting() const { return quitting_; }
   bool ShowAbout();
@@ -143,6 +147,9 @@ class MainWindow : public DialogWindow, public UndoSink {
   WideString ProjectFolder() const;
 
   bool BuildCommand(bool fla);
+  // The window's place, the palette and the recent lists into the preferences, and the end
+  // of the event loop.
+  void EndProgram();
 
   PreloaderData project_;
   ToolBar toolBar_;

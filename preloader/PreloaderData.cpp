@@ -4,8 +4,6 @@
 
 #include "swf/SwfFileInfo.h"
 
-bool PreloaderData::KeepSelectionsOnRead = true;
-
 namespace {
 
 template <typename T>
@@ -354,7 +352,6 @@ void PreloaderData::ReadListSelection(const XmlElement& element, int& selection)
   projectxml::Attributes a;
   int32_t saved = -1;
   if (a.Load(element) && a.Int("selection", saved)) selection = saved;
-  if (!KeepSelectionsOnRead) selection = -1;
 }
 
 bool PreloaderData::ReadProgressMessagesXml(const XmlElement& element) {

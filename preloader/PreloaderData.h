@@ -27,10 +27,6 @@
 
 class PreloaderData {
  public:
-  // While false, the list readers take no selection from the document (the open command
-  // clears it for reading a file; undo snapshots read with it set).
-  static bool KeepSelectionsOnRead;
-
   PreloaderData();
   ~PreloaderData();
   PreloaderData(const PreloaderData&) = delete;

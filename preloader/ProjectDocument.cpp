@@ -39,13 +39,6 @@ void ReadProjectElements(const XmlElement& parent, PreloaderData& project) {
   }
 }
 
-// Clears the keep-selections switch for the time of a file read and sets it again after.
-class SelectionsNotKept {
- public:
-  SelectionsNotKept() { PreloaderData::KeepSelectionsOnRead = false; }
-  ~SelectionsNotKept() { PreloaderData::KeepSelectionsOnRead = true; }
-};
-
 }  // namespace
 
 const host::xml::Limits& ProjectDocumentLimits() {
@@ -100,8 +93,12 @@ bool OpenProjectFile(const WideString& path, PreloaderData& project, std::string
     SetError(error, "the file is no project");
     return false;
   }
-  SelectionsNotKept scope;
   ReadProjectElements(projectRoot, project);
+  // A file keeps the rows that were selected when it was saved; a selection that names no
+  // element of its list (a file written elsewhere) is none.
+  project.SelectProgressMessage(project.GetProgressMessageSelection());
+  project.SelectLoadMessage(project.GetLoadMessageSelection());
+  project.SelectImport(project.GetImportSelection());
   return true;
 }
 

@@ -28,8 +28,8 @@ const host::xml::Limits& ProjectDocumentLimits();
 // then unchanged. `error` (when given) receives a short reason.
 [[nodiscard]] bool SaveProjectFile(const WideString& path, const PreloaderData& project, std::string* error = nullptr);
 // Reads a project file into the project. False, with the project untouched, when the file
-// can't be read, is not well-formed XML or holds no "plenwick" element. Selections saved in
-// the file are not taken (every list starts without one).
+// can't be read, is not well-formed XML or holds no "plenwick" element. A list's selection
+// saved in the file is taken when it names an element of the list, and is none otherwise.
 [[nodiscard]] bool OpenProjectFile(const WideString& path, PreloaderData& project, std::string* error = nullptr);
 
 [[nodiscard]] bool WriteProjectSnapshot(const WideString& path, const PreloaderData& project,

@@ -80,8 +80,6 @@ bool FontChooserDialog::OnInitDialog() {
   for (const Binding& b : bindings) {
     if (!AttachControl(Code(b.signature), b.control)) return false;
   }
-  familyField_.Disable();
-  typefaceField_.Disable();
   sizeField_.SetInputMode(EditTextField::kInteger);
   sizeField_.SetCommitNotifiesWindow(this);
   if (ControlRef c = sizeField_.GetControlRef()) c->SetMaxLength(4);

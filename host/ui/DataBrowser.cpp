@@ -168,6 +168,29 @@ class PressWatcher : public QObject {
   std::shared_ptr<bool> pressed_;
 };
 
+// With its header hidden, the view's first column takes the width the others leave. A
+// hidden header gets no resize events, so it can't stretch a column itself: it would keep the
+// width it had before it was hidden, and scroll sideways a list whose rows fit.
+void StretchFirstColumnUnderHiddenHeader(QTreeView* view) {
+  QHeaderView* header = view->header();
+  if (!header->isHidden() || header->count() == 0) return;
+  int others = 0;
+  for (int c = 1; c < header->count(); ++c) others += header->sectionSize(c);
+  header->resizeSection(0, std::max(header->minimumSectionSize(), view->viewport()->width() - others));
+}
+
+class HiddenHeaderStretch : public QObject {
+ public:
+  explicit HiddenHeaderStretch(QTreeView* view) : QObject(view->viewport()), view_(view) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Resize) StretchFirstColumnUnderHiddenHeader(view_);
+    return false;
+  }
+
+ private:
+  QTreeView* view_;
+};
+
 }  // namespace
 
 struct DataBrowser::State {
@@ -211,6 +234,7 @@ std::unique_ptr<DataBrowser> DataBrowser::Attach(Control& control) {
                    [model](int section, Qt::SortOrder order) { model->sort(section, order); });
   QItemSelectionModel* selection = view->selectionModel();
   view->viewport()->installEventFilter(new PressWatcher(model->pressed, view->viewport()));
+  view->viewport()->installEventFilter(new HiddenHeaderStretch(view));
   QObject::connect(selection, &QItemSelectionModel::selectionChanged, view,
                    [model, selection](const QItemSelection& selected, const QItemSelection& deselected) {
                      for (const QModelIndex& i : selected.indexes()) {
@@ -273,7 +297,7 @@ void DataBrowser::FitWidthToItems(bool grows) {
     view->setColumnWidth(c, width);
     total += width;
   }
-  view->header()->setStretchLastSection(true);
+  FitColumns();
   const int bar = view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
   view->setMinimumWidth(std::max(view->minimumWidth(), total + 2 * view->frameWidth() + bar));
   if (!grows) view->setMaximumWidth(view->minimumWidth());
@@ -281,7 +305,9 @@ void DataBrowser::FitWidthToItems(bool grows) {
 }
 
 void DataBrowser::SetHeaderVisible(bool visible) {
-  if (d_->view) d_->view->setHeaderHidden(!visible);
+  if (!d_->view) return;
+  d_->view->setHeaderHidden(!visible);
+  FitColumns();
 }
 
 void DataBrowser::SetFlat(bool flat) {
@@ -295,7 +321,8 @@ void DataBrowser::FitColumns() {
   if (view == nullptr || d_->model.columns.empty()) return;
   QHeaderView* header = view->header();
   header->setStretchLastSection(false);
-  header->setSectionResizeMode(0, QHeaderView::Stretch);
+  header->setSectionResizeMode(0, header->isHidden() ? QHeaderView::Interactive : QHeaderView::Stretch);
+  StretchFirstColumnUnderHiddenHeader(view);
 }
 
 bool DataBrowser::AddItems(uint32_t container, const std::vector<uint32_t>& ids, uint32_t sortProperty) {

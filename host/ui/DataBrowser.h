@@ -57,7 +57,7 @@ class DataBrowser {
   int AddColumn(uint32_t property, ColumnKind kind, const std::wstring& title, int width, bool rightAlignedHeader);
   void RemoveAllColumns();
   int ColumnCount() const;
-  // Widens the columns to show every item's whole text, lets the last column take the rest of
+  // Widens the columns to show every item's whole text, lets the first column take the rest of
   // the view, and asks the layout for a view that wide (with room for a vertical scroll bar);
   // and no wider, when it is not to grow with its window.
   void FitWidthToItems(bool grows = true);

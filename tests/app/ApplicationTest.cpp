@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 
@@ -158,6 +159,74 @@ TEST_F(ApplicationTest, AWholeRunFromStartToQuit) {
   const std::string file = ReadFile(scratch_.PreferencesFile());
   EXPECT_NE(file.find("140"), std::string::npos) << file;
   EXPECT_NE(file.find("app_path"), std::string::npos);
+}
+
+// A terminating signal while the project has unsaved changes and the Preferences dialog is
+// open: the program ends without a question, its file keeps what was saved, the standard error
+// names the document whose changes were given up, and the window's place is written.
+TEST_F(ApplicationTest, ASignalEndsTheRunWithoutAQuestion) {
+  const WideString path = Utf8ToWide(scratch_.Path("unsaved.plw"));
+  {
+    PreloaderData project;
+    project.SetPercent(55);
+    ASSERT_TRUE(SaveProjectFile(path, project));
+  }
+  const std::string saved = ReadFile(WideToUtf8(path));
+  Application& app = Application::Instance();
+  app.SetStartDocuments({path});
+  ASSERT_TRUE(app.InitToolbox());
+  ASSERT_TRUE(AppInit());
+  AppPreferences::Instance().checkForUpdates = false;
+  bool dialogEnded = false;
+  apptest::Soon(
+      [&] {
+        MainWindow* window = app.Handler().GetMainWindow();
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(window->GetProject().SetPercent(56));
+        window->RefreshPages();
+        ASSERT_TRUE(window->IsModified());
+        window->MoveTo(150, 110);
+        apptest::Soon([] { std::raise(SIGTERM); }, 300);
+        window->ShowPreferences();
+        dialogEnded = true;
+      },
+      1000);
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(AppRun());
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(dialogEnded);
+  EXPECT_TRUE(scratch_.Alerts().empty()) << "a question was asked";
+  EXPECT_EQ(ReadFile(WideToUtf8(path)), saved);
+  EXPECT_NE(said.find("unsaved.plw"), std::string::npos) << said;
+  EXPECT_TRUE(AppExit());
+  const std::string file = ReadFile(scratch_.PreferencesFile());
+  EXPECT_NE(file.find("150"), std::string::npos) << file;
+  EXPECT_NE(file.find("unsaved.plw"), std::string::npos) << "the recent project" << file;
+}
+
+// A terminating signal while the program starts (here during its check of the media
+// libraries, before the window exists): the start goes on to its window, the run then ends
+// without an event loop or a question, and the exit writes the preferences.
+TEST_F(ApplicationTest, ASignalDuringTheStartEndsTheRunOnceTheWindowIsThere) {
+  const WideString path = Utf8ToWide(scratch_.Path("start.plw"));
+  {
+    PreloaderData project;
+    ASSERT_TRUE(SaveProjectFile(path, project));
+  }
+  Application& app = Application::Instance();
+  app.SetStartDocuments({path});
+  ASSERT_TRUE(app.InitToolbox());
+  ASSERT_TRUE(AppInit());
+  AppPreferences::Instance().checkForUpdates = false;
+  SetMediaLibraryCheck([] { return std::raise(SIGTERM) == 0; });
+  EXPECT_TRUE(AppRun());
+  EXPECT_EQ(g_exitCode, -1);
+  EXPECT_TRUE(app.Handler().Terminated());
+  EXPECT_TRUE(scratch_.Alerts().empty());
+  EXPECT_TRUE(AppExit());
+  const std::string file = ReadFile(scratch_.PreferencesFile());
+  EXPECT_NE(file.find("main_window_x"), std::string::npos) << file;
+  EXPECT_NE(file.find("start.plw"), std::string::npos) << "the recent project" << file;
 }
 
 // With the update check switched off no request reaches the server.

@@ -1,9 +1,12 @@
 // The program on a real X server with a window manager, driven by keys as a person drives it:
 // it quits with the palette and a playing display preview open, ending with status 0 and its
-// settings written; a value typed and never confirmed survives Quit > Save; and a second start
-// while a dialog is open changes nothing under the dialog. The Display page's preview plays in
-// Qt WebEngine, so these tests count as tests that start a player.
+// settings written, and a terminating signal ends it so whatever is open, asking nothing; a
+// value typed and never confirmed survives Quit > Save; undo and redo across pages take one
+// step at a time with a row selected; and a second start while a dialog is open changes
+// nothing under the dialog. The Display page's preview plays in Qt WebEngine, so these tests
+// count as tests that start a player.
 #include <dirent.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -20,6 +23,9 @@
 #include "preloader/Messages.h"
 #include "preloader/PreloaderData.h"
 #include "preloader/ProjectDocument.h"
+#include "swf/ControlTags.h"
+#include "swf/DisplayListTags.h"
+#include "swf/SwfFileWriter.h"
 #include "tests/support/XSession.h"
 
 namespace {
@@ -93,6 +99,22 @@ class DesktopPlayerTest : public ::testing::Test {
     EXPECT_TRUE(SaveProjectFile(Utf8ToWide(path), project, nullptr));
     return path;
   }
+  // A project whose display is the shipped library's first animation; empty when it could not
+  // be made.
+  std::string WriteProjectWithDisplay(const std::string& name) {
+    const std::string project = WriteProject(name, 20);
+    std::string text = ReadFile(project);
+    const std::string none = "<display enable=\"false\" />";
+    const size_t at = text.find(none);
+    EXPECT_NE(at, std::string::npos) << text;
+    if (at == std::string::npos) return std::string();
+    text.replace(at, none.size(),
+                 "<display enable=\"true\" name=\"Orbit\" filename=\"orbit.swf\" width=\"64\" height=\"64\" "
+                 "x=\"118\" y=\"68\" halign=\"center\" valign=\"center\" align_to_doc=\"true\" "
+                 "rotate_type=\"normal\" skew0=\"0\" skew1=\"0\" fg_color=\"14254635\" bg_color=\"14538964\" />");
+    std::ofstream(project, std::ios::trunc) << text;
+    return project;
+  }
   // Starts the program and waits for its main window with the title; its window id.
   std::string StartProgram(const std::vector<std::string>& args, const std::string& title, pid_t& pid) {
     std::vector<std::string> argv{kProgram};
@@ -142,16 +164,8 @@ class DesktopPlayerTest : public ::testing::Test {
 // program with status 0, and the settings file holds the window's place, the palette and the
 // recent project.
 TEST_F(DesktopPlayerTest, QuitWithThePaletteAndADisplayOpenEndsAndWritesTheSettings) {
-  const std::string project = WriteProject("with-display.plw", 20);
-  // The shipped library's first animation as the project's display.
-  std::string text = ReadFile(project);
-  const size_t at = text.find("<display enable=\"false\" />");
-  ASSERT_NE(at, std::string::npos) << text;
-  text.replace(at, std::string("<display enable=\"false\" />").size(),
-               "<display enable=\"true\" name=\"Orbit\" filename=\"orbit.swf\" width=\"64\" height=\"64\" "
-               "x=\"118\" y=\"68\" halign=\"center\" valign=\"center\" align_to_doc=\"true\" "
-               "rotate_type=\"normal\" skew0=\"0\" skew1=\"0\" fg_color=\"14254635\" bg_color=\"14538964\" />");
-  std::ofstream(project, std::ios::trunc) << text;
+  const std::string project = WriteProjectWithDisplay("with-display.plw");
+  ASSERT_FALSE(project.empty());
   pid_t pid = -1;
   const std::string main = StartProgram({project}, "^Plenwick: .*with-display.plw$", pid);
   ASSERT_FALSE(main.empty());
@@ -166,6 +180,52 @@ TEST_F(DesktopPlayerTest, QuitWithThePaletteAndADisplayOpenEndsAndWritesTheSetti
   EXPECT_NE(settings.find("main_window_x"), std::string::npos) << settings;
   EXPECT_NE(settings.find("with-display.plw"), std::string::npos) << settings;
   EXPECT_NE(settings.find("key=\"preloaders_window_visible\" value=\"true\""), std::string::npos) << settings;
+}
+
+// A terminating signal ends the program whatever is open, with status 0 and without a
+// question: a changed project with the palette and a playing display preview, the close
+// question of a Quit, the full preview. The project's file keeps what was saved, and the
+// settings (the window's place, the recent project) are written.
+TEST_F(DesktopPlayerTest, ASignalEndsTheProgramWhateverIsOpen) {
+  enum Open { kDisplayPreview, kCloseQuestion, kFullPreview };
+  const struct {
+    Open open;
+    const char* name;
+  } cases[] = {{kDisplayPreview, "signal-display.plw"},
+               {kCloseQuestion, "signal-question.plw"},
+               {kFullPreview, "signal-preview.plw"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string project = WriteProjectWithDisplay(c.name);
+    ASSERT_FALSE(project.empty());
+    const std::string saved = ReadFile(project);
+    pid_t pid = -1;
+    const std::string main = StartProgram({project}, std::string("^Plenwick: .*") + c.name, pid);
+    ASSERT_FALSE(main.empty());
+    ASSERT_TRUE(XSession::WaitUntil([&] { return HasChildNamed(pid, "QtWebEngine"); }, kLong))
+        << "the display's preview did not start";
+    // A new stage width, confirmed: the project differs from its file.
+    ASSERT_TRUE(session_->Focus(main));
+    ASSERT_TRUE(session_->Keys({"alt+g", "ctrl+a"}));
+    ASSERT_TRUE(session_->Type("333"));
+    ASSERT_TRUE(session_->Keys({"Tab"}));
+    EXPECT_TRUE(XSession::WaitUntil([&] { return WindowName(main).find('*') != std::string::npos; }, 10))
+        << "the title does not mark the change: " << WindowName(main);
+    if (c.open == kCloseQuestion) {
+      ASSERT_TRUE(session_->Keys({"ctrl+q"}));
+      ASSERT_FALSE(WaitForDialogOver({main}).empty()) << "Quit did not ask";
+    } else if (c.open == kFullPreview) {
+      ASSERT_TRUE(session_->Keys({"ctrl+p"}));
+      ASSERT_FALSE(session_->WaitForWindow("^Plenwick Preview", kLong).empty()) << "no preview window";
+    }
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    EXPECT_EQ(session_->WaitForExit(pid, kLong), 0);
+    EXPECT_EQ(ReadFile(project), saved) << "the project was written without being asked";
+    const std::string settings = ReadFile(Settings());
+    EXPECT_NE(settings.find("main_window_x"), std::string::npos) << settings;
+    EXPECT_NE(settings.find(c.name), std::string::npos) << settings;
+    EXPECT_TRUE(session_->WaitUntilNoWindow("^Plenwick", 30)) << "a window of the program stayed";
+  }
 }
 
 // A target typed into the Document page and never confirmed: Quit asks, Save writes it into
@@ -267,6 +327,78 @@ TEST_F(DesktopPlayerTest, KeysAloneChangePagesTypeIntoFieldsAndSave) {
   EXPECT_EQ(saved.GetLoadMessage(0)->GetText(), L"typed by keys");
   EXPECT_EQ(saved.GetTargetUrl(), L"");
   session_->Screenshot(session_->Path("keys.png"));
+  ASSERT_TRUE(session_->Focus(main));
+  session_->Keys({"ctrl+q"});
+  EXPECT_EQ(session_->WaitForExit(pid, kLong), 0);
+}
+
+// With a hand-placed load message selected on the Message page, a stage width typed on the
+// Document page and the stage that Read Again takes from the target are one undo step each:
+// Undo and Redo, pressed on the Document page, give back each stage in turn, and the message
+// keeps its place throughout. What the window holds is read from the file Ctrl+S saves.
+TEST_F(DesktopPlayerTest, UndoAcrossPagesWithAMessageSelectedTakesOneStepAtATime) {
+  const std::string target = session_->Path("target.swf");
+  {
+    SwfFileWriter writer;
+    writer.SetMovieParameters(480 * 20, 360 * 20, 12.0f, 6);
+    ASSERT_TRUE(writer.Open(Utf8ToWide(target), true));
+    writer.AddTag(std::make_unique<ShowFrameTag>());
+    writer.AddTag(std::make_unique<EndTag>());
+    ASSERT_NE(writer.Close(), 0u);
+  }
+  PreloaderData made;
+  ASSERT_TRUE(made.SetTargetUrl(Utf8ToWide(target)));
+  ASSERT_TRUE(made.SetTargetSize(300, 200));
+  auto* message = new LoadMessage;
+  message->SetText(L"placed by hand");
+  message->SetAlignToDoc(false);
+  ASSERT_TRUE(message->SetX(17));
+  ASSERT_TRUE(message->SetY(23));
+  made.InsertLoadMessage(message, 0);
+  const std::string project = session_->Path("undo.plw");
+  ASSERT_TRUE(SaveProjectFile(Utf8ToWide(project), made, nullptr));
+
+  pid_t pid = -1;
+  const std::string main = StartProgram({project}, "^Plenwick: .*undo.plw", pid);
+  ASSERT_FALSE(main.empty());
+  ASSERT_TRUE(session_->Focus(main));
+  // The message chosen in the Message page's list, then back to the Document page.
+  ASSERT_TRUE(session_->Keys({"ctrl+Tab", "ctrl+Tab", "ctrl+Tab", "space", "ctrl+Prior", "ctrl+Prior", "ctrl+Prior"}));
+  // The stage's width by its letter; then Read Again, just before the Target field.
+  ASSERT_TRUE(session_->Keys({"alt+g", "ctrl+a"}));
+  ASSERT_TRUE(session_->Type("333"));
+  ASSERT_TRUE(session_->Keys({"Tab", "alt+t", "shift+Tab", "space"}));
+
+  // Saves and waits for the file to hold the stage; the message is checked as well.
+  auto savedStage = [&](int width, int height) {
+    session_->Keys({"ctrl+s"});
+    PreloaderData saved;
+    const bool came = XSession::WaitUntil(
+        [&] {
+          return OpenProjectFile(Utf8ToWide(project), saved, nullptr) && saved.GetTargetWidth() == width &&
+                 saved.GetTargetHeight() == height;
+        },
+        20);
+    EXPECT_TRUE(came) << "not " << width << "x" << height << ":\n" << ReadFile(project);
+    if (came && saved.GetLoadMessageCount() == 1) {
+      const LoadMessage* m = saved.GetLoadMessage(0);
+      EXPECT_FALSE(m->GetAlignToDoc());
+      EXPECT_EQ(m->GetX(), 17);
+      EXPECT_EQ(m->GetY(), 23);
+    }
+    return came;
+  };
+  ASSERT_TRUE(savedStage(480, 360)) << "Read Again did not take the target's stage";
+  const struct {
+    const char* key;
+    int width, height;
+  } steps[] = {{"ctrl+z", 333, 200}, {"ctrl+z", 300, 200}, {"ctrl+z", 300, 200},
+               {"ctrl+y", 333, 200}, {"ctrl+y", 480, 360}, {"ctrl+y", 480, 360}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(testing::Message() << step.key << " to " << step.width << "x" << step.height);
+    ASSERT_TRUE(session_->Keys({step.key}));
+    savedStage(step.width, step.height);
+  }
   ASSERT_TRUE(session_->Focus(main));
   session_->Keys({"ctrl+q"});
   EXPECT_EQ(session_->WaitForExit(pid, kLong), 0);

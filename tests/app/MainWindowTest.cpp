@@ -18,16 +18,21 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeView>
 
 #include "host/ui/DataBrowser.h"
 #include "platform/FileSystem.h"
 #include "platform/HelpBook.h"
 #include "platform/Processes.h"
+#include "preloader/ImportItem.h"
+#include "preloader/Messages.h"
 #include "preloader/PreloaderDisplay.h"
+#include "preloader/ProjectDocument.h"
 #include "tests/app/MainWindowTestSupport.h"
 #include "ui/MessageFormat.h"
 
@@ -821,6 +826,73 @@ TEST_F(MainWindowTest, TheTargetAndTheLastBuildAsTheyAre) {
   EXPECT_EQ(scratch_.Alerts()[0].icon, host::ui::AlertIcon::kCaution);
   EXPECT_NE(scratch_.Alerts()[0].detail.find(WPath("target.swf")), std::wstring::npos);
   EXPECT_EQ(label("sPsz"), "N/A");
+}
+
+// A project saved with a row selected in each list opens with those rows shown: each page
+// edits its selected element, the project counts as unchanged, and saving it again writes the
+// same file.
+TEST_F(MainWindowTest, AReopenedProjectShowsItsSelectedRows) {
+  WriteMovie(scratch_.Path("a.swf"), 100, 50, 12.0f);
+  WriteMovie(scratch_.Path("b.swf"), 120, 60, 12.0f);
+  {
+    PreloaderData made;
+    for (const wchar_t* text : {L"first %percent%", L"second %percent%", L"third %percent%"}) {
+      auto* progress = new ProgressMessage;
+      progress->SetText(text);
+      made.InsertProgressMessage(progress, made.GetProgressMessageCount());
+    }
+    for (const wchar_t* text : {L"one", L"two", L"three"}) {
+      auto* message = new LoadMessage;
+      message->SetText(text);
+      made.InsertLoadMessage(message, made.GetLoadMessageCount());
+    }
+    for (const char* name : {"a.swf", "b.swf"}) {
+      auto* item = new ImportItem;
+      item->SetPath(WPath(name));
+      made.InsertImport(item, made.GetImportCount());
+    }
+    made.SelectProgressMessage(2);
+    made.SelectLoadMessage(1);
+    made.SelectImport(1);
+    ASSERT_TRUE(SaveProjectFile(WPath("selected.plw"), made));
+  }
+  const std::string saved = ReadFile(scratch_.Path("selected.plw"));
+  window_->Show(true);
+  ASSERT_TRUE(window_->OpenDocument(WPath("selected.plw")));
+  const struct {
+    const char list[5];
+    int pane;
+    int row;
+    const char field[5];
+    std::string shows;
+  } pages[] = {{"lPrg", 1002, 2, "ePfm", "third %percent%"},
+               {"lMsg", 1003, 1, "eTxt", "two"},
+               {"lImp", 1004, 1, "ePth", scratch_.Path("b.swf")}};
+  auto* tabs = qobject_cast<QTabBar*>(apptest::WidgetOf(window_->GetWindowRef(), "tbPl", 0));
+  ASSERT_NE(tabs, nullptr);
+  for (const auto& page : pages) {
+    SCOPED_TRACE(page.list);
+    tabs->setCurrentIndex(page.pane - 1000);
+    QApplication::processEvents();
+    auto* view = qobject_cast<QTreeView*>(apptest::WidgetOf(window_->GetWindowRef(), page.list, page.pane));
+    ASSERT_NE(view, nullptr);
+    const QModelIndexList rows = view->selectionModel()->selectedRows();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.front().row(), page.row);
+    QWidget* field = apptest::WidgetOf(window_->GetWindowRef(), page.field, page.pane);
+    ASSERT_NE(field, nullptr);
+    EXPECT_TRUE(field->isEnabled());
+    auto* line = qobject_cast<QLineEdit*>(field);
+    auto* text = qobject_cast<QPlainTextEdit*>(field);
+    EXPECT_EQ((line != nullptr   ? line->text()
+               : text != nullptr ? text->toPlainText()
+                                 : QString())
+                  .toStdString(),
+              page.shows);
+  }
+  EXPECT_FALSE(window_->IsModified());
+  ASSERT_TRUE(Command("save"));
+  EXPECT_EQ(ReadFile(scratch_.Path("selected.plw")), saved);
 }
 
 }  // namespace

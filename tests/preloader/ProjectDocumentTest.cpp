@@ -190,8 +190,9 @@ void ExpectRoundTrip() {
   AddDisplay(copy, kOddDisplayName, L"/lib/My \"bar\" & <x>.swf");
   ASSERT_TRUE(OpenProjectFile(dir.Path("all.plw"), copy));
   EXPECT_EQ(Describe(copy, false), Describe(original, false));
-  EXPECT_EQ(copy.GetLoadMessageSelection(), -1) << "opening a file takes no selection";
-  EXPECT_EQ(copy.GetImportSelection(), -1);
+  EXPECT_EQ(copy.GetProgressMessageSelection(), original.GetProgressMessageSelection());
+  EXPECT_EQ(copy.GetLoadMessageSelection(), original.GetLoadMessageSelection());
+  EXPECT_EQ(copy.GetImportSelection(), original.GetImportSelection());
 
   // The undo snapshot keeps the selections too.
   ASSERT_TRUE(WriteProjectSnapshot(dir.Path("undo"), original));
@@ -515,19 +516,52 @@ TEST(ProjectDocument, OlderTextAndFontFormsOfMessages) {
   EXPECT_EQ(tooLong.GetFont().GetSize(), 12) << "a record longer than 28 bytes is ignored";
 }
 
-TEST(ProjectDocument, SelectionsComeBackFromSnapshotsOnly) {
+// A file's selection is taken when it names an element of its list and is none otherwise;
+// a snapshot keeps it as it was stored.
+TEST(ProjectDocument, SelectionsNamingAnElementComeBackFromFiles) {
   ScratchDir dir;
-  const std::string element =
-      "<preloader_data >\n<load_messages selection=\"7\" >\n<load_message txt=\"a\" />\n<load_message txt=\"b\" "
-      "/>\n</load_messages>\n</preloader_data>\n";
-  WriteText(dir.Native("p.plw"), FileWith(element));
-  WriteText(dir.Native("undo"), "<xml version=\"1.0\" encoding=\"UTF-8\">\n" + element + "\n</xml>\n");
-  PreloaderData opened, undone;
-  ASSERT_TRUE(OpenProjectFile(dir.Path("p.plw"), opened));
-  ASSERT_TRUE(ReadProjectSnapshot(dir.Path("undo"), undone));
-  EXPECT_EQ(opened.GetLoadMessageSelection(), -1);
-  EXPECT_EQ(undone.GetLoadMessageSelection(), 7) << "stored unchecked";
-  EXPECT_TRUE(PreloaderData::KeepSelectionsOnRead);
+  const struct {
+    const char* stored;
+    int opened;
+  } cases[] = {{"1", 1}, {"0", 0}, {"2", -1}, {"7", -1}, {"-1", -1}, {"-5", -1}, {nullptr, -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored != nullptr ? c.stored : "none");
+    const std::string selection = c.stored != nullptr ? std::string(" selection=\"") + c.stored + "\"" : "";
+    const std::string element = "<preloader_data >\n<load_messages" + selection +
+                                " >\n<load_message txt=\"a\" />\n<load_message txt=\"b\" "
+                                "/>\n</load_messages>\n<imports" +
+                                selection +
+                                " >\n<imports src=\"/x.swf\" />\n<imports src=\"/y.swf\" />\n</imports>\n"
+                                "<progress_messages" +
+                                selection +
+                                " >\n<progress_message txt=\"1\" />\n<progress_message txt=\"2\" />\n"
+                                "</progress_messages>\n</preloader_data>\n";
+    WriteText(dir.Native("p.plw"), FileWith(element));
+    WriteText(dir.Native("undo"), "<xml version=\"1.0\" encoding=\"UTF-8\">\n" + element + "\n</xml>\n");
+    PreloaderData opened, undone;
+    // A project that had rows selected before the file was read.
+    for (PreloaderData* p : {&opened, &undone}) {
+      p->InsertLoadMessage(new LoadMessage, 0);
+      p->SelectLoadMessage(0);
+    }
+    ASSERT_TRUE(OpenProjectFile(dir.Path("p.plw"), opened));
+    ASSERT_TRUE(ReadProjectSnapshot(dir.Path("undo"), undone));
+    ASSERT_EQ(opened.GetLoadMessageCount(), 2);
+    ASSERT_EQ(opened.GetImportCount(), 2);
+    ASSERT_EQ(opened.GetProgressMessageCount(), 2);
+    EXPECT_EQ(opened.GetLoadMessageSelection(), c.opened);
+    EXPECT_EQ(opened.GetImportSelection(), c.opened);
+    EXPECT_EQ(opened.GetProgressMessageSelection(), c.opened);
+    const int stored = c.stored != nullptr ? std::stoi(c.stored) : -1;
+    EXPECT_EQ(undone.GetLoadMessageSelection(), stored) << "stored unchecked";
+    // Saved again, a file keeps the selection it had when it named an element.
+    if (c.opened >= 0) {
+      ASSERT_TRUE(SaveProjectFile(dir.Path("again.plw"), opened));
+      EXPECT_NE(ReadText(dir.Native("again.plw")).find("<load_messages selection=\"" + std::string(c.stored) + "\""),
+                std::string::npos)
+          << ReadText(dir.Native("again.plw"));
+    }
+  }
 }
 
 TEST(ProjectDocument, FirstProjectRootAndLastProjectElementDecide) {
@@ -590,7 +624,6 @@ TEST(ProjectDocument, UnreadableOrMalformedFilesLeaveTheProjectAsItWas) {
   EXPECT_FALSE(OpenProjectFile(dir.Path("missing.plw"), p));
   EXPECT_FALSE(OpenProjectFile(Utf8ToWide(dir.Native("")), p)) << "a folder";
   EXPECT_EQ(Describe(p), before);
-  EXPECT_TRUE(PreloaderData::KeepSelectionsOnRead);
 }
 
 TEST(ProjectDocument, FailedSaveReportsAndKeepsThePreviousFile) {

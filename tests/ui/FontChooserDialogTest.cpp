@@ -3,9 +3,11 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <QTreeView>
 #include <vector>
@@ -203,6 +205,47 @@ TEST_F(FontChooserTest, ShowsTheFontItIsGivenAndFollowsTheSelection) {
     EXPECT_EQ(onlyRegular, QStringList{"Regular"});
     EXPECT_EQ(sample, QStringLiteral("DejaVu Math TeX Gyre"));
     EXPECT_TRUE(font.Equals(c.font));
+  }
+}
+
+// The three lists show their rows without a horizontal scroll bar, at the size the chooser
+// opens with and at its smallest; the family and typeface fields above them are read-only
+// text, not greyed-out controls.
+TEST_F(FontChooserTest, ListsFitTheirWidthAndTheNameFieldsAreReadOnlyText) {
+  for (const bool smallest : {false, true}) {
+    SCOPED_TRACE(smallest ? "smallest" : "as opened");
+    PlatformFont font = MakeFont(L"DejaVu Sans", 0, 12);
+    std::vector<std::string> barred;
+    std::vector<std::string> fields;
+    WhenChooserShown([&](host::ui::Window* w) {
+      if (smallest) {
+        w->Resize(1, 1);
+        w->FlushBoundsChange();
+      }
+      QApplication::processEvents();
+      const char lists[][5] = {"lFnt", "lStl", "lSiz"}, names[][5] = {"eFnt", "eStl"};
+      for (const auto& sig : lists) {
+        QTreeView* view = List(w, sig);
+        if (view == nullptr || view->horizontalScrollBar()->isVisible() ||
+            view->header()->length() > view->viewport()->width())
+          barred.push_back(sig);
+      }
+      for (const auto& sig : names) {
+        auto* edit = qobject_cast<QLineEdit*>(WidgetOf(w, sig, 0));
+        if (edit == nullptr) {
+          fields.push_back(std::string(sig) + " missing");
+          continue;
+        }
+        if (!edit->isEnabled()) fields.push_back(std::string(sig) + " disabled");
+        if (!edit->isReadOnly()) fields.push_back(std::string(sig) + " editable");
+        if (edit->text().isEmpty()) fields.push_back(std::string(sig) + " empty");
+      }
+      Click(w, "not!");
+    });
+    FontChooserDialog chooser;
+    EXPECT_EQ(uint32_t(chooser.Run(font, nullptr, nullptr)), kCancel);
+    EXPECT_TRUE(barred.empty()) << "with a horizontal scroll bar: " << testing::PrintToString(barred);
+    EXPECT_TRUE(fields.empty()) << testing::PrintToString(fields);
   }
 }
 
