@@ -18,6 +18,7 @@
 #include "swf/ControlTags.h"
 #include "swf/SwfHeader.h"
 #include "swf/SwfReader.h"
+#include "swf/Twips.h"
 #include "ui/EditTextField.h"
 #include "ui/FileDialog.h"
 #include "ui/MessageBox.h"
@@ -496,8 +497,8 @@ bool DocumentPage::ReadTargetInfo(const WideString& path, bool apply) {
   targetVersion_.SetInt(header.version, true);
   const WideString absolute = MakeAbsolutePath(path);
   target_.SetText(absolute, true);
-  const int32_t width = header.GetFrameWidth() / 20;
-  const int32_t height = header.GetFrameHeight() / 20;
+  const int32_t width = TwipsToPixels(header.GetFrameWidth());
+  const int32_t height = TwipsToPixels(header.GetFrameHeight());
   targetWidth_.SetInt(width, true);
   targetHeight_.SetInt(height, true);
   const float rate = header.frameRate;
@@ -506,8 +507,8 @@ bool DocumentPage::ReadTargetInfo(const WideString& path, bool apply) {
 
   // The movie becomes the target with its stage.
   project_.SetTargetUrl(absolute);
-  project_.SetTargetOriginX(-(header.frameSize.xmin / 20));
-  project_.SetTargetOriginY(-(header.frameSize.ymin / 20));
+  project_.SetTargetOriginX(-TwipsToPixels(header.frameSize.xmin));
+  project_.SetTargetOriginY(-TwipsToPixels(header.frameSize.ymin));
   width_.SetInt(width, true);
   height_.SetInt(height, true);
   {

@@ -13,11 +13,12 @@
 #include "swf/Shape.h"
 #include "swf/ShapeStyles.h"
 #include "swf/SwfFileWriter.h"
+#include "swf/Twips.h"
 
 namespace preloaders {
 namespace {
 
-int32_t Twips(double pixels) { return static_cast<int32_t>(std::lround(pixels * 20.0)); }
+int32_t Twips(double pixels) { return static_cast<int32_t>(std::lround(pixels * kTwipsPerPixel)); }
 
 // Shape records go to the shape through this one function.
 template <typename Record>
@@ -266,7 +267,7 @@ void LibraryMovie::PlaceAtCentre(uint16_t id, const std::wstring& name) {
 
 bool LibraryMovie::Write(const std::string& path, std::string& why) {
   SwfFileWriter writer;
-  writer.SetMovieParameters(width_ * 20, height_ * 20, 24.0f, 6);
+  writer.SetMovieParameters(PixelsToTwips(width_), PixelsToTwips(height_), 24.0f, 6);
   if (!writer.Open(Utf8ToWide(path), true)) {
     why = "cannot write " + path;
     return false;
