@@ -520,7 +520,7 @@ int64_t CodeGenerator::SizeNodeRecords(const SyntaxNode& node, GenList& list, si
 }
 
 void CodeGenerator::PopWhenStatement(const SyntaxNode& node, GenList& list) {
-  if (node.GetStatementFlag()) AppendAction(list, GenCode::Pop);
+  if (node.GetStatementFlag()) AppendAction(list, kActionPop);
 }
 
 // --- entry -----------------------------------------------------------------------------------

@@ -28,7 +28,7 @@ bool GenerationContext::NameStackContains(std::string_view name) const {
 GenActionPtr GenerationContext::NewConstantPool() const { return std::make_unique<GenConstantPool>(pool_); }
 
 void AppendPushValue(GenList& list, GenPushValuePtr value) {
-  if (!list.empty() && list.back()->Code() == GenCode::Push && !list.back()->sealed) {
+  if (!list.empty() && list.back()->Code() == kActionPush && !list.back()->sealed) {
     auto& push = static_cast<GenPush&>(*list.back());
     // A push whose payload would pass its 16-bit length goes on in a new push; the values
     // reach the stack in the same order either way.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "swf/ActionBranch.h"
+#include "swf/ActionCodes.h"
 #include "swf/ActionConstantPool.h"
 #include "swf/ActionGeneric.h"
 #include "swf/ActionPush.h"
@@ -125,12 +126,12 @@ std::unique_ptr<ActionListingLine> ListAction(const ActionRecord& action) {
   }
   // Lines without fields depend on the code alone.
   switch (code) {
-    case 0x8D: return Line(action, L"\tWaitForFrame2");
-    case 0x94: return Line(action, L"\tWith");
-    case 0x99: return Line(action, L"\tBranch");
-    case 0x9A: return Line(action, L"\tGetURL2");
-    case 0x9D: return Line(action, L"\tBranchIfTrue");
-    case 0x9F: return Line(action, L"\tGotoFrame2");
+    case kActionWaitForFrame2: return Line(action, L"\tWaitForFrame2");
+    case kActionWith: return Line(action, L"\tWith");
+    case kActionJump: return Line(action, L"\tBranch");
+    case kActionGetUrl2: return Line(action, L"\tGetURL2");
+    case kActionIf: return Line(action, L"\tBranchIfTrue");
+    case kActionGotoFrame2: return Line(action, L"\tGotoFrame2");
     default: break;
   }
   // The others need the fields of their class: an action read from a movie and
@@ -187,7 +188,7 @@ std::unique_ptr<ActionListingLine> ListAction(const ActionRecord& action) {
       return Line(action, L"\tDefineFunction " + FunctionText(a.name, a.parameters));
     }
     case ActionKind::Generic: {
-      if (code != 0x9B) return nullptr;
+      if (code != kActionDefineFunction) return nullptr;
       const auto& a = static_cast<const ActionGeneric&>(action);
       WideString name;
       std::vector<WideString> parameters;

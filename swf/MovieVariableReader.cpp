@@ -3,6 +3,8 @@
 #include <charconv>
 #include <utility>
 
+#include "platform/TextConversions.h"
+#include "swf/ActionCodes.h"
 #include "swf/ActionConstantPool.h"
 #include "swf/ActionPush.h"
 #include "swf/DoActionTag.h"
@@ -13,7 +15,6 @@
 namespace {
 
 constexpr int kDoActionCode = 12;
-constexpr uint8_t kSetVariableCode = 0x1D;
 
 // The name as it is compared: up to a NUL character, A to Z as a to z. Nothing else is
 // folded, so the result never depends on the user's locale.
@@ -85,7 +86,7 @@ bool MovieVariableReader::ReadFile(const WideString& path, int extraFrames) {
 bool MovieVariableReader::ScanActions(DoActionTag& tag) {
   for (const std::unique_ptr<ActionRecord>& action : tag.Actions()) {
     // The script runs to its first End; what follows it runs only when jumped to.
-    if (action->Kind() == ActionKind::Generic && action->ActionCode() == 0) break;
+    if (action->Kind() == ActionKind::Generic && action->ActionCode() == kActionEnd) break;
     switch (action->Kind()) {
       case ActionKind::Push: {
         for (const PushValue& value : static_cast<const ActionPush&>(*action).values) {
@@ -113,10 +114,10 @@ bool MovieVariableReader::ScanActions(DoActionTag& tag) {
       }
       case ActionKind::ConstantPool: pool_ = static_cast<ActionConstantPool&>(*action).TakeStrings(); break;
       default:
-        if (action->ActionCode() == 0x88) {
+        if (action->ActionCode() == kActionConstantPool) {
           // A pool whose bytes do not fit its layout: later references find no strings.
           pool_.clear();
-        } else if (action->ActionCode() == kSetVariableCode) {
+        } else if (action->ActionCode() == kActionSetVariable) {
           WideString value;
           WideString name;
           const bool hasValue = PopText(value);
