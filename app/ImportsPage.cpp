@@ -44,9 +44,7 @@ int Percent(double scale) {
 int TruncatedPercent(double scale) { return static_cast<int>(scale * 100.0); }
 
 WideString SecondsText(int32_t milliseconds) {
-  wchar_t text[64];
-  std::swprintf(text, 64, L"%.2f", static_cast<double>(milliseconds) / 1000.0);
-  return EditTextField::LocalNumberText(text);
+  return EditTextField::LocalNumberText(FormatFixedDecimals(static_cast<double>(milliseconds) / 1000.0, 2));
 }
 
 int32_t ClampToInt(long long value) {

@@ -9,7 +9,6 @@
 #include "host/ui/Control.h"
 #include "host/ui/Event.h"
 #include "platform/TextConversions.h"
-#include "platform/WideTextBuffer.h"
 #include "preloader/Messages.h"
 #include "preloader/PreloaderData.h"
 #include "preloader/TextEffect.h"
@@ -31,13 +30,7 @@ const wchar_t* const kNewTexts[] = {L"Loading", L"Please Wait", L"Just a moment"
 
 // The longest text the list shows of a message.
 
-WideString Formatted(const wchar_t* format, double value) {
-  WideTextBuffer text;
-  if (!text.Format(format, value) || text.GetText() == nullptr) return {};
-  return WideString(text.GetText());
-}
-
-WideString OneDecimal(double value) { return EditTextField::LocalNumberText(Formatted(L"%.1f", value)); }
+WideString OneDecimal(double value) { return EditTextField::LocalNumberText(FormatFixedDecimals(value, 1)); }
 
 WideString Whole(int value) { return Utf8ToWide(std::to_string(value)); }
 

@@ -9,6 +9,7 @@
 #include "host/ui/Control.h"
 #include "host/ui/Event.h"
 #include "media/FontCollection.h"
+#include "platform/TextConversions.h"
 #include "preloader/PreloaderData.h"
 #include "preloader/ProjectTypes.h"
 #include "ui/EditTextField.h"
@@ -33,11 +34,7 @@ constexpr Placeholder kPlaceholders[] = {
 };
 
 // An angle as its fields show it.
-WideString AngleText(double degrees) {
-  wchar_t text[64];
-  std::swprintf(text, 64, L"%.1f", degrees);
-  return EditTextField::LocalNumberText(text);
-}
+WideString AngleText(double degrees) { return EditTextField::LocalNumberText(FormatFixedDecimals(degrees, 1)); }
 
 FontSpec SpecOf(const PlatformFont& font) {
   FontSpec spec;

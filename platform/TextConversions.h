@@ -49,6 +49,10 @@ void FormatDecimalInt(int number, wchar_t* buffer);
 // past two digits when needed, so 6000000 gives "100:00.00"). Negative times count as 0. The
 // text is cut to fit size - 1 characters and always terminated (nothing for size 0).
 void FormatTimeCode(long long milliseconds, wchar_t* buffer, size_t size);
+// The number with a fixed count of decimals, as "%.*f" writes it in the C locale ("1.50",
+// "-0.3", "nan"): rounded on the exact binary value, a tie to the even digit. The count is held
+// to 0 to 17.
+WideString FormatFixedDecimals(double value, int decimals);
 
 // The text without leading and trailing white space; null gives "".
 WideString TrimWhitespace(const wchar_t* text);

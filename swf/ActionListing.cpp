@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/TextConversions.h"
 #include "swf/ActionBranch.h"
 #include "swf/ActionCodes.h"
 #include "swf/ActionConstantPool.h"
@@ -50,8 +51,8 @@ WideString Format(const wchar_t* format, ...) {
 WideString PushValueText(const PushValue& v) {
   switch (v.type) {
     case PushValue::kString: return L"\"" + v.text + L"\"";
-    case PushValue::kFloat: return Format(L"%.4f", static_cast<double>(v.Float()));
-    case PushValue::kDouble: return Format(L"%.4f", v.number);
+    case PushValue::kFloat: return FormatFixedDecimals(v.Float(), 4);
+    case PushValue::kDouble: return FormatFixedDecimals(v.number, 4);
     case PushValue::kNull: return L"NULL";
     case PushValue::kUndefined: return L"UNDEF";
     case PushValue::kRegister: return Format(L"reg: %d", static_cast<int>(v.bits));

@@ -28,18 +28,10 @@ std::wstring FoldName(const std::wstring& name) {
 
 WideString AsciiText(const char* begin, const char* end) { return WideString(std::wstring(begin, end)); }
 
-// "%d" and "%f" in the C locale.
+// "%d" in the C locale.
 WideString FormatInteger(int32_t value) {
   char buffer[16];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return AsciiText(buffer, result.ptr);
-}
-
-WideString FormatFixed(double value) {
-  // The largest double has 309 integer digits; sign, point and six decimals come on top.
-  char buffer[400];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
-  if (result.ec != std::errc()) return WideString();
   return AsciiText(buffer, result.ptr);
 }
 
@@ -93,8 +85,8 @@ bool MovieVariableReader::ScanActions(DoActionTag& tag) {
           bool pushed = true;
           switch (value.type) {
             case PushValue::kString: pushed = PushText(value.text); break;
-            case PushValue::kFloat: pushed = PushText(FormatFixed(value.Float())); break;
-            case PushValue::kDouble: pushed = PushText(FormatFixed(value.number)); break;
+            case PushValue::kFloat: pushed = PushText(FormatFixedDecimals(value.Float(), 6)); break;
+            case PushValue::kDouble: pushed = PushText(FormatFixedDecimals(value.number, 6)); break;
             case PushValue::kInteger: pushed = PushText(FormatInteger(value.Integer())); break;
             case PushValue::kBoolean: pushed = PushText(value.bits == 0 ? L"false" : L"true"); break;
             case PushValue::kNull: pushed = PushText(L"NULL"); break;
