@@ -81,7 +81,7 @@ void QuickTimeMovieWriter::Close() {
   if (!dataPath_.empty()) std::remove(dataPath_.c_str());
   dataPath_.clear();
   tracks_.clear();
-  videoTrack_ = -1;
+  videoTrack_.reset();
   frame_.clear();
   frame_.shrink_to_fit();
 }
@@ -113,12 +113,12 @@ bool QuickTimeMovieWriter::Create(const WideString& path, uint32_t width, uint32
 }
 
 bool QuickTimeMovieWriter::BeginVideoTrack() {
-  if (data_ == nullptr || videoTrack_ >= 0) return false;
+  if (data_ == nullptr || videoTrack_) return false;
   Track track;
   track.video = true;
   track.timeScale = timeScale_;
   tracks_.push_back(track);
-  videoTrack_ = static_cast<int>(tracks_.size()) - 1;
+  videoTrack_ = tracks_.size() - 1;
   frame_.assign(static_cast<size_t>(width_) * height_ * 4, 0);
   return true;
 }
@@ -137,7 +137,7 @@ bool QuickTimeMovieWriter::AppendSample(Track& track, const void* data, size_t s
 }
 
 bool QuickTimeMovieWriter::AddFrame(const uint8_t* rgba) {
-  if (videoTrack_ < 0 || rgba == nullptr) return false;
+  if (!videoTrack_ || rgba == nullptr) return false;
   const size_t pixels = static_cast<size_t>(width_) * height_;
   for (size_t i = 0; i < pixels; ++i) {
     const uint8_t* s = rgba + i * 4;
@@ -147,8 +147,7 @@ bool QuickTimeMovieWriter::AddFrame(const uint8_t* rgba) {
     d[2] = s[1];
     d[3] = s[2];
   }
-  if (!AppendSample(tracks_[static_cast<size_t>(videoTrack_)], frame_.data(), frame_.size(), frameDuration_))
-    return false;
+  if (!AppendSample(tracks_[*videoTrack_], frame_.data(), frame_.size(), frameDuration_)) return false;
   ++framesAdded_;
   return true;
 }
