@@ -5,6 +5,7 @@
 #include <cwchar>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "app/AppPreferences.h"
 #include "app/MainWindow.h"
@@ -445,7 +446,7 @@ void ImportsPage::AddImport() {
   auto item = std::make_unique<ImportItem>();
   item->SetPath(MakeAbsolutePath(reply.path));
   const bool image = item->GetSourceKind() == kImportSourceImage;
-  const int row = project_.InsertImport(item.release(), project_.GetImportCount());
+  const int row = project_.InsertImport(std::move(item), project_.GetImportCount());
   if (image) {
     AppPreferences& prefs = AppPreferences::Instance();
     uint8_t show = prefs.warnOnImportImages ? 1 : 0;

@@ -1,7 +1,9 @@
 #include "app/MessagePage.h"
 
 #include <cmath>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "app/AppPreferences.h"
 #include "app/MainWindow.h"
@@ -547,7 +549,7 @@ void MessagePage::AddMessage() {
     message->SetText(kNewTexts[textCounter_++]);
     message->SetFont(SpecOf(AppPreferences::Instance().defaultFont));
     message->AlignToDocument(project_.GetStage());
-    row = project_.InsertLoadMessage(message.release(), project_.GetLoadMessageCount());
+    row = project_.InsertLoadMessage(std::move(message), project_.GetLoadMessageCount());
     FillList();
   }
   SelectRow(row);

@@ -1,7 +1,9 @@
 #include "app/ProgressPage.h"
 
 #include <cwchar>
+#include <memory>
 #include <optional>
+#include <utility>
 
 #include "app/AppPreferences.h"
 #include "app/MainWindow.h"
@@ -314,11 +316,11 @@ void ProgressPage::AddMessage() {
   // Stored once: a refused value is told once, and the add goes on.
   StoreSelection();
   selection_ = nullptr;
-  auto* message = new ProgressMessage;
+  auto message = std::make_unique<ProgressMessage>();
   message->SetText(L"%percent%%");
   message->SetFont(SpecOf(AppPreferences::Instance().defaultFont));
   message->AlignToDocument(project_.GetStage());
-  const int row = project_.InsertProgressMessage(message, project_.GetProgressMessageCount());
+  const int row = project_.InsertProgressMessage(std::move(message), project_.GetProgressMessageCount());
   FillList();
   SelectRow(row);
   OnSelectionChanged(false);
