@@ -16,6 +16,8 @@ host::cf::Encoding GetTextFileEncoding() { return host::cf::Encoding::kUtf8; }
 
 const wchar_t* GetXmlEncodingName() { return L"UTF-8"; }
 
+void AppendUtf8Sequence(std::string& out, char32_t c) { host::text::AppendUtf8Sequence(out, c); }
+
 WideString NarrowToWide(const char* narrow) {
   return narrow == nullptr ? WideString() : NarrowToWide(std::string_view(narrow));
 }

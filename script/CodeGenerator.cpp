@@ -4,25 +4,14 @@
 
 #include <utility>
 
+#include "platform/TextConversions.h"
+
 namespace {
 
 using Kind = SyntaxNodeKind;
 
 bool IsScope(Kind kind) {
   return kind == Kind::Array || kind == Kind::Button || kind == Kind::MovieClip || kind == Kind::List;
-}
-
-void AppendUtf8(std::string& out, uint32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
 }
 
 int HexValue(char c) {
@@ -211,7 +200,7 @@ void CodeGenerator::DecodeStringLiteral(SyntaxNode& node) {
     if (code == 0) throw ScriptGenerateError("a string cannot hold the character 0");
     if (character && code > 0x7F) {
       if (context_.version >= 6) {
-        AppendUtf8(out, code);
+        AppendUtf8Sequence(out, code);
       } else if (code <= 0xFF) {
         out += static_cast<char>(code);
       } else {
