@@ -121,20 +121,7 @@ void CodeGenerator::GenerateExpression(SyntaxNode& node, GenList& list) {
       AppendPushString(list, text);
       AppendAction(list, kActionCallMethod);
       return;
-    case Kind::DefineVariable: {
-      if (node.GetChildCount() != 0) throw ScriptGenerateError("var needs a plain name");
-      const SyntaxNode* parent = node.GetParent();
-      bool target = parent && IsAssignment(parent->GetKind()) && parent->GetChild(0) == &node;
-      AppendPushString(list, text);
-      if (target) {
-        AppendAction(list, kActionDefineLocal);  // the assignment takes it back and stores
-      } else if (node.GetStatementFlag()) {
-        AppendAction(list, kActionDefineLocal2);  // declared without a value
-      } else {
-        throw ScriptGenerateError("var stands only at the start of a statement");
-      }
-      return;
-    }
+    case Kind::DefineVariable: GenerateVarDeclaration(node, list); return;
     case Kind::Value:
       GenerateMemberChain(node, list);
       PopWhenStatement(node, list);
@@ -151,29 +138,8 @@ void CodeGenerator::GenerateExpression(SyntaxNode& node, GenList& list) {
       AppendAction(list, kActionGetMember);
       return;
     case Kind::DefineArray:
-      GenerateChildren(node, list, true);
-      AppendPushNumber(list, static_cast<int32_t>(node.GetChildCount()));
-      AppendAction(list, kActionInitArray);
-      PopWhenStatement(node, list);
-      return;
-    case Kind::DefineObject:
-      GenerateChildren(node, list, false);
-      AppendPushNumber(list, static_cast<int32_t>(node.GetChildCount()));
-      AppendAction(list, kActionInitObject);
-      PopWhenStatement(node, list);
-      return;
-    case Kind::DefineAttribute: {
-      // A member named by a name is named by that name's text, never by a value read from it.
-      SyntaxNode& name = Child(node, 0);
-      if (name.GetKind() == Kind::Identifier) {
-        AppendPushString(list, name.GetText());
-      } else {
-        GenerateNode(name, list);
-        if (IsReadCode(LastCode(list)) && !list.back()->sealed) list.pop_back();
-      }
-      GenerateNode(Child(node, 1), list);
-      return;
-    }
+    case Kind::DefineObject: GenerateLiteralCollection(node, list); return;
+    case Kind::DefineAttribute: GenerateMemberDefinition(node, list); return;
     case Kind::Not:
     case Kind::BitNot:
     case Kind::UnaryPlus:
@@ -188,19 +154,55 @@ void CodeGenerator::GenerateExpression(SyntaxNode& node, GenList& list) {
     case Kind::PostDecrement: GenerateIncrement(node, list); return;
     default: break;
   }
-  if (IsAssignment(node.GetKind())) {
+  const Kind kind = node.GetKind();
+  if (IsAssignment(kind)) {
     GenerateAssignment(node, list);
     return;
   }
-  if (node.GetKind() >= Kind::Add && node.GetKind() <= Kind::LessEqual) {
-    GenerateBinary(node, list);
-    return;
-  }
-  if (node.GetKind() == Kind::InstanceOf) {
+  if ((kind >= Kind::Add && kind <= Kind::LessEqual) || kind == Kind::InstanceOf) {
     GenerateBinary(node, list);
     return;
   }
   throw ScriptGenerateError(std::string("cannot generate ") + SyntaxNodeKindName(node.GetKind()) + " here");
+}
+
+// A var declaration: with a value the assignment takes the name back and stores; without one
+// it stands alone as a statement.
+void CodeGenerator::GenerateVarDeclaration(SyntaxNode& node, GenList& list) {
+  if (node.GetChildCount() != 0) throw ScriptGenerateError("var needs a plain name");
+  const SyntaxNode* parent = node.GetParent();
+  bool target = parent && IsAssignment(parent->GetKind()) && parent->GetChild(0) == &node;
+  AppendPushString(list, node.GetText());
+  if (target) {
+    AppendAction(list, kActionDefineLocal);  // the assignment takes it back and stores
+  } else if (node.GetStatementFlag()) {
+    AppendAction(list, kActionDefineLocal2);  // declared without a value
+  } else {
+    throw ScriptGenerateError("var stands only at the start of a statement");
+  }
+}
+
+// One member of an object literal: its name, then its value.
+void CodeGenerator::GenerateMemberDefinition(SyntaxNode& node, GenList& list) {
+  // A member named by a name is named by that name's text, never by a value read from it.
+  SyntaxNode& name = Child(node, 0);
+  if (name.GetKind() == Kind::Identifier) {
+    AppendPushString(list, name.GetText());
+  } else {
+    GenerateNode(name, list);
+    if (IsReadCode(LastCode(list)) && !list.back()->sealed) list.pop_back();
+  }
+  GenerateNode(Child(node, 1), list);
+}
+
+// An array literal (its elements last to first) or an object literal (its members), then the
+// count and the action that builds it.
+void CodeGenerator::GenerateLiteralCollection(SyntaxNode& node, GenList& list) {
+  const bool array = node.GetKind() == Kind::DefineArray;
+  GenerateChildren(node, list, array);
+  AppendPushNumber(list, static_cast<int32_t>(node.GetChildCount()));
+  AppendAction(list, array ? kActionInitArray : kActionInitObject);
+  PopWhenStatement(node, list);
 }
 
 void CodeGenerator::GenerateNumber(const SyntaxNode& node, GenList& list, bool negate, bool unary) {

@@ -99,6 +99,27 @@ bool DecodeFunction(const std::vector<uint8_t>& p, WideString& name, std::vector
   return true;
 }
 
+// The pool's texts, numbered from 1: "1: a, 2: b".
+WideString PoolText(const ActionConstantPool& pool) {
+  WideString list;
+  for (size_t i = 0; i < pool.Strings().size(); ++i) {
+    if (i) list += L", ";
+    list += Format(L"%d: ", static_cast<int>(i + 1));
+    list += pool.Strings()[i];
+  }
+  return list;
+}
+
+// The pushed values, comma-separated.
+WideString PushText(const ActionPush& push) {
+  WideString list;
+  for (size_t i = 0; i < push.values.size(); ++i) {
+    if (i) list += L", ";
+    list += PushValueText(push.values[i]);
+  }
+  return list;
+}
+
 std::unique_ptr<ActionListingLine> Line(const ActionRecord& action, WideString text) {
   auto line = std::make_unique<ActionListingLine>();
   line->text = std::move(text);
@@ -154,13 +175,7 @@ std::unique_ptr<ActionListingLine> ListAction(const ActionRecord& action) {
     }
     case ActionKind::ConstantPool: {
       const auto& a = static_cast<const ActionConstantPool&>(action);
-      WideString list;
-      for (size_t i = 0; i < a.Strings().size(); ++i) {
-        if (i) list += L", ";
-        list += Format(L"%d: ", static_cast<int>(i + 1));
-        list += a.Strings()[i];
-      }
-      return FormatListingLine(a.Clone(), L"\tConstantPool %ls", list.c_str());
+      return FormatListingLine(a.Clone(), L"\tConstantPool %ls", PoolText(a).c_str());
     }
     case ActionKind::WaitForFrame: {
       const auto& a = static_cast<const ActionWaitForFrame&>(action);
@@ -177,12 +192,7 @@ std::unique_ptr<ActionListingLine> ListAction(const ActionRecord& action) {
     }
     case ActionKind::Push: {
       const auto& a = static_cast<const ActionPush&>(action);
-      WideString list;
-      for (size_t i = 0; i < a.values.size(); ++i) {
-        if (i) list += L", ";
-        list += PushValueText(a.values[i]);
-      }
-      return FormatListingLine(a.Clone(), L"\tPush %ls", list.c_str());
+      return FormatListingLine(a.Clone(), L"\tPush %ls", PushText(a).c_str());
     }
     case ActionKind::DefineFunction: {
       const auto& a = static_cast<const ActionDefineFunction&>(action);
