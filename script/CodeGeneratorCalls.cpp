@@ -84,13 +84,7 @@ void CodeGenerator::GenerateBuiltinCall(const BuiltinCall& call, SyntaxNode& nod
 
 void CodeGenerator::CallDelete(SyntaxNode& node, GenList& list) {
   GenerateNode(*node.GetChild(0), list);
-  if (LastCode(list) == kActionGetMember && !list.back()->sealed) {
-    list.pop_back();
-    AppendAction(list, kActionDelete);
-  } else {
-    if (LastCode(list) == kActionGetVariable && !list.back()->sealed) list.pop_back();
-    AppendAction(list, kActionDelete2);
-  }
+  AppendDeleteOfLastRead(list);
   // The result of a delete is not wanted here.
   AppendAction(list, kActionPop);
 }

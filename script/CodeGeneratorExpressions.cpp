@@ -313,14 +313,7 @@ void CodeGenerator::GenerateUnary(SyntaxNode& node, GenList& list) {
       break;
     case Kind::Delete:
       GenerateChildren(node, list, false);
-      if (LastCode(list) == kActionGetMember && !list.back()->sealed) {
-        // delete a.b removes the member b of a.
-        list.pop_back();
-        AppendAction(list, kActionDelete);
-      } else {
-        if (LastCode(list) == kActionGetVariable && !list.back()->sealed) list.pop_back();
-        AppendAction(list, kActionDelete2);
-      }
+      AppendDeleteOfLastRead(list);
       break;
     default: break;
   }

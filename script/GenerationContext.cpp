@@ -82,6 +82,16 @@ void AppendRegion(GenList& list, GenList& region) {
 
 int32_t LastCode(const GenList& list) { return list.empty() ? -1 : list.back()->Code(); }
 
+void AppendDeleteOfLastRead(GenList& list) {
+  if (LastCode(list) == kActionGetMember && !list.back()->sealed) {
+    list.pop_back();
+    AppendAction(list, kActionDelete);
+    return;
+  }
+  if (LastCode(list) == kActionGetVariable && !list.back()->sealed) list.pop_back();
+  AppendAction(list, kActionDelete2);
+}
+
 int64_t ParseIntegerLiteral(std::string_view text) {
   int base = 10;
   if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {

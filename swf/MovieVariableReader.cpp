@@ -144,6 +144,14 @@ void MovieVariableReader::Assign(WideString name, WideString value) {
   values_.emplace(std::move(key), std::move(value));
 }
 
+bool MovieVariableReader::GetDecimal(const WideString& name, int32_t& out) const {
+  WideString text;
+  if (!GetValue(name, text)) return false;
+  int value = 0;
+  out = ParseDecimalInt(text.c_str(), value);
+  return true;
+}
+
 bool MovieVariableReader::GetValue(const WideString& name, WideString& out) const {
   const auto found = values_.find(FoldName(name));
   if (found == values_.end()) return false;

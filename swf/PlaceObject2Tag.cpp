@@ -253,6 +253,12 @@ void PlaceObject2Tag::ReadClipActions(SwfReader& reader) {
   }
 }
 
+void PlaceObject2Tag::SetMultiplyColor(uint32_t color) {
+  auto transform = std::make_unique<SwfCxformWithAlpha>();
+  transform->SetMultiplyColor(color);
+  SetColorTransform(std::move(transform));
+}
+
 void PlaceObject2Tag::WriteBody(SwfBitWriter& body, const BodyOptions& options, size_t* clipDepthAt) {
   const uint8_t version = options.clipActionVersion;
   const bool writeCharacter = options.characterFlag;
