@@ -65,6 +65,17 @@ uint64_t Rescale(uint64_t value, uint32_t from, uint32_t to) {
   return static_cast<uint64_t>(scaled);
 }
 
+// A handler reference: the component type and subtype, no manufacturer, flags or name.
+void AppendHandler(AtomBuffer& a, const char (&type)[5], const char (&subtype)[5]) {
+  const size_t hdlr = a.Begin("hdlr");
+  a.U32(0);
+  a.Type(type);
+  a.Type(subtype);
+  a.Zeros(12);
+  a.U8(0);  // empty name
+  a.End(hdlr);
+}
+
 // The track header: the track enabled everywhere, its duration in the movie's time scale, the
 // frames silent and the Flash track at full volume.
 void AppendTrackHeader(AtomBuffer& a, uint32_t id, uint32_t trackDuration, bool video, uint32_t width,
@@ -112,16 +123,7 @@ void AppendMediaHeader(AtomBuffer& a, uint32_t timeScale, uint32_t mediaDuration
   a.U16(0);  // quality
   a.End(mdhd);
 
-  const size_t hdlr = a.Begin("hdlr");
-  a.U32(0);
-  a.Type("mhlr");
-  if (video)
-    a.Type("vide");
-  else
-    a.Type("flsh");
-  a.Zeros(12);
-  a.U8(0);  // empty name
-  a.End(hdlr);
+  AppendHandler(a, "mhlr", video ? "vide" : "flsh");
 }
 
 // The video or base media information header: how the track is drawn over what lies below.
@@ -149,13 +151,7 @@ void AppendMediaInformationHeader(AtomBuffer& a, bool video, uint16_t graphicsMo
 
 // The data handler and its reference: the samples lie in this file.
 void AppendDataReference(AtomBuffer& a) {
-  const size_t dhlr = a.Begin("hdlr");
-  a.U32(0);
-  a.Type("dhlr");
-  a.Type("alis");
-  a.Zeros(12);
-  a.U8(0);
-  a.End(dhlr);
+  AppendHandler(a, "dhlr", "alis");
   const size_t dinf = a.Begin("dinf");
   const size_t dref = a.Begin("dref");
   a.U32(0);

@@ -58,6 +58,17 @@ int32_t SwfColourByteTerm(uint8_t colourByte) {
   return static_cast<int32_t>(static_cast<double>(colourByte) / 255.0 * 256.0 + 0.5);
 }
 
+namespace {
+
+// The red, green and blue bytes of the colour (red in the low byte) as transform terms.
+void SetColourTerms(uint32_t colour, int32_t& red, int32_t& green, int32_t& blue) {
+  red = SwfColourByteTerm(ColourByte(colour, 0));
+  green = SwfColourByteTerm(ColourByte(colour, 1));
+  blue = SwfColourByteTerm(ColourByte(colour, 2));
+}
+
+}  // namespace
+
 int32_t SwfFactorTerm(double factor) {
   if (std::isnan(factor)) factor = 0;
   factor = std::clamp(factor, 0.0, 1.0);
@@ -239,9 +250,7 @@ void SwfCxform::SetMultiply(int32_t red, int32_t green, int32_t blue) {
 }
 
 void SwfCxform::SetTint(uint32_t colour) {
-  redAdd = SwfColourByteTerm(ColourByte(colour, 0));
-  greenAdd = SwfColourByteTerm(ColourByte(colour, 1));
-  blueAdd = SwfColourByteTerm(ColourByte(colour, 2));
+  SetColourTerms(colour, redAdd, greenAdd, blueAdd);
   redMult = greenMult = blueMult = 0;
   hasMult = true;
   hasAdd = true;
@@ -256,9 +265,7 @@ void SwfCxform::SetMultiplyAll(double factor) {
 }
 
 void SwfCxform::SetMultiplyColor(uint32_t colour) {
-  redMult = SwfColourByteTerm(ColourByte(colour, 0));
-  greenMult = SwfColourByteTerm(ColourByte(colour, 1));
-  blueMult = SwfColourByteTerm(ColourByte(colour, 2));
+  SetColourTerms(colour, redMult, greenMult, blueMult);
   hasMult = true;
   hasAdd = false;
 }
