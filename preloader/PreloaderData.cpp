@@ -312,11 +312,7 @@ bool PreloaderData::ReadXml(const XmlElement& element) {
     a.Word("target_loop_type", kLoopTypeWords, loopType_);
   }
 
-  XmlChildren children;
-  XmlElement child;
-  if (!element.GetChildren(children)) return true;
-  for (int i = 0; children.GetChild(i, child); ++i) {
-    if (!child.IsElement()) continue;
+  for (const XmlElement& child : element.ChildElements()) {
     const WideString name = child.GetName();
     if (name == L"bg_image") {
       backgroundImage_.ReadXml(child);
@@ -370,11 +366,7 @@ void PreloaderData::ReadListSelection(const XmlElement& element, int& selection)
 
 bool PreloaderData::ReadProgressMessagesXml(const XmlElement& element) {
   ReadListSelection(element, progressSelection_);
-  XmlChildren children;
-  XmlElement child;
-  if (!element.GetChildren(children)) return true;
-  for (int i = 0; children.GetChild(i, child); ++i) {
-    if (!child.IsElement()) continue;
+  for (const XmlElement& child : element.ChildElements()) {
     auto message = std::make_unique<ProgressMessage>();
     message->ReadXml(child);
     InsertProgressMessage(std::move(message), kAppend);
@@ -384,11 +376,7 @@ bool PreloaderData::ReadProgressMessagesXml(const XmlElement& element) {
 
 bool PreloaderData::ReadLoadMessagesXml(const XmlElement& element) {
   ReadListSelection(element, loadSelection_);
-  XmlChildren children;
-  XmlElement child;
-  if (!element.GetChildren(children)) return true;
-  for (int i = 0; children.GetChild(i, child); ++i) {
-    if (!child.IsElement()) continue;
+  for (const XmlElement& child : element.ChildElements()) {
     auto message = std::make_unique<LoadMessage>();
     message->ReadXml(child, textEffectLibrary_);
     InsertLoadMessage(std::move(message), kAppend);
@@ -398,11 +386,7 @@ bool PreloaderData::ReadLoadMessagesXml(const XmlElement& element) {
 
 bool PreloaderData::ReadImportsXml(const XmlElement& element) {
   ReadListSelection(element, importSelection_);
-  XmlChildren children;
-  XmlElement child;
-  if (!element.GetChildren(children)) return true;
-  for (int i = 0; children.GetChild(i, child); ++i) {
-    if (!child.IsElement()) continue;
+  for (const XmlElement& child : element.ChildElements()) {
     auto item = std::make_unique<ImportItem>();
     item->ReadXml(child);
     InsertImport(std::move(item), kAppend);
