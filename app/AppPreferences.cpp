@@ -21,8 +21,46 @@ void EncodeStyle(const FontStyleRecord& record, uint8_t (&bytes)[FontStyleRecord
   bytes[17] = static_cast<uint8_t>(record.style >> 8);
 }
 
-void ReadInt(const PreferencesStore& store, const wchar_t* key, int& value) { store.GetInt(key, value); }
-void ReadBool(const PreferencesStore& store, const wchar_t* key, bool& value) { store.GetBool(key, value); }
+// Every key of the domain, named once: Read and Write go through these.
+template <typename T>
+struct Setting {
+  const wchar_t* key;
+  T AppPreferences::*field;
+};
+
+constexpr Setting<int> kIntSettings[] = {
+    {L"main_window_x", &AppPreferences::mainWindowX},
+    {L"main_window_y", &AppPreferences::mainWindowY},
+    {L"preloaders_window_x", &AppPreferences::paletteX},
+    {L"preloaders_window_y", &AppPreferences::paletteY},
+    {L"preloaders_window_width", &AppPreferences::paletteWidth},
+    {L"preloaders_window_height", &AppPreferences::paletteHeight},
+    {L"swf_preview_window_x", &AppPreferences::previewWindowX},
+    {L"swf_preview_window_y", &AppPreferences::previewWindowY},
+};
+
+constexpr Setting<bool> kBoolSettings[] = {
+    {L"preloaders_window_visible", &AppPreferences::paletteVisible},
+    {L"swf_preview_window_visible", &AppPreferences::previewWindowVisible},
+    {L"use_external_preview", &AppPreferences::externalPreview},
+    {L"check_software_updates", &AppPreferences::checkForUpdates},
+    {L"use_relative_paths", &AppPreferences::useRelativePaths},
+    {L"save_relative_paths", &AppPreferences::saveRelativePaths},
+    {L"warn_on_import_images", &AppPreferences::warnOnImportImages},
+    {L"warn_on_external_target", &AppPreferences::warnOnExternalTarget},
+    {L"warn_tiger_version", &AppPreferences::warnOnSystemVersion},
+};
+
+constexpr Setting<RecentFileList> kRecentLists[] = {
+    {L"recent_projects", &AppPreferences::recentProjects},
+    {L"recent_swfs", &AppPreferences::recentMovies},
+};
+
+// The program's own path: written, never read back.
+const wchar_t* const kAppPathKey = L"app_path";
+// The default font: its family name, and its style record (FontStyleRecord's bytes).
+const wchar_t* const kDefaultFontNameKey = L"default_font_name";
+const wchar_t* const kDefaultFontKey = L"default_font";
 
 }  // namespace
 
@@ -46,30 +84,14 @@ bool AppPreferences::Load() {
 }
 
 void AppPreferences::Read(const PreferencesStore& store) {
-  ReadInt(store, L"main_window_x", mainWindowX);
-  ReadInt(store, L"main_window_y", mainWindowY);
-  ReadBool(store, L"preloaders_window_visible", paletteVisible);
-  ReadInt(store, L"preloaders_window_x", paletteX);
-  ReadInt(store, L"preloaders_window_y", paletteY);
-  ReadInt(store, L"preloaders_window_width", paletteWidth);
-  ReadInt(store, L"preloaders_window_height", paletteHeight);
-  ReadBool(store, L"swf_preview_window_visible", previewWindowVisible);
-  ReadInt(store, L"swf_preview_window_x", previewWindowX);
-  ReadInt(store, L"swf_preview_window_y", previewWindowY);
-  ReadBool(store, L"use_external_preview", externalPreview);
-  recentProjects.Load(store, L"recent_projects");
-  recentMovies.Load(store, L"recent_swfs");
-  ReadBool(store, L"check_software_updates", checkForUpdates);
-  ReadBool(store, L"use_relative_paths", useRelativePaths);
-  ReadBool(store, L"save_relative_paths", saveRelativePaths);
-  ReadBool(store, L"warn_on_import_images", warnOnImportImages);
-  ReadBool(store, L"warn_on_external_target", warnOnExternalTarget);
-  ReadBool(store, L"warn_tiger_version", warnOnSystemVersion);
+  for (const Setting<int>& s : kIntSettings) store.GetInt(s.key, this->*s.field);
+  for (const Setting<bool>& s : kBoolSettings) store.GetBool(s.key, this->*s.field);
+  for (const Setting<RecentFileList>& s : kRecentLists) (this->*s.field).Load(store, s.key);
 
   wchar_t name[256] = {};
-  if (store.GetString(L"default_font_name", name, 256) && name[0] != 0) defaultFont.SetFontByName(name);
+  if (store.GetString(kDefaultFontNameKey, name, 256) && name[0] != 0) defaultFont.SetFontByName(name);
   uint8_t record[FontStyleRecord::kSize] = {};
-  const size_t length = store.GetData(L"default_font", record, sizeof record);
+  const size_t length = store.GetData(kDefaultFontKey, record, sizeof record);
   // A record without a name of its own applies to the family already chosen.
   if (length > 0) defaultFont.SetNameAndStyle(defaultFont.GetName(), FontStyleRecord::FromBytes(record, length));
 }
@@ -85,30 +107,14 @@ bool AppPreferences::Save() const {
 }
 
 bool AppPreferences::Write(PreferencesStore& store) const {
-  bool ok = store.SetString(L"app_path", Utf8ToWide(host::bundle::BundlePath()).c_str());
-  ok = store.SetInt(L"main_window_x", mainWindowX) && ok;
-  ok = store.SetInt(L"main_window_y", mainWindowY) && ok;
-  ok = store.SetBool(L"preloaders_window_visible", paletteVisible) && ok;
-  ok = store.SetInt(L"preloaders_window_x", paletteX) && ok;
-  ok = store.SetInt(L"preloaders_window_y", paletteY) && ok;
-  ok = store.SetInt(L"preloaders_window_width", paletteWidth) && ok;
-  ok = store.SetInt(L"preloaders_window_height", paletteHeight) && ok;
-  ok = store.SetBool(L"swf_preview_window_visible", previewWindowVisible) && ok;
-  ok = store.SetInt(L"swf_preview_window_x", previewWindowX) && ok;
-  ok = store.SetInt(L"swf_preview_window_y", previewWindowY) && ok;
-  ok = store.SetBool(L"use_external_preview", externalPreview) && ok;
-  ok = recentProjects.Save(store, L"recent_projects") && ok;
-  ok = recentMovies.Save(store, L"recent_swfs") && ok;
-  ok = store.SetBool(L"check_software_updates", checkForUpdates) && ok;
-  ok = store.SetBool(L"use_relative_paths", useRelativePaths) && ok;
-  ok = store.SetBool(L"save_relative_paths", saveRelativePaths) && ok;
-  ok = store.SetBool(L"warn_on_import_images", warnOnImportImages) && ok;
-  ok = store.SetBool(L"warn_on_external_target", warnOnExternalTarget) && ok;
-  ok = store.SetBool(L"warn_tiger_version", warnOnSystemVersion) && ok;
-  ok = store.SetString(L"default_font_name", defaultFont.GetName().c_str()) && ok;
+  bool ok = store.SetString(kAppPathKey, Utf8ToWide(host::bundle::BundlePath()).c_str());
+  for (const Setting<int>& s : kIntSettings) ok = store.SetInt(s.key, this->*s.field) && ok;
+  for (const Setting<bool>& s : kBoolSettings) ok = store.SetBool(s.key, this->*s.field) && ok;
+  for (const Setting<RecentFileList>& s : kRecentLists) ok = (this->*s.field).Save(store, s.key) && ok;
+  ok = store.SetString(kDefaultFontNameKey, defaultFont.GetName().c_str()) && ok;
   uint8_t record[FontStyleRecord::kSize];
   EncodeStyle(defaultFont.GetStyle(), record);
-  ok = store.SetData(L"default_font", record, sizeof record) && ok;
+  ok = store.SetData(kDefaultFontKey, record, sizeof record) && ok;
   return ok;
 }
 

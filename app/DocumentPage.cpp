@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <string>
 
 #include "app/AppPreferences.h"
 #include "app/BackgroundImageDialog.h"
@@ -15,11 +16,12 @@
 #include "host/ui/Control.h"
 #include "host/ui/Event.h"
 #include "platform/Paths.h"
-#include "platform/WideTextBuffer.h"
+#include "platform/TextConversions.h"
 #include "preloader/PreloaderData.h"
 #include "swf/ControlTags.h"
 #include "swf/SwfHeader.h"
 #include "swf/SwfReader.h"
+#include "swf/Twips.h"
 #include "ui/EditTextField.h"
 #include "ui/FileDialog.h"
 #include "ui/MessageBox.h"
@@ -39,19 +41,7 @@ constexpr int kBackgroundDialogNumber = 2005;
 // Tags looked through for the background colour before giving up.
 constexpr int kMaxTagsBeforeBackground = 4096;
 
-WideString Formatted(const wchar_t* format, double value) {
-  WideTextBuffer text;
-  if (!text.Format(format, value)) return WideString();
-  return WideString(text.GetText());
-}
-
-WideString Formatted(const wchar_t* format, long long value) {
-  WideTextBuffer text;
-  if (!text.Format(format, value)) return WideString();
-  return WideString(text.GetText());
-}
-
-WideString TwoDecimals(double value) { return EditTextField::LocalNumberText(Formatted(L"%.2f", value)); }
+WideString TwoDecimals(double value) { return EditTextField::LocalNumberText(FormatFixedDecimals(value, 2)); }
 
 }  // namespace
 
@@ -495,18 +485,18 @@ bool DocumentPage::ReadTargetInfo(const WideString& path, bool apply) {
   targetVersion_.SetInt(header.version, true);
   const WideString absolute = MakeAbsolutePath(path);
   target_.SetText(absolute, true);
-  const int32_t width = header.GetFrameWidth() / 20;
-  const int32_t height = header.GetFrameHeight() / 20;
+  const int32_t width = TwipsToPixels(header.GetFrameWidth());
+  const int32_t height = TwipsToPixels(header.GetFrameHeight());
   targetWidth_.SetInt(width, true);
   targetHeight_.SetInt(height, true);
   const float rate = header.frameRate;
-  targetFps_.SetText(Formatted(L"%.1f fps", static_cast<double>(rate)), true);
+  targetFps_.SetText(FormatFixedDecimals(rate, 1) + L" fps", true);
   if (!apply) return true;
 
   // The movie becomes the target with its stage.
   project_.SetTargetUrl(absolute);
-  project_.SetTargetOriginX(-(header.frameSize.xmin / 20));
-  project_.SetTargetOriginY(-(header.frameSize.ymin / 20));
+  project_.SetTargetOriginX(-TwipsToPixels(header.frameSize.xmin));
+  project_.SetTargetOriginY(-TwipsToPixels(header.frameSize.ymin));
   width_.SetInt(width, true);
   height_.SetInt(height, true);
   {
@@ -539,7 +529,7 @@ void DocumentPage::ClearOutputSize() {
 }
 
 WideString DocumentPage::FormatByteSize(uint64_t bytes) {
-  if (bytes < 1024) return Formatted(L"%lld bytes", static_cast<long long>(bytes));
-  if (bytes < 1024000) return Formatted(L"%.2f kb", static_cast<double>(bytes) / 1024.0);
-  return Formatted(L"%.2f MB", static_cast<double>(bytes) / 1024000.0);
+  if (bytes < 1024) return Utf8ToWide(std::to_string(bytes)) + L" bytes";
+  if (bytes < 1024000) return FormatFixedDecimals(static_cast<double>(bytes) / 1024.0, 2) + L" kb";
+  return FormatFixedDecimals(static_cast<double>(bytes) / 1024000.0, 2) + L" MB";
 }

@@ -5,6 +5,7 @@
 #include <cwchar>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "app/AppPreferences.h"
 #include "app/CommandTable.h"
@@ -46,9 +47,7 @@ int Percent(double scale) {
 int TruncatedPercent(double scale) { return static_cast<int>(scale * 100.0); }
 
 WideString SecondsText(int32_t milliseconds) {
-  wchar_t text[64];
-  std::swprintf(text, 64, L"%.2f", static_cast<double>(milliseconds) / 1000.0);
-  return EditTextField::LocalNumberText(text);
+  return EditTextField::LocalNumberText(FormatFixedDecimals(static_cast<double>(milliseconds) / 1000.0, 2));
 }
 
 int32_t ClampToInt(long long value) {
@@ -449,7 +448,7 @@ void ImportsPage::AddImport() {
   auto item = std::make_unique<ImportItem>();
   item->SetPath(MakeAbsolutePath(reply.path));
   const bool image = item->GetSourceKind() == kImportSourceImage;
-  const int row = project_.InsertImport(item.release(), project_.GetImportCount());
+  const int row = project_.InsertImport(std::move(item), project_.GetImportCount());
   if (image) {
     AppPreferences& prefs = AppPreferences::Instance();
     uint8_t show = prefs.warnOnImportImages ? 1 : 0;

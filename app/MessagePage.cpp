@@ -1,7 +1,9 @@
 #include "app/MessagePage.h"
 
 #include <cmath>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "app/AppPreferences.h"
 #include "app/CommandTable.h"
@@ -11,7 +13,6 @@
 #include "host/ui/Control.h"
 #include "host/ui/Event.h"
 #include "platform/TextConversions.h"
-#include "platform/WideTextBuffer.h"
 #include "preloader/Messages.h"
 #include "preloader/PreloaderData.h"
 #include "preloader/TextEffect.h"
@@ -33,13 +34,7 @@ const wchar_t* const kNewTexts[] = {L"Loading", L"Please Wait", L"Just a moment"
 
 // The longest text the list shows of a message.
 
-WideString Formatted(const wchar_t* format, double value) {
-  WideTextBuffer text;
-  if (!text.Format(format, value) || text.GetText() == nullptr) return {};
-  return WideString(text.GetText());
-}
-
-WideString OneDecimal(double value) { return EditTextField::LocalNumberText(Formatted(L"%.1f", value)); }
+WideString OneDecimal(double value) { return EditTextField::LocalNumberText(FormatFixedDecimals(value, 1)); }
 
 WideString Whole(int value) { return Utf8ToWide(std::to_string(value)); }
 
@@ -549,7 +544,7 @@ void MessagePage::AddMessage() {
     message->SetText(kNewTexts[textCounter_++]);
     message->SetFont(SpecOf(AppPreferences::Instance().defaultFont));
     message->AlignToDocument(project_.GetStage());
-    row = project_.InsertLoadMessage(message.release(), project_.GetLoadMessageCount());
+    row = project_.InsertLoadMessage(std::move(message), project_.GetLoadMessageCount());
     FillList();
   }
   SelectRow(row);

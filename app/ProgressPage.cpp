@@ -1,7 +1,9 @@
 #include "app/ProgressPage.h"
 
 #include <cwchar>
+#include <memory>
 #include <optional>
+#include <utility>
 
 #include "app/AppPreferences.h"
 #include "app/CommandTable.h"
@@ -11,6 +13,7 @@
 #include "host/ui/Control.h"
 #include "host/ui/Event.h"
 #include "media/FontCollection.h"
+#include "platform/TextConversions.h"
 #include "preloader/PreloaderData.h"
 #include "preloader/ProjectTypes.h"
 #include "ui/EditTextField.h"
@@ -35,11 +38,7 @@ constexpr Placeholder kPlaceholders[] = {
 };
 
 // An angle as its fields show it.
-WideString AngleText(double degrees) {
-  wchar_t text[64];
-  std::swprintf(text, 64, L"%.1f", degrees);
-  return EditTextField::LocalNumberText(text);
-}
+WideString AngleText(double degrees) { return EditTextField::LocalNumberText(FormatFixedDecimals(degrees, 1)); }
 
 FontSpec SpecOf(const PlatformFont& font) {
   FontSpec spec;
@@ -319,11 +318,11 @@ void ProgressPage::AddMessage() {
   // Stored once: a refused value is told once, and the add goes on.
   StoreSelection();
   selection_ = nullptr;
-  auto* message = new ProgressMessage;
+  auto message = std::make_unique<ProgressMessage>();
   message->SetText(L"%percent%%");
   message->SetFont(SpecOf(AppPreferences::Instance().defaultFont));
   message->AlignToDocument(project_.GetStage());
-  const int row = project_.InsertProgressMessage(message, project_.GetProgressMessageCount());
+  const int row = project_.InsertProgressMessage(std::move(message), project_.GetProgressMessageCount());
   FillList();
   SelectRow(row);
   OnSelectionChanged(false);

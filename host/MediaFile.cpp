@@ -447,6 +447,32 @@ bool MediaFile::Open(const std::string& path) {
 
 namespace {
 
+// Reads the streams' first packets; the decoders that look at them keep to the pixel limit too.
+int FindStreamInfo(AVFormatContext* format, const Limits& limits) {
+  const unsigned streams = format->nb_streams;
+  std::vector<AVDictionary*> streamOptions(streams, nullptr);
+  const std::string maxPixels = std::to_string(DecoderPixelLimit(limits));
+  for (AVDictionary*& o : streamOptions) Ff().av_dict_set(&o, "max_pixels", maxPixels.c_str(), 0);
+  const int result = Ff().avformat_find_stream_info(format, streams > 0 ? streamOptions.data() : nullptr);
+  for (AVDictionary*& o : streamOptions) Ff().av_dict_free(&o);
+  return result;
+}
+
+// The stream whose pictures are shown: the best video stream that is no attached cover
+// picture, else the first such one; -1 for none.
+int PictureStream(AVFormatContext* format) {
+  int best = Ff().av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  if (best >= 0 && (format->streams[best]->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0) best = -1;
+  if (best >= 0) return best;
+  for (unsigned i = 0; i < format->nb_streams; ++i) {
+    const AVStream* st = format->streams[i];
+    if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && (st->disposition & AV_DISPOSITION_ATTACHED_PIC) == 0) {
+      return static_cast<int>(i);
+    }
+  }
+  return -1;
+}
+
 std::string OpenStreams(MediaFile::State& s, const Limits& limits) {
   s.CloseStreams();
   s.source.position = 0;
@@ -481,26 +507,10 @@ std::string OpenStreams(MediaFile::State& s, const Limits& limits) {
   }
   s.format = format;
 
-  // The decoders that look at each stream's first packets keep to the pixel limit too.
-  const unsigned streams = format->nb_streams;
-  std::vector<AVDictionary*> streamOptions(streams, nullptr);
-  const std::string maxPixels = std::to_string(DecoderPixelLimit(limits));
-  for (AVDictionary*& o : streamOptions) Ff().av_dict_set(&o, "max_pixels", maxPixels.c_str(), 0);
-  result = Ff().avformat_find_stream_info(format, streams > 0 ? streamOptions.data() : nullptr);
-  for (AVDictionary*& o : streamOptions) Ff().av_dict_free(&o);
+  result = FindStreamInfo(format, limits);
   if (result < 0) return "damaged file: " + AvError(result);
 
-  int best = Ff().av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-  if (best >= 0 && (format->streams[best]->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0) best = -1;
-  if (best < 0) {
-    for (unsigned i = 0; i < format->nb_streams; ++i) {
-      const AVStream* st = format->streams[i];
-      if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && (st->disposition & AV_DISPOSITION_ATTACHED_PIC) == 0) {
-        best = static_cast<int>(i);
-        break;
-      }
-    }
-  }
+  const int best = PictureStream(format);
   const char* name = format->iformat->name;
   s.still = InList(name, kStillFormats);
   s.animated = InList(name, kAnimatedFormats);

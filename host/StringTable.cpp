@@ -66,6 +66,47 @@ bool HasUndecodableBytes(const std::wstring& text) {
   return false;
 }
 
+// One entry from its opening quote: "number" = "text"; with blanks between. Nothing, with the
+// reason in `why`, when it is not well formed.
+std::optional<std::pair<int, std::wstring>> ReadEntry(std::string_view line, size_t& p, std::string& why) {
+  if (line[p] != '"') {
+    why = "expected a quoted number";
+    return std::nullopt;
+  }
+  const auto key = ReadQuoted(line, p, why);
+  if (!key) return std::nullopt;
+  const auto number = ParseKey(*key);
+  if (!number) {
+    why = "the key \"" + *key + "\" is not a decimal number";
+    return std::nullopt;
+  }
+  SkipBlanks(line, p);
+  if (p >= line.size() || line[p] != '=') {
+    why = "expected '='";
+    return std::nullopt;
+  }
+  ++p;
+  SkipBlanks(line, p);
+  if (p >= line.size() || line[p] != '"') {
+    why = "expected a quoted text";
+    return std::nullopt;
+  }
+  const auto value = ReadQuoted(line, p, why);
+  if (!value) return std::nullopt;
+  SkipBlanks(line, p);
+  if (p >= line.size() || line[p] != ';') {
+    why = "expected ';'";
+    return std::nullopt;
+  }
+  ++p;
+  std::wstring wide = text::Utf8ToWide(*value);
+  if (HasUndecodableBytes(wide)) {
+    why = "the text is not valid UTF-8";
+    return std::nullopt;
+  }
+  return std::make_pair(*number, std::move(wide));
+}
+
 }  // namespace
 
 StringTable StringTable::Parse(std::string_view all) {
@@ -103,42 +144,9 @@ StringTable StringTable::Parse(std::string_view all) {
         continue;
       }
       if (line.substr(p, 2) == "//") break;
-      if (line[p] != '"') {
-        why = "expected a quoted number";
-        break;
-      }
-      const auto key = ReadQuoted(line, p, why);
-      if (!key) break;
-      const auto number = ParseKey(*key);
-      if (!number) {
-        why = "the key \"" + *key + "\" is not a decimal number";
-        break;
-      }
-      SkipBlanks(line, p);
-      if (p >= line.size() || line[p] != '=') {
-        why = "expected '='";
-        break;
-      }
-      ++p;
-      SkipBlanks(line, p);
-      if (p >= line.size() || line[p] != '"') {
-        why = "expected a quoted text";
-        break;
-      }
-      const auto value = ReadQuoted(line, p, why);
-      if (!value) break;
-      SkipBlanks(line, p);
-      if (p >= line.size() || line[p] != ';') {
-        why = "expected ';'";
-        break;
-      }
-      ++p;
-      std::wstring wide = text::Utf8ToWide(*value);
-      if (HasUndecodableBytes(wide)) {
-        why = "the text is not valid UTF-8";
-        break;
-      }
-      found.emplace_back(*number, std::move(wide));
+      auto entry = ReadEntry(line, p, why);
+      if (!entry) break;
+      found.push_back(std::move(*entry));
     }
     if (!why.empty()) {
       table.problems_.push_back({line_no, why});

@@ -22,7 +22,9 @@ constexpr std::array<char16_t, 128> kMacRomanHigh = {
     0x00CB, 0x00C8, 0x00CD, 0x00CE, 0x00CF, 0x00CC, 0x00D3, 0x00D4, 0xF8FF, 0x00D2, 0x00DA, 0x00DB, 0x00D9,
     0x0131, 0x02C6, 0x02DC, 0x00AF, 0x02D8, 0x02D9, 0x02DA, 0x00B8, 0x02DD, 0x02DB, 0x02C7};
 
-void AppendUtf8(std::string& out, char32_t c) {
+}  // namespace
+
+void AppendUtf8Sequence(std::string& out, char32_t c) {
   if (c < 0x80) {
     out.push_back(static_cast<char>(c));
   } else if (c < 0x800) {
@@ -39,8 +41,6 @@ void AppendUtf8(std::string& out, char32_t c) {
     out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
   }
 }
-
-}  // namespace
 
 std::wstring Utf16ToWide(std::u16string_view units) {
   std::wstring out;
@@ -134,9 +134,9 @@ std::string WideToUtf8(std::wstring_view text) {
     if (c >= kEscapedByteFirst && c <= kEscapedByteLast) {
       out.push_back(static_cast<char>(0x80 + (c - kEscapedByteFirst)));
     } else if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
-      AppendUtf8(out, kReplacementChar);
+      AppendUtf8Sequence(out, kReplacementChar);
     } else {
-      AppendUtf8(out, c);
+      AppendUtf8Sequence(out, c);
     }
   }
   return out;

@@ -29,6 +29,11 @@ std::wstring Utf8ToWide(std::string_view bytes);
 // code points above U+10FFFF become U+FFFD.
 std::string WideToUtf8(std::wstring_view text);
 
+// Appends the UTF-8 bytes of one code point up to U+10FFFF as its bits give them, with no
+// check: a surrogate becomes its three bytes (U+D800 is ED A0 80). WideToUtf8 decides first
+// what an escaped byte, a surrogate or a code point beyond U+10FFFF becomes.
+void AppendUtf8Sequence(std::string& out, char32_t c);
+
 // Mac Roman, both ways through a full 256-entry table. Encoding fails (nullopt) when a
 // character has no Mac Roman byte.
 std::wstring MacRomanToWide(std::string_view bytes);

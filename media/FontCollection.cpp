@@ -9,6 +9,7 @@
 #include "swf/PlaceObject2Tag.h"
 #include "swf/SwfFileWriter.h"
 #include "swf/TextTags.h"
+#include "swf/Twips.h"
 
 bool FontSpec::Matches(const FontSpec& other, bool compareSize, bool compareColor) const {
   if (!SameFamilyAndStyle(other)) return false;
@@ -158,7 +159,7 @@ uint16_t FontCollection::GetFontSampleSprite(const FontSpec& spec, SwfFileWriter
   uint16_t textId = 0;
   uint16_t spriteId = 0;
   if (nextId > 0xFFFD || !NextId(nextId, textId) || !NextId(nextId, spriteId)) return 0;
-  const int32_t h = std::clamp(size * 20, 0, 0xFFFF);
+  const int32_t h = std::clamp(PixelsToTwips(size), 0, 0xFFFF);
   const double w = h > 0 ? std::trunc(spec.GetCharAdvanceEm(U'W') / (1024.0 / h)) : 0.0;
   const int32_t halfWidth = static_cast<int32_t>(w);
 

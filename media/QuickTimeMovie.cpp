@@ -50,7 +50,7 @@ bool QuickTimeMovie::Open(const WideString& path) {
   box_ = {};
   currentTime_ = 0;
   path_.clear();
-  soundDurationMicroseconds_ = -1;
+  soundDurationMicroseconds_.reset();
   auto file = std::make_unique<host::av::MediaFile>(host::av::Limits{kMaxBitmapSide, maxPixels_});
   if (!file->Open(WideToUtf8(path))) return false;
   box_.right = static_cast<int32_t>(file->Width());
@@ -65,7 +65,7 @@ bool QuickTimeMovie::OpenSound(const WideString& path) {
   box_ = {};
   currentTime_ = 0;
   path_.clear();
-  soundDurationMicroseconds_ = -1;
+  soundDurationMicroseconds_.reset();
   host::av::SoundDescription sound;
   std::string why;
   if (!host::av::DescribeSound(WideToUtf8(path), sound, why)) {
@@ -162,8 +162,8 @@ bool QuickTimeMovie::SetSize(int width, int height) {
 bool QuickTimeMovie::HasVisualTrack() const { return file_ != nullptr && file_->HasVideo(); }
 
 TimeValue QuickTimeMovie::GetDuration() const {
-  if (file_ == nullptr && soundDurationMicroseconds_ < 0) return 0;
-  const int64_t microseconds = file_ != nullptr ? file_->DurationMicroseconds() : soundDurationMicroseconds_;
+  if (file_ == nullptr && !soundDurationMicroseconds_) return 0;
+  const int64_t microseconds = file_ != nullptr ? file_->DurationMicroseconds() : *soundDurationMicroseconds_;
   const int64_t units = microseconds / 1000 * kTimeScale / 1000;
   return static_cast<TimeValue>(std::clamp<int64_t>(units, 0, std::numeric_limits<TimeValue>::max()));
 }

@@ -106,8 +106,8 @@ class QuickTimeMovie {
   std::unique_ptr<host::av::MediaFile> file_;
   PixelRect box_;
   TimeValue currentTime_ = 0;
-  std::string path_;                        // of the open movie, UTF-8
-  int64_t soundDurationMicroseconds_ = -1;  // of a movie opened for its sound alone
+  std::string path_;                                  // of the open movie, UTF-8
+  std::optional<int64_t> soundDurationMicroseconds_;  // of a movie opened for its sound alone
   std::string soundError_;
 };
 

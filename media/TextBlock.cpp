@@ -6,6 +6,7 @@
 
 #include "media/GlyphOutline.h"
 #include "swf/SwfFileWriter.h"
+#include "swf/Twips.h"
 
 namespace {
 
@@ -21,11 +22,13 @@ std::unique_ptr<SwfRgba> Opaque(uint32_t color) {
 int32_t AdvanceTwips(const PlatformFont& font, wchar_t c) {
   const int32_t size = font.GetSize();
   if (size <= 0) return 0;
-  const double k = 1024.0 / (static_cast<double>(size) * 20.0);
+  const double k = 1024.0 / (static_cast<double>(PixelsToWideTwips(size)));
   return static_cast<int32_t>(std::trunc(font.GetCharAdvanceEm(static_cast<char32_t>(c)) / k));
 }
 
-uint16_t Twips16(int64_t pixels) { return static_cast<uint16_t>(std::clamp<int64_t>(pixels * 20, 0, 0xFFFF)); }
+uint16_t Twips16(int64_t pixels) {
+  return static_cast<uint16_t>(std::clamp<int64_t>(PixelsToWideTwips(pixels), 0, 0xFFFF));
+}
 
 int32_t Saturate32(int64_t v) {
   return static_cast<int32_t>(
@@ -44,9 +47,9 @@ std::unique_ptr<DefineEditTextTag> TextBlock::MakeEditText(FontCollection& colle
   spec.SetColor(color_);
   const uint16_t fontId = collection.WriteFontTag(spec, writer);
 
-  const int64_t h = static_cast<int64_t>(font_.GetSize()) * 20;
+  const int64_t h = PixelsToWideTwips(font_.GetSize());
   const int64_t fontHeight = std::clamp<int64_t>(h, 0, 0xFFFF);  // as the field's tag holds it
-  const int64_t lineStep = static_cast<int64_t>(leading_) * 20 + h;
+  const int64_t lineStep = PixelsToWideTwips(leading_) + h;
   // The player lays the text out with the advances of the embedded font at the field's font
   // height (1024 units per em): the field is as wide as those, each rounded up to a whole twip,
   // so that it holds the whole text as drawn.
@@ -62,7 +65,7 @@ std::unique_ptr<DefineEditTextTag> TextBlock::MakeEditText(FontCollection& colle
       height += lineStep;
     } else {
       const int64_t advance = i < advances.size() ? std::max<int64_t>(advances[i], 0) * fontHeight : 0;
-      width += (advance + 1023) / 1024 + static_cast<int64_t>(tracking_) * 20;
+      width += (advance + 1023) / 1024 + PixelsToWideTwips(tracking_);
     }
   }
   widest = std::max(widest, width);
@@ -76,8 +79,8 @@ std::unique_ptr<DefineEditTextTag> TextBlock::MakeEditText(FontCollection& colle
   tag->leftMargin = 0;
   tag->rightMargin = 0;
   tag->indent = 0;
-  tag->leading = static_cast<uint16_t>(
-      static_cast<int16_t>(std::clamp<int64_t>(static_cast<int64_t>(leading_) * 20, -32768, 32767)));
+  tag->leading =
+      static_cast<uint16_t>(static_cast<int16_t>(std::clamp<int64_t>(PixelsToWideTwips(leading_), -32768, 32767)));
 
   auto rect = [](int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
     auto clamp = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
@@ -189,8 +192,8 @@ std::unique_ptr<DefineText2Tag> StaticTextBlock::MakeText(FontCollection& collec
   const int32_t boxHeight = static_cast<int32_t>(box_.bottom) - box_.top;
 
   auto tag = std::make_unique<DefineText2Tag>();
-  tag->Init(nextId + 1, std::make_unique<SwfRect>(0, 0, boxWidth * 20, boxHeight * 20), std::make_unique<SwfMatrix>(),
-            0, 0);
+  tag->Init(nextId + 1, std::make_unique<SwfRect>(0, 0, PixelsToTwips(boxWidth), PixelsToTwips(boxHeight)),
+            std::make_unique<SwfMatrix>(), 0, 0);
 
   const int64_t lineCount = static_cast<int64_t>(lines_.size());
   int64_t y = s;
@@ -233,8 +236,10 @@ std::unique_ptr<DefineText2Tag> StaticTextBlock::MakeText(FontCollection& collec
       default: break;
     }
     // Offsets are 16-bit twips: a line that would stand beyond them is refused, not wrapped.
-    if (!FitsInt16(x * 20) || !FitsInt16(y * 20)) return nullptr;
-    style->SetOffsets(static_cast<int16_t>(x * 20), static_cast<int16_t>(y * 20));
+    const int64_t tx = PixelsToWideTwips(x);
+    const int64_t ty = PixelsToWideTwips(y);
+    if (!FitsInt16(tx) || !FitsInt16(ty)) return nullptr;
+    style->SetOffsets(static_cast<int16_t>(tx), static_cast<int16_t>(ty));
     tag->AddRecord(std::move(style));
 
     auto glyphs = std::make_unique<TextGlyphRecord>(0, false);
@@ -244,7 +249,7 @@ std::unique_ptr<DefineText2Tag> StaticTextBlock::MakeText(FontCollection& collec
       if (IsLineEnd(c)) continue;
       GlyphEntry entry;
       entry.glyphIndex = static_cast<uint32_t>(collection.GetGlyphIndex(static_cast<char32_t>(c), font_));
-      entry.advance = Saturate32(AdvanceTwips(font_, c) + (IsBlank(c) ? extra * 20 : 0));
+      entry.advance = Saturate32(AdvanceTwips(font_, c) + (IsBlank(c) ? PixelsToWideTwips(extra) : 0));
       glyphs->entries.push_back(entry);
     }
     tag->AddRecord(std::move(glyphs));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/ResourceFork.h"
+#include "platform/FolderListing.h"
 
 namespace {
 
@@ -201,15 +202,8 @@ int CopyFolder(const std::string& from, const struct stat& top, const std::strin
   while (!queue.empty()) {
     const PendingFolder folder = queue.front();
     queue.pop_front();
-    DIR* dir = ::opendir(folder.from.c_str());
-    if (dir == nullptr) return errno;
     std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    ::closedir(dir);
-    std::sort(names.begin(), names.end());
+    if (const int error = ReadFolderNames(folder.from, names); error != 0) return error;
     for (const std::string& name : names) {
       if (host::fs::IsSideFileName(name) && std::binary_search(names.begin(), names.end(), name.substr(2))) {
         continue;  // a resource fork, copied with its file

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cwctype>
 #include <optional>
 #include <set>
@@ -11,6 +12,19 @@
 
 #include "host/ResourceFork.h"
 #include "platform/Paths.h"
+
+int ReadFolderNames(const std::string& folder, std::vector<std::string>& names) {
+  names.clear();
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return errno;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  ::closedir(dir);
+  std::sort(names.begin(), names.end());
+  return 0;
+}
 
 namespace {
 
@@ -21,15 +35,8 @@ struct Item {
 
 // Items of a folder in name order, side files left out. nullopt when it can't be listed.
 std::optional<std::vector<Item>> ListFolder(const std::string& folder) {
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return std::nullopt;
   std::vector<std::string> names;
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  ::closedir(dir);
-  std::sort(names.begin(), names.end());
+  if (ReadFolderNames(folder, names) != 0) return std::nullopt;
   const std::set<std::string> all(names.begin(), names.end());
   const std::string prefix = folder == "/" ? folder : folder + "/";
   std::vector<Item> items;

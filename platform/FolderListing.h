@@ -6,9 +6,14 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/WideString.h"
+
+// The names in the folder (UTF-8) but "." and "..", sorted by byte order, side files too.
+// 0, or the error number when the folder can't be opened.
+int ReadFolderNames(const std::string& folder, std::vector<std::string>& names);
 
 // Opens the program's one shared listing on the folder (closing a listing that is still
 // open) and returns its first item: the item's path (a folder's ends with '/') and whether

@@ -1,5 +1,6 @@
 #include "platform/TextConversions.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cstdio>
@@ -14,6 +15,8 @@ host::cf::Encoding GetNarrowEncoding() { return host::cf::Encoding::kMacRoman; }
 host::cf::Encoding GetTextFileEncoding() { return host::cf::Encoding::kUtf8; }
 
 const wchar_t* GetXmlEncodingName() { return L"UTF-8"; }
+
+void AppendUtf8Sequence(std::string& out, char32_t c) { host::text::AppendUtf8Sequence(out, c); }
 
 WideString NarrowToWide(const char* narrow) {
   return narrow == nullptr ? WideString() : NarrowToWide(std::string_view(narrow));
@@ -74,6 +77,14 @@ void FormatDecimalInt(int number, wchar_t* buffer) {
   size_t n = 0;
   for (const char* p = digits; p != result.ptr; ++p) buffer[n++] = static_cast<wchar_t>(*p);
   buffer[n] = L'\0';
+}
+
+WideString FormatFixedDecimals(double value, int decimals) {
+  // The largest double has 309 integer digits; sign, point and the decimals come on top.
+  char digits[400];
+  const int precision = std::clamp(decimals, 0, 17);
+  const auto result = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, precision);
+  return WideString(std::wstring(digits, result.ptr));
 }
 
 void FormatTimeCode(long long milliseconds, wchar_t* buffer, size_t size) {

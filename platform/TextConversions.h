@@ -31,6 +31,10 @@ void PascalToWide(const unsigned char* pascal, wchar_t* destination);
 // A null text gives the empty string.
 void WideToPascal(const wchar_t* text, unsigned char* destination);
 
+// Appends the UTF-8 bytes of one code point up to U+10FFFF, a surrogate too (U+D800 is
+// ED A0 80): the encoder under WideToUtf8, without its replacements.
+void AppendUtf8Sequence(std::string& out, char32_t c);
+
 // The text as a decimal integer (leading white space and a sign allowed, reading stops at
 // the first character that is no digit; no number gives 0; values beyond int are clamped).
 // Stores the value and returns it.
@@ -44,6 +48,11 @@ double ParseReal(const wchar_t* text, double& value);
 inline constexpr size_t kDecimalIntBufferSize = 256;
 // The number as decimal text ("%d") into a buffer of kDecimalIntBufferSize characters.
 void FormatDecimalInt(int number, wchar_t* buffer);
+
+// The number with a fixed count of decimals, as "%.*f" writes it in the C locale ("1.50",
+// "-0.3", "nan"): rounded on the exact binary value, a tie to the even digit. The count is held
+// to 0 to 17.
+WideString FormatFixedDecimals(double value, int decimals);
 
 // Milliseconds as a clock text: "mm:ss.hh" (minutes, seconds, hundredths; the minutes grow
 // past two digits when needed, so 6000000 gives "100:00.00"). Negative times count as 0. The

@@ -211,6 +211,17 @@ bool XmlElement::GetChildren(XmlChildren& children) const {
   return true;
 }
 
+std::vector<XmlElement> XmlElement::ChildElements() const {
+  std::vector<XmlElement> elements;
+  XmlChildren children;
+  XmlElement child;
+  if (!GetChildren(children)) return elements;
+  for (int i = 0; children.GetChild(i, child); ++i) {
+    if (child.IsElement()) elements.push_back(child);
+  }
+  return elements;
+}
+
 bool XmlElement::GetAttributes(XmlAttributes& attributes) const {
   if (!IsElement()) return false;
   attributes.node_ = node_;

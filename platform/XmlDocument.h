@@ -23,6 +23,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/XmlTree.h"
 #include "platform/WideString.h"
@@ -108,6 +109,8 @@ class XmlElement {
   WideString GetName() const;
 
   bool GetChildren(XmlChildren& children) const;
+  // The children that are elements, in order (text nodes left out).
+  std::vector<XmlElement> ChildElements() const;
   // False unless the handle refers to an element.
   bool GetAttributes(XmlAttributes& attributes) const;
 

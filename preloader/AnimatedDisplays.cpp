@@ -21,12 +21,7 @@ void AnimationDisplay::ResetTypeDefaults() {
 void AnimationDisplay::ReadTypeDescription(const MovieVariableReader& reader) {
   ColorPairDisplay::ReadTypeDescription(reader);
   anmCount_ = 0;
-  WideString text;
-  if (reader.GetValue(L"var_anm", text)) {
-    int value = 0;
-    ParseDecimalInt(text.c_str(), value);
-    anmCount_ = value;
-  }
+  reader.GetDecimal(L"var_anm", anmCount_);
 }
 
 bool AnimationDisplay::AdjustArtwork(DisplayArtwork& artwork) {

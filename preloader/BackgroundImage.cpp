@@ -140,6 +140,19 @@ bool IsPlayableJpeg(const WideString& path) {
 // 16.16 fixed point of a positive scale, rounded.
 int32_t FillScale(double scale) { return static_cast<int32_t>(scale * 65536.0 + 0.5); }
 
+// The bitmap fill's matrix at the scale, a thousandth smaller with the bitmap shift adjustment.
+std::unique_ptr<SwfMatrix> FillMatrix(double scaleX, double scaleY, bool adjustShift) {
+  if (adjustShift) {
+    scaleX *= 0.999;
+    scaleY *= 0.999;
+  }
+  auto matrix = std::make_unique<SwfMatrix>();
+  matrix->hasScale = true;
+  matrix->scaleX = FillScale(scaleX);
+  matrix->scaleY = FillScale(scaleY);
+  return matrix;
+}
+
 }  // namespace
 
 uint16_t BackgroundImage::DefineSwfCharacters(SwfFileWriter& writer, uint16_t* characterIds, std::string* why) {
@@ -201,22 +214,10 @@ uint16_t BackgroundImage::DefineSwfCharacters(SwfFileWriter& writer, uint16_t* c
     shapeHeight = PixelsToTwips(height_);
   }
   // The file's own JPEG keeps its natural size: the fill scales it to the image's size.
-  double scaleX = 20.0;
-  double scaleY = 20.0;
-  if (ownJpeg) {
-    scaleX = 20.0 * width_ / nativeWidth;
-    scaleY = 20.0 * height_ / nativeHeight;
-  }
-  if (adjustBitmapShift_) {
-    scaleX *= 0.999;
-    scaleY *= 0.999;
-  }
-  auto matrix = std::make_unique<SwfMatrix>();
-  matrix->hasScale = true;
-  matrix->scaleX = FillScale(scaleX);
-  matrix->scaleY = FillScale(scaleY);
+  const double scaleX = ownJpeg ? double{kTwipsPerPixel} * width_ / nativeWidth : kTwipsPerPixel;
+  const double scaleY = ownJpeg ? double{kTwipsPerPixel} * height_ / nativeHeight : kTwipsPerPixel;
   auto fill = std::make_unique<FillStyle>();
-  fill->InitBitmapFill(tile_ ? 0x40 : 0x41, bitmapId, std::move(matrix));
+  fill->InitBitmapFill(tile_ ? 0x40 : 0x41, bitmapId, FillMatrix(scaleX, scaleY, adjustBitmapShift_));
   auto shape = std::make_unique<DefineShapeTag>();
   shape->BuildRectangle(0, 0, shapeWidth, shapeHeight, std::move(fill), nullptr);
   shapeId_ = ++*characterIds;

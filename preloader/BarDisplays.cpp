@@ -52,12 +52,8 @@ void BarSegDisplay::ComputeSegments() {
 }
 
 void BarSegDisplay::ReadTypeDescription(const MovieVariableReader& reader) {
-  WideString text;
   segWidth_ = 0;
-  if (reader.GetValue(L"seg_width", text)) {
-    int value = 0;
-    segWidth_ = ParseDecimalInt(text.c_str(), value);
-  }
+  reader.GetDecimal(L"seg_width", segWidth_);
   ComputeSegments();
 }
 

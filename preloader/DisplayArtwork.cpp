@@ -67,9 +67,7 @@ DefineSpriteTag* DisplayArtwork::FindSprite(const PlaceObject2Tag& placement) {
 void DisplayArtwork::Recolor(const WideString& name, uint32_t color) {
   PlaceObject2Tag* place = FindPlacement(name);
   if (place == nullptr) return;
-  auto transform = std::make_unique<SwfCxformWithAlpha>();
-  transform->SetMultiplyColor(color);
-  place->SetColorTransform(std::move(transform));
+  place->SetMultiplyColor(color);
 }
 
 uint16_t DisplayArtwork::AddDefinition(std::unique_ptr<SwfCharacterTag> tag) {

@@ -10,6 +10,7 @@
 #include "swf/DisplayListTags.h"
 #include "swf/PlaceObject2Tag.h"
 #include "swf/SwfFileWriter.h"
+#include "swf/Twips.h"
 
 void PreloaderBuilder::PlaceDisplay(SwfFileWriter& writer, DefineSpriteTag& loader, uint16_t& loaderDepth) {
   PreloaderDisplay* display = project_->GetDisplay();
@@ -48,7 +49,8 @@ void PreloaderBuilder::PlaceDisplay(SwfFileWriter& writer, DefineSpriteTag& load
   auto place = std::make_unique<PlaceObject2Tag>();
   place->SetCharacterId(displaySpriteId_);
   place->depth = ++loaderDepth;
-  place->SetMatrix(SwfMatrix::Make(20 * (x + display->GetWidth() / 2), 20 * (y + display->GetHeight() / 2),
+  place->SetMatrix(SwfMatrix::Make(PixelsToTwips(int64_t{x} + display->GetWidth() / 2),
+                                   PixelsToTwips(int64_t{y} + display->GetHeight() / 2),
                                    static_cast<float>(display->GetXScale()), static_cast<float>(display->GetYScale()),
                                    static_cast<float>(display->GetSkew0()), static_cast<float>(display->GetSkew1())));
   loader.AddTag(std::move(place));

@@ -15,6 +15,7 @@
 #include "preloader/LoaderScriptWriter.h"
 #include "preloader/PreloaderBuilder.h"
 #include "preloader/PreloaderData.h"
+#include "swf/ActionConstantPool.h"
 #include "swf/ControlTags.h"
 #include "swf/DefineShapeTag.h"
 #include "swf/DefineSpriteTag.h"
@@ -101,6 +102,15 @@ bool HasEnd(const ImportItem& item) { return item.GetEndType() == kEndTime || it
 void SetVisible(LoaderScriptWriter& s, int i, bool visible) {
   s.Push({V::Ref(Numbered(L"imp", i))}).Add<ActionGetVariable>();
   s.Push({V::Ref(L"_visible"), V::Bool(visible)}).Add<ActionSetMember>();
+}
+
+// The names every import script uses: the start time and each import's state and clip.
+void PoolImportNames(ActionConstantPool& pool, int count) {
+  pool.AddString(L"stm");
+  for (int i = 0; i < count; ++i) {
+    pool.AddString(Numbered(L"bimp", i));
+    pool.AddString(Numbered(L"imp", i));
+  }
 }
 
 }  // namespace
@@ -258,12 +268,8 @@ void PreloaderBuilder::AddInitImportActions(DoActionTag& actions) const {
 void PreloaderBuilder::AddEmbeddedImportActions(DoActionTag& actions) {
   if (!constantPool_) return;
   LoaderScriptWriter s(actions, constantPool_);
-  constantPool_->AddString(L"stm");
   const int count = project_->GetImportCount();
-  for (int i = 0; i < count; ++i) {
-    constantPool_->AddString(Numbered(L"bimp", i));
-    constantPool_->AddString(Numbered(L"imp", i));
-  }
+  PoolImportNames(*constantPool_, count);
   constantPool_->AddString(L"_visible");
   // The clips are placed in this frame, after frame 1 ran: an image waiting for its start is
   // hidden here, before the player first draws it.
@@ -297,12 +303,8 @@ void PreloaderBuilder::AddImportActions(DoActionTag& actions) {
   AddEmbeddedImportActions(actions);
   if (!constantPool_) return;
   LoaderScriptWriter s(actions, constantPool_);
-  constantPool_->AddString(L"stm");
   const int count = project_->GetImportCount();
-  for (int i = 0; i < count; ++i) {
-    constantPool_->AddString(Numbered(L"bimp", i));
-    constantPool_->AddString(Numbered(L"imp", i));
-  }
+  PoolImportNames(*constantPool_, count);
   for (const wchar_t* text : {L"loadMovie", L"unloadMovie"}) constantPool_->AddString(text);
   for (int i = 0; i < count; ++i) {
     const ImportItem& item = *project_->GetImport(i);

@@ -245,10 +245,10 @@ bool ImportItem::ReadXml(const XmlElement& element) {
 
 std::unique_ptr<SwfMatrix> ImportItem::GetPlacementMatrix() const {
   // Sizes read from a document are unchecked: computed wide and kept inside the field.
-  int64_t tx = int64_t{x_} * 20;
-  int64_t ty = int64_t{y_} * 20;
-  const int64_t width = int64_t{finalWidth_} * 20;
-  const int64_t height = int64_t{finalHeight_} * 20;
+  int64_t tx = PixelsToWideTwips(x_);
+  int64_t ty = PixelsToWideTwips(y_);
+  const int64_t width = PixelsToWideTwips(finalWidth_);
+  const int64_t height = PixelsToWideTwips(finalHeight_);
   if (hAlign_ == kHAlignCenter) tx -= width >> 1;
   if (hAlign_ == kHAlignRight) tx -= width;
   if (vAlign_ == kVAlignCenter) ty -= height >> 1;

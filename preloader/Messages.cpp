@@ -259,12 +259,8 @@ bool LoadMessage::ReadXml(const XmlElement& element, const TextEffectLibrary& ef
   if (a.Int("end_time", number)) SetEndTime(number);
   if (a.Int("start_percent", number)) SetStartPercent(number);
   if (a.Int("end_percent", number)) SetEndPercent(number);
-  XmlChildren children;
-  XmlElement child;
-  if (element.GetChildren(children)) {
-    for (int i = 0; children.GetChild(i, child); ++i) {
-      if (child.IsElement() && child.GetName() == L"text_fx") ReadTextEffectXml(child, effects);
-    }
+  for (const XmlElement& child : element.ChildElements()) {
+    if (child.GetName() == L"text_fx") ReadTextEffectXml(child, effects);
   }
   return true;
 }

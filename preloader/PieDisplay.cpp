@@ -115,11 +115,7 @@ void PieDisplay::AddPieFrames(DefineSpriteTag& progress, uint16_t disc, uint16_t
   auto add = [&](std::unique_ptr<SwfTag> tag, int frame) { progress.AddTagToFrame(std::move(tag), frame); };
   auto discCopy = [&](uint16_t depth) {
     auto place = Place(disc, depth, 0, 0);
-    if (IsFgRecolored()) {
-      auto transform = std::make_unique<SwfCxformWithAlpha>();
-      transform->SetMultiplyColor(GetFgColor());
-      place->SetColorTransform(std::move(transform));
-    }
+    if (IsFgRecolored()) place->SetMultiplyColor(GetFgColor());
     return place;
   };
   // Frame 0: the first quarter's mask stands above the disc, the last quarter's below it, and

@@ -14,16 +14,6 @@
 
 using V = ScriptValue;
 
-namespace {
-
-void GiveMultiplyColor(PlaceObject2Tag& place, uint32_t color) {
-  auto transform = std::make_unique<SwfCxformWithAlpha>();
-  transform->SetMultiplyColor(color);
-  place.SetColorTransform(std::move(transform));
-}
-
-}  // namespace
-
 int32_t PoleDisplay::GetTileCount() const {
   const int32_t width = GetStoredWidth();
   const int32_t base = GetBaseWidth() > 0 ? GetBaseWidth() : 1;
@@ -33,7 +23,7 @@ int32_t PoleDisplay::GetTileCount() const {
 bool PoleDisplay::AdjustArtwork(DisplayArtwork& artwork) {
   // The filling: its colour, and a scale that the script's widths start from.
   if (PlaceObject2Tag* fill = artwork.FindPlacement(L"ldrfg")) {
-    if (IsFgRecolored()) GiveMultiplyColor(*fill, GetFgColor());
+    if (IsFgRecolored()) fill->SetMultiplyColor(GetFgColor());
     if (!fill->matrix) fill->SetMatrix(std::make_unique<SwfMatrix>());
     SwfMatrix& m = *fill->matrix;
     const double sx = m.hasScale && m.scaleX != 0 ? m.scaleX / 65536.0 : 1.0;
@@ -46,7 +36,7 @@ bool PoleDisplay::AdjustArtwork(DisplayArtwork& artwork) {
   // The tiles: copies of the first child of "BarAnim", one natural width apart, at the
   // depths following its own.
   if (PlaceObject2Tag* anim = artwork.FindPlacement(L"BarAnim")) {
-    if (IsFgRecolored()) GiveMultiplyColor(*anim, GetFgColor());
+    if (IsFgRecolored()) anim->SetMultiplyColor(GetFgColor());
     DefineSpriteTag* tiles = artwork.FindSprite(*anim);
     PlaceObject2Tag* first = nullptr;
     std::set<int> depths;

@@ -1,13 +1,14 @@
 #include "preloader/PreloaderData.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "swf/SwfFileInfo.h"
 
 namespace {
 
 template <typename T>
-int InsertInto(std::vector<std::unique_ptr<T>>& list, T* element, int index) {
+int InsertInto(std::vector<std::unique_ptr<T>>& list, std::unique_ptr<T> element, int index) {
   if (element == nullptr) return -1;
   size_t at = list.size();
   if (index <= 0) {
@@ -15,7 +16,7 @@ int InsertInto(std::vector<std::unique_ptr<T>>& list, T* element, int index) {
   } else if (static_cast<size_t>(index) < list.size()) {
     at = static_cast<size_t>(index);
   }
-  list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), std::unique_ptr<T>(element));
+  list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), std::move(element));
   CountModification();
   return static_cast<int>(at);
 }
@@ -161,17 +162,31 @@ ProgressMessage* PreloaderData::GetProgressMessage(int index) const { return Ele
 LoadMessage* PreloaderData::GetLoadMessage(int index) const { return ElementOf(loadMessages_, index); }
 ImportItem* PreloaderData::GetImport(int index) const { return ElementOf(imports_, index); }
 
+int PreloaderData::InsertProgressMessage(std::unique_ptr<ProgressMessage> message, int index) {
+  return InsertInto(progressMessages_, std::move(message), index);
+}
+
+int PreloaderData::InsertLoadMessage(std::unique_ptr<LoadMessage> message, int index) {
+  if (message == nullptr) return -1;
+  if (message->GetTextEffect() == nullptr) message->SetTextEffect(textEffectLibrary_.FindByName(L"None"));
+  return InsertInto(loadMessages_, std::move(message), index);
+}
+
+int PreloaderData::InsertImport(std::unique_ptr<ImportItem> item, int index) {
+  return InsertInto(imports_, std::move(item), index);
+}
+
 int PreloaderData::InsertProgressMessage(ProgressMessage* message, int index) {
-  return InsertInto(progressMessages_, message, index);
+  return InsertProgressMessage(std::unique_ptr<ProgressMessage>(message), index);
 }
 
 int PreloaderData::InsertLoadMessage(LoadMessage* message, int index) {
-  if (message == nullptr) return -1;
-  if (message->GetTextEffect() == nullptr) message->SetTextEffect(textEffectLibrary_.FindByName(L"None"));
-  return InsertInto(loadMessages_, message, index);
+  return InsertLoadMessage(std::unique_ptr<LoadMessage>(message), index);
 }
 
-int PreloaderData::InsertImport(ImportItem* item, int index) { return InsertInto(imports_, item, index); }
+int PreloaderData::InsertImport(ImportItem* item, int index) {
+  return InsertImport(std::unique_ptr<ImportItem>(item), index);
+}
 
 bool PreloaderData::DeleteProgressMessage(int index) { return DeleteFrom(progressMessages_, index); }
 bool PreloaderData::DeleteLoadMessage(int index) { return DeleteFrom(loadMessages_, index); }
@@ -299,11 +314,7 @@ bool PreloaderData::ReadXml(const XmlElement& element) {
     a.Word("target_loop_type", kLoopTypeWords, loopType_);
   }
 
-  XmlChildren children;
-  XmlElement child;
-  if (!element.GetChildren(children)) return true;
-  for (int i = 0; children.GetChild(i, child); ++i) {
-    if (!child.IsElement()) continue;
+  for (const XmlElement& child : element.ChildElements()) {
     const WideString name = child.GetName();
     if (name == L"bg_image") {
       backgroundImage_.ReadXml(child);
@@ -356,42 +367,30 @@ void PreloaderData::ReadListSelection(const XmlElement& element, int& selection)
 
 bool PreloaderData::ReadProgressMessagesXml(const XmlElement& element) {
   ReadListSelection(element, progressSelection_);
-  XmlChildren children;
-  XmlElement child;
-  if (!element.GetChildren(children)) return true;
-  for (int i = 0; children.GetChild(i, child); ++i) {
-    if (!child.IsElement()) continue;
+  for (const XmlElement& child : element.ChildElements()) {
     auto message = std::make_unique<ProgressMessage>();
     message->ReadXml(child);
-    InsertProgressMessage(message.release(), kAppend);
+    InsertProgressMessage(std::move(message), kAppend);
   }
   return true;
 }
 
 bool PreloaderData::ReadLoadMessagesXml(const XmlElement& element) {
   ReadListSelection(element, loadSelection_);
-  XmlChildren children;
-  XmlElement child;
-  if (!element.GetChildren(children)) return true;
-  for (int i = 0; children.GetChild(i, child); ++i) {
-    if (!child.IsElement()) continue;
+  for (const XmlElement& child : element.ChildElements()) {
     auto message = std::make_unique<LoadMessage>();
     message->ReadXml(child, textEffectLibrary_);
-    InsertLoadMessage(message.release(), kAppend);
+    InsertLoadMessage(std::move(message), kAppend);
   }
   return true;
 }
 
 bool PreloaderData::ReadImportsXml(const XmlElement& element) {
   ReadListSelection(element, importSelection_);
-  XmlChildren children;
-  XmlElement child;
-  if (!element.GetChildren(children)) return true;
-  for (int i = 0; children.GetChild(i, child); ++i) {
-    if (!child.IsElement()) continue;
+  for (const XmlElement& child : element.ChildElements()) {
     auto item = std::make_unique<ImportItem>();
     item->ReadXml(child);
-    InsertImport(item.release(), kAppend);
+    InsertImport(std::move(item), kAppend);
   }
   return true;
 }

@@ -131,8 +131,11 @@ class PreloaderData {
   LoadMessage* GetLoadMessage(int index) const;
   ImportItem* GetImport(int index) const;
   // Takes the element and inserts it (index <= 0: first; past the end: last); returns its
-  // position, -1 for a null element. A load message is aligned to the stage first and gets
-  // the effect "None" when it has none.
+  // position, -1 for a null element. A load message gets the effect "None" when it has none.
+  int InsertProgressMessage(std::unique_ptr<ProgressMessage> message, int index);
+  int InsertLoadMessage(std::unique_ptr<LoadMessage> message, int index);
+  int InsertImport(std::unique_ptr<ImportItem> item, int index);
+  // The same for an element made with new, which the project then owns.
   int InsertProgressMessage(ProgressMessage* message, int index);
   int InsertLoadMessage(LoadMessage* message, int index);
   int InsertImport(ImportItem* item, int index);

@@ -59,16 +59,6 @@ uint16_t PreloaderDisplay::ImportArtwork(SwfFileWriter& writer, BuildContext& bu
 
 namespace {
 
-// A decimal variable of the library movie, when present.
-bool ReadDecimal(const MovieVariableReader& reader, const wchar_t* name, int32_t& out) {
-  WideString text;
-  if (!reader.GetValue(name, text)) return false;
-  int value = 0;
-  ParseDecimalInt(text.c_str(), value);
-  out = value;
-  return true;
-}
-
 // A hexadecimal colour of the library movie (red in the low byte), when present.
 bool ReadColour(const MovieVariableReader& reader, const wchar_t* name, uint32_t& out) {
   WideString text;
@@ -87,8 +77,8 @@ bool PreloaderDisplay::ReadDescription(const WideString& path) {
   WideString text;
   if (reader.GetValue(L"name", text)) name_ = text;
   baseWidth_ = baseHeight_ = 1;
-  ReadDecimal(reader, L"base_width", baseWidth_);
-  ReadDecimal(reader, L"base_height", baseHeight_);
+  reader.GetDecimal(L"base_width", baseWidth_);
+  reader.GetDecimal(L"base_height", baseHeight_);
   varAnm_ = reader.GetValue(L"var_anm", text);
   // Every colour of a project, the preview background included, has red in the low byte.
   ReadColour(reader, L"bgcolor", bgcolor_);

@@ -31,11 +31,8 @@ bool WriteDocument(const WideString& path, const PreloaderData& project, const X
 
 // Reads every "preloader_data" child of the element, in order (the last one decides).
 void ReadProjectElements(const XmlElement& parent, PreloaderData& project) {
-  XmlChildren children;
-  XmlElement child;
-  if (!parent.GetChildren(children)) return;
-  for (int i = 0; children.GetChild(i, child); ++i) {
-    if (child.IsElement() && child.GetName() == L"preloader_data") project.ReadXml(child);
+  for (const XmlElement& child : parent.ChildElements()) {
+    if (child.GetName() == L"preloader_data") project.ReadXml(child);
   }
 }
 
@@ -78,14 +75,10 @@ bool OpenProjectFile(const WideString& path, PreloaderData& project, std::string
   if (root.GetName() == L"plenwick") {
     projectRoot = root;
   } else {
-    XmlChildren children;
-    XmlElement child;
-    if (root.GetChildren(children)) {
-      for (int i = 0; children.GetChild(i, child); ++i) {
-        if (child.IsElement() && child.GetName() == L"plenwick") {
-          projectRoot = child;
-          break;
-        }
+    for (const XmlElement& child : root.ChildElements()) {
+      if (child.GetName() == L"plenwick") {
+        projectRoot = child;
+        break;
       }
     }
   }

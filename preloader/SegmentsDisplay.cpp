@@ -22,25 +22,6 @@
 
 using V = ScriptValue;
 
-namespace {
-
-bool ReadDecimalValue(const MovieVariableReader& reader, const wchar_t* name, int32_t& out) {
-  WideString text;
-  if (!reader.GetValue(name, text)) return false;
-  int value = 0;
-  ParseDecimalInt(text.c_str(), value);
-  out = value;
-  return true;
-}
-
-void GiveMultiplyColor(PlaceObject2Tag& place, uint32_t color) {
-  auto transform = std::make_unique<SwfCxformWithAlpha>();
-  transform->SetMultiplyColor(color);
-  place.SetColorTransform(std::move(transform));
-}
-
-}  // namespace
-
 void SegmentsDisplay::ResetSegments() {
   maxSegs_ = 5;
   hgap_ = 0;
@@ -101,14 +82,14 @@ void SegmentsDisplay::ReadTypeDescription(const MovieVariableReader& reader) {
   endWidth_ = 0;
   segWidth_ = GetBaseWidth();
   segHeight_ = GetBaseHeight();
-  ReadDecimalValue(reader, L"seg_width", segWidth_);
-  ReadDecimalValue(reader, L"seg_height", segHeight_);
-  ReadDecimalValue(reader, L"end_width", endWidth_);
+  reader.GetDecimal(L"seg_width", segWidth_);
+  reader.GetDecimal(L"seg_height", segHeight_);
+  reader.GetDecimal(L"end_width", endWidth_);
   WideString text;
   if (reader.GetValue(L"animate_segs", text) && CompareWideNoCase(text, L"true") == 0) animateSegs_ = true;
   if (reader.GetValue(L"animate_bsegs", text) && CompareWideNoCase(text, L"true") == 0) animateBsegs_ = true;
   hgap_ = 0;
-  hgapEditable_ = ReadDecimalValue(reader, L"var_hgap", hgap_);
+  hgapEditable_ = reader.GetDecimal(L"var_hgap", hgap_);
   // The first width of the display is the whole row's; reading it is no change by the user.
   const bool changed = IsChanged();
   const int64_t width =
@@ -186,7 +167,7 @@ bool SegmentsDisplay::AdjustArtwork(DisplayArtwork& artwork) {
   // The background slots, one fewer when the end piece closes the row.
   if (PlaceObject2Tag* first = DisplayArtwork::FindChildPlacement(*progress, L"bseg1")) {
     const int32_t slots = endWidth_ > 0 ? count - 1 : count;
-    if (IsBgRecolored()) GiveMultiplyColor(*first, GetBgColor());
+    if (IsBgRecolored()) first->SetMultiplyColor(GetBgColor());
     const int32_t x0 = first->matrix ? first->matrix->translateX : 0;
     for (int32_t i = 1; i < slots; ++i) {
       if (!depthFree(i + 100)) return false;
@@ -202,13 +183,13 @@ bool SegmentsDisplay::AdjustArtwork(DisplayArtwork& artwork) {
     if (PlaceObject2Tag* end = DisplayArtwork::FindChildPlacement(*progress, L"bsege")) {
       if (!end->matrix) end->SetMatrix(std::make_unique<SwfMatrix>());
       end->matrix->translateX = x0 + std::max(slots, 1) * step;
-      if (IsBgRecolored()) GiveMultiplyColor(*end, GetBgColor());
+      if (IsBgRecolored()) end->SetMultiplyColor(GetBgColor());
     }
   }
 
   // The segments.
   if (PlaceObject2Tag* first = DisplayArtwork::FindChildPlacement(*progress, L"seg1")) {
-    if (IsFgRecolored()) GiveMultiplyColor(*first, GetFgColor());
+    if (IsFgRecolored()) first->SetMultiplyColor(GetFgColor());
     for (int32_t d = 1; d < count; ++d) {
       if (!depthFree(d + 200)) return false;
     }

@@ -19,6 +19,7 @@
 #include "swf/SimpleActions.h"
 #include "swf/SwfBasicRecords.h"
 #include "swf/SwfFileWriter.h"
+#include "swf/Twips.h"
 
 namespace {
 
@@ -262,8 +263,8 @@ std::vector<int32_t> TextEffect::MeasureLines(const LoadMessage& message, const 
   // positions are then held to.
   const PlatformFont& font = message.GetFont();
   const int64_t size = font.GetSize();
-  const int64_t tracking = static_cast<int64_t>(message.GetTracking()) * 20;
-  const int64_t fontH = size * 20;
+  const int64_t tracking = PixelsToWideTwips(message.GetTracking());
+  const int64_t fontH = PixelsToWideTwips(size);
   std::vector<int32_t> widths;
   int64_t w = 0;
   int64_t h = text.empty() ? 0 : fontH;
@@ -272,9 +273,9 @@ std::vector<int32_t> TextEffect::MeasureLines(const LoadMessage& message, const 
       if (w > 0) w -= tracking;
       widths.push_back(Clamped(w));
       w = 0;
-      h += (size + message.GetLeading()) * 20;
+      h += PixelsToWideTwips(size + message.GetLeading());
     } else {
-      w += static_cast<int64_t>(font.GetCharAdvance(static_cast<char32_t>(c))) * 20 + tracking;
+      w += PixelsToWideTwips(font.GetCharAdvance(static_cast<char32_t>(c))) + tracking;
     }
   }
   if (w > 0) w -= tracking;
@@ -291,8 +292,8 @@ std::vector<LetterRecord> TextEffect::LayoutLetters(const LoadMessage& message, 
   int32_t y0 = 0;
   const std::vector<int32_t> widths = MeasureLines(message, text, x0, y0);
   const PlatformFont& font = message.GetFont();
-  const int64_t fontH = static_cast<int64_t>(font.GetSize()) * 20;
-  const int64_t tracking = static_cast<int64_t>(message.GetTracking()) * 20;
+  const int64_t fontH = PixelsToWideTwips(font.GetSize());
+  const int64_t tracking = PixelsToWideTwips(message.GetTracking());
   const int32_t halign = message.GetHAlign();
   size_t line = 0;
   int64_t x = x0;
@@ -301,12 +302,12 @@ std::vector<LetterRecord> TextEffect::LayoutLetters(const LoadMessage& message, 
   for (wchar_t c : text) {
     if (IsLineBreak(c)) {
       ++line;
-      y += fontH + static_cast<int64_t>(message.GetLeading()) * 20;
+      y += fontH + PixelsToWideTwips(message.GetLeading());
       const int64_t width = line < widths.size() ? widths[line] : 0;
       x = halign == 1 ? -(width >> 1) : halign == 2 ? -width : 0;
       continue;
     }
-    const int64_t a = static_cast<int64_t>(font.GetCharAdvance(static_cast<char32_t>(c))) * 20;
+    const int64_t a = PixelsToWideTwips(font.GetCharAdvance(static_cast<char32_t>(c)));
     LetterRecord letter;
     letter.x = Clamped(x + a / 2);
     letter.y = Clamped(y);

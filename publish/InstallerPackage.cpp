@@ -137,11 +137,7 @@ bool InstallItem::PackChildren(const WideString& folder) {
 bool InstallItem::Pack(const WideString& folder) { return PackChildren(folder); }
 
 bool InstallItem::ReadChildren(const XmlElement& element) {
-  XmlChildren children;
-  XmlElement child;
-  if (!element.GetChildren(children)) return true;
-  for (int i = 0; children.GetChild(i, child); ++i) {
-    if (!child.IsElement()) continue;
+  for (const XmlElement& child : element.ChildElements()) {
     const WideString name = child.GetName();
     std::unique_ptr<InstallItem> node;
     if (name == L"install_file") {
@@ -448,11 +444,8 @@ bool InstallerPackage::ReadDescription(const WideString& path) {
   if (IntAttribute(root, "min_os_version", number)) settings_.minOsVersion = number;
   if (IntAttribute(root, "silent", number)) settings_.silent = static_cast<uint32_t>(number);
   if (IntAttribute(root, "run_end_script", number)) settings_.runEndScript = static_cast<uint32_t>(number);
-  XmlChildren children;
-  XmlElement child;
-  if (!root.GetChildren(children)) return true;
-  for (int i = 0; children.GetChild(i, child); ++i) {
-    if (!child.IsElement() || child.GetName() != L"install_item") continue;
+  for (const XmlElement& child : root.ChildElements()) {
+    if (child.GetName() != L"install_item") continue;
     auto item = std::make_unique<InstallItem>();
     item->ReadXml(child);
     items_.push_back(std::move(item));

@@ -65,6 +65,193 @@ uint64_t Rescale(uint64_t value, uint32_t from, uint32_t to) {
   return static_cast<uint64_t>(scaled);
 }
 
+// A handler reference: the component type and subtype, no manufacturer, flags or name.
+void AppendHandler(AtomBuffer& a, const char (&type)[5], const char (&subtype)[5]) {
+  const size_t hdlr = a.Begin("hdlr");
+  a.U32(0);
+  a.Type(type);
+  a.Type(subtype);
+  a.Zeros(12);
+  a.U8(0);  // empty name
+  a.End(hdlr);
+}
+
+// The track header: the track enabled everywhere, its duration in the movie's time scale, the
+// frames silent and the Flash track at full volume.
+void AppendTrackHeader(AtomBuffer& a, uint32_t id, uint32_t trackDuration, bool video, uint32_t width,
+                       uint32_t height) {
+  const size_t tkhd = a.Begin("tkhd");
+  a.U32(0x0000000F);  // version 0; enabled, in movie, in preview, in poster
+  a.U32(0);
+  a.U32(0);
+  a.U32(id);
+  a.U32(0);
+  a.U32(trackDuration);
+  a.Zeros(8);
+  a.U16(0);                   // layer
+  a.U16(0);                   // alternate group
+  a.U16(video ? 0 : 0x0100);  // volume: 0 for the frames, 1.0 for the Flash track
+  a.U16(0);
+  a.Matrix();
+  a.U32(width << 16);
+  a.U32(height << 16);
+  a.End(tkhd);
+}
+
+void AppendEditList(AtomBuffer& a, uint32_t trackDuration) {
+  // The whole media at time 0, at rate 1.0.
+  const size_t edts = a.Begin("edts");
+  const size_t elst = a.Begin("elst");
+  a.U32(0);
+  a.U32(1);
+  a.U32(trackDuration);
+  a.U32(0);
+  a.U32(0x00010000);
+  a.End(elst);
+  a.End(edts);
+}
+
+// The media header in the media's own time scale, and the media's handler.
+void AppendMediaHeader(AtomBuffer& a, uint32_t timeScale, uint32_t mediaDuration, bool video) {
+  const size_t mdhd = a.Begin("mdhd");
+  a.U32(0);
+  a.U32(0);
+  a.U32(0);
+  a.U32(timeScale);
+  a.U32(mediaDuration);
+  a.U16(0);  // language
+  a.U16(0);  // quality
+  a.End(mdhd);
+
+  AppendHandler(a, "mhlr", video ? "vide" : "flsh");
+}
+
+// The video or base media information header: how the track is drawn over what lies below.
+void AppendMediaInformationHeader(AtomBuffer& a, bool video, uint16_t graphicsMode, uint32_t opColor) {
+  if (video) {
+    const size_t vmhd = a.Begin("vmhd");
+    a.U32(0x00000001);
+    a.U16(graphicsMode);
+    a.Zeros(6);
+    a.End(vmhd);
+  } else {
+    const size_t gmhd = a.Begin("gmhd");
+    const size_t gmin = a.Begin("gmin");
+    a.U32(0);
+    a.U16(graphicsMode);
+    a.U16(static_cast<uint16_t>((opColor & 0xFF) * 257));
+    a.U16(static_cast<uint16_t>(((opColor >> 8) & 0xFF) * 257));
+    a.U16(static_cast<uint16_t>(((opColor >> 16) & 0xFF) * 257));
+    a.U16(0);  // balance
+    a.U16(0);
+    a.End(gmin);
+    a.End(gmhd);
+  }
+}
+
+// The data handler and its reference: the samples lie in this file.
+void AppendDataReference(AtomBuffer& a) {
+  AppendHandler(a, "dhlr", "alis");
+  const size_t dinf = a.Begin("dinf");
+  const size_t dref = a.Begin("dref");
+  a.U32(0);
+  a.U32(1);
+  a.U32(12);
+  a.Type("alis");
+  a.U32(1);  // the data is in this file
+  a.End(dref);
+  a.End(dinf);
+}
+
+// One sample description: raw 32-bit frames or the Flash media.
+void AppendSampleDescription(AtomBuffer& a, bool video, uint32_t width, uint32_t height) {
+  const size_t stsd = a.Begin("stsd");
+  a.U32(0);
+  a.U32(1);
+  if (video) {
+    const size_t raw = a.Begin("raw ");
+    a.Zeros(6);
+    a.U16(1);     // data reference
+    a.U16(0);     // version
+    a.U16(0);     // revision
+    a.U32(0);     // vendor
+    a.U32(0);     // temporal quality
+    a.U32(1023);  // spatial quality: lossless
+    a.U16(static_cast<uint16_t>(width));
+    a.U16(static_cast<uint16_t>(height));
+    a.U32(72u << 16);
+    a.U32(72u << 16);
+    a.U32(0);
+    a.U16(1);  // frames a sample
+    std::string name(32, '\0');
+    name[0] = 4;
+    std::memcpy(name.data() + 1, "None", 4);
+    a.Bytes(name);
+    a.U16(32);      // depth
+    a.U16(0xFFFF);  // no colour table
+    a.End(raw);
+  } else {
+    // The Flash media's description: 28 bytes, all zero but its size and data reference.
+    a.U32(28);
+    a.U32(0);
+    a.Zeros(6);
+    a.U16(1);
+    a.Zeros(12);
+  }
+  a.End(stsd);
+}
+
+// The sample tables: durations, chunks, sizes and where each sample lies.
+void AppendSampleTables(AtomBuffer& a, const std::vector<uint32_t>& durations, const std::vector<uint32_t>& sizes,
+                        const std::vector<uint64_t>& offsets, uint64_t dataStart, bool wideOffsets) {
+  // Time to sample: runs of equal durations.
+  std::vector<std::pair<uint32_t, uint32_t>> runs;
+  for (uint32_t d : durations) {
+    if (!runs.empty() && runs.back().second == d)
+      ++runs.back().first;
+    else
+      runs.emplace_back(1, d);
+  }
+  const size_t stts = a.Begin("stts");
+  a.U32(0);
+  a.U32(static_cast<uint32_t>(runs.size()));
+  for (const auto& [count, duration] : runs) {
+    a.U32(count);
+    a.U32(duration);
+  }
+  a.End(stts);
+
+  // Every sample in a chunk of its own.
+  const size_t stsc = a.Begin("stsc");
+  a.U32(0);
+  a.U32(1);
+  a.U32(1);
+  a.U32(1);
+  a.U32(1);
+  a.End(stsc);
+
+  const size_t stsz = a.Begin("stsz");
+  a.U32(0);
+  const bool uniform =
+      !sizes.empty() && std::all_of(sizes.begin(), sizes.end(), [&](uint32_t s) { return s == sizes.front(); });
+  a.U32(uniform ? sizes.front() : 0);
+  a.U32(static_cast<uint32_t>(sizes.size()));
+  if (!uniform)
+    for (uint32_t s : sizes) a.U32(s);
+  a.End(stsz);
+
+  const size_t stco = wideOffsets ? a.Begin("co64") : a.Begin("stco");
+  a.U32(0);
+  a.U32(static_cast<uint32_t>(offsets.size()));
+  for (uint64_t o : offsets) {
+    if (wideOffsets)
+      a.U64(dataStart + o);
+    else
+      a.U32(static_cast<uint32_t>(dataStart + o));
+  }
+  a.End(stco);
+}
+
 }  // namespace
 
 uint64_t QuickTimeMovieWriter::Track::Duration() const {
@@ -81,7 +268,7 @@ void QuickTimeMovieWriter::Close() {
   if (!dataPath_.empty()) std::remove(dataPath_.c_str());
   dataPath_.clear();
   tracks_.clear();
-  videoTrack_ = -1;
+  videoTrack_.reset();
   frame_.clear();
   frame_.shrink_to_fit();
 }
@@ -113,12 +300,12 @@ bool QuickTimeMovieWriter::Create(const WideString& path, uint32_t width, uint32
 }
 
 bool QuickTimeMovieWriter::BeginVideoTrack() {
-  if (data_ == nullptr || videoTrack_ >= 0) return false;
+  if (data_ == nullptr || videoTrack_) return false;
   Track track;
   track.video = true;
   track.timeScale = timeScale_;
   tracks_.push_back(track);
-  videoTrack_ = static_cast<int>(tracks_.size()) - 1;
+  videoTrack_ = tracks_.size() - 1;
   frame_.assign(static_cast<size_t>(width_) * height_ * 4, 0);
   return true;
 }
@@ -137,7 +324,7 @@ bool QuickTimeMovieWriter::AppendSample(Track& track, const void* data, size_t s
 }
 
 bool QuickTimeMovieWriter::AddFrame(const uint8_t* rgba) {
-  if (videoTrack_ < 0 || rgba == nullptr) return false;
+  if (!videoTrack_ || rgba == nullptr) return false;
   const size_t pixels = static_cast<size_t>(width_) * height_;
   for (size_t i = 0; i < pixels; ++i) {
     const uint8_t* s = rgba + i * 4;
@@ -147,8 +334,7 @@ bool QuickTimeMovieWriter::AddFrame(const uint8_t* rgba) {
     d[2] = s[1];
     d[3] = s[2];
   }
-  if (!AppendSample(tracks_[static_cast<size_t>(videoTrack_)], frame_.data(), frame_.size(), frameDuration_))
-    return false;
+  if (!AppendSample(tracks_[*videoTrack_], frame_.data(), frame_.size(), frameDuration_)) return false;
   ++framesAdded_;
   return true;
 }
@@ -190,176 +376,16 @@ std::string QuickTimeMovieWriter::TrackAtom(const Track& t, uint32_t id, uint64_
   const uint32_t mediaDuration = Clamp32(t.Duration());
   const uint32_t trackDuration = Clamp32(Rescale(t.Duration(), t.timeScale, timeScale_));
   const size_t trak = a.Begin("trak");
-
-  const size_t tkhd = a.Begin("tkhd");
-  a.U32(0x0000000F);  // version 0; enabled, in movie, in preview, in poster
-  a.U32(0);
-  a.U32(0);
-  a.U32(id);
-  a.U32(0);
-  a.U32(trackDuration);
-  a.Zeros(8);
-  a.U16(0);                     // layer
-  a.U16(0);                     // alternate group
-  a.U16(t.video ? 0 : 0x0100);  // volume: 0 for the frames, 1.0 for the Flash track
-  a.U16(0);
-  a.Matrix();
-  a.U32(width_ << 16);
-  a.U32(height_ << 16);
-  a.End(tkhd);
-
-  // The whole media at time 0, at rate 1.0.
-  const size_t edts = a.Begin("edts");
-  const size_t elst = a.Begin("elst");
-  a.U32(0);
-  a.U32(1);
-  a.U32(trackDuration);
-  a.U32(0);
-  a.U32(0x00010000);
-  a.End(elst);
-  a.End(edts);
-
+  AppendTrackHeader(a, id, trackDuration, t.video, width_, height_);
+  AppendEditList(a, trackDuration);
   const size_t mdia = a.Begin("mdia");
-  const size_t mdhd = a.Begin("mdhd");
-  a.U32(0);
-  a.U32(0);
-  a.U32(0);
-  a.U32(t.timeScale);
-  a.U32(mediaDuration);
-  a.U16(0);  // language
-  a.U16(0);  // quality
-  a.End(mdhd);
-
-  const size_t hdlr = a.Begin("hdlr");
-  a.U32(0);
-  a.Type("mhlr");
-  if (t.video)
-    a.Type("vide");
-  else
-    a.Type("flsh");
-  a.Zeros(12);
-  a.U8(0);  // empty name
-  a.End(hdlr);
-
+  AppendMediaHeader(a, t.timeScale, mediaDuration, t.video);
   const size_t minf = a.Begin("minf");
-  if (t.video) {
-    const size_t vmhd = a.Begin("vmhd");
-    a.U32(0x00000001);
-    a.U16(t.graphicsMode);
-    a.Zeros(6);
-    a.End(vmhd);
-  } else {
-    const size_t gmhd = a.Begin("gmhd");
-    const size_t gmin = a.Begin("gmin");
-    a.U32(0);
-    a.U16(t.graphicsMode);
-    a.U16(static_cast<uint16_t>((t.opColor & 0xFF) * 257));
-    a.U16(static_cast<uint16_t>(((t.opColor >> 8) & 0xFF) * 257));
-    a.U16(static_cast<uint16_t>(((t.opColor >> 16) & 0xFF) * 257));
-    a.U16(0);  // balance
-    a.U16(0);
-    a.End(gmin);
-    a.End(gmhd);
-  }
-  const size_t dhlr = a.Begin("hdlr");
-  a.U32(0);
-  a.Type("dhlr");
-  a.Type("alis");
-  a.Zeros(12);
-  a.U8(0);
-  a.End(dhlr);
-  const size_t dinf = a.Begin("dinf");
-  const size_t dref = a.Begin("dref");
-  a.U32(0);
-  a.U32(1);
-  a.U32(12);
-  a.Type("alis");
-  a.U32(1);  // the data is in this file
-  a.End(dref);
-  a.End(dinf);
-
+  AppendMediaInformationHeader(a, t.video, t.graphicsMode, t.opColor);
+  AppendDataReference(a);
   const size_t stbl = a.Begin("stbl");
-  const size_t stsd = a.Begin("stsd");
-  a.U32(0);
-  a.U32(1);
-  if (t.video) {
-    const size_t raw = a.Begin("raw ");
-    a.Zeros(6);
-    a.U16(1);     // data reference
-    a.U16(0);     // version
-    a.U16(0);     // revision
-    a.U32(0);     // vendor
-    a.U32(0);     // temporal quality
-    a.U32(1023);  // spatial quality: lossless
-    a.U16(static_cast<uint16_t>(width_));
-    a.U16(static_cast<uint16_t>(height_));
-    a.U32(72u << 16);
-    a.U32(72u << 16);
-    a.U32(0);
-    a.U16(1);  // frames a sample
-    std::string name(32, '\0');
-    name[0] = 4;
-    std::memcpy(name.data() + 1, "None", 4);
-    a.Bytes(name);
-    a.U16(32);      // depth
-    a.U16(0xFFFF);  // no colour table
-    a.End(raw);
-  } else {
-    // The Flash media's description: 28 bytes, all zero but its size and data reference.
-    a.U32(28);
-    a.U32(0);
-    a.Zeros(6);
-    a.U16(1);
-    a.Zeros(12);
-  }
-  a.End(stsd);
-
-  // Time to sample: runs of equal durations.
-  std::vector<std::pair<uint32_t, uint32_t>> runs;
-  for (uint32_t d : t.durations) {
-    if (!runs.empty() && runs.back().second == d)
-      ++runs.back().first;
-    else
-      runs.emplace_back(1, d);
-  }
-  const size_t stts = a.Begin("stts");
-  a.U32(0);
-  a.U32(static_cast<uint32_t>(runs.size()));
-  for (const auto& [count, duration] : runs) {
-    a.U32(count);
-    a.U32(duration);
-  }
-  a.End(stts);
-
-  // Every sample in a chunk of its own.
-  const size_t stsc = a.Begin("stsc");
-  a.U32(0);
-  a.U32(1);
-  a.U32(1);
-  a.U32(1);
-  a.U32(1);
-  a.End(stsc);
-
-  const size_t stsz = a.Begin("stsz");
-  a.U32(0);
-  const bool uniform =
-      !t.sizes.empty() && std::all_of(t.sizes.begin(), t.sizes.end(), [&](uint32_t s) { return s == t.sizes.front(); });
-  a.U32(uniform ? t.sizes.front() : 0);
-  a.U32(static_cast<uint32_t>(t.sizes.size()));
-  if (!uniform)
-    for (uint32_t s : t.sizes) a.U32(s);
-  a.End(stsz);
-
-  const size_t stco = wideOffsets ? a.Begin("co64") : a.Begin("stco");
-  a.U32(0);
-  a.U32(static_cast<uint32_t>(t.offsets.size()));
-  for (uint64_t o : t.offsets) {
-    if (wideOffsets)
-      a.U64(dataStart + o);
-    else
-      a.U32(static_cast<uint32_t>(dataStart + o));
-  }
-  a.End(stco);
+  AppendSampleDescription(a, t.video, width_, height_);
+  AppendSampleTables(a, t.durations, t.sizes, t.offsets, dataStart, wideOffsets);
   a.End(stbl);
   a.End(minf);
   a.End(mdia);

@@ -9,8 +9,10 @@
 // path.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -78,8 +80,8 @@ class QuickTimeMovieWriter {
   uint32_t flags_ = kController;
   uint32_t framesAdded_ = 0;
   std::vector<Track> tracks_;
-  int videoTrack_ = -1;
-  std::string dataPath_;  // the temporary file of the sample data (UTF-8)
+  std::optional<size_t> videoTrack_;  // index into tracks_
+  std::string dataPath_;              // the temporary file of the sample data (UTF-8)
   std::FILE* data_ = nullptr;
   uint64_t dataSize_ = 0;
   bool failed_ = false;

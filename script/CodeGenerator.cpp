@@ -4,25 +4,14 @@
 
 #include <utility>
 
+#include "platform/TextConversions.h"
+
 namespace {
 
 using Kind = SyntaxNodeKind;
 
 bool IsScope(Kind kind) {
   return kind == Kind::Array || kind == Kind::Button || kind == Kind::MovieClip || kind == Kind::List;
-}
-
-void AppendUtf8(std::string& out, uint32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
 }
 
 int HexValue(char c) {
@@ -211,7 +200,7 @@ void CodeGenerator::DecodeStringLiteral(SyntaxNode& node) {
     if (code == 0) throw ScriptGenerateError("a string cannot hold the character 0");
     if (character && code > 0x7F) {
       if (context_.version >= 6) {
-        AppendUtf8(out, code);
+        AppendUtf8Sequence(out, code);
       } else if (code <= 0xFF) {
         out += static_cast<char>(code);
       } else {
@@ -231,12 +220,6 @@ void CodeGenerator::CollectStrings(const SyntaxNode& node) {
   const std::string text = node.GetText();
   const uint32_t count = node.GetChildCount();
   auto visit = [&](uint32_t i) { CollectStrings(*node.GetChild(i)); };
-  auto inOrder = [&] {
-    for (uint32_t i = 0; i < count; ++i) visit(i);
-  };
-  auto backwards = [&] {
-    for (uint32_t i = count; i-- > 0;) visit(i);
-  };
 
   const bool getProperty = kind == Kind::Function && text == "getProperty";
   if (getProperty) context_.nameStack.push_back("getProperty");
@@ -253,75 +236,96 @@ void CodeGenerator::CollectStrings(const SyntaxNode& node) {
       break;
     case Kind::String:
     case Kind::DefineVariable: context_.AddPoolString(text); break;
-    case Kind::Identifier: {
-      const SyntaxNode* parent = node.GetParent();
-      Kind parentKind = parent ? parent->GetKind() : Kind::NoOp;
-      if (parentKind == Kind::OnClipEvent && names_.ClipEventValue(text) != 0) break;
-      if (parentKind == Kind::On && names_.ButtonEventValue(text) != 0) break;
-      if (names_.IsProperty(text)) {
-        if (parentKind == Kind::Value && !context_.NameStackContains("getProperty")) context_.AddPoolString(text);
-        break;
-      }
-      if (text == "true" || text == "false" || text == "null") break;
-      context_.AddPoolString(text);
-      break;
-    }
+    case Kind::Identifier: CollectIdentifierString(node); break;
     case Kind::Attribute:
     case Kind::Method:
     case Kind::NewObject:
-      backwards();
+      CollectChildStrings(node, true);
       context_.AddPoolString(text);
       break;
     case Kind::Function:
       if (names_.IsBuiltinFunction(text)) {
-        if (text == "fscommand") {
-          context_.AddPoolString("FSCommand:");
-          inOrder();
-        } else if (text == "getURL" || text == "loadMovie" || text == "loadVariables") {
-          if (count >= 1) visit(0);
-          if (count >= 2) visit(1);
-          if (count == 1) context_.AddPoolString("");
-        } else if (text == "gotoAndPlay" || text == "gotoAndStop") {
-          if (count > 0) visit(count - 1);
-        } else if (text == "print" || text == "printAsBitmap") {
-          backwards();
-        } else if (text == "loadMovieNum" || text == "loadVariablesNum" || text == "unloadMovieNum" ||
-                   text == "printNum" || text == "printAsBitmapNum") {
-          // In the order of the pushes: the address or print option, then the level's name.
-          const bool unload = text == "unloadMovieNum";
-          const uint32_t level = unload || text[0] == 'p' ? 0 : 1;
-          if (unload) {
-            if (count >= 1 && !LevelName(node.GetChild(0))) context_.AddPoolString("");
-          } else if (count >= 2) {
-            visit(level == 0 ? 1 : 0);
-          }
-          if (count > level) {
-            std::optional<std::string> name = LevelName(node.GetChild(level));
-            // A load of a literal address into a literal level pushes nothing.
-            bool pushes =
-                !(text == "loadMovieNum" && count == 2 && node.GetChild(0)->GetKind() == Kind::String && name) &&
-                !(unload && name);
-            if (pushes) {
-              context_.AddPoolString(name ? *name : "_level");
-              if (!name) visit(level);
-            }
-          }
-        } else {
-          inOrder();
-        }
+        CollectBuiltinCallStrings(node);
       } else {
-        inOrder();
+        CollectChildStrings(node, false);
         if (!text.empty()) context_.AddPoolString(text);
       }
       break;
-    case Kind::DefineArray: backwards(); break;
+    case Kind::DefineArray: CollectChildStrings(node, true); break;
     case Kind::DefineFunction:
       if (count > 0) visit(count - 1);
       break;
-    default: inOrder(); break;
+    default: CollectChildStrings(node, false); break;
   }
 
   if (getProperty) context_.nameStack.pop_back();
+}
+
+// The children's strings, first to last or last to first.
+void CodeGenerator::CollectChildStrings(const SyntaxNode& node, bool backwards) {
+  const uint32_t count = node.GetChildCount();
+  if (backwards) {
+    for (uint32_t i = count; i-- > 0;) CollectStrings(*node.GetChild(i));
+  } else {
+    for (uint32_t i = 0; i < count; ++i) CollectStrings(*node.GetChild(i));
+  }
+}
+
+// A name's text goes to the pool unless it pushes nothing: an event name of its handler, a
+// property read by number, true, false and null.
+void CodeGenerator::CollectIdentifierString(const SyntaxNode& node) {
+  const std::string text = node.GetText();
+  const SyntaxNode* parent = node.GetParent();
+  Kind parentKind = parent ? parent->GetKind() : Kind::NoOp;
+  if (parentKind == Kind::OnClipEvent && names_.ClipEventValue(text) != 0) return;
+  if (parentKind == Kind::On && names_.ButtonEventValue(text) != 0) return;
+  if (names_.IsProperty(text)) {
+    if (parentKind == Kind::Value && !context_.NameStackContains("getProperty")) context_.AddPoolString(text);
+    return;
+  }
+  if (text == "true" || text == "false" || text == "null") return;
+  context_.AddPoolString(text);
+}
+
+// The texts of a built-in call, in the order its translation pushes them.
+void CodeGenerator::CollectBuiltinCallStrings(const SyntaxNode& node) {
+  const std::string text = node.GetText();
+  const uint32_t count = node.GetChildCount();
+  auto visit = [&](uint32_t i) { CollectStrings(*node.GetChild(i)); };
+  if (text == "fscommand") {
+    context_.AddPoolString("FSCommand:");
+    CollectChildStrings(node, false);
+  } else if (text == "getURL" || text == "loadMovie" || text == "loadVariables") {
+    if (count >= 1) visit(0);
+    if (count >= 2) visit(1);
+    if (count == 1) context_.AddPoolString("");
+  } else if (text == "gotoAndPlay" || text == "gotoAndStop") {
+    if (count > 0) visit(count - 1);
+  } else if (text == "print" || text == "printAsBitmap") {
+    CollectChildStrings(node, true);
+  } else if (text == "loadMovieNum" || text == "loadVariablesNum" || text == "unloadMovieNum" || text == "printNum" ||
+             text == "printAsBitmapNum") {
+    // In the order of the pushes: the address or print option, then the level's name.
+    const bool unload = text == "unloadMovieNum";
+    const uint32_t level = unload || text[0] == 'p' ? 0 : 1;
+    if (unload) {
+      if (count >= 1 && !LevelName(node.GetChild(0))) context_.AddPoolString("");
+    } else if (count >= 2) {
+      visit(level == 0 ? 1 : 0);
+    }
+    if (count > level) {
+      std::optional<std::string> name = LevelName(node.GetChild(level));
+      // A load of a literal address into a literal level pushes nothing.
+      bool pushes = !(text == "loadMovieNum" && count == 2 && node.GetChild(0)->GetKind() == Kind::String && name) &&
+                    !(unload && name);
+      if (pushes) {
+        context_.AddPoolString(name ? *name : "_level");
+        if (!name) visit(level);
+      }
+    }
+  } else {
+    CollectChildStrings(node, false);
+  }
 }
 
 // --- pass 3 ----------------------------------------------------------------------------------
@@ -520,7 +524,7 @@ int64_t CodeGenerator::SizeNodeRecords(const SyntaxNode& node, GenList& list, si
 }
 
 void CodeGenerator::PopWhenStatement(const SyntaxNode& node, GenList& list) {
-  if (node.GetStatementFlag()) AppendAction(list, GenCode::Pop);
+  if (node.GetStatementFlag()) AppendAction(list, kActionPop);
 }
 
 // --- entry -----------------------------------------------------------------------------------

@@ -38,6 +38,9 @@ class CodeGenerator {
   void RewriteTree(SyntaxNode& node);
   // Pass 2 over a subtree.
   void CollectStrings(const SyntaxNode& node);
+  void CollectChildStrings(const SyntaxNode& node, bool backwards);
+  void CollectIdentifierString(const SyntaxNode& node);
+  void CollectBuiltinCallStrings(const SyntaxNode& node);
   // Pass 3: appends the node's records to the list.
   void GenerateNode(SyntaxNode& node, GenList& list);
 
@@ -58,6 +61,9 @@ class CodeGenerator {
   void GenerateNumber(const SyntaxNode& node, GenList& list, bool negate, bool unary);
   void GenerateIdentifier(const SyntaxNode& node, GenList& list);
   void GenerateMemberChain(SyntaxNode& node, GenList& list);
+  void GenerateVarDeclaration(SyntaxNode& node, GenList& list);
+  void GenerateMemberDefinition(SyntaxNode& node, GenList& list);
+  void GenerateLiteralCollection(SyntaxNode& node, GenList& list);
   void GenerateUnary(SyntaxNode& node, GenList& list);
   void GenerateBinary(SyntaxNode& node, GenList& list);
   void GenerateLogical(SyntaxNode& node, GenList& list);

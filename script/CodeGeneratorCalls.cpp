@@ -19,7 +19,7 @@ int MethodFlag(const SyntaxNode* option) {
   return t == "get" || t == "GET" ? 1 : t == "post" || t == "POST" ? 2 : 0;
 }
 
-void AppendGetUrl2(GenList& list, int64_t flags) { AppendOperandAction(list, GenCode::GetUrl2, flags); }
+void AppendGetUrl2(GenList& list, int64_t flags) { AppendOperandAction(list, kActionGetUrl2, flags); }
 
 void AppendGetUrl(GenList& list, const std::string& url, const std::string& target) {
   list.push_back(std::make_unique<GenUrlAction>(url, target));
@@ -45,7 +45,7 @@ void CodeGenerator::AppendLevelTarget(SyntaxNode* level, GenList& list) {
   }
   AppendPushString(list, "_level");
   GenerateNode(*level, list);
-  AppendAction(list, GenCode::StringAdd);
+  AppendAction(list, kActionStringAdd);
 }
 
 void CodeGenerator::GenerateCall(SyntaxNode& node, GenList& list) {
@@ -57,14 +57,14 @@ void CodeGenerator::GenerateCall(SyntaxNode& node, GenList& list) {
     GenerateChildren(node, list, true);
     AppendPushNumber(list, static_cast<int32_t>(node.GetChildCount()));
     AppendPushString(list, name);
-    AppendAction(list, GenCode::CallFunction);
+    AppendAction(list, kActionCallFunction);
   }
   // A statement call pops its result, unless the call leaves none: only a built-in can, since
   // every call of a script function returns a value. A call that leaves none but stands where
   // a value is wanted (an operand, an argument, a branch of a condition) gives undefined, so
   // that whatever takes the value finds one.
   const bool noValue = builtin && !builtin->leavesValue;
-  if (node.GetStatementFlag() && !noValue) AppendAction(list, GenCode::Pop);
+  if (node.GetStatementFlag() && !noValue) AppendAction(list, kActionPop);
   if (!node.GetStatementFlag() && noValue) AppendPushValue(list, std::make_unique<PushUndefined>());
 }
 
@@ -84,15 +84,9 @@ void CodeGenerator::GenerateBuiltinCall(const BuiltinCall& call, SyntaxNode& nod
 
 void CodeGenerator::CallDelete(SyntaxNode& node, GenList& list) {
   GenerateNode(*node.GetChild(0), list);
-  if (LastCode(list) == GenCode::GetMember && !list.back()->sealed) {
-    list.pop_back();
-    AppendAction(list, GenCode::Delete);
-  } else {
-    if (LastCode(list) == GenCode::GetVariable && !list.back()->sealed) list.pop_back();
-    AppendAction(list, GenCode::Delete2);
-  }
+  AppendDeleteOfLastRead(list);
   // The result of a delete is not wanted here.
-  AppendAction(list, GenCode::Pop);
+  AppendAction(list, kActionPop);
 }
 
 void CodeGenerator::CallDuplicateMovieClip(SyntaxNode& node, GenList& list) {
@@ -105,9 +99,9 @@ void CodeGenerator::CallDuplicateMovieClip(SyntaxNode& node, GenList& list) {
   } else {
     AppendPushValue(list, std::make_unique<PushInteger>(16384));
     GenerateNode(*depthArgument, list);
-    AppendAction(list, GenCode::Add2);
+    AppendAction(list, kActionAdd2);
   }
-  AppendAction(list, GenCode::CloneSprite);
+  AppendAction(list, kActionCloneSprite);
 }
 
 void CodeGenerator::CallEval(SyntaxNode& node, GenList& list) {
@@ -117,11 +111,11 @@ void CodeGenerator::CallEval(SyntaxNode& node, GenList& list) {
     int32_t index = parent->IndexOfChild(&node);
     const SyntaxNode* next = parent->GetChild(static_cast<uint32_t>(index + 1));
     if (next && next->GetKind() != Kind::Method && next->GetKind() != Kind::Function) {
-      AppendAction(list, GenCode::GetVariable);
+      AppendAction(list, kActionGetVariable);
     }
   } else {
     // eval of a literal names a variable too: its value is the result, not the name.
-    AppendAction(list, GenCode::GetVariable);
+    AppendAction(list, kActionGetVariable);
   }
 }
 
@@ -138,7 +132,7 @@ void CodeGenerator::CallFscommand(SyntaxNode& node, GenList& list) {
   } else {
     AppendPushString(list, "FSCommand:");
     GenerateNode(*command, list);
-    AppendAction(list, GenCode::StringAdd);
+    AppendAction(list, kActionStringAdd);
   }
   if (n == 1) {
     AppendPushString(list, "");
@@ -155,7 +149,7 @@ void CodeGenerator::CallGetProperty(SyntaxNode& node, GenList& list) {
   }
   GenerateNode(*node.GetChild(0), list);
   AppendPushValue(list, std::make_unique<PushInteger>(names_.PropertyIndex(property->GetText())));
-  AppendAction(list, GenCode::GetProperty);
+  AppendAction(list, kActionGetProperty);
 }
 
 void CodeGenerator::CallGetUrl(SyntaxNode& node, GenList& list) {
@@ -177,18 +171,18 @@ void CodeGenerator::CallGetUrl(SyntaxNode& node, GenList& list) {
 
 void CodeGenerator::CallGetVersion(SyntaxNode&, GenList& list) {
   AppendPushValue(list, std::make_unique<PushString>("/:$version"));
-  AppendAction(list, GenCode::GetVariable);
+  AppendAction(list, kActionGetVariable);
 }
 
 void CodeGenerator::CallGoto(SyntaxNode& node, GenList& list) {
   const bool play = std::string(node.GetText()) == "gotoAndPlay";
   SyntaxNode* frame = node.GetChild(node.GetChildCount() - 1);
   if (IsNumber(frame)) {
-    AppendOperandAction(list, GenCode::GotoFrame, ParseIntegerLiteral(frame->GetText()) - 1);
-    if (play) AppendAction(list, GenCode::Play);
+    AppendOperandAction(list, kActionGotoFrame, ParseIntegerLiteral(frame->GetText()) - 1);
+    if (play) AppendAction(list, kActionPlay);
   } else {
     GenerateNode(*frame, list);
-    AppendOperandAction(list, GenCode::GotoFrame2, play ? 1 : 0);
+    AppendOperandAction(list, kActionGotoFrame2, play ? 1 : 0);
   }
 }
 
@@ -196,7 +190,7 @@ void CodeGenerator::CallHitTest(SyntaxNode& node, GenList& list) {
   GenerateChildren(node, list, true);
   AppendPushNumber(list, static_cast<int32_t>(node.GetChildCount()));
   AppendPushString(list, "hitTest");
-  AppendAction(list, GenCode::CallFunction);
+  AppendAction(list, kActionCallFunction);
 }
 
 void CodeGenerator::CallLoadMovie(SyntaxNode& node, GenList& list) {
@@ -227,7 +221,7 @@ void CodeGenerator::CallLoadVariables(SyntaxNode& node, GenList& list) {
   AppendGetUrl2(list, n == 2 ? 0xC0 : MethodFlag(node.GetChild(2)) == 1 ? 0xC1 : 0xC2);
 }
 
-void CodeGenerator::CallScene(SyntaxNode&, GenList& list) { AppendOperandAction(list, GenCode::GotoFrame, 0); }
+void CodeGenerator::CallScene(SyntaxNode&, GenList& list) { AppendOperandAction(list, kActionGotoFrame, 0); }
 
 void CodeGenerator::CallPrint(SyntaxNode& node, GenList& list) {
   AppendPushString(list, node.GetChild(1)->GetText());
@@ -246,7 +240,7 @@ void CodeGenerator::CallSetProperty(SyntaxNode& node, GenList& list) {
   AppendPushNumber(list, names_.PropertyIndex(property->GetText()));
   GenerateNode(*node.GetChild(2), list);
   context_.nameStack.pop_back();
-  AppendAction(list, GenCode::SetProperty);
+  AppendAction(list, kActionSetProperty);
 }
 
 void CodeGenerator::CallStartDrag(SyntaxNode& node, GenList& list) {
@@ -265,7 +259,7 @@ void CodeGenerator::CallStartDrag(SyntaxNode& node, GenList& list) {
     GenerateNode(*node.GetChild(1), list);
   }
   GenerateNode(*node.GetChild(0), list);
-  AppendAction(list, GenCode::StartDrag);
+  AppendAction(list, kActionStartDrag);
 }
 
 void CodeGenerator::CallUnloadMovie(SyntaxNode& node, GenList& list) {
@@ -281,7 +275,7 @@ void CodeGenerator::CallUnloadMovie(SyntaxNode& node, GenList& list) {
 
 void CodeGenerator::CallVoid(SyntaxNode& node, GenList& list) {
   GenerateNode(*node.GetChild(0), list);
-  AppendAction(list, GenCode::Pop);
+  AppendAction(list, kActionPop);
   AppendPushValue(list, std::make_unique<PushUndefined>());
 }
 
@@ -337,7 +331,7 @@ std::span<const BuiltinCall> BuiltinCalls() {
       {"eval", 1, -1, kValue, 0, 0, &C::CallEval},
       {"fscommand", 1, 2, kNone, 0, 0, &C::CallFscommand},
       {"getProperty", 2, 2, kValue, 0, 0, &C::CallGetProperty},
-      {"getTimer", 0, -1, kValue, GenCode::GetTime, 0, nullptr},
+      {"getTimer", 0, -1, kValue, kActionGetTime, 0, nullptr},
       {"getURL", 1, 3, kNone, 0, 0, &C::CallGetUrl},
       {"getVersion", 0, -1, kValue, 0, 0, &C::CallGetVersion},
       {"gotoAndPlay", 1, -1, kNone, 0, 0, &C::CallGoto},
@@ -346,27 +340,27 @@ std::span<const BuiltinCall> BuiltinCalls() {
       {"loadMovie", 2, 3, kNone, 0, 0, &C::CallLoadMovie},
       // Loads with GetURL2, which pushes no result.
       {"loadVariables", 2, 3, kNone, 0, 0, &C::CallLoadVariables},
-      {"nextFrame", 0, -1, kNone, GenCode::NextFrame, 0, nullptr},
+      {"nextFrame", 0, -1, kNone, kActionNextFrame, 0, nullptr},
       {"nextScene", 0, -1, kNone, 0, 0, &C::CallScene},
-      {"Number", 1, -1, kValue, GenCode::ToNumber, 1, nullptr},
-      {"play", 0, -1, kNone, GenCode::Play, 0, nullptr},
-      {"prevFrame", 0, -1, kNone, GenCode::PreviousFrame, 0, nullptr},
+      {"Number", 1, -1, kValue, kActionToNumber, 1, nullptr},
+      {"play", 0, -1, kNone, kActionPlay, 0, nullptr},
+      {"prevFrame", 0, -1, kNone, kActionPreviousFrame, 0, nullptr},
       {"prevScene", 0, -1, kNone, 0, 0, &C::CallScene},
       {"print", 2, 2, kNone, 0, 0, &C::CallPrint},
       {"printAsBitmap", 2, 2, kNone, 0, 0, &C::CallPrint},
-      {"removeMovieClip", 1, 1, kNone, GenCode::RemoveSprite, kAll, nullptr},
+      {"removeMovieClip", 1, 1, kNone, kActionRemoveSprite, kAll, nullptr},
       // Stores with SetVariable, which pushes no result.
-      {"set", 2, 2, kNone, GenCode::SetVariable, kAll, nullptr},
+      {"set", 2, 2, kNone, kActionSetVariable, kAll, nullptr},
       {"setProperty", 3, 3, kNone, 0, 0, &C::CallSetProperty},
       {"startDrag", 1, 6, kNone, 0, 0, &C::CallStartDrag},
-      {"stop", 0, -1, kNone, GenCode::Stop, 0, nullptr},
-      {"stopAllSounds", 0, -1, kNone, GenCode::StopSounds, 0, nullptr},
-      {"stopDrag", 0, -1, kNone, GenCode::EndDrag, 0, nullptr},
-      {"String", 1, -1, kValue, GenCode::ToString, 1, nullptr},
-      {"targetPath", 1, 1, kValue, GenCode::TargetPath, kAll, nullptr},
-      {"toggleHighQuality", 0, -1, kNone, GenCode::ToggleQuality, 0, nullptr},
-      {"trace", 1, 1, kNone, GenCode::Trace, kAll, nullptr},
-      {"typeof", 1, 1, kValue, GenCode::TypeOf, kAll, nullptr},
+      {"stop", 0, -1, kNone, kActionStop, 0, nullptr},
+      {"stopAllSounds", 0, -1, kNone, kActionStopSounds, 0, nullptr},
+      {"stopDrag", 0, -1, kNone, kActionEndDrag, 0, nullptr},
+      {"String", 1, -1, kValue, kActionToString, 1, nullptr},
+      {"targetPath", 1, 1, kValue, kActionTargetPath, kAll, nullptr},
+      {"toggleHighQuality", 0, -1, kNone, kActionToggleQuality, 0, nullptr},
+      {"trace", 1, 1, kNone, kActionTrace, kAll, nullptr},
+      {"typeof", 1, 1, kValue, kActionTypeOf, kAll, nullptr},
       {"unloadMovie", 1, 1, kNone, 0, 0, &C::CallUnloadMovie},
       {"void", 1, 1, kValue, 0, 0, &C::CallVoid},
       // The loads, unloads and prints of a level: GetURL2 again, no result.
@@ -376,16 +370,16 @@ std::span<const BuiltinCall> BuiltinCalls() {
       {"printNum", 2, 2, kNone, 0, 0, &C::CallPrintNum},
       {"printAsBitmapNum", 2, 2, kNone, 0, 0, &C::CallPrintNum},
       // The functions the player has only as actions: their arguments in order, then the action.
-      {"int", 1, 1, kValue, GenCode::ToInteger, kAll, nullptr},
-      {"random", 1, 1, kValue, GenCode::RandomNumber, kAll, nullptr},
-      {"length", 1, 1, kValue, GenCode::StringLength, kAll, nullptr},
-      {"substring", 3, 3, kValue, GenCode::StringExtract, kAll, nullptr},
-      {"chr", 1, 1, kValue, GenCode::AsciiToChar, kAll, nullptr},
-      {"ord", 1, 1, kValue, GenCode::CharToAscii, kAll, nullptr},
-      {"mbchr", 1, 1, kValue, GenCode::MBAsciiToChar, kAll, nullptr},
-      {"mbord", 1, 1, kValue, GenCode::MBCharToAscii, kAll, nullptr},
-      {"mblength", 1, 1, kValue, GenCode::MBStringLength, kAll, nullptr},
-      {"mbsubstring", 3, 3, kValue, GenCode::MBStringExtract, kAll, nullptr},
+      {"int", 1, 1, kValue, kActionToInteger, kAll, nullptr},
+      {"random", 1, 1, kValue, kActionRandomNumber, kAll, nullptr},
+      {"length", 1, 1, kValue, kActionStringLength, kAll, nullptr},
+      {"substring", 3, 3, kValue, kActionStringExtract, kAll, nullptr},
+      {"chr", 1, 1, kValue, kActionAsciiToChar, kAll, nullptr},
+      {"ord", 1, 1, kValue, kActionCharToAscii, kAll, nullptr},
+      {"mbchr", 1, 1, kValue, kActionMBAsciiToChar, kAll, nullptr},
+      {"mbord", 1, 1, kValue, kActionMBCharToAscii, kAll, nullptr},
+      {"mblength", 1, 1, kValue, kActionMBStringLength, kAll, nullptr},
+      {"mbsubstring", 3, 3, kValue, kActionMBStringExtract, kAll, nullptr},
   };
   return kCalls;
 }

@@ -57,7 +57,7 @@ bool CodeGenerator::ResolvePlaceholders(GenList& body, int64_t start, int64_t br
     if (code != GenCode::BreakPlaceholder && code != GenCode::ContinuePlaceholder) continue;
     auto& jump = static_cast<GenOperandAction&>(*record);
     jump.operand = (code == GenCode::BreakPlaceholder ? breakTarget : continueTarget) - position;
-    jump.SetCode(GenCode::Jump);
+    jump.SetCode(kActionJump);
     sawBreak = sawBreak || code == GenCode::BreakPlaceholder;
   }
   return sawBreak;
@@ -68,12 +68,12 @@ void CodeGenerator::GenerateIf(SyntaxNode& node, GenList& list) {
   if (SyntaxNode* otherwise = node.GetChild(2)) GenerateStatement(*otherwise, elsePart);
   GenerateStatement(Child(node, 1), thenPart);
   GenerateNode(Child(node, 0), list);
-  AppendAction(list, GenCode::Not);
+  AppendAction(list, kActionNot);
   const int64_t elseLength = Length(elsePart);
-  AppendOperandAction(list, GenCode::If, Length(thenPart) + (elsePart.empty() ? 0 : 5));
+  AppendOperandAction(list, kActionIf, Length(thenPart) + (elsePart.empty() ? 0 : 5));
   AppendRegion(list, thenPart);
   if (!elsePart.empty()) {
-    AppendOperandAction(list, GenCode::Jump, elseLength);
+    AppendOperandAction(list, kActionJump, elseLength);
     AppendRegion(list, elsePart);
   }
 }
@@ -86,10 +86,10 @@ void CodeGenerator::GenerateWhile(SyntaxNode& node, GenList& list) {
   }
   const int64_t k = Length(body) + 5;
   GenerateNode(Child(node, 0), test);
-  AppendAction(test, GenCode::Not);
-  AppendOperandAction(test, GenCode::If, k);
+  AppendAction(test, kActionNot);
+  AppendOperandAction(test, kActionIf, k);
   const int64_t testLength = Length(test);
-  AppendOperandAction(body, GenCode::Jump, -(testLength + k));
+  AppendOperandAction(body, kActionJump, -(testLength + k));
   ResolvePlaceholders(body, testLength, testLength + k, 0);
   AppendRegion(list, test);
   AppendRegion(list, body);
@@ -104,7 +104,7 @@ void CodeGenerator::GenerateDoWhile(SyntaxNode& node, GenList& list) {
   const int64_t b = Length(body);
   GenerateNode(Child(node, 1), test);
   const int64_t total = Length(test) + b + 5;
-  AppendOperandAction(test, GenCode::If, -total);
+  AppendOperandAction(test, kActionIf, -total);
   ResolvePlaceholders(body, 0, total, b);
   AppendRegion(list, body);
   AppendRegion(list, test);
@@ -129,21 +129,21 @@ void CodeGenerator::GenerateFor(SyntaxNode& node, GenList& list) {
     // Only a whole condition of one push qualifies; a push that ends a short-circuit or a
     // conditional is a branch target and keeps its value.
     GenPushValuePtr replacement;
-    if (test.size() == 1 && test.back()->Code() == GenCode::Push) {
+    if (test.size() == 1 && test.back()->Code() == kActionPush) {
       auto& push = static_cast<GenPush&>(*test.back());
       if (push.values.size() == 1) replacement = FalseLiteralFor(*push.values.back());
     }
     if (replacement) {
       ReplaceLastPushValue(static_cast<GenPush&>(*test.back()), std::move(replacement));
-      AppendOperandAction(test, GenCode::If, e);
+      AppendOperandAction(test, kActionIf, e);
       c = Length(test);
     } else {
-      AppendAction(test, GenCode::Not);
-      AppendOperandAction(test, GenCode::If, e);
+      AppendAction(test, kActionNot);
+      AppendOperandAction(test, kActionIf, e);
       c = Length(test);
     }
   }
-  AppendOperandAction(step, GenCode::Jump, -(s + c + b + 5));
+  AppendOperandAction(step, kActionJump, -(s + c + b + 5));
   ResolvePlaceholders(body, c, s + c + b + 5, c + b);
   AppendRegion(list, init);
   AppendRegion(list, test);
@@ -156,11 +156,11 @@ void CodeGenerator::GenerateForIn(SyntaxNode& node, GenList& list) {
   SyntaxNode& object = Child(node, 1);
   if (object.GetKind() == Kind::Identifier) {
     AppendPushString(list, object.GetText());
-    AppendAction(list, GenCode::Enumerate);
+    AppendAction(list, kActionEnumerate);
   } else if (context_.version >= 6) {
     // Any other object is enumerated by its value.
     GenerateNode(object, list);
-    AppendAction(list, GenCode::Enumerate2);
+    AppendAction(list, kActionEnumerate2);
   } else {
     throw ScriptGenerateError("for..in below SWF 6 enumerates a variable named by a plain name only");
   }
@@ -168,19 +168,19 @@ void CodeGenerator::GenerateForIn(SyntaxNode& node, GenList& list) {
   GenList body, head;
   AppendPushString(body, variable.GetText());
   AppendPushValue(body, std::make_unique<PushRegister>(0));
-  AppendAction(body, GenCode::SetVariable);
+  AppendAction(body, kActionSetVariable);
   {
     LoopScope loop(loopDepth_);
     LoopScope enumeration(forInDepth_);
     GenerateStatement(Child(node, 2), body);
   }
   const int64_t k = Length(body) + 5;
-  AppendOperandAction(head, GenCode::StoreRegister, 0);
+  AppendOperandAction(head, kActionStoreRegister, 0);
   AppendPushValue(head, std::make_unique<PushNull>());
-  AppendAction(head, GenCode::Equals2);
-  AppendOperandAction(head, GenCode::If, k);
+  AppendAction(head, kActionEquals2);
+  AppendOperandAction(head, kActionIf, k);
   const int64_t h = Length(head);
-  AppendOperandAction(body, GenCode::Jump, -(k + h));
+  AppendOperandAction(body, kActionJump, -(k + h));
 
   // A break leaves names of the enumeration on the stack, down to the null that ends them:
   // it goes to a loop that pops them, which the normal end of the loop jumps over.
@@ -200,7 +200,7 @@ void CodeGenerator::GenerateWith(SyntaxNode& node, GenList& list) {
   GenerateNode(Child(node, 0), list);
   GenList block;
   for (uint32_t i = 1; i < node.GetChildCount(); ++i) GenerateStatement(*node.GetChild(i), block);
-  AppendOperandAction(list, GenCode::With, Length(block));
+  AppendOperandAction(list, kActionWith, Length(block));
   AppendRegion(list, block);
   context_.nameStack.pop_back();
 }
@@ -208,9 +208,9 @@ void CodeGenerator::GenerateWith(SyntaxNode& node, GenList& list) {
 void CodeGenerator::AppendEnumerationCleanup(GenList& list) {
   GenList cleanup;
   AppendPushValue(cleanup, std::make_unique<PushNull>());
-  AppendAction(cleanup, GenCode::Equals2);
-  AppendAction(cleanup, GenCode::Not);
-  AppendOperandAction(cleanup, GenCode::If, 0);
+  AppendAction(cleanup, kActionEquals2);
+  AppendAction(cleanup, kActionNot);
+  AppendOperandAction(cleanup, kActionIf, 0);
   static_cast<GenOperandAction&>(*cleanup.back()).operand = -Length(cleanup);
   AppendRegion(list, cleanup);
 }
@@ -224,10 +224,10 @@ void CodeGenerator::GenerateReturn(SyntaxNode& node, GenList& list) {
   if (forInDepth_ > 0) {
     // A return from inside for..in loops first pops what their enumerations left below the
     // value; the value waits in register 0.
-    AppendOperandAction(list, GenCode::StoreRegister, 0);
-    AppendAction(list, GenCode::Pop);
+    AppendOperandAction(list, kActionStoreRegister, 0);
+    AppendAction(list, kActionPop);
     for (int i = 0; i < forInDepth_; ++i) AppendEnumerationCleanup(list);
     AppendPushValue(list, std::make_unique<PushRegister>(0));
   }
-  AppendAction(list, GenCode::Return);
+  AppendAction(list, kActionReturn);
 }

@@ -12,8 +12,8 @@ namespace {
 using Kind = SyntaxNodeKind;
 
 bool IsReadCode(int32_t code) {
-  return code == GenCode::GetVariable || code == GenCode::GetMember || code == GenCode::GetProperty ||
-         code == GenCode::DefineLocal;
+  return code == kActionGetVariable || code == kActionGetMember || code == kActionGetProperty ||
+         code == kActionDefineLocal;
 }
 
 // How the Number rule reads a literal: as an integer (decimal without a point or an exponent,
@@ -33,17 +33,17 @@ double ReadDouble(const std::string& text) {
 
 int32_t CompoundAction(Kind kind) {
   switch (kind) {
-    case Kind::AddAssign: return GenCode::Add2;
-    case Kind::SubtractAssign: return GenCode::Subtract;
-    case Kind::MultiplyAssign: return GenCode::Multiply;
-    case Kind::DivideAssign: return GenCode::Divide;
-    case Kind::ModuloAssign: return GenCode::Modulo;
-    case Kind::ShiftLeftAssign: return GenCode::BitLShift;
-    case Kind::ShiftRightAssign: return GenCode::BitRShift;
-    case Kind::ShiftRightUnsignedAssign: return GenCode::BitURShift;
-    case Kind::BitAndAssign: return GenCode::BitAnd;
-    case Kind::BitOrAssign: return GenCode::BitOr;
-    case Kind::BitXorAssign: return GenCode::BitXor;
+    case Kind::AddAssign: return kActionAdd2;
+    case Kind::SubtractAssign: return kActionSubtract;
+    case Kind::MultiplyAssign: return kActionMultiply;
+    case Kind::DivideAssign: return kActionDivide;
+    case Kind::ModuloAssign: return kActionModulo;
+    case Kind::ShiftLeftAssign: return kActionBitLShift;
+    case Kind::ShiftRightAssign: return kActionBitRShift;
+    case Kind::ShiftRightUnsignedAssign: return kActionBitURShift;
+    case Kind::BitAndAssign: return kActionBitAnd;
+    case Kind::BitOrAssign: return kActionBitOr;
+    case Kind::BitXorAssign: return kActionBitXor;
     default: return -1;
   }
 }
@@ -114,27 +114,14 @@ void CodeGenerator::GenerateExpression(SyntaxNode& node, GenList& list) {
       return;
     case Kind::Attribute:
       AppendPushString(list, text);
-      AppendAction(list, GenCode::GetMember);
+      AppendAction(list, kActionGetMember);
       PopWhenStatement(node, list);
       return;
     case Kind::Method:
       AppendPushString(list, text);
-      AppendAction(list, GenCode::CallMethod);
+      AppendAction(list, kActionCallMethod);
       return;
-    case Kind::DefineVariable: {
-      if (node.GetChildCount() != 0) throw ScriptGenerateError("var needs a plain name");
-      const SyntaxNode* parent = node.GetParent();
-      bool target = parent && IsAssignment(parent->GetKind()) && parent->GetChild(0) == &node;
-      AppendPushString(list, text);
-      if (target) {
-        AppendAction(list, GenCode::DefineLocal);  // the assignment takes it back and stores
-      } else if (node.GetStatementFlag()) {
-        AppendAction(list, GenCode::DefineLocal2);  // declared without a value
-      } else {
-        throw ScriptGenerateError("var stands only at the start of a statement");
-      }
-      return;
-    }
+    case Kind::DefineVariable: GenerateVarDeclaration(node, list); return;
     case Kind::Value:
       GenerateMemberChain(node, list);
       PopWhenStatement(node, list);
@@ -143,37 +130,16 @@ void CodeGenerator::GenerateExpression(SyntaxNode& node, GenList& list) {
       GenerateChildren(node, list, true);
       AppendPushNumber(list, static_cast<int32_t>(node.GetChildCount()));
       AppendPushString(list, text);
-      AppendAction(list, GenCode::NewObject);
+      AppendAction(list, kActionNewObject);
       PopWhenStatement(node, list);
       return;
     case Kind::Subscript:
       GenerateNode(Child(node, 0), list);
-      AppendAction(list, GenCode::GetMember);
+      AppendAction(list, kActionGetMember);
       return;
     case Kind::DefineArray:
-      GenerateChildren(node, list, true);
-      AppendPushNumber(list, static_cast<int32_t>(node.GetChildCount()));
-      AppendAction(list, GenCode::InitArray);
-      PopWhenStatement(node, list);
-      return;
-    case Kind::DefineObject:
-      GenerateChildren(node, list, false);
-      AppendPushNumber(list, static_cast<int32_t>(node.GetChildCount()));
-      AppendAction(list, GenCode::InitObject);
-      PopWhenStatement(node, list);
-      return;
-    case Kind::DefineAttribute: {
-      // A member named by a name is named by that name's text, never by a value read from it.
-      SyntaxNode& name = Child(node, 0);
-      if (name.GetKind() == Kind::Identifier) {
-        AppendPushString(list, name.GetText());
-      } else {
-        GenerateNode(name, list);
-        if (IsReadCode(LastCode(list)) && !list.back()->sealed) list.pop_back();
-      }
-      GenerateNode(Child(node, 1), list);
-      return;
-    }
+    case Kind::DefineObject: GenerateLiteralCollection(node, list); return;
+    case Kind::DefineAttribute: GenerateMemberDefinition(node, list); return;
     case Kind::Not:
     case Kind::BitNot:
     case Kind::UnaryPlus:
@@ -188,19 +154,55 @@ void CodeGenerator::GenerateExpression(SyntaxNode& node, GenList& list) {
     case Kind::PostDecrement: GenerateIncrement(node, list); return;
     default: break;
   }
-  if (IsAssignment(node.GetKind())) {
+  const Kind kind = node.GetKind();
+  if (IsAssignment(kind)) {
     GenerateAssignment(node, list);
     return;
   }
-  if (node.GetKind() >= Kind::Add && node.GetKind() <= Kind::LessEqual) {
-    GenerateBinary(node, list);
-    return;
-  }
-  if (node.GetKind() == Kind::InstanceOf) {
+  if ((kind >= Kind::Add && kind <= Kind::LessEqual) || kind == Kind::InstanceOf) {
     GenerateBinary(node, list);
     return;
   }
   throw ScriptGenerateError(std::string("cannot generate ") + SyntaxNodeKindName(node.GetKind()) + " here");
+}
+
+// A var declaration: with a value the assignment takes the name back and stores; without one
+// it stands alone as a statement.
+void CodeGenerator::GenerateVarDeclaration(SyntaxNode& node, GenList& list) {
+  if (node.GetChildCount() != 0) throw ScriptGenerateError("var needs a plain name");
+  const SyntaxNode* parent = node.GetParent();
+  bool target = parent && IsAssignment(parent->GetKind()) && parent->GetChild(0) == &node;
+  AppendPushString(list, node.GetText());
+  if (target) {
+    AppendAction(list, kActionDefineLocal);  // the assignment takes it back and stores
+  } else if (node.GetStatementFlag()) {
+    AppendAction(list, kActionDefineLocal2);  // declared without a value
+  } else {
+    throw ScriptGenerateError("var stands only at the start of a statement");
+  }
+}
+
+// One member of an object literal: its name, then its value.
+void CodeGenerator::GenerateMemberDefinition(SyntaxNode& node, GenList& list) {
+  // A member named by a name is named by that name's text, never by a value read from it.
+  SyntaxNode& name = Child(node, 0);
+  if (name.GetKind() == Kind::Identifier) {
+    AppendPushString(list, name.GetText());
+  } else {
+    GenerateNode(name, list);
+    if (IsReadCode(LastCode(list)) && !list.back()->sealed) list.pop_back();
+  }
+  GenerateNode(Child(node, 1), list);
+}
+
+// An array literal (its elements last to first) or an object literal (its members), then the
+// count and the action that builds it.
+void CodeGenerator::GenerateLiteralCollection(SyntaxNode& node, GenList& list) {
+  const bool array = node.GetKind() == Kind::DefineArray;
+  GenerateChildren(node, list, array);
+  AppendPushNumber(list, static_cast<int32_t>(node.GetChildCount()));
+  AppendAction(list, array ? kActionInitArray : kActionInitObject);
+  PopWhenStatement(node, list);
 }
 
 void CodeGenerator::GenerateNumber(const SyntaxNode& node, GenList& list, bool negate, bool unary) {
@@ -233,15 +235,15 @@ void CodeGenerator::GenerateIdentifier(const SyntaxNode& node, GenList& list) {
   } else if (names_.IsProperty(text)) {
     if (context_.NameStackContains("With")) {
       AppendPushString(list, text);
-      AppendAction(list, GenCode::GetVariable);
+      AppendAction(list, kActionGetVariable);
     } else {
       AppendPushString(list, "");
       AppendPushNumber(list, names_.PropertyIndex(text));
-      AppendAction(list, GenCode::GetProperty);
+      AppendAction(list, kActionGetProperty);
     }
   } else {
     AppendPushString(list, text);
-    AppendAction(list, GenCode::GetVariable);
+    AppendAction(list, kActionGetVariable);
   }
 }
 
@@ -262,19 +264,19 @@ void CodeGenerator::GenerateMemberChain(SyntaxNode& node, GenList& list) {
     SyntaxNode& child = *node.GetChild(i);
     if (child.GetKind() == Kind::Function) {
       const SyntaxNode& callee = *node.GetChild(i - 1);
-      if (LastCode(list) == GenCode::GetMember && !list.back()->sealed) {
+      if (LastCode(list) == kActionGetMember && !list.back()->sealed) {
         // x[e](...) calls the method named by e on x.
         list.pop_back();
-        AppendAction(list, GenCode::CallMethod);
+        AppendAction(list, kActionCallMethod);
       } else if (callee.GetKind() == Kind::String ||
                  (callee.GetKind() == Kind::Function && std::strcmp(callee.GetText(), "eval") == 0)) {
         // A string, or what eval left unread, names the function to call.
-        AppendAction(list, GenCode::CallFunction);
+        AppendAction(list, kActionCallFunction);
       } else {
         // Anything else is the function itself (the result of a call, a function literal):
         // a method call without a name calls the object it is given.
         AppendPushValue(list, std::make_unique<PushUndefined>());
-        AppendAction(list, GenCode::CallMethod);
+        AppendAction(list, kActionCallMethod);
       }
     } else {
       GenerateNode(child, list);
@@ -294,7 +296,7 @@ void CodeGenerator::GenerateUnary(SyntaxNode& node, GenList& list) {
       } else if (minus) {
         AppendPushNumber(list, 0);
         GenerateNode(operand, list);
-        AppendAction(list, GenCode::Subtract);
+        AppendAction(list, kActionSubtract);
       } else {
         GenerateNode(operand, list);
       }
@@ -302,23 +304,16 @@ void CodeGenerator::GenerateUnary(SyntaxNode& node, GenList& list) {
     }
     case Kind::Not:
       GenerateNode(operand, list);
-      AppendAction(list, GenCode::Not);
+      AppendAction(list, kActionNot);
       break;
     case Kind::BitNot:
       GenerateNode(operand, list);
       AppendPushValue(list, std::make_unique<PushDouble>(4294967295.0));
-      AppendAction(list, GenCode::BitXor);
+      AppendAction(list, kActionBitXor);
       break;
     case Kind::Delete:
       GenerateChildren(node, list, false);
-      if (LastCode(list) == GenCode::GetMember && !list.back()->sealed) {
-        // delete a.b removes the member b of a.
-        list.pop_back();
-        AppendAction(list, GenCode::Delete);
-      } else {
-        if (LastCode(list) == GenCode::GetVariable && !list.back()->sealed) list.pop_back();
-        AppendAction(list, GenCode::Delete2);
-      }
+      AppendDeleteOfLastRead(list);
       break;
     default: break;
   }
@@ -336,12 +331,12 @@ void CodeGenerator::GenerateBinary(SyntaxNode& node, GenList& list) {
     GenerateNode(left, list);
     GenerateNode(right, list);
     if (context_.version >= 6) {
-      AppendAction(list, GenCode::Greater);
+      AppendAction(list, kActionGreater);
     } else {
-      AppendAction(list, GenCode::StackSwap);
-      AppendAction(list, GenCode::Less2);
+      AppendAction(list, kActionStackSwap);
+      AppendAction(list, kActionLess2);
     }
-    if (kind == Kind::LessEqual) AppendAction(list, GenCode::Not);
+    if (kind == Kind::LessEqual) AppendAction(list, kActionNot);
     PopWhenStatement(node, list);
     return;
   }
@@ -354,30 +349,30 @@ void CodeGenerator::GenerateBinary(SyntaxNode& node, GenList& list) {
     GenerateNode(right, list);
   }
   switch (kind) {
-    case Kind::Add: AppendAction(list, GenCode::Add2); break;
-    case Kind::Subtract: AppendAction(list, GenCode::Subtract); break;
-    case Kind::Multiply: AppendAction(list, GenCode::Multiply); break;
-    case Kind::Divide: AppendAction(list, GenCode::Divide); break;
-    case Kind::Modulo: AppendAction(list, GenCode::Modulo); break;
-    case Kind::ShiftLeft: AppendAction(list, GenCode::BitLShift); break;
-    case Kind::ShiftRight: AppendAction(list, GenCode::BitRShift); break;
-    case Kind::ShiftRightUnsigned: AppendAction(list, GenCode::BitURShift); break;
-    case Kind::BitAnd: AppendAction(list, GenCode::BitAnd); break;
-    case Kind::BitOr: AppendAction(list, GenCode::BitOr); break;
-    case Kind::BitXor: AppendAction(list, GenCode::BitXor); break;
-    case Kind::Equal: AppendAction(list, GenCode::Equals2); break;
+    case Kind::Add: AppendAction(list, kActionAdd2); break;
+    case Kind::Subtract: AppendAction(list, kActionSubtract); break;
+    case Kind::Multiply: AppendAction(list, kActionMultiply); break;
+    case Kind::Divide: AppendAction(list, kActionDivide); break;
+    case Kind::Modulo: AppendAction(list, kActionModulo); break;
+    case Kind::ShiftLeft: AppendAction(list, kActionBitLShift); break;
+    case Kind::ShiftRight: AppendAction(list, kActionBitRShift); break;
+    case Kind::ShiftRightUnsigned: AppendAction(list, kActionBitURShift); break;
+    case Kind::BitAnd: AppendAction(list, kActionBitAnd); break;
+    case Kind::BitOr: AppendAction(list, kActionBitOr); break;
+    case Kind::BitXor: AppendAction(list, kActionBitXor); break;
+    case Kind::Equal: AppendAction(list, kActionEquals2); break;
     case Kind::NotEqual:
-      AppendAction(list, GenCode::Equals2);
-      AppendAction(list, GenCode::Not);
+      AppendAction(list, kActionEquals2);
+      AppendAction(list, kActionNot);
       break;
     case Kind::Less:
-    case Kind::Greater: AppendAction(list, GenCode::Less2); break;
+    case Kind::Greater: AppendAction(list, kActionLess2); break;
     case Kind::GreaterEqual:
     case Kind::LessEqual:
-      AppendAction(list, GenCode::Less2);
-      AppendAction(list, GenCode::Not);
+      AppendAction(list, kActionLess2);
+      AppendAction(list, kActionNot);
       break;
-    case Kind::InstanceOf: AppendAction(list, GenCode::InstanceOf); break;
+    case Kind::InstanceOf: AppendAction(list, kActionInstanceOf); break;
     default: break;
   }
   PopWhenStatement(node, list);
@@ -385,12 +380,12 @@ void CodeGenerator::GenerateBinary(SyntaxNode& node, GenList& list) {
 
 void CodeGenerator::GenerateLogical(SyntaxNode& node, GenList& list) {
   GenList right;
-  AppendAction(right, GenCode::Pop);
+  AppendAction(right, kActionPop);
   GenerateNode(Child(node, 1), right);
   GenerateNode(Child(node, 0), list);
-  AppendAction(list, GenCode::PushDuplicate);
-  if (node.GetKind() == Kind::LogicalAnd) AppendAction(list, GenCode::Not);
-  AppendOperandAction(list, GenCode::If, Length(right));
+  AppendAction(list, kActionPushDuplicate);
+  if (node.GetKind() == Kind::LogicalAnd) AppendAction(list, kActionNot);
+  AppendOperandAction(list, kActionIf, Length(right));
   AppendRegion(list, right);
   PopWhenStatement(node, list);
 }
@@ -400,9 +395,9 @@ void CodeGenerator::GenerateConditional(SyntaxNode& node, GenList& list) {
   GenerateNode(Child(node, 2), whenFalse);
   GenerateNode(Child(node, 1), whenTrue);
   GenerateNode(Child(node, 0), list);
-  AppendOperandAction(list, GenCode::If, Length(whenFalse) + 5);
+  AppendOperandAction(list, kActionIf, Length(whenFalse) + 5);
   AppendRegion(list, whenFalse);
-  AppendOperandAction(list, GenCode::Jump, Length(whenTrue));
+  AppendOperandAction(list, kActionJump, Length(whenTrue));
   AppendRegion(list, whenTrue);
   PopWhenStatement(node, list);
 }
@@ -418,25 +413,25 @@ int32_t CodeGenerator::RemoveTargetRead(GenList& list, const char* what) {
 
 void CodeGenerator::AppendStore(GenList& list, int32_t read) {
   switch (read) {
-    case GenCode::GetVariable: AppendAction(list, GenCode::SetVariable); break;
-    case GenCode::GetMember: AppendAction(list, GenCode::SetMember); break;
-    case GenCode::GetProperty: AppendAction(list, GenCode::SetProperty); break;
-    case GenCode::DefineLocal: AppendAction(list, GenCode::DefineLocal); break;
+    case kActionGetVariable: AppendAction(list, kActionSetVariable); break;
+    case kActionGetMember: AppendAction(list, kActionSetMember); break;
+    case kActionGetProperty: AppendAction(list, kActionSetProperty); break;
+    case kActionDefineLocal: AppendAction(list, kActionDefineLocal); break;
     default: break;
   }
 }
 
 void CodeGenerator::AppendReadAgain(GenList& list, int32_t read) {
-  if (read == GenCode::GetVariable) {
-    AppendAction(list, GenCode::PushDuplicate);
+  if (read == kActionGetVariable) {
+    AppendAction(list, kActionPushDuplicate);
   } else {
     // Two operands (an object and a key, or a target and a property index) are copied through
     // register 0, which holds nothing else while this runs: [a, k] becomes [a, k, a, k].
-    AppendOperandAction(list, GenCode::StoreRegister, 0);
-    AppendAction(list, GenCode::Pop);
-    AppendAction(list, GenCode::PushDuplicate);
+    AppendOperandAction(list, kActionStoreRegister, 0);
+    AppendAction(list, kActionPop);
+    AppendAction(list, kActionPushDuplicate);
     AppendPushValue(list, std::make_unique<PushRegister>(0));
-    AppendAction(list, GenCode::StackSwap);
+    AppendAction(list, kActionStackSwap);
     AppendPushValue(list, std::make_unique<PushRegister>(0));
   }
   AppendAction(list, read);
@@ -448,17 +443,17 @@ void CodeGenerator::GenerateIncrement(SyntaxNode& node, GenList& list) {
   const bool increment = kind == Kind::PreIncrement || kind == Kind::PostIncrement;
   const bool value = !node.GetStatementFlag();
   SyntaxNode& operand = Child(node, 0);
-  const int32_t step = increment ? GenCode::Increment : GenCode::Decrement;
+  const int32_t step = increment ? kActionIncrement : kActionDecrement;
   if (HasEffects(operand)) {
     // A target that calls or changes something is evaluated once: its address is copied for
     // the read, and the old value (post) or the new one (pre) is kept in register 0.
     GenerateNode(operand, list);
     int32_t read = RemoveTargetRead(list, increment ? "increment" : "decrement");
-    if (read == GenCode::DefineLocal) throw ScriptGenerateError("cannot increment a declaration");
+    if (read == kActionDefineLocal) throw ScriptGenerateError("cannot increment a declaration");
     AppendReadAgain(list, read);
-    if (!pre && value) AppendOperandAction(list, GenCode::StoreRegister, 0);
+    if (!pre && value) AppendOperandAction(list, kActionStoreRegister, 0);
     AppendAction(list, step);
-    if (pre && value) AppendOperandAction(list, GenCode::StoreRegister, 0);
+    if (pre && value) AppendOperandAction(list, kActionStoreRegister, 0);
     AppendStore(list, read);
     if (value) AppendPushValue(list, std::make_unique<PushRegister>(0));
     return;
@@ -467,10 +462,10 @@ void CodeGenerator::GenerateIncrement(SyntaxNode& node, GenList& list) {
   if (!pre && value) GenerateNode(operand, list);
   GenerateNode(operand, list);
   int32_t read = RemoveTargetRead(list, increment ? "increment" : "decrement");
-  if (read == GenCode::DefineLocal) throw ScriptGenerateError("cannot increment a declaration");
+  if (read == kActionDefineLocal) throw ScriptGenerateError("cannot increment a declaration");
   GenerateNode(operand, list);
   AppendAction(list, step);
-  if (pre && value) AppendOperandAction(list, GenCode::StoreRegister, 0);
+  if (pre && value) AppendOperandAction(list, kActionStoreRegister, 0);
   // The new value goes where it was read from: a variable, a member or a property.
   AppendStore(list, read);
   if (pre && value) AppendPushValue(list, std::make_unique<PushRegister>(0));
@@ -487,10 +482,10 @@ void CodeGenerator::GenerateAssignment(SyntaxNode& node, GenList& list) {
   GenerateNode(target, list);
   int32_t read = RemoveTargetRead(list, "assign to");
   if (compound >= 0) {
-    if (read == GenCode::DefineLocal) {
+    if (read == kActionDefineLocal) {
       // The current value of a newly declared local is read by name.
       AppendPushString(list, target.GetText());
-      AppendAction(list, GenCode::GetVariable);
+      AppendAction(list, kActionGetVariable);
     } else if (HasEffects(target)) {
       // A target that calls or changes something is evaluated once.
       AppendReadAgain(list, read);
@@ -501,8 +496,8 @@ void CodeGenerator::GenerateAssignment(SyntaxNode& node, GenList& list) {
   GenerateNode(Child(node, 1), list);
   if (compound >= 0) AppendAction(list, compound);
   bool inExpressionList = parent && parent->GetKind() == Kind::ExpressionList;
-  if (value || (read == GenCode::GetVariable && inExpressionList)) {
-    AppendOperandAction(list, GenCode::StoreRegister, 0);
+  if (value || (read == kActionGetVariable && inExpressionList)) {
+    AppendOperandAction(list, kActionStoreRegister, 0);
   }
   AppendStore(list, read);
   if (value) AppendPushValue(list, std::make_unique<PushRegister>(0));

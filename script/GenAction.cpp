@@ -23,11 +23,11 @@ void CheckU16(int64_t value, const char* what) {
 }
 
 bool IsByteOperand(int32_t code) {
-  return code == GenCode::StoreRegister || code == GenCode::GetUrl2 || code == GenCode::GotoFrame2;
+  return code == kActionStoreRegister || code == kActionGetUrl2 || code == kActionGotoFrame2;
 }
 
 bool IsBranchOperand(int32_t code) {
-  return code == GenCode::Jump || code == GenCode::If || code == GenCode::BreakPlaceholder ||
+  return code == kActionJump || code == kActionIf || code == GenCode::BreakPlaceholder ||
          code == GenCode::ContinuePlaceholder;
 }
 
@@ -90,7 +90,7 @@ int64_t GenListLength(GenList& list, int32_t version) {
 
 void GenSimpleAction::Write(ActionWriter& writer) const {
   writer.WriteU8(static_cast<uint32_t>(code_));
-  if (code_ == GenCode::Call) writer.WriteU16(0);
+  if (code_ == kActionCall) writer.WriteU16(0);
 }
 
 GenOperandAction::GenOperandAction(int32_t code, int64_t operand)
@@ -106,7 +106,7 @@ int32_t GenOperandAction::Size(int32_t) {
         throw ScriptGenerateError("a branch spans more than 32767 bytes");
       }
     } else {
-      CheckU16(operand, code_ == GenCode::With ? "the size of a with block" : "a frame number");
+      CheckU16(operand, code_ == kActionWith ? "the size of a with block" : "a frame number");
     }
     size_ = 5;
   }
@@ -127,7 +127,7 @@ void GenOperandAction::Write(ActionWriter& writer) const {
 }
 
 GenUrlAction::GenUrlAction(std::string url, std::string target)
-    : GenAction(GenCode::GetUrl, 0), url(std::move(url)), target(std::move(target)) {}
+    : GenAction(kActionGetUrl, 0), url(std::move(url)), target(std::move(target)) {}
 
 int32_t GenUrlAction::Size(int32_t) {
   int64_t payload = static_cast<int64_t>(url.size()) + static_cast<int64_t>(target.size()) + 2;
@@ -137,7 +137,7 @@ int32_t GenUrlAction::Size(int32_t) {
 }
 
 void GenUrlAction::Write(ActionWriter& writer) const {
-  writer.WriteU8(GenCode::GetUrl);
+  writer.WriteU8(kActionGetUrl);
   writer.WriteU16(static_cast<uint32_t>(size_ - 3));
   writer.WriteString(url);
   writer.WriteString(target);
@@ -157,13 +157,13 @@ int32_t GenPush::Size(int32_t) {
 }
 
 void GenPush::Write(ActionWriter& writer) const {
-  writer.WriteU8(GenCode::Push);
+  writer.WriteU8(kActionPush);
   writer.WriteU16(static_cast<uint32_t>(size_ - 3));
   for (const GenPushValuePtr& value : values) value->Write(writer);
 }
 
 GenConstantPool::GenConstantPool(std::vector<std::string> strings)
-    : GenAction(GenCode::ConstantPool, 0), strings(std::move(strings)) {}
+    : GenAction(kActionConstantPool, 0), strings(std::move(strings)) {}
 
 int32_t GenConstantPool::Size(int32_t) {
   CheckU16(static_cast<int64_t>(strings.size()), "the number of pool strings");
@@ -174,14 +174,14 @@ int32_t GenConstantPool::Size(int32_t) {
 }
 
 void GenConstantPool::Write(ActionWriter& writer) const {
-  writer.WriteU8(GenCode::ConstantPool);
+  writer.WriteU8(kActionConstantPool);
   writer.WriteU16(static_cast<uint32_t>(size_ - 3));
   writer.WriteU16(static_cast<uint32_t>(strings.size()));
   for (const std::string& s : strings) writer.WriteString(s);
 }
 
 GenDefineFunction::GenDefineFunction(std::string name, std::vector<std::string> parameters, GenList body)
-    : GenAction(GenCode::DefineFunction, 0),
+    : GenAction(kActionDefineFunction, 0),
       name(std::move(name)),
       parameters(std::move(parameters)),
       body(std::move(body)) {}
@@ -202,7 +202,7 @@ int32_t GenDefineFunction::Size(int32_t version) {
 }
 
 void GenDefineFunction::Write(ActionWriter& writer) const {
-  writer.WriteU8(GenCode::DefineFunction);
+  writer.WriteU8(kActionDefineFunction);
   writer.WriteU16(static_cast<uint32_t>(HeaderSize() - 3));
   writer.WriteString(name);
   writer.WriteU16(static_cast<uint32_t>(parameters.size()));

@@ -28,7 +28,7 @@ bool GenerationContext::NameStackContains(std::string_view name) const {
 GenActionPtr GenerationContext::NewConstantPool() const { return std::make_unique<GenConstantPool>(pool_); }
 
 void AppendPushValue(GenList& list, GenPushValuePtr value) {
-  if (!list.empty() && list.back()->Code() == GenCode::Push && !list.back()->sealed) {
+  if (!list.empty() && list.back()->Code() == kActionPush && !list.back()->sealed) {
     auto& push = static_cast<GenPush&>(*list.back());
     // A push whose payload would pass its 16-bit length goes on in a new push; the values
     // reach the stack in the same order either way.
@@ -81,6 +81,16 @@ void AppendRegion(GenList& list, GenList& region) {
 }
 
 int32_t LastCode(const GenList& list) { return list.empty() ? -1 : list.back()->Code(); }
+
+void AppendDeleteOfLastRead(GenList& list) {
+  if (LastCode(list) == kActionGetMember && !list.back()->sealed) {
+    list.pop_back();
+    AppendAction(list, kActionDelete);
+    return;
+  }
+  if (LastCode(list) == kActionGetVariable && !list.back()->sealed) list.pop_back();
+  AppendAction(list, kActionDelete2);
+}
 
 int64_t ParseIntegerLiteral(std::string_view text) {
   int base = 10;

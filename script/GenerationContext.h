@@ -64,6 +64,9 @@ GenOperandAction& AppendOperandAction(GenList& list, int32_t code, int64_t opera
 void AppendRegion(GenList& list, GenList& region);
 // The last record's code, or -1 for an empty list.
 int32_t LastCode(const GenList& list);
+// Turns the read of a target that ends the list into its delete: a member read (a.b) becomes
+// Delete of that member, a variable read or any other value Delete2 of the name.
+void AppendDeleteOfLastRead(GenList& list);
 
 // The integer value of a literal: "0x"/"0X" selects base 16, otherwise base 10; digits are
 // 0-9, A-F and a-f in either base, and the first other character ends the number. The value

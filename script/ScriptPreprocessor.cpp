@@ -114,22 +114,52 @@ void ScriptPreprocessor::Include(const std::string& quotedName, const std::strin
   openFiles_.pop_back();
 }
 
+bool ScriptPreprocessor::TakeOperand(int type, const std::string& text, const std::string& fileName, int line,
+                                     int column, Directives& d) {
+  if (type == PreprocessorLexerTokenTypes::STRING_LITERAL && d.includePending) {
+    Include(text, fileName, line, column);
+    d.includePending = false;
+    return true;
+  }
+  if (type == PreprocessorLexerTokenTypes::IDENTIFIER) {
+    if (d.definePending) {
+      d.defineName = text;
+      return true;
+    }
+    if (d.ifdefPending) {
+      d.active = defines_.count(text) != 0;
+      d.ifdefPending = false;
+      return true;
+    }
+    if (d.ifndefPending) {
+      d.active = defines_.count(text) == 0;
+      d.ifndefPending = false;
+      return true;
+    }
+  }
+  if (type == PreprocessorLexerTokenTypes::NUMERIC_LITERAL && d.definePending) {
+    if (d.defineName.empty()) {
+      throw ScriptPreprocessorError("Unsupported value for #define: " + text, fileName, line, column);
+    }
+    defines_.emplace(d.defineName, text);
+    d.defineName.clear();
+    d.definePending = false;
+    return true;
+  }
+  return false;
+}
+
 void ScriptPreprocessor::Run(std::istream& input, const std::string& fileName) {
   PreprocessorLexer lexer(input);
   lexer.setFilename(fileName);
 
   std::string lineText;
   int32_t counter = 0;
-  bool active = true;
-  bool includePending = false;
-  bool definePending = false;
-  bool ifdefPending = false;
-  bool ifndefPending = false;
-  std::string defineName;
+  Directives d;
 
   // Plain text is kept while active, except while both an include and a define wait for their
   // operand.
-  auto keepsText = [&] { return active && !(includePending && definePending); };
+  auto keepsText = [&] { return d.active && !(d.includePending && d.definePending); };
 
   while (true) {
     antlr::RefToken token = lexer.nextToken();
@@ -158,53 +188,24 @@ void ScriptPreprocessor::Run(std::istream& input, const std::string& fileName) {
         if (keepsText()) lineText += ' ';
         continue;
       case PreprocessorLexerTokenTypes::NEWLINE:
-        if (definePending) {
-          defines_.emplace(defineName, std::string());
-          defineName.clear();
-          definePending = false;
+        if (d.definePending) {
+          defines_.emplace(d.defineName, std::string());
+          d.defineName.clear();
+          d.definePending = false;
         }
         counter = line;
         Record(fileName, counter, lineText);
         lineText.clear();
         continue;
-      case PreprocessorLexerTokenTypes::INCLUDE: includePending = true; continue;
-      case PreprocessorLexerTokenTypes::DEFINE: definePending = true; continue;
-      case PreprocessorLexerTokenTypes::IFDEF: ifdefPending = true; continue;
-      case PreprocessorLexerTokenTypes::IFNDEF: ifndefPending = true; continue;
-      case PreprocessorLexerTokenTypes::ELSE: active = !active; continue;
-      case PreprocessorLexerTokenTypes::ENDIF: active = true; continue;
+      case PreprocessorLexerTokenTypes::INCLUDE: d.includePending = true; continue;
+      case PreprocessorLexerTokenTypes::DEFINE: d.definePending = true; continue;
+      case PreprocessorLexerTokenTypes::IFDEF: d.ifdefPending = true; continue;
+      case PreprocessorLexerTokenTypes::IFNDEF: d.ifndefPending = true; continue;
+      case PreprocessorLexerTokenTypes::ELSE: d.active = !d.active; continue;
+      case PreprocessorLexerTokenTypes::ENDIF: d.active = true; continue;
       default: break;
     }
-    if (type == PreprocessorLexerTokenTypes::STRING_LITERAL && includePending) {
-      Include(token->getText(), fileName, line, column);
-      includePending = false;
-      continue;
-    }
-    if (type == PreprocessorLexerTokenTypes::IDENTIFIER) {
-      if (definePending) {
-        defineName = token->getText();
-        continue;
-      }
-      if (ifdefPending) {
-        active = defines_.count(token->getText()) != 0;
-        ifdefPending = false;
-        continue;
-      }
-      if (ifndefPending) {
-        active = defines_.count(token->getText()) == 0;
-        ifndefPending = false;
-        continue;
-      }
-    }
-    if (type == PreprocessorLexerTokenTypes::NUMERIC_LITERAL && definePending) {
-      if (defineName.empty()) {
-        throw ScriptPreprocessorError("Unsupported value for #define: " + token->getText(), fileName, line, column);
-      }
-      defines_.emplace(defineName, token->getText());
-      defineName.clear();
-      definePending = false;
-      continue;
-    }
+    if (TakeOperand(type, token->getText(), fileName, line, column, d)) continue;
     if (keepsText()) {
       const std::string& text = token->getText();
       CheckSize(lineText.size() + text.size(), fileName, line, column);

@@ -103,6 +103,17 @@ class ScriptPreprocessor {
   };
 
   void Run(std::istream& input, const std::string& fileName);
+  // The directives waiting for their operand, and whether text is kept (#ifdef and #ifndef).
+  struct Directives {
+    bool active = true;
+    bool includePending = false;
+    bool definePending = false;
+    bool ifdefPending = false;
+    bool ifndefPending = false;
+    std::string defineName;
+  };
+  // Gives the token to the directive that waits for it; false when none takes it.
+  bool TakeOperand(int type, const std::string& text, const std::string& fileName, int line, int column, Directives& d);
   void Include(const std::string& quotedName, const std::string& fileName, int line, int column);
   void Record(const std::string& fileName, int32_t line, const std::string& text);
   void CheckSize(size_t pending, const std::string& fileName, int line, int column) const;

@@ -6,6 +6,7 @@
 // branch never owns them.
 #pragma once
 
+#include "swf/ActionCodes.h"
 #include "swf/ActionRecord.h"
 
 class ActionBranch : public ActionRecord {
@@ -38,7 +39,7 @@ class ActionBranch : public ActionRecord {
 class ActionJump : public ActionBranch {
  public:
   explicit ActionJump(int32_t offset = 0) : ActionBranch(offset) {}
-  uint8_t ActionCode() const override { return 0x99; }
+  uint8_t ActionCode() const override { return kActionJump; }
   ActionKind Kind() const override { return ActionKind::Jump; }
   std::unique_ptr<ActionRecord> Clone() const override { return std::make_unique<ActionJump>(*this); }
 };
@@ -46,7 +47,7 @@ class ActionJump : public ActionBranch {
 class ActionIf : public ActionBranch {
  public:
   explicit ActionIf(int32_t offset = 0) : ActionBranch(offset) {}
-  uint8_t ActionCode() const override { return 0x9D; }
+  uint8_t ActionCode() const override { return kActionIf; }
   ActionKind Kind() const override { return ActionKind::If; }
   std::unique_ptr<ActionRecord> Clone() const override { return std::make_unique<ActionIf>(*this); }
 };

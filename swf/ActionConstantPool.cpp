@@ -1,5 +1,6 @@
 #include "swf/ActionConstantPool.h"
 
+#include "swf/ActionCodes.h"
 #include "swf/SwfBitWriter.h"
 #include "swf/SwfReader.h"
 
@@ -92,5 +93,5 @@ size_t ActionConstantPool::Write(SwfBitWriter& writer) {
     }
     payload.WriteU8(0);
   }
-  return WritePayload(writer, 0x88, payload);
+  return WritePayload(writer, kActionConstantPool, payload);
 }

@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "swf/ActionCodes.h"
 #include "swf/ActionRecord.h"
 
 class ActionConstantPool : public ActionRecord {
@@ -16,7 +17,7 @@ class ActionConstantPool : public ActionRecord {
 
   size_t Read(SwfReader& reader) override;
   size_t Write(SwfBitWriter& writer) override;
-  uint8_t ActionCode() const override { return 0x88; }
+  uint8_t ActionCode() const override { return kActionConstantPool; }
   uint32_t Size() const override;
   ActionKind Kind() const override { return ActionKind::ConstantPool; }
   std::unique_ptr<ActionRecord> Clone() const override { return std::make_unique<ActionConstantPool>(*this); }

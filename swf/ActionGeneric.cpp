@@ -2,18 +2,19 @@
 
 #include <utility>
 
+#include "swf/ActionCodes.h"
 #include "swf/SwfBitWriter.h"
 #include "swf/SwfReader.h"
 
 ActionGeneric::ActionGeneric(uint8_t code, std::vector<uint8_t> payload) : payload_(std::move(payload)), code_(code) {
-  length_ = code >= 0x80 ? static_cast<uint16_t>(payload_.size()) : 0;
-  if (code < 0x80) payload_.clear();
+  length_ = code >= kActionFirstWithLength ? static_cast<uint16_t>(payload_.size()) : 0;
+  if (code < kActionFirstWithLength) payload_.clear();
 }
 
 size_t ActionGeneric::Read(SwfReader& reader) {
   const size_t before = reader.GetPosition();
   payload_.clear();
-  if (code_ >= 0x80) {
+  if (code_ >= kActionFirstWithLength) {
     length_ = reader.ReadU16();
     // Never more than the range holds; a short payload marks the reader overrun.
     reader.ReadBytes(length_, payload_);
@@ -26,14 +27,16 @@ size_t ActionGeneric::Read(SwfReader& reader) {
 size_t ActionGeneric::Write(SwfBitWriter& writer) {
   const size_t before = writer.GetByteCount();
   writer.WriteU8(code_);
-  if (code_ >= 0x80) {
+  if (code_ >= kActionFirstWithLength) {
     writer.WriteU16(static_cast<uint16_t>(payload_.size()));
     writer.WriteBytes(payload_);
   }
   return writer.GetByteCount() - before;
 }
 
-uint32_t ActionGeneric::Size() const { return code_ >= 0x80 ? 3 + static_cast<uint32_t>(payload_.size()) : 1; }
+uint32_t ActionGeneric::Size() const {
+  return code_ >= kActionFirstWithLength ? 3 + static_cast<uint32_t>(payload_.size()) : 1;
+}
 
 namespace {
 
@@ -64,13 +67,13 @@ std::vector<size_t> BlockSizeFields(uint8_t code, const std::vector<uint8_t>& p)
     pos += n;
   };
   std::vector<size_t> fields;
-  if (code == 0x9B) {  // DefineFunction: name, count, parameters, code size
+  if (code == kActionDefineFunction) {  // DefineFunction: name, count, parameters, code size
     skipString();
     uint16_t n = u16();
     for (uint16_t i = 0; i < n && !bad; ++i) skipString();
     fields.push_back(pos);
     u16();
-  } else if (code == 0x8E) {  // DefineFunction2: name, count, registers, flags, parameters, code size
+  } else if (code == kActionDefineFunction2) {  // DefineFunction2: name, count, registers, flags, parameters, code size
     skipString();
     uint16_t n = u16();
     skip(3);
@@ -80,7 +83,7 @@ std::vector<size_t> BlockSizeFields(uint8_t code, const std::vector<uint8_t>& p)
     }
     fields.push_back(pos);
     u16();
-  } else if (code == 0x8F) {  // Try: flags, try, catch and finally sizes, catch name or register
+  } else if (code == kActionTry) {  // Try: flags, try, catch and finally sizes, catch name or register
     skip(1);
     for (int i = 0; i < 3; ++i) {
       fields.push_back(pos);

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/TextConversions.h"
 #include "swf/ActionBranch.h"
+#include "swf/ActionCodes.h"
 #include "swf/ActionConstantPool.h"
 #include "swf/ActionGeneric.h"
 #include "swf/ActionPush.h"
@@ -49,8 +51,8 @@ WideString Format(const wchar_t* format, ...) {
 WideString PushValueText(const PushValue& v) {
   switch (v.type) {
     case PushValue::kString: return L"\"" + v.text + L"\"";
-    case PushValue::kFloat: return Format(L"%.4f", static_cast<double>(v.Float()));
-    case PushValue::kDouble: return Format(L"%.4f", v.number);
+    case PushValue::kFloat: return FormatFixedDecimals(v.Float(), 4);
+    case PushValue::kDouble: return FormatFixedDecimals(v.number, 4);
     case PushValue::kNull: return L"NULL";
     case PushValue::kUndefined: return L"UNDEF";
     case PushValue::kRegister: return Format(L"reg: %d", static_cast<int>(v.bits));
@@ -97,6 +99,27 @@ bool DecodeFunction(const std::vector<uint8_t>& p, WideString& name, std::vector
   return true;
 }
 
+// The pool's texts, numbered from 1: "1: a, 2: b".
+WideString PoolText(const ActionConstantPool& pool) {
+  WideString list;
+  for (size_t i = 0; i < pool.Strings().size(); ++i) {
+    if (i) list += L", ";
+    list += Format(L"%d: ", static_cast<int>(i + 1));
+    list += pool.Strings()[i];
+  }
+  return list;
+}
+
+// The pushed values, comma-separated.
+WideString PushText(const ActionPush& push) {
+  WideString list;
+  for (size_t i = 0; i < push.values.size(); ++i) {
+    if (i) list += L", ";
+    list += PushValueText(push.values[i]);
+  }
+  return list;
+}
+
 std::unique_ptr<ActionListingLine> Line(const ActionRecord& action, WideString text) {
   auto line = std::make_unique<ActionListingLine>();
   line->text = std::move(text);
@@ -125,12 +148,12 @@ std::unique_ptr<ActionListingLine> ListAction(const ActionRecord& action) {
   }
   // Lines without fields depend on the code alone.
   switch (code) {
-    case 0x8D: return Line(action, L"\tWaitForFrame2");
-    case 0x94: return Line(action, L"\tWith");
-    case 0x99: return Line(action, L"\tBranch");
-    case 0x9A: return Line(action, L"\tGetURL2");
-    case 0x9D: return Line(action, L"\tBranchIfTrue");
-    case 0x9F: return Line(action, L"\tGotoFrame2");
+    case kActionWaitForFrame2: return Line(action, L"\tWaitForFrame2");
+    case kActionWith: return Line(action, L"\tWith");
+    case kActionJump: return Line(action, L"\tBranch");
+    case kActionGetUrl2: return Line(action, L"\tGetURL2");
+    case kActionIf: return Line(action, L"\tBranchIfTrue");
+    case kActionGotoFrame2: return Line(action, L"\tGotoFrame2");
     default: break;
   }
   // The others need the fields of their class: an action read from a movie and
@@ -152,13 +175,7 @@ std::unique_ptr<ActionListingLine> ListAction(const ActionRecord& action) {
     }
     case ActionKind::ConstantPool: {
       const auto& a = static_cast<const ActionConstantPool&>(action);
-      WideString list;
-      for (size_t i = 0; i < a.Strings().size(); ++i) {
-        if (i) list += L", ";
-        list += Format(L"%d: ", static_cast<int>(i + 1));
-        list += a.Strings()[i];
-      }
-      return FormatListingLine(a.Clone(), L"\tConstantPool %ls", list.c_str());
+      return FormatListingLine(a.Clone(), L"\tConstantPool %ls", PoolText(a).c_str());
     }
     case ActionKind::WaitForFrame: {
       const auto& a = static_cast<const ActionWaitForFrame&>(action);
@@ -175,19 +192,14 @@ std::unique_ptr<ActionListingLine> ListAction(const ActionRecord& action) {
     }
     case ActionKind::Push: {
       const auto& a = static_cast<const ActionPush&>(action);
-      WideString list;
-      for (size_t i = 0; i < a.values.size(); ++i) {
-        if (i) list += L", ";
-        list += PushValueText(a.values[i]);
-      }
-      return FormatListingLine(a.Clone(), L"\tPush %ls", list.c_str());
+      return FormatListingLine(a.Clone(), L"\tPush %ls", PushText(a).c_str());
     }
     case ActionKind::DefineFunction: {
       const auto& a = static_cast<const ActionDefineFunction&>(action);
       return Line(action, L"\tDefineFunction " + FunctionText(a.name, a.parameters));
     }
     case ActionKind::Generic: {
-      if (code != 0x9B) return nullptr;
+      if (code != kActionDefineFunction) return nullptr;
       const auto& a = static_cast<const ActionGeneric&>(action);
       WideString name;
       std::vector<WideString> parameters;

@@ -111,8 +111,8 @@ void DefineSpriteTag::ClearTags() {
   showFrameAt_.clear();
   readWithoutEnd_ = false;
   frameCount_ = 0;
-  lowestDepth_ = -1;
-  highestDepth_ = -1;
+  lowestDepth_.reset();
+  highestDepth_.reset();
 }
 
 std::vector<std::unique_ptr<SwfTag>> DefineSpriteTag::TakeTags() {
@@ -149,8 +149,8 @@ size_t DefineSpriteTag::Read(SwfReader& reader) {
     const auto* place = dynamic_cast<const PlaceObjectTag*>(child.get());
     if (place == nullptr) continue;
     const int depth = place->depth;
-    lowestDepth_ = lowestDepth_ < 0 ? depth : std::min(lowestDepth_, depth);
-    highestDepth_ = std::max(highestDepth_, depth);
+    lowestDepth_ = std::min(lowestDepth_.value_or(depth), depth);
+    highestDepth_ = std::max(highestDepth_.value_or(depth), depth);
   }
   return reader.GetPosition() - before;
 }

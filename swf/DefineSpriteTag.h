@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "swf/SwfRecord.h"
@@ -64,9 +65,9 @@ class DefineSpriteTag : public SwfCharacterTag {
   uint16_t GetFrameCount() const { return frameCount_; }
   void SetFrameCount(uint16_t count) { frameCount_ = count; }
   // Lowest and highest depth placed by PlaceObject or PlaceObject2 children as found by
-  // Read; -1 and -1 when there is none.
-  int GetLowestDepth() const { return lowestDepth_; }
-  int GetHighestDepth() const { return highestDepth_; }
+  // Read; none when there is none.
+  std::optional<int> GetLowestDepth() const { return lowestDepth_; }
+  std::optional<int> GetHighestDepth() const { return highestDepth_; }
   // The sprite was read from a body without End (ClearTags forgets it).
   bool ReadWithoutEnd() const { return readWithoutEnd_; }
 
@@ -78,7 +79,7 @@ class DefineSpriteTag : public SwfCharacterTag {
   uint16_t frameCount_;
   std::vector<std::unique_ptr<SwfTag>> children_;
   std::vector<size_t> showFrameAt_;  // where the ShowFrame children are, in order
-  int lowestDepth_ = -1;
-  int highestDepth_ = -1;
+  std::optional<int> lowestDepth_;
+  std::optional<int> highestDepth_;
   bool readWithoutEnd_ = false;
 };

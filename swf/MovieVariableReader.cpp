@@ -3,6 +3,8 @@
 #include <charconv>
 #include <utility>
 
+#include "platform/TextConversions.h"
+#include "swf/ActionCodes.h"
 #include "swf/ActionConstantPool.h"
 #include "swf/ActionPush.h"
 #include "swf/DoActionTag.h"
@@ -13,7 +15,6 @@
 namespace {
 
 constexpr int kDoActionCode = 12;
-constexpr uint8_t kSetVariableCode = 0x1D;
 
 // The name as it is compared: up to a NUL character, A to Z as a to z. Nothing else is
 // folded, so the result never depends on the user's locale.
@@ -27,18 +28,10 @@ std::wstring FoldName(const std::wstring& name) {
 
 WideString AsciiText(const char* begin, const char* end) { return WideString(std::wstring(begin, end)); }
 
-// "%d" and "%f" in the C locale.
+// "%d" in the C locale.
 WideString FormatInteger(int32_t value) {
   char buffer[16];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return AsciiText(buffer, result.ptr);
-}
-
-WideString FormatFixed(double value) {
-  // The largest double has 309 integer digits; sign, point and six decimals come on top.
-  char buffer[400];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
-  if (result.ec != std::errc()) return WideString();
   return AsciiText(buffer, result.ptr);
 }
 
@@ -85,15 +78,15 @@ bool MovieVariableReader::ReadFile(const WideString& path, int extraFrames) {
 bool MovieVariableReader::ScanActions(DoActionTag& tag) {
   for (const std::unique_ptr<ActionRecord>& action : tag.Actions()) {
     // The script runs to its first End; what follows it runs only when jumped to.
-    if (action->Kind() == ActionKind::Generic && action->ActionCode() == 0) break;
+    if (action->Kind() == ActionKind::Generic && action->ActionCode() == kActionEnd) break;
     switch (action->Kind()) {
       case ActionKind::Push: {
         for (const PushValue& value : static_cast<const ActionPush&>(*action).values) {
           bool pushed = true;
           switch (value.type) {
             case PushValue::kString: pushed = PushText(value.text); break;
-            case PushValue::kFloat: pushed = PushText(FormatFixed(value.Float())); break;
-            case PushValue::kDouble: pushed = PushText(FormatFixed(value.number)); break;
+            case PushValue::kFloat: pushed = PushText(FormatFixedDecimals(value.Float(), 6)); break;
+            case PushValue::kDouble: pushed = PushText(FormatFixedDecimals(value.number, 6)); break;
             case PushValue::kInteger: pushed = PushText(FormatInteger(value.Integer())); break;
             case PushValue::kBoolean: pushed = PushText(value.bits == 0 ? L"false" : L"true"); break;
             case PushValue::kNull: pushed = PushText(L"NULL"); break;
@@ -113,10 +106,10 @@ bool MovieVariableReader::ScanActions(DoActionTag& tag) {
       }
       case ActionKind::ConstantPool: pool_ = static_cast<ActionConstantPool&>(*action).TakeStrings(); break;
       default:
-        if (action->ActionCode() == 0x88) {
+        if (action->ActionCode() == kActionConstantPool) {
           // A pool whose bytes do not fit its layout: later references find no strings.
           pool_.clear();
-        } else if (action->ActionCode() == kSetVariableCode) {
+        } else if (action->ActionCode() == kActionSetVariable) {
           WideString value;
           WideString name;
           const bool hasValue = PopText(value);
@@ -149,6 +142,14 @@ void MovieVariableReader::Assign(WideString name, WideString value) {
   if (values_.size() >= kMaxVariables && values_.find(key) == values_.end()) return;
   if (value.size() > kMaxValueLength) value.resize(kMaxValueLength);
   values_.emplace(std::move(key), std::move(value));
+}
+
+bool MovieVariableReader::GetDecimal(const WideString& name, int32_t& out) const {
+  WideString text;
+  if (!GetValue(name, text)) return false;
+  int value = 0;
+  out = ParseDecimalInt(text.c_str(), value);
+  return true;
 }
 
 bool MovieVariableReader::GetValue(const WideString& name, WideString& out) const {

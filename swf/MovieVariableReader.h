@@ -50,6 +50,9 @@ class MovieVariableReader {
   // A to Z (other characters must match exactly; the comparison ends at a NUL character),
   // cut to kMaxValueLength characters. False, with `out` unchanged, when no script assigned it.
   bool GetValue(const WideString& name, WideString& out) const;
+  // The value read as a decimal integer (leading digits, C locale; no digits give 0). False,
+  // with `out` unchanged, when no script assigned it.
+  bool GetDecimal(const WideString& name, int32_t& out) const;
 
   // Distinct names that assignments have been found for.
   size_t GetVariableCount() const { return values_.size(); }

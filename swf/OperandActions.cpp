@@ -1,5 +1,6 @@
 #include "swf/OperandActions.h"
 
+#include "swf/ActionCodes.h"
 #include "swf/SwfBitWriter.h"
 #include "swf/SwfReader.h"
 #include "swf/SwfRelocation.h"
@@ -20,7 +21,7 @@ size_t ActionGotoFrame::Read(SwfReader& reader) {
 }
 
 size_t ActionGotoFrame::Write(SwfBitWriter& writer) {
-  writer.WriteU8(0x81);
+  writer.WriteU8(kActionGotoFrame);
   writer.WriteU16(2);
   writer.WriteU16(frame);
   return 5;
@@ -46,7 +47,7 @@ size_t ActionGetUrl::Write(SwfBitWriter& writer) {
   SwfBitWriter payload(writer.GetVersion());
   WriteText(payload, url);
   WriteText(payload, target);
-  return WritePayload(writer, 0x83, payload);
+  return WritePayload(writer, kActionGetUrl, payload);
 }
 
 uint32_t ActionGetUrl::Size() const { return 3 + TextSize(url, textVersion) + TextSize(target, textVersion); }
@@ -61,7 +62,7 @@ size_t ActionStoreRegister::Read(SwfReader& reader) {
 }
 
 size_t ActionStoreRegister::Write(SwfBitWriter& writer) {
-  writer.WriteU8(0x87);
+  writer.WriteU8(kActionStoreRegister);
   writer.WriteU16(1);
   writer.WriteU8(registerNumber);
   return 4;
@@ -78,7 +79,7 @@ size_t ActionWaitForFrame::Read(SwfReader& reader) {
 }
 
 size_t ActionWaitForFrame::Write(SwfBitWriter& writer) {
-  writer.WriteU8(0x8A);
+  writer.WriteU8(kActionWaitForFrame);
   writer.WriteU16(3);
   writer.WriteU16(frame);
   writer.WriteU8(skipCount);
@@ -104,7 +105,7 @@ size_t ActionSetTarget::Write(SwfBitWriter& writer) {
   SwfBitWriter payload(writer.GetVersion());
   payload.WriteWideString(pathPrefix);
   WriteText(payload, target);
-  return WritePayload(writer, 0x8B, payload);
+  return WritePayload(writer, kActionSetTarget, payload);
 }
 
 uint32_t ActionSetTarget::Size() const {
@@ -125,7 +126,7 @@ size_t ActionGoToLabel::Read(SwfReader& reader) {
 size_t ActionGoToLabel::Write(SwfBitWriter& writer) {
   SwfBitWriter payload(writer.GetVersion());
   WriteText(payload, label);
-  return WritePayload(writer, 0x8C, payload);
+  return WritePayload(writer, kActionGoToLabel, payload);
 }
 
 uint32_t ActionGoToLabel::Size() const { return 3 + TextSize(label, textVersion); }
@@ -140,7 +141,7 @@ size_t ActionWaitForFrame2::Read(SwfReader& reader) {
 }
 
 size_t ActionWaitForFrame2::Write(SwfBitWriter& writer) {
-  writer.WriteU8(0x8D);
+  writer.WriteU8(kActionWaitForFrame2);
   writer.WriteU16(1);
   writer.WriteU8(skipCount);
   return 4;
@@ -163,7 +164,7 @@ size_t ActionWith::WriteWithBlockSize(SwfBitWriter& writer, uint16_t size) {
   SwfBitWriter payload(writer.GetVersion());
   payload.WriteU16(size);
   if (!name.empty()) WriteText(payload, name);
-  return WritePayload(writer, 0x94, payload);
+  return WritePayload(writer, kActionWith, payload);
 }
 
 size_t ActionWith::Write(SwfBitWriter& writer) { return WriteWithBlockSize(writer, blockSize); }
@@ -187,7 +188,7 @@ size_t ActionGetUrl2::Read(SwfReader& reader) {
 }
 
 size_t ActionGetUrl2::Write(SwfBitWriter& writer) {
-  writer.WriteU8(0x9A);
+  writer.WriteU8(kActionGetUrl2);
   writer.WriteU16(1);
   writer.WriteU8(flags);
   return 4;
@@ -220,7 +221,7 @@ size_t ActionDefineFunction::WriteWithCodeSize(SwfBitWriter& writer, uint16_t si
   payload.WriteU16(static_cast<uint16_t>(parameters.size()));
   for (const WideString& parameter : parameters) WriteText(payload, parameter);
   payload.WriteU16(size);
-  return WritePayload(writer, 0x9B, payload);
+  return WritePayload(writer, kActionDefineFunction, payload);
 }
 
 size_t ActionDefineFunction::Write(SwfBitWriter& writer) { return WriteWithCodeSize(writer, codeSize); }
@@ -260,7 +261,7 @@ bool ActionGotoFrame2::ReadPadByte(SwfReader& reader) {
 size_t ActionGotoFrame2::Write(SwfBitWriter& writer) {
   const size_t before = writer.GetByteCount();
   const bool bias = (flags & kSceneBias) != 0;
-  writer.WriteU8(0x9F);
+  writer.WriteU8(kActionGotoFrame2);
   writer.WriteU16(bias ? 3 : 1);
   writer.WriteU8(flags);
   if (bias) writer.WriteU16(sceneBias);

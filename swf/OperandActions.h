@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "swf/ActionCodes.h"
 #include "swf/ActionRecord.h"
 
 class ActionGotoFrame : public ActionRecord {
@@ -19,7 +20,7 @@ class ActionGotoFrame : public ActionRecord {
   explicit ActionGotoFrame(uint16_t frame = 0) : frame(frame) {}
   size_t Read(SwfReader& reader) override;
   size_t Write(SwfBitWriter& writer) override;
-  uint8_t ActionCode() const override { return 0x81; }
+  uint8_t ActionCode() const override { return kActionGotoFrame; }
   void Relocate(int idDelta, int depthDelta, int frameDelta) override;
   bool CanRelocate(int idDelta, int depthDelta, int frameDelta) const override;
   uint32_t Size() const override { return 5; }
@@ -35,7 +36,7 @@ class ActionGetUrl : public ActionRecord {
   ActionGetUrl(WideString url, WideString target) : url(std::move(url)), target(std::move(target)) {}
   size_t Read(SwfReader& reader) override;
   size_t Write(SwfBitWriter& writer) override;
-  uint8_t ActionCode() const override { return 0x83; }
+  uint8_t ActionCode() const override { return kActionGetUrl; }
   uint32_t Size() const override;
   ActionKind Kind() const override { return ActionKind::GetUrl; }
   std::unique_ptr<ActionRecord> Clone() const override { return std::make_unique<ActionGetUrl>(*this); }
@@ -50,7 +51,7 @@ class ActionStoreRegister : public ActionRecord {
   explicit ActionStoreRegister(uint8_t reg = 0) : registerNumber(reg) {}
   size_t Read(SwfReader& reader) override;
   size_t Write(SwfBitWriter& writer) override;
-  uint8_t ActionCode() const override { return 0x87; }
+  uint8_t ActionCode() const override { return kActionStoreRegister; }
   uint32_t Size() const override { return 4; }
   ActionKind Kind() const override { return ActionKind::StoreRegister; }
   std::unique_ptr<ActionRecord> Clone() const override { return std::make_unique<ActionStoreRegister>(*this); }
@@ -63,7 +64,7 @@ class ActionWaitForFrame : public ActionRecord {
   explicit ActionWaitForFrame(uint16_t frame = 0, uint8_t skipCount = 0) : frame(frame), skipCount(skipCount) {}
   size_t Read(SwfReader& reader) override;
   size_t Write(SwfBitWriter& writer) override;
-  uint8_t ActionCode() const override { return 0x8A; }
+  uint8_t ActionCode() const override { return kActionWaitForFrame; }
   void Relocate(int idDelta, int depthDelta, int frameDelta) override;
   bool CanRelocate(int idDelta, int depthDelta, int frameDelta) const override;
   uint32_t Size() const override { return 6; }
@@ -84,7 +85,7 @@ class ActionSetTarget : public ActionRecord {
   ActionSetTarget& operator=(const ActionSetTarget&) = default;
   size_t Read(SwfReader& reader) override;
   size_t Write(SwfBitWriter& writer) override;
-  uint8_t ActionCode() const override { return 0x8B; }
+  uint8_t ActionCode() const override { return kActionSetTarget; }
   uint32_t Size() const override;
   ActionKind Kind() const override { return ActionKind::SetTarget; }
   std::unique_ptr<ActionRecord> Clone() const override { return std::make_unique<ActionSetTarget>(*this); }
@@ -102,7 +103,7 @@ class ActionGoToLabel : public ActionRecord {
   explicit ActionGoToLabel(WideString label) : label(std::move(label)) {}
   size_t Read(SwfReader& reader) override;
   size_t Write(SwfBitWriter& writer) override;
-  uint8_t ActionCode() const override { return 0x8C; }
+  uint8_t ActionCode() const override { return kActionGoToLabel; }
   uint32_t Size() const override;
   ActionKind Kind() const override { return ActionKind::GoToLabel; }
   std::unique_ptr<ActionRecord> Clone() const override { return std::make_unique<ActionGoToLabel>(*this); }
@@ -116,7 +117,7 @@ class ActionWaitForFrame2 : public ActionRecord {
   explicit ActionWaitForFrame2(uint8_t skipCount = 0) : skipCount(skipCount) {}
   size_t Read(SwfReader& reader) override;
   size_t Write(SwfBitWriter& writer) override;
-  uint8_t ActionCode() const override { return 0x8D; }
+  uint8_t ActionCode() const override { return kActionWaitForFrame2; }
   uint32_t Size() const override { return 4; }
   ActionKind Kind() const override { return ActionKind::WaitForFrame2; }
   std::unique_ptr<ActionRecord> Clone() const override { return std::make_unique<ActionWaitForFrame2>(*this); }
@@ -131,7 +132,7 @@ class ActionWith : public ActionRecord {
   ActionWith() = default;
   size_t Read(SwfReader& reader) override;
   size_t Write(SwfBitWriter& writer) override;
-  uint8_t ActionCode() const override { return 0x94; }
+  uint8_t ActionCode() const override { return kActionWith; }
   uint32_t Size() const override;
   ActionKind Kind() const override { return ActionKind::With; }
   std::unique_ptr<ActionRecord> Clone() const override { return std::make_unique<ActionWith>(*this); }
@@ -150,7 +151,7 @@ class ActionGetUrl2 : public ActionRecord {
   explicit ActionGetUrl2(uint8_t flags = 0) : flags(flags) {}
   size_t Read(SwfReader& reader) override;
   size_t Write(SwfBitWriter& writer) override;
-  uint8_t ActionCode() const override { return 0x9A; }
+  uint8_t ActionCode() const override { return kActionGetUrl2; }
   uint32_t Size() const override { return 4; }
   ActionKind Kind() const override { return ActionKind::GetUrl2; }
   std::unique_ptr<ActionRecord> Clone() const override { return std::make_unique<ActionGetUrl2>(*this); }
@@ -164,7 +165,7 @@ class ActionDefineFunction : public ActionRecord {
   explicit ActionDefineFunction(WideString name = WideString()) : name(std::move(name)) {}
   size_t Read(SwfReader& reader) override;
   size_t Write(SwfBitWriter& writer) override;
-  uint8_t ActionCode() const override { return 0x9B; }
+  uint8_t ActionCode() const override { return kActionDefineFunction; }
   uint32_t Size() const override;
   ActionKind Kind() const override { return ActionKind::DefineFunction; }
   std::unique_ptr<ActionRecord> Clone() const override { return std::make_unique<ActionDefineFunction>(*this); }
@@ -187,7 +188,7 @@ class ActionGotoFrame2 : public ActionRecord {
   explicit ActionGotoFrame2(uint8_t flags = 0) : flags(flags) {}
   size_t Read(SwfReader& reader) override;
   size_t Write(SwfBitWriter& writer) override;
-  uint8_t ActionCode() const override { return 0x9F; }
+  uint8_t ActionCode() const override { return kActionGotoFrame2; }
   uint32_t Size() const override;
   ActionKind Kind() const override { return ActionKind::GotoFrame2; }
   std::unique_ptr<ActionRecord> Clone() const override { return std::make_unique<ActionGotoFrame2>(*this); }

@@ -25,6 +25,56 @@ uint32_t EventFlagsInWidth(uint32_t flags, uint8_t version) {
   return version < kFirstVersionWithWideEvents ? flags & 0xFFFF : flags;
 }
 
+// The fields of a PlaceObject3 after the clip depth, each when its flag is set.
+void WriteDisplayFields(SwfBitWriter& body, const PlaceObject3Fields& extra) {
+  if (extra.flags & PlaceObject3Fields::kHasFilterList) {
+    if (extra.filterList.empty()) {
+      body.WriteU8(0);
+    } else {
+      body.WriteBytes(extra.filterList);
+    }
+  }
+  if (extra.flags & PlaceObject3Fields::kHasBlendMode) body.WriteU8(extra.blendMode);
+  if (extra.flags & PlaceObject3Fields::kHasCacheAsBitmap) body.WriteU8(extra.bitmapCache);
+  if (extra.flags & PlaceObject3Fields::kHasVisible) body.WriteU8(extra.visible);
+  if (extra.flags & PlaceObject3Fields::kHasBackgroundColour) {
+    for (uint8_t channel : extra.backgroundColour) body.WriteU8(channel);
+  }
+}
+
+// The clip actions: the union of the events (the records' own unless given), each record with
+// events in the version's width, then the end flags.
+void WriteClipActions(SwfBitWriter& body, const std::vector<std::unique_ptr<ClipActionRecord>>& clipActions,
+                      uint8_t version, uint32_t allEventFlags, bool allEventFlagsAsGiven) {
+  body.Flush();
+  body.WriteU16(0);
+  uint32_t all = allEventFlags;
+  if (all == 0 && !allEventFlagsAsGiven) {
+    for (const auto& record : clipActions) all |= record->eventFlags;
+  }
+  all = EventFlagsInWidth(all, version);
+  WriteEventFlags(body, all, version);
+  if (all != 0 || allEventFlagsAsGiven) {
+    for (const auto& record : clipActions) {
+      const uint32_t events = EventFlagsInWidth(record->eventFlags, version);
+      if (events == 0) continue;
+      WriteEventFlags(body, events, version);
+      SwfBitWriter inner(version);
+      if (events & ClipActionRecord::kKeyPressEvent) inner.WriteU8(record->keyCode);
+      if (record->actions) {
+        record->actions->embedded = true;
+        record->actions->Write(inner);
+      } else {
+        inner.WriteU8(0);
+      }
+      inner.Flush();
+      body.WriteU32(static_cast<uint32_t>(inner.GetByteCount()));
+      body.Append(inner);
+    }
+  }
+  WriteEventFlags(body, 0, version);
+}
+
 }  // namespace
 
 // --- ClipActionRecord ------------------------------------------------------------------
@@ -203,6 +253,12 @@ void PlaceObject2Tag::ReadClipActions(SwfReader& reader) {
   }
 }
 
+void PlaceObject2Tag::SetMultiplyColor(uint32_t color) {
+  auto transform = std::make_unique<SwfCxformWithAlpha>();
+  transform->SetMultiplyColor(color);
+  SetColorTransform(std::move(transform));
+}
+
 void PlaceObject2Tag::WriteBody(SwfBitWriter& body, const BodyOptions& options, size_t* clipDepthAt) {
   const uint8_t version = options.clipActionVersion;
   const bool writeCharacter = options.characterFlag;
@@ -247,50 +303,8 @@ void PlaceObject2Tag::WriteBody(SwfBitWriter& body, const BodyOptions& options, 
     if (clipDepthAt != nullptr) *clipDepthAt = body.GetByteCount();
     body.WriteU16(clipDepth);
   }
-  if (extra != nullptr) {
-    if (extra->flags & PlaceObject3Fields::kHasFilterList) {
-      if (extra->filterList.empty()) {
-        body.WriteU8(0);
-      } else {
-        body.WriteBytes(extra->filterList);
-      }
-    }
-    if (extra->flags & PlaceObject3Fields::kHasBlendMode) body.WriteU8(extra->blendMode);
-    if (extra->flags & PlaceObject3Fields::kHasCacheAsBitmap) body.WriteU8(extra->bitmapCache);
-    if (extra->flags & PlaceObject3Fields::kHasVisible) body.WriteU8(extra->visible);
-    if (extra->flags & PlaceObject3Fields::kHasBackgroundColour) {
-      for (uint8_t channel : extra->backgroundColour) body.WriteU8(channel);
-    }
-  }
-  if (hasClipActions) {
-    body.Flush();
-    body.WriteU16(0);
-    uint32_t all = options.allEventFlags;
-    if (all == 0 && !options.allEventFlagsAsGiven) {
-      for (const auto& record : clipActions) all |= record->eventFlags;
-    }
-    all = EventFlagsInWidth(all, version);
-    WriteEventFlags(body, all, version);
-    if (all != 0 || options.allEventFlagsAsGiven) {
-      for (const auto& record : clipActions) {
-        const uint32_t events = EventFlagsInWidth(record->eventFlags, version);
-        if (events == 0) continue;
-        WriteEventFlags(body, events, version);
-        SwfBitWriter inner(version);
-        if (events & ClipActionRecord::kKeyPressEvent) inner.WriteU8(record->keyCode);
-        if (record->actions) {
-          record->actions->embedded = true;
-          record->actions->Write(inner);
-        } else {
-          inner.WriteU8(0);
-        }
-        inner.Flush();
-        body.WriteU32(static_cast<uint32_t>(inner.GetByteCount()));
-        body.Append(inner);
-      }
-    }
-    WriteEventFlags(body, 0, version);
-  }
+  if (extra != nullptr) WriteDisplayFields(body, *extra);
+  if (hasClipActions) WriteClipActions(body, clipActions, version, options.allEventFlags, options.allEventFlagsAsGiven);
   body.Flush();
 }
 

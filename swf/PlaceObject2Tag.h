@@ -77,6 +77,8 @@ class PlaceObject2Tag : public PlaceObjectTag {
 
   void SetName(const WideString& text);
   void SetColorTransform(std::unique_ptr<SwfCxformWithAlpha> transform) { colorTransformAlpha = std::move(transform); }
+  // A colour transform that multiplies by the colour (red in the low byte).
+  void SetMultiplyColor(uint32_t color);
   // Ignores null; appends the record and sets HasClipActions.
   void AddClipAction(std::unique_ptr<ClipActionRecord> record);
 

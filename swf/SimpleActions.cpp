@@ -1,9 +1,10 @@
 #include "swf/SimpleActions.h"
 
+#include "swf/ActionCodes.h"
 #include "swf/SwfBitWriter.h"
 
 size_t ActionCall::Write(SwfBitWriter& writer) {
-  writer.WriteU8(0x9E);
+  writer.WriteU8(kActionCall);
   writer.WriteU16(0);
   return 3;
 }
@@ -14,7 +15,7 @@ const char* SimpleActionName(uint8_t code) {
   case Code: return Listing;
     PLENWICK_SIMPLE_ACTIONS(PLENWICK_SIMPLE_NAME)
 #undef PLENWICK_SIMPLE_NAME
-    case 0x9E: return "Call";
+    case kActionCall: return "Call";
     default: return nullptr;
   }
 }
@@ -25,7 +26,7 @@ std::unique_ptr<ActionRecord> MakeSimpleAction(uint8_t code) {
   case Code: return std::make_unique<Name>();
     PLENWICK_SIMPLE_ACTIONS(PLENWICK_SIMPLE_MAKE)
 #undef PLENWICK_SIMPLE_MAKE
-    case 0x9E: return std::make_unique<ActionCall>();
+    case kActionCall: return std::make_unique<ActionCall>();
     default: return nullptr;
   }
 }

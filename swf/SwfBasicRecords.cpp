@@ -43,11 +43,31 @@ class BitSpan {
 
 uint8_t ColourByte(uint32_t colour, int index) { return static_cast<uint8_t>((colour >> (8 * index)) & 0xFF); }
 
+// Two values held to the bit field's range, after a 5-bit count of the bits each takes.
+void WriteSignedPair(SwfBitWriter& writer, int32_t first, int32_t second) {
+  const int32_t a = Saturate(first, kSwfMaxBitFieldValue);
+  const int32_t b = Saturate(second, kSwfMaxBitFieldValue);
+  const int bits = SignedWidth({a, b});
+  writer.WriteBits(static_cast<uint32_t>(bits), 5);
+  writer.WriteSignedBits(a, bits);
+  writer.WriteSignedBits(b, bits);
+}
 }  // namespace
 
 int32_t SwfColourByteTerm(uint8_t colourByte) {
   return static_cast<int32_t>(static_cast<double>(colourByte) / 255.0 * 256.0 + 0.5);
 }
+
+namespace {
+
+// The red, green and blue bytes of the colour (red in the low byte) as transform terms.
+void SetColourTerms(uint32_t colour, int32_t& red, int32_t& green, int32_t& blue) {
+  red = SwfColourByteTerm(ColourByte(colour, 0));
+  green = SwfColourByteTerm(ColourByte(colour, 1));
+  blue = SwfColourByteTerm(ColourByte(colour, 2));
+}
+
+}  // namespace
 
 int32_t SwfFactorTerm(double factor) {
   if (std::isnan(factor)) factor = 0;
@@ -193,35 +213,12 @@ size_t SwfMatrix::Read(SwfReader& reader) {
 
 size_t SwfMatrix::Write(SwfBitWriter& writer) {
   const size_t before = writer.GetByteCount();
-  if (hasScale) {
-    const int32_t x = Saturate(scaleX, kSwfMaxBitFieldValue);
-    const int32_t y = Saturate(scaleY, kSwfMaxBitFieldValue);
-    const int bits = SignedWidth({x, y});
-    writer.WriteBits(1, 1);
-    writer.WriteBits(static_cast<uint32_t>(bits), 5);
-    writer.WriteSignedBits(x, bits);
-    writer.WriteSignedBits(y, bits);
-  } else {
-    writer.WriteBits(0, 1);
-  }
-  if (hasRotate) {
-    const int32_t r0 = Saturate(rotateSkew0, kSwfMaxBitFieldValue);
-    const int32_t r1 = Saturate(rotateSkew1, kSwfMaxBitFieldValue);
-    const int bits = SignedWidth({r0, r1});
-    writer.WriteBits(1, 1);
-    writer.WriteBits(static_cast<uint32_t>(bits), 5);
-    writer.WriteSignedBits(r0, bits);
-    writer.WriteSignedBits(r1, bits);
-  } else {
-    writer.WriteBits(0, 1);
-  }
+  writer.WriteBits(hasScale ? 1u : 0u, 1);
+  if (hasScale) WriteSignedPair(writer, scaleX, scaleY);
+  writer.WriteBits(hasRotate ? 1u : 0u, 1);
+  if (hasRotate) WriteSignedPair(writer, rotateSkew0, rotateSkew1);
   if (translateX != 0 || translateY != 0) {
-    const int32_t x = Saturate(translateX, kSwfMaxBitFieldValue);
-    const int32_t y = Saturate(translateY, kSwfMaxBitFieldValue);
-    const int bits = SignedWidth({x, y});
-    writer.WriteBits(static_cast<uint32_t>(bits), 5);
-    writer.WriteSignedBits(x, bits);
-    writer.WriteSignedBits(y, bits);
+    WriteSignedPair(writer, translateX, translateY);
   } else {
     writer.WriteBits(0, 5);
   }
@@ -253,9 +250,7 @@ void SwfCxform::SetMultiply(int32_t red, int32_t green, int32_t blue) {
 }
 
 void SwfCxform::SetTint(uint32_t colour) {
-  redAdd = SwfColourByteTerm(ColourByte(colour, 0));
-  greenAdd = SwfColourByteTerm(ColourByte(colour, 1));
-  blueAdd = SwfColourByteTerm(ColourByte(colour, 2));
+  SetColourTerms(colour, redAdd, greenAdd, blueAdd);
   redMult = greenMult = blueMult = 0;
   hasMult = true;
   hasAdd = true;
@@ -270,9 +265,7 @@ void SwfCxform::SetMultiplyAll(double factor) {
 }
 
 void SwfCxform::SetMultiplyColor(uint32_t colour) {
-  redMult = SwfColourByteTerm(ColourByte(colour, 0));
-  greenMult = SwfColourByteTerm(ColourByte(colour, 1));
-  blueMult = SwfColourByteTerm(ColourByte(colour, 2));
+  SetColourTerms(colour, redMult, greenMult, blueMult);
   hasMult = true;
   hasAdd = false;
 }

@@ -235,8 +235,12 @@ bool HasSwfSignature(const WideString& path) { return StartsWith(path, true); }
 
 bool IsCompressedSwfFile(const WideString& path) { return StartsWith(path, false); }
 
-bool CompressSwfFile(const WideString& source, const WideString& destination, bool replace) {
-  if (!HasSwfSignature(source)) return false;
+namespace {
+
+// Streams the file through the conversion into a temporary file beside the destination, which
+// replaces the destination only when every byte was converted and written.
+template <typename Convert>
+bool ConvertSwfFile(const WideString& source, const WideString& destination, bool replace, Convert convert) {
   if (!replace && PathExists(destination)) return false;
   FileSource in(source);
   if (!in.IsOpen()) return false;
@@ -244,27 +248,25 @@ bool CompressSwfFile(const WideString& source, const WideString& destination, bo
   if (!out.Open(destination)) return false;
   SetFileTypeCreator(out.TempPath(), SwfFileTypeCreator());
   FileSink sink(out);
-  if (!Deflate(in, sink)) {
+  if (!convert(in, sink)) {
     out.Abort();
     return false;
   }
   return out.Commit();
 }
 
+}  // namespace
+
+bool CompressSwfFile(const WideString& source, const WideString& destination, bool replace) {
+  if (!HasSwfSignature(source)) return false;
+  return ConvertSwfFile(source, destination, replace, [](Source& in, Sink& sink) { return Deflate(in, sink); });
+}
+
 bool DecompressSwfFile(const WideString& source, const WideString& destination, bool replace, uint64_t ceiling) {
   if (!IsCompressedSwfFile(source)) return false;
-  if (!replace && PathExists(destination)) return false;
-  FileSource in(source);
-  if (!in.IsOpen()) return false;
-  AtomicFileWriter out;
-  if (!out.Open(destination)) return false;
-  SetFileTypeCreator(out.TempPath(), SwfFileTypeCreator());
-  FileSink sink(out);
-  if (Inflate(in, sink, ceiling) != SwfInflateResult::kOk) {
-    out.Abort();
-    return false;
-  }
-  return out.Commit();
+  return ConvertSwfFile(source, destination, replace, [ceiling](Source& in, Sink& sink) {
+    return Inflate(in, sink, ceiling) == SwfInflateResult::kOk;
+  });
 }
 
 bool DecompressSwfFileInPlace(const WideString& path, bool viaBackup) {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/WideTextBuffer.h"
+#include "platform/TextConversions.h"
 #include "ui/EditTextField.h"
 
 int32_t SecondsToMilliseconds(double seconds) {
@@ -23,7 +23,5 @@ int32_t SecondsToMilliseconds(double seconds) {
 int32_t FieldMilliseconds(const EditTextField& field) { return SecondsToMilliseconds(field.GetReal()); }
 
 WideString MillisecondsAsSeconds(int32_t milliseconds) {
-  WideTextBuffer text;
-  if (!text.Format(L"%.2f", static_cast<double>(milliseconds) / 1000.0) || text.GetText() == nullptr) return {};
-  return EditTextField::LocalNumberText(WideString(text.GetText()));
+  return EditTextField::LocalNumberText(FormatFixedDecimals(static_cast<double>(milliseconds) / 1000.0, 2));
 }

@@ -163,6 +163,43 @@ std::map<QWidget*, std::weak_ptr<Window>>& Registry() {
   return *registry;
 }
 
+// A label's letter moves the focus to the control the label names and presses nothing: for a
+// group of radio buttons, to the group's chosen button (the first one when none is), so that
+// choosing stays the user's next key. False when the widget is no label that names a control.
+bool FocusLabelBuddy(QWidget* w) {
+  auto* label = qobject_cast<QLabel*>(w);
+  QWidget* buddy = label != nullptr ? label->buddy() : nullptr;
+  if (buddy == nullptr) return false;
+  QWidget* target = buddy;
+  if (qobject_cast<QRadioButton*>(buddy) != nullptr) {
+    // The group runs along the focus chain up to the control another label names.
+    QWidget* parent = buddy->parentWidget();
+    QList<QWidget*> named;
+    for (QLabel* l : parent->findChildren<QLabel*>()) named.append(l->buddy());
+    for (QWidget* b = buddy; b == buddy || (!named.contains(b) && parent->isAncestorOf(b)); b = b->nextInFocusChain()) {
+      auto* radio = qobject_cast<QRadioButton*>(b);
+      if (radio != nullptr && radio->isChecked() && radio->isEnabled() && radio->isVisible()) {
+        target = radio;
+        break;
+      }
+      if (b->nextInFocusChain() == buddy) break;
+    }
+  }
+  if (target->isEnabled()) target->setFocus(Qt::ShortcutFocusReason);
+  return true;
+}
+
+// Whether an undo or redo key pressed in a text field is the program's: true unless the field
+// holds typed text that was not committed; false for other keys and widgets.
+bool ProgramTakesUndoKey(QWidget* w, const QKeyEvent* k) {
+  const bool undoKey = k->matches(QKeySequence::Undo) || k->matches(QKeySequence::Redo) ||
+                       (k->key() == Qt::Key_Y && k->modifiers() == Qt::ControlModifier);
+  if (!undoKey) return false;
+  if (auto* line = qobject_cast<QLineEdit*>(w)) return !line->isModified();
+  if (auto* text = qobject_cast<QPlainTextEdit*>(w)) return !text->document()->isModified();
+  return false;
+}
+
 }  // namespace
 
 std::shared_ptr<Window> Window::FromWidget(QWidget* widget) {
@@ -362,41 +399,12 @@ bool Window::OnQtEvent(QWidget* w, QEvent* event) {
         }
         return false;
       }
-      // A label's letter moves the focus to the control the label names and presses nothing:
-      // for a group of radio buttons, to the group's chosen button (the first one when none
-      // is), so that choosing stays the user's next key.
-      auto* label = qobject_cast<QLabel*>(w);
-      QWidget* buddy = label != nullptr ? label->buddy() : nullptr;
-      if (buddy == nullptr) return false;
-      QWidget* target = buddy;
-      if (qobject_cast<QRadioButton*>(buddy) != nullptr) {
-        // The group runs along the focus chain up to the control another label names.
-        QWidget* parent = buddy->parentWidget();
-        QList<QWidget*> named;
-        for (QLabel* l : parent->findChildren<QLabel*>()) named.append(l->buddy());
-        for (QWidget* b = buddy; b == buddy || (!named.contains(b) && parent->isAncestorOf(b));
-             b = b->nextInFocusChain()) {
-          auto* radio = qobject_cast<QRadioButton*>(b);
-          if (radio != nullptr && radio->isChecked() && radio->isEnabled() && radio->isVisible()) {
-            target = radio;
-            break;
-          }
-          if (b->nextInFocusChain() == buddy) break;
-        }
-      }
-      if (target->isEnabled()) target->setFocus(Qt::ShortcutFocusReason);
-      return true;
+      return FocusLabelBuddy(w);
     }
     case QEvent::ShortcutOverride: {
       // Undo and redo keys go to the field only while it holds text of its own that was not
       // committed; otherwise they are the program's (the Edit menu's) undo and redo.
-      auto* k = static_cast<QKeyEvent*>(event);
-      const bool undoKey = k->matches(QKeySequence::Undo) || k->matches(QKeySequence::Redo) ||
-                           (k->key() == Qt::Key_Y && k->modifiers() == Qt::ControlModifier);
-      if (!undoKey) return false;
-      if (auto* line = qobject_cast<QLineEdit*>(w)) return !line->isModified();
-      if (auto* text = qobject_cast<QPlainTextEdit*>(w)) return !text->document()->isModified();
-      return false;
+      return ProgramTakesUndoKey(w, static_cast<QKeyEvent*>(event));
     }
     case QEvent::FocusOut: {
       // A field left for another control of the window (a click, a shortcut, a tab of the

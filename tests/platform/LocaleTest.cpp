@@ -41,6 +41,8 @@ TEST_F(GermanLocaleTest, NumbersStillUseThePoint) {
   ASSERT_TRUE(b.Set(L"2.75"));
   EXPECT_DOUBLE_EQ(b.ToReal(), 2.75);
 
+  EXPECT_EQ(FormatFixedDecimals(1.5, 2), L"1.50");
+
   wchar_t digits[kDecimalIntBufferSize];
   FormatDecimalInt(-1234567, digits);
   EXPECT_STREQ(digits, L"-1234567");

@@ -95,6 +95,22 @@ TEST(TextConversions, FormatsIntegers) {
   }
 }
 
+TEST(TextConversions, FormatsFixedDecimalsAsPrintfDoes) {
+  struct Case {
+    double value;
+    int decimals;
+    const wchar_t* text;
+  };
+  const Case cases[] = {
+      {1.5, 2, L"1.50"},   {0.125, 2, L"0.12"},  // a tie goes to the even digit
+      {2.675, 2, L"2.67"},                       // held as 2.67499999...
+      {-0.04, 1, L"-0.0"}, {1e21, 0, L"1000000000000000000000"},
+      {0.5, 0, L"0"},      {1.0 / 3.0, 40, L"0.33333333333333331"},  // past 17 decimals: held there
+  };
+  for (const Case& c : cases) EXPECT_EQ(FormatFixedDecimals(c.value, c.decimals), c.text) << c.value;
+  EXPECT_EQ(FormatFixedDecimals(-1e308, 3).size(), 309u + 1 + 1 + 3);
+}
+
 TEST(TextConversions, FormatsTimeCodes) {
   struct Case {
     long long ms;

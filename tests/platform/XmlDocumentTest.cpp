@@ -102,6 +102,17 @@ TEST(XmlDocument, EveryEscapedTextReadsBackEqual) {
   }
 }
 
+TEST(XmlDocument, ChildElementsLeaveOutTextAndKeepTheOrder) {
+  XmlDocument doc;
+  ASSERT_TRUE(doc.Parse("<xml>one<a/>two<b><in/></b>three<c>four</c></xml>")) << doc.LastError();
+  XmlElement root;
+  ASSERT_TRUE(doc.GetRootElement(root));
+  std::wstring names;
+  for (const XmlElement& child : root.ChildElements()) names += child.GetName() + L";";
+  EXPECT_EQ(names, L"a;b;c;");
+  EXPECT_TRUE(XmlElement().ChildElements().empty());
+}
+
 TEST(XmlDocument, ForbiddenCharactersAreReplacedSoTheDocumentStillLoads) {
   const std::wstring text = std::wstring(L"a") + wchar_t(0x01) + wchar_t(0xDC80) + L"b";
   XmlDocument doc;

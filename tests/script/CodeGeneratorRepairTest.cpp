@@ -80,6 +80,9 @@ TEST(CodeGeneratorRepairTest, DeclarationsDeletesAndLiterals) {
   EXPECT_EQ(Listing("x = \"\\u00e9\";", 6), "push('x', '\xC3\xA9'); SetVariable");
   EXPECT_EQ(Listing("x = \"\\u00e9\";", 5), "push('x', '\xE9'); SetVariable");
   EXPECT_EQ(Listing("x = \"\\u20AC\";", 6), "push('x', '\xE2\x82\xAC'); SetVariable");
+  EXPECT_EQ(Listing("x = \"\\uFFFF\";", 6), "push('x', '\xEF\xBF\xBF'); SetVariable");
+  // A lone surrogate keeps its own three bytes: it is not replaced.
+  EXPECT_EQ(Listing("x = \"\\uD800\";", 6), "push('x', '\xED\xA0\x80'); SetVariable");
   // Octal escapes name characters too.
   EXPECT_EQ(Listing("x = \"\\351\";", 6), "push('x', '\xC3\xA9'); SetVariable");
   EXPECT_EQ(Listing("x = \"\\351\";", 5), "push('x', '\xE9'); SetVariable");

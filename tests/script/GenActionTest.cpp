@@ -103,11 +103,11 @@ TEST(GenActionTest, OperandActionBytes) {
     const char* bytes;
   };
   const Case cases[] = {
-      {GenCode::If, -5, "9D 02 00 FB FF"},           {GenCode::Jump, 300, "99 02 00 2C 01"},
-      {GenCode::StoreRegister, 0, "87 01 00 00"},    {GenCode::GetUrl2, 0xC2, "9A 01 00 C2"},
-      {GenCode::GotoFrame2, 1, "9F 01 00 01"},       {GenCode::GotoFrame, 4, "81 02 00 04 00"},
-      {GenCode::GotoFrame, 65535, "81 02 00 FF FF"}, {GenCode::With, 12, "94 02 00 0C 00"},
-      {GenCode::Jump, -32768, "99 02 00 00 80"},     {GenCode::If, 32767, "9D 02 00 FF 7F"},
+      {kActionIf, -5, "9D 02 00 FB FF"},           {kActionJump, 300, "99 02 00 2C 01"},
+      {kActionStoreRegister, 0, "87 01 00 00"},    {kActionGetUrl2, 0xC2, "9A 01 00 C2"},
+      {kActionGotoFrame2, 1, "9F 01 00 01"},       {kActionGotoFrame, 4, "81 02 00 04 00"},
+      {kActionGotoFrame, 65535, "81 02 00 FF FF"}, {kActionWith, 12, "94 02 00 0C 00"},
+      {kActionJump, -32768, "99 02 00 00 80"},     {kActionIf, 32767, "9D 02 00 FF 7F"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Hex(WrittenRecord(std::make_unique<GenOperandAction>(c.code, c.operand))), c.bytes) << c.code;
@@ -115,8 +115,8 @@ TEST(GenActionTest, OperandActionBytes) {
 }
 
 TEST(GenActionTest, SimpleActionsAndCall) {
-  EXPECT_EQ(Hex(WrittenRecord(std::make_unique<GenSimpleAction>(GenCode::Add2))), "47");
-  EXPECT_EQ(Hex(WrittenRecord(std::make_unique<GenSimpleAction>(GenCode::Call))), "9E 00 00");
+  EXPECT_EQ(Hex(WrittenRecord(std::make_unique<GenSimpleAction>(kActionAdd2))), "47");
+  EXPECT_EQ(Hex(WrittenRecord(std::make_unique<GenSimpleAction>(kActionCall))), "9E 00 00");
 }
 
 TEST(GenActionTest, UrlPoolAndFunctionBytes) {
@@ -128,7 +128,7 @@ TEST(GenActionTest, UrlPoolAndFunctionBytes) {
   // Header: code, length (name + 5 + parameters, up to the body size), name, count, each
   // parameter, body size; then the body.
   EXPECT_EQ(Hex(WrittenRecord(std::make_unique<GenDefineFunction>("f", std::vector<std::string>{"a", "bc"},
-                                                                  Body({GenCode::Play, GenCode::Stop})))),
+                                                                  Body({kActionPlay, kActionStop})))),
             "9B 0B 00 66 00 02 00 61 00 62 63 00 02 00 06 07");
   EXPECT_EQ(Hex(WrittenRecord(std::make_unique<GenDefineFunction>("", std::vector<std::string>{}, GenList{}))),
             "9B 05 00 00 00 00 00 00");
@@ -139,18 +139,17 @@ TEST(GenActionTest, ClipEventHandlerByVersion) {
             "01 00 01 00 00 00 00");
   EXPECT_EQ(Hex(WrittenRecord(std::make_unique<GenEventHandler>(GenCode::ClipEventHandler, 1, GenList{}), 6)),
             "01 00 00 00 01 00 00 00 00");
-  EXPECT_EQ(
-      Hex(WrittenRecord(std::make_unique<GenEventHandler>(GenCode::ClipEventHandler, 2, Body({GenCode::Play})), 6)),
-      "02 00 00 00 02 00 00 00 06 00");
-  EXPECT_EQ(Hex(WrittenRecord(std::make_unique<GenEventHandler>(GenCode::ButtonCondition, 12, Body({GenCode::Stop})))),
+  EXPECT_EQ(Hex(WrittenRecord(std::make_unique<GenEventHandler>(GenCode::ClipEventHandler, 2, Body({kActionPlay})), 6)),
+            "02 00 00 00 02 00 00 00 06 00");
+  EXPECT_EQ(Hex(WrittenRecord(std::make_unique<GenEventHandler>(GenCode::ButtonCondition, 12, Body({kActionStop})))),
             "0C 00 07 00");
 }
 
 TEST(GenActionTest, RecordListsByCode) {
   auto buttons = [] {
     GenList handlers;
-    handlers.push_back(std::make_unique<GenEventHandler>(GenCode::ButtonCondition, 8, Body({GenCode::Play})));
-    handlers.push_back(std::make_unique<GenEventHandler>(GenCode::ButtonCondition, 1, Body({GenCode::Stop})));
+    handlers.push_back(std::make_unique<GenEventHandler>(GenCode::ButtonCondition, 8, Body({kActionPlay})));
+    handlers.push_back(std::make_unique<GenEventHandler>(GenCode::ButtonCondition, 1, Body({kActionStop})));
     return std::make_unique<GenRecordList>(GenCode::ButtonConditionList, std::move(handlers));
   };
   // Each condition is 4 bytes: the first offset is 6, the last 0.
@@ -165,9 +164,8 @@ TEST(GenActionTest, RecordListsByCode) {
   EXPECT_EQ(Hex(WrittenRecord(clips(), 5)), "00 00 05 00 01 00 01 00 00 00 00 04 00 01 00 00 00 00 00 00");
   EXPECT_EQ(Hex(WrittenRecord(clips(), 6)),
             "00 00 05 00 00 00 01 00 00 00 01 00 00 00 00 04 00 00 00 01 00 00 00 00 00 00 00 00");
-  EXPECT_EQ(
-      Hex(WrittenRecord(std::make_unique<GenRecordList>(GenCode::PlainList, Body({GenCode::Play, GenCode::Stop})))),
-      "06 07");
+  EXPECT_EQ(Hex(WrittenRecord(std::make_unique<GenRecordList>(GenCode::PlainList, Body({kActionPlay, kActionStop})))),
+            "06 07");
 }
 
 TEST(GenActionTest, PoolLimitsByVersion) {
@@ -258,11 +256,11 @@ TEST(GenActionTest, FieldsTooSmallForTheirValueAreErrors) {
     list.push_back(std::move(record));
     EXPECT_THROW(WriteGenActions(list, 6), ScriptGenerateError);
   };
-  fails(std::make_unique<GenOperandAction>(GenCode::If, 32768));
-  fails(std::make_unique<GenOperandAction>(GenCode::Jump, -32769));
-  fails(std::make_unique<GenOperandAction>(GenCode::With, 65536));
-  fails(std::make_unique<GenOperandAction>(GenCode::GotoFrame, -1));
-  fails(std::make_unique<GenOperandAction>(GenCode::StoreRegister, 256));
+  fails(std::make_unique<GenOperandAction>(kActionIf, 32768));
+  fails(std::make_unique<GenOperandAction>(kActionJump, -32769));
+  fails(std::make_unique<GenOperandAction>(kActionWith, 65536));
+  fails(std::make_unique<GenOperandAction>(kActionGotoFrame, -1));
+  fails(std::make_unique<GenOperandAction>(kActionStoreRegister, 256));
   fails(std::make_unique<GenOperandAction>(GenCode::BreakPlaceholder, 0));
   fails(std::make_unique<GenUrlAction>(std::string(65534, 'u'), ""));
 
@@ -271,7 +269,7 @@ TEST(GenActionTest, FieldsTooSmallForTheirValueAreErrors) {
   fails(std::move(push));
 
   GenList body;
-  for (int i = 0; i < 70000; ++i) AppendAction(body, GenCode::Play);
+  for (int i = 0; i < 70000; ++i) AppendAction(body, kActionPlay);
   fails(std::make_unique<GenDefineFunction>("f", std::vector<std::string>{}, std::move(body)));
   fails(std::make_unique<GenDefineFunction>(std::string(65531, 'n'), std::vector<std::string>{}, GenList{}));
   fails(std::make_unique<GenEventHandler>(GenCode::ButtonCondition, 65536, GenList{}));
@@ -287,10 +285,10 @@ TEST(GenActionTest, SizesAreTheWrittenBytes) {
   GenList list;
   list.push_back(std::make_unique<GenConstantPool>(std::vector<std::string>{"a"}));
   AppendPushNumber(list, 3);
-  AppendOperandAction(list, GenCode::If, 1);
-  AppendAction(list, GenCode::Play);
+  AppendOperandAction(list, kActionIf, 1);
+  AppendAction(list, kActionPlay);
   list.push_back(std::make_unique<GenUrlAction>("u", "t"));
-  list.push_back(std::make_unique<GenDefineFunction>("g", std::vector<std::string>{"p"}, Body({GenCode::Stop})));
+  list.push_back(std::make_unique<GenDefineFunction>("g", std::vector<std::string>{"p"}, Body({kActionStop})));
   for (int32_t version : {5, 6, 8}) {
     int64_t total = GenListLength(list, version);
     EXPECT_EQ(static_cast<int64_t>(WriteGenActions(list, version).size()), total);

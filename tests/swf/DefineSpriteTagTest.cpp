@@ -215,8 +215,8 @@ TEST(DefineSpriteTag, ReadFindsDepthRangeAndStaysInsideItsBody) {
   Bytes emptyBytes = movietest::WriteOne(empty, 6);
   DefineSpriteTag readEmpty;
   tagtest::ReadTag(emptyBytes, readEmpty, 6);
-  EXPECT_EQ(readEmpty.GetLowestDepth(), -1);
-  EXPECT_EQ(readEmpty.GetHighestDepth(), -1);
+  EXPECT_EQ(readEmpty.GetLowestDepth(), std::nullopt);
+  EXPECT_EQ(readEmpty.GetHighestDepth(), std::nullopt);
 
   // A sprite body without its End: the children stop at the body's end (and gain no End),
   // and the tag after the sprite is not taken in.

@@ -29,6 +29,13 @@ TEST(TwipsTest, PixelsBecomeTwipsHeldAtTheEndsOfTheRange) {
   for (const Case& c : cases) EXPECT_EQ(PixelsToTwips(c.pixels), c.twips) << c.pixels;
 }
 
+TEST(TwipsTest, WideTwipsAreHeldAtTheEndsOfThe64BitRange) {
+  constexpr int64_t kWideMax = std::numeric_limits<int64_t>::max();
+  EXPECT_EQ(PixelsToWideTwips(int64_t{kMax} + 1), (int64_t{kMax} + 1) * 20);  // past 32 bits: kept
+  EXPECT_EQ(PixelsToWideTwips(kWideMax), kWideMax / 20 * 20);
+  EXPECT_EQ(PixelsToWideTwips(-kWideMax), -(kWideMax / 20 * 20));
+}
+
 TEST(TwipsTest, TwipsBecomeWholePixelsCutTowardZero) {
   EXPECT_EQ(TwipsToPixels(11000), 550);
   EXPECT_EQ(TwipsToPixels(39), 1);

@@ -13,11 +13,12 @@
 #include "swf/Shape.h"
 #include "swf/ShapeStyles.h"
 #include "swf/SwfFileWriter.h"
+#include "swf/Twips.h"
 
 namespace preloaders {
 namespace {
 
-int32_t Twips(double pixels) { return static_cast<int32_t>(std::lround(pixels * 20.0)); }
+int32_t Twips(double pixels) { return static_cast<int32_t>(std::lround(pixels * kTwipsPerPixel)); }
 
 // Shape records go to the shape through this one function.
 template <typename Record>
@@ -53,6 +54,20 @@ std::unique_ptr<SwfMatrix> MatrixOf(const Child& child) {
     matrix->hasScale = true;
   }
   return matrix;
+}
+
+// A child placed at its depth: its character, name, matrix and clip depth.
+std::unique_ptr<PlaceObject2Tag> PlaceChild(const Child& child, uint16_t depth) {
+  auto place = std::make_unique<PlaceObject2Tag>();
+  place->SetCharacterId(child.id);
+  place->depth = depth;
+  if (!child.name.empty()) place->SetName(child.name);
+  place->SetMatrix(MatrixOf(child));
+  if (child.clipDepth != 0) {
+    place->clipDepth = child.clipDepth;
+    place->hasClipDepth = true;
+  }
+  return place;
 }
 
 }  // namespace
@@ -189,18 +204,7 @@ uint16_t LibraryMovie::Define(std::unique_ptr<SwfCharacterTag> tag) {
 uint16_t LibraryMovie::DefineSprite(const std::vector<Child>& children) {
   auto sprite = std::make_unique<DefineSpriteTag>(0, 0);
   uint16_t depth = 0;
-  for (const Child& child : children) {
-    auto place = std::make_unique<PlaceObject2Tag>();
-    place->SetCharacterId(child.id);
-    place->depth = ++depth;
-    if (!child.name.empty()) place->SetName(child.name);
-    place->SetMatrix(MatrixOf(child));
-    if (child.clipDepth != 0) {
-      place->clipDepth = child.clipDepth;
-      place->hasClipDepth = true;
-    }
-    sprite->AddTag(std::move(place));
-  }
+  for (const Child& child : children) sprite->AddTag(PlaceChild(child, ++depth));
   sprite->AddTag(std::make_unique<ShowFrameTag>());
   return Define(std::move(sprite));
 }
@@ -230,17 +234,7 @@ uint16_t LibraryMovie::DefineAnimation(const std::vector<SpriteFrame>& frames) {
       if (standing[i] != 0) sprite->AddTag(std::make_unique<RemoveObject2Tag>(depth));
       standing[i] = id;
       if (id == 0) continue;
-      const Child& child = frame.children[i];
-      auto place = std::make_unique<PlaceObject2Tag>();
-      place->SetCharacterId(id);
-      place->depth = depth;
-      if (!child.name.empty()) place->SetName(child.name);
-      place->SetMatrix(MatrixOf(child));
-      if (child.clipDepth != 0) {
-        place->clipDepth = child.clipDepth;
-        place->hasClipDepth = true;
-      }
-      sprite->AddTag(std::move(place));
+      sprite->AddTag(PlaceChild(frame.children[i], depth));
     }
     sprite->AddTag(std::make_unique<ShowFrameTag>());
   }
@@ -266,7 +260,7 @@ void LibraryMovie::PlaceAtCentre(uint16_t id, const std::wstring& name) {
 
 bool LibraryMovie::Write(const std::string& path, std::string& why) {
   SwfFileWriter writer;
-  writer.SetMovieParameters(width_ * 20, height_ * 20, 24.0f, 6);
+  writer.SetMovieParameters(PixelsToTwips(width_), PixelsToTwips(height_), 24.0f, 6);
   if (!writer.Open(Utf8ToWide(path), true)) {
     why = "cannot write " + path;
     return false;
