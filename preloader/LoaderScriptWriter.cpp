@@ -3,9 +3,7 @@
 #include "swf/PlaceObject2Tag.h"
 
 LoaderScriptWriter::LoaderScriptWriter(DoActionTag& actions, ActionConstantPool* pool)
-    : actions_(actions), pool_(pool) {
-  actions_.SetBranchTracking(false, false);
-}
+    : actions_(actions), pool_(pool) {}
 
 DoActionTag& LoaderScriptWriter::ClipEvent(PlaceObject2Tag& placement, uint32_t events) {
   auto record = std::make_unique<ClipActionRecord>(events);

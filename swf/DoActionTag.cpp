@@ -176,106 +176,20 @@ void WriteClosing(SwfBitWriter& writer, const std::vector<uint8_t>& tail) {
 uint32_t DoActionTag::AddAction(std::unique_ptr<ActionRecord> action) {
   Decode();
   const uint32_t size = action->Size();
-  if (!trackingOff) {
-    // Every open branch spans the new action, not only the innermost one.
-    for (auto& open : openBranches_) open.first->offset += static_cast<int32_t>(size);
-    if (action->IsBranch()) openBranches_.emplace_back(static_cast<ActionBranch*>(action.get()), actions_.size());
-  }
   actions_.push_back(std::move(action));
   return size;
 }
 
-// A branch that closes spans what was appended while it was open; only its own span changes,
-// so only it is measured again (a list built with thousands of branches stays linear).
-void DoActionTag::EndBranch() {
-  Decode();
-  if (openBranches_.empty()) {
-    ComputeBranchSpans();
-    return;
-  }
-  const size_t index = openBranches_.back().second;
-  openBranches_.pop_back();
-  ComputeBranchSpan(index);
-}
-
-void DoActionTag::EndBranch(const ActionRecord* branch) {
-  const auto it = std::find_if(openBranches_.begin(), openBranches_.end(),
-                               [branch](const auto& open) { return open.first == branch; });
-  if (it == openBranches_.end()) return;
-  const size_t index = it->second;
-  openBranches_.erase(it);
-  ComputeBranchSpan(index);
-}
-
-void DoActionTag::SetBranchTracking(bool on, bool forgetOpen) {
-  Decode();
-  trackingOff = !on;
-  if (!forgetOpen) return;
-  // A forgotten branch keeps the span it has reached.
-  for (const auto& open : openBranches_) ComputeBranchSpan(open.second);
-  openBranches_.clear();
-}
-
 void DoActionTag::Clear() {
   asRead_.reset();
-  openBranches_.clear();
   actions_.clear();
   tail_.clear();
 }
 
 std::vector<std::unique_ptr<ActionRecord>> DoActionTag::TakeActions() {
   Decode();
-  openBranches_.clear();
   tail_.clear();
   return std::move(actions_);
-}
-
-void DoActionTag::ComputeBranchSpans() {
-  Decode();
-  const size_t n = actions_.size();
-  // prefix[k]: the bytes of the actions before index k.
-  std::vector<int64_t> prefix(n + 1, 0);
-  for (size_t i = 0; i < n; ++i) prefix[i + 1] = prefix[i] + actions_[i]->Size();
-  for (size_t i = 0; i < n; ++i) {
-    if (!actions_[i]->IsBranch()) continue;
-    auto* branch = static_cast<ActionBranch*>(actions_[i].get());
-    branch->spanCount = 0;
-    branch->spanBytes = 0;
-    const int64_t off = branch->offset;
-    if (off > 0) {
-      // Forward from the action after the branch, until the offset is covered.
-      auto first = prefix.begin() + static_cast<std::ptrdiff_t>(i + 1);
-      auto it = std::lower_bound(first, prefix.end(), prefix[i + 1] + off);
-      const size_t k = it == prefix.end() ? n : static_cast<size_t>(it - prefix.begin());
-      branch->spanCount = static_cast<uint32_t>(k - (i + 1));
-      branch->spanBytes = static_cast<uint32_t>(prefix[k] - prefix[i + 1]);
-    } else if (off < 0) {
-      // Backward from the branch itself: its own bytes count.
-      const int64_t want = prefix[i + 1] + off;  // covered once prefix[k] <= want
-      auto it = std::upper_bound(prefix.begin(), prefix.begin() + static_cast<std::ptrdiff_t>(i + 1), want);
-      const size_t k = it == prefix.begin() ? 0 : static_cast<size_t>(it - prefix.begin()) - 1;
-      branch->spanCount = static_cast<uint32_t>(i + 1 - k);
-      branch->spanBytes = static_cast<uint32_t>(prefix[i + 1] - prefix[k]);
-    }
-  }
-}
-
-void DoActionTag::ComputeBranchSpan(size_t index) {
-  Decode();
-  if (index >= actions_.size() || !actions_[index]->IsBranch()) return;
-  auto* branch = static_cast<ActionBranch*>(actions_[index].get());
-  const int64_t off = branch->offset;
-  int64_t bytes = 0;
-  size_t count = 0;
-  if (off > 0) {
-    // Forward from the action after the branch, until the offset is covered.
-    for (size_t k = index + 1; k < actions_.size() && bytes < off; ++k, ++count) bytes += actions_[k]->Size();
-  } else if (off < 0) {
-    // Backward from the branch itself: its own bytes count.
-    for (size_t k = index + 1; k > 0 && bytes < -off; --k, ++count) bytes += actions_[k - 1]->Size();
-  }
-  branch->spanCount = static_cast<uint32_t>(count);
-  branch->spanBytes = static_cast<uint32_t>(bytes);
 }
 
 size_t DoActionTag::Read(SwfReader& reader) {
@@ -289,13 +203,13 @@ size_t DoActionTag::Read(SwfReader& reader) {
 }
 
 void DoActionTag::ReadDecoding(SwfReader& reader, size_t padEnd) const {
-  auto* self = const_cast<DoActionTag*>(this);
   std::vector<std::unique_ptr<ActionRecord>> read;
   tail_ = ReadActionsToBodyEnd(reader, padEnd, read);
-  self->trackingOff = true;
-  for (auto& action : read) self->AddAction(std::move(action));
-  self->trackingOff = false;
-  self->ComputeBranchSpans();
+  if (actions_.empty()) {
+    actions_ = std::move(read);
+  } else {
+    for (auto& action : read) actions_.push_back(std::move(action));
+  }
 }
 
 void DoActionTag::Decode() const {
@@ -447,7 +361,6 @@ bool DoActionTag::ScanAsRead(SwfReader& reader) {
   asRead->bytes = reader.ShareBytes(start, end - start);
   asRead_ = std::move(asRead);
   tail_.clear();
-  trackingOff = false;
   return true;
 }
 
@@ -534,7 +447,6 @@ size_t DoInitActionTag::Read(SwfReader& reader) {
   spriteId = reader.ReadU16();
   script_.Clear();
   script_.Read(reader);
-  script_.trackingOff = true;  // appending does no branch bookkeeping (nor decodes)
   return reader.GetPosition() - start;
 }
 
