@@ -326,16 +326,15 @@ bool DoActionTag::ScanAsRead(SwfReader& reader) {
     const size_t payload = at + 3;
     if (length > end - payload) return giveUp();
     switch (code) {
-      case 0x81:  // GotoFrame
-      case 0x8A:  // WaitForFrame
+      case 0x81:  // GotoFrame: a frame number that moves, when the payload is just that
+      case 0x8A:  // WaitForFrame: the frame number and a skip count
+        if (length == (code == 0x81 ? 2u : 3u)) asRead->frameAt.push_back(static_cast<uint32_t>(payload - start));
+        break;
       case 0x9F: {
-        // Read as the decoding reads them: a frame number that moves, a pad byte.
+        // Read as the decoding reads it: a pad byte.
         reader.Seek(at + 1);
-        const std::unique_ptr<ActionRecord> action = ReadActionBody(reader, code, padDetection ? end : 0);
+        ReadActionBody(reader, code, padDetection ? end : 0);
         if (reader.HasOverrun()) return giveUp();
-        if (action->Kind() == ActionKind::GotoFrame || action->Kind() == ActionKind::WaitForFrame) {
-          asRead->frameAt.push_back(static_cast<uint32_t>(at + 3 - start));
-        }
         at = reader.GetPosition();
         ++asRead->count;
         continue;
