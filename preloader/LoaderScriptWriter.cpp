@@ -24,7 +24,7 @@ LoaderScriptWriter& LoaderScriptWriter::Push(std::initializer_list<ScriptValue> 
   auto push = std::make_unique<ActionPush>();
   const auto addText = [&](const WideString& text) {
     if (push->AddString(text) != 0) return;
-    if (!push->values.empty()) actions_.AddAction(std::exchange(push, std::make_unique<ActionPush>()));
+    if (push->ValueCount() != 0) actions_.AddAction(std::exchange(push, std::make_unique<ActionPush>()));
     if (push->AddString(text) == 0) PushLongText(actions_, text);
   };
   for (const ScriptValue& v : values) {
@@ -42,7 +42,7 @@ LoaderScriptWriter& LoaderScriptWriter::Push(std::initializer_list<ScriptValue> 
       case ScriptValue::kBool: push->AddBoolean(v.number != 0); break;
     }
   }
-  if (!push->values.empty()) actions_.AddAction(std::move(push));
+  if (push->ValueCount() != 0) actions_.AddAction(std::move(push));
   return *this;
 }
 

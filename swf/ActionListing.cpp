@@ -176,9 +176,10 @@ std::unique_ptr<ActionListingLine> ListAction(const ActionRecord& action) {
     case ActionKind::Push: {
       const auto& a = static_cast<const ActionPush&>(action);
       WideString list;
-      for (size_t i = 0; i < a.values.size(); ++i) {
+      const std::vector<PushValue> values = a.Values();
+      for (size_t i = 0; i < values.size(); ++i) {
         if (i) list += L", ";
-        list += PushValueText(a.values[i]);
+        list += PushValueText(values[i]);
       }
       return FormatListingLine(a.Clone(), L"\tPush %ls", list.c_str());
     }

@@ -1,8 +1,32 @@
 #include "swf/ActionRecord.h"
 
+#include <algorithm>
+
 #include "swf/SwfBitWriter.h"
 #include "swf/SwfReader.h"
 #include "swf/SwfString.h"
+
+bool TextNamesAbsolutePath(const uint8_t* text, size_t size, uint8_t version) {
+  if (size == 0) return false;
+  const size_t head = std::min<size_t>(size, 5);
+  bool ascii = true;
+  for (size_t i = 0; i < head; ++i) ascii = ascii && text[i] < 0x80;
+  if (!ascii) {
+    SwfReader decoded(SwfBytes::Copy(text, size), version);
+    WideString out;
+    decoded.ReadString(out, size, true);
+    return decoded.HasAbsolutePaths();
+  }
+  if (text[0] == '/') return true;
+  if (size < 5 || text[0] != '_') return false;
+  static const char kRoot[] = "root";
+  for (size_t i = 0; i < 4; ++i) {
+    char c = static_cast<char>(text[i + 1]);
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != kRoot[i]) return false;
+  }
+  return true;
+}
 
 size_t ActionRecord::Read(SwfReader&) { return 0; }
 

@@ -52,6 +52,11 @@ class ActionOffsetMap {
   virtual bool Map(int64_t nominal, int64_t& actual) const = 0;
 };
 
+// Whether a text as read from a movie (its bytes without the 0 byte) names an absolute path,
+// as the reader's path detection decides it for the decoded text: it starts with '/', or with
+// "_root" in any case and goes on after it.
+bool TextNamesAbsolutePath(const uint8_t* text, size_t size, uint8_t version);
+
 class ActionRecord : public SwfRecord {
  public:
   ~ActionRecord() override = default;

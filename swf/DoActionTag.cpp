@@ -221,30 +221,6 @@ void DoActionTag::Decode() const {
 
 namespace {
 
-// Whether a text read from a movie names an absolute path, as the reader's path detection
-// decides it for the decoded text.
-bool NamesAbsolutePath(const uint8_t* text, size_t size, uint8_t version) {
-  if (size == 0) return false;
-  const size_t head = std::min<size_t>(size, 5);
-  bool ascii = true;
-  for (size_t i = 0; i < head; ++i) ascii = ascii && text[i] < 0x80;
-  if (!ascii) {
-    SwfReader decoded(SwfBytes::Copy(text, size), version);
-    WideString out;
-    decoded.ReadString(out, size, true);
-    return decoded.HasAbsolutePaths();
-  }
-  if (text[0] == '/') return true;
-  if (size < 5 || text[0] != '_') return false;
-  static const char kRoot[] = "root";
-  for (size_t i = 0; i < 4; ++i) {
-    char c = static_cast<char>(text[i + 1]);
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != kRoot[i]) return false;
-  }
-  return true;
-}
-
 // Texts in [at, end) read one after another to a 0 byte each, as the readers of texts with
 // path detection read them: whether one names an absolute path. `count` texts at most (or
 // all there are); reading stops after a text without its 0 byte.
@@ -252,7 +228,7 @@ bool TextsNameAbsolutePath(const uint8_t* at, const uint8_t* end, uint8_t versio
   for (size_t i = 0; i < count && at < end; ++i) {
     const auto* nul = static_cast<const uint8_t*>(std::memchr(at, 0, static_cast<size_t>(end - at)));
     const uint8_t* textEnd = nul != nullptr ? nul : end;
-    if (NamesAbsolutePath(at, static_cast<size_t>(textEnd - at), version)) return true;
+    if (TextNamesAbsolutePath(at, static_cast<size_t>(textEnd - at), version)) return true;
     if (nul == nullptr) return false;
     at = nul + 1;
   }
@@ -270,7 +246,7 @@ bool PushNamesAbsolutePath(const uint8_t* at, const uint8_t* end, uint8_t versio
       case 0: {
         const auto* nul = static_cast<const uint8_t*>(std::memchr(at, 0, static_cast<size_t>(end - at)));
         const uint8_t* textEnd = nul != nullptr ? nul : end;
-        if (NamesAbsolutePath(at, static_cast<size_t>(textEnd - at), version)) return true;
+        if (TextNamesAbsolutePath(at, static_cast<size_t>(textEnd - at), version)) return true;
         if (nul == nullptr) return false;
         at = nul + 1;
         continue;
