@@ -104,9 +104,7 @@ class DoActionTag : public SwfTag {
 class DoInitActionTag : public SwfTag {
  public:
   DoInitActionTag() : DoInitActionTag(0) {}
-  explicit DoInitActionTag(uint16_t spriteId) : spriteId(spriteId) {
-    script_.padDetection = false;
-  }
+  explicit DoInitActionTag(uint16_t spriteId) : spriteId(spriteId) { script_.padDetection = false; }
   DoInitActionTag(const DoInitActionTag&) = delete;
   DoInitActionTag& operator=(const DoInitActionTag&) = delete;
 

@@ -141,7 +141,7 @@ TEST(DoActionTagTest, DoInitActionReadsItsSpriteAndActions) {
 // land where they should.
 TEST(DoActionTagTest, BranchesAndBlocksFollowTheWrittenBytesOfTexts) {
   DoActionTag list;
-  list.AddAction(std::make_unique<ActionIf>(3 + 1 + 5 + 1 + 1));  // over the Push and the Stop
+  list.AddAction(std::make_unique<ActionIf>(3 + 1 + 5 + 1 + 1));   // over the Push and the Stop
   list.AddAction(std::make_unique<ActionPush>(L"\u00e9t\u00e9"));  // 5 bytes as UTF-8, 3 in version 5
   list.AddAction(std::make_unique<ActionStop>());
   auto function = std::make_unique<ActionDefineFunction>(L"f");
