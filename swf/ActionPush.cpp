@@ -1,5 +1,6 @@
 #include "swf/ActionPush.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -15,22 +16,9 @@ float PushValue::Float() const {
 
 namespace {
 
-// Bytes after the type byte of a value of fixed size; 0 for a text, -1 for an unknown type.
-int FixedValueBytes(uint8_t type) {
-  switch (type) {
-    case PushValue::kString: return 0;
-    case PushValue::kFloat:
-    case PushValue::kInteger: return 4;
-    case PushValue::kNull:
-    case PushValue::kUndefined: return 0;
-    case PushValue::kRegister:
-    case PushValue::kBoolean:
-    case PushValue::kConstant8: return 1;
-    case PushValue::kDouble: return 8;
-    case PushValue::kConstant16: return 2;
-    default: return -1;
-  }
-}
+// Bytes after the type byte of a value of fixed size, by type (a text's are counted to its 0
+// byte); types past the last are unknown.
+constexpr uint8_t kFixedValueBytes[PushValue::kConstant16 + 1] = {0, 4, 0, 0, 1, 1, 8, 4, 1, 2};
 
 uint32_t U32At(const uint8_t* at) {
   return uint32_t{at[0]} | (uint32_t{at[1]} << 8) | (uint32_t{at[2]} << 16) | (uint32_t{at[3]} << 24);
@@ -45,15 +33,31 @@ const uint8_t* PayloadBytes(const std::string& payload) { return reinterpret_cas
 }  // namespace
 
 size_t PushValueBytes(const uint8_t* at, const uint8_t* end) {
-  if (at >= end) return 0;
-  const int fixed = FixedValueBytes(*at);
-  if (fixed < 0) return 0;
+  if (at >= end || *at > PushValue::kConstant16) return 0;
   if (*at == PushValue::kString) {
     const auto* nul = static_cast<const uint8_t*>(std::memchr(at + 1, 0, static_cast<size_t>(end - at - 1)));
     return nul == nullptr ? 0 : static_cast<size_t>(nul - at) + 1;
   }
-  const size_t size = 1 + static_cast<size_t>(fixed);
+  const size_t size = 1 + size_t{kFixedValueBytes[*at]};
   return size <= static_cast<size_t>(end - at) ? size : 0;
+}
+
+bool PushValuesNameAbsolutePath(const uint8_t* at, const uint8_t* end, uint8_t version) {
+  while (at < end && *at <= PushValue::kConstant16) {
+    if (*at != PushValue::kString) {
+      const size_t size = 1 + size_t{kFixedValueBytes[*at]};
+      if (size > static_cast<size_t>(end - at)) return false;
+      at += size;
+      continue;
+    }
+    ++at;
+    const auto* nul = static_cast<const uint8_t*>(std::memchr(at, 0, static_cast<size_t>(end - at)));
+    const uint8_t* textEnd = nul != nullptr ? nul : end;
+    if (TextNamesAbsolutePath(at, static_cast<size_t>(textEnd - at), version)) return true;
+    if (nul == nullptr) return false;
+    at = nul + 1;
+  }
+  return false;
 }
 
 size_t ActionPush::OffsetOf(size_t position) const {
@@ -197,6 +201,10 @@ size_t ActionPush::Read(SwfReader& reader) {
   const size_t end = start + length;
   const uint8_t* data = reader.GetData().data();
   const uint8_t* limit = data + reader.GetRangeEnd();
+  const uint8_t* valuesEnd = data + std::min(end, reader.GetRangeEnd());
+  if (!reader.HasAbsolutePaths() && PushValuesNameAbsolutePath(data + start, valuesEnd, textVersion_)) {
+    reader.SetAbsolutePaths(true);
+  }
   size_t at = start;
   while (at < end && !reader.HasOverrun()) {
     const uint8_t* value = data + at;
@@ -206,13 +214,6 @@ size_t ActionPush::Read(SwfReader& reader) {
     }
     if (*value > PushValue::kConstant16) break;
     const size_t size = PushValueBytes(value, limit);
-    if (*value == PushValue::kString) {
-      // Path detection sees the text as far as it goes, ended or not.
-      const size_t textSize = size != 0 ? size - 2 : static_cast<size_t>(limit - value - 1);
-      if (!reader.HasAbsolutePaths() && TextNamesAbsolutePath(value + 1, textSize, textVersion_)) {
-        reader.SetAbsolutePaths(true);
-      }
-    }
     if (size == 0) {
       reader.SetOverrun(true);
       at = reader.GetRangeEnd();

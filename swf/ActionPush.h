@@ -37,6 +37,11 @@ struct PushValue {
 // included); 0 when its type is unknown or it does not end before `end`.
 size_t PushValueBytes(const uint8_t* at, const uint8_t* end);
 
+// Whether a text among the Push values in [at, end) names an absolute path (see
+// TextNamesAbsolutePath), as reading them sees their texts: up to an unknown type or a value
+// cut short, a text cut short included.
+bool PushValuesNameAbsolutePath(const uint8_t* at, const uint8_t* end, uint8_t version);
+
 // The values are kept as the bytes of the payload (texts in the form of textVersion), one
 // buffer for the action, which holds a short payload without a heap block of its own; they
 // are decoded only when asked for.

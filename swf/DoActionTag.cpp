@@ -235,37 +235,6 @@ bool TextsNameAbsolutePath(const uint8_t* at, const uint8_t* end, uint8_t versio
   return false;
 }
 
-// The texts a Push reads from its payload, as ActionPush::Read steps through its values.
-bool PushNamesAbsolutePath(const uint8_t* at, const uint8_t* end, uint8_t version) {
-  while (at < end) {
-    const uint8_t type = *at;
-    if (type > 9) return false;
-    ++at;
-    size_t size = 0;
-    switch (type) {
-      case 0: {
-        const auto* nul = static_cast<const uint8_t*>(std::memchr(at, 0, static_cast<size_t>(end - at)));
-        const uint8_t* textEnd = nul != nullptr ? nul : end;
-        if (TextNamesAbsolutePath(at, static_cast<size_t>(textEnd - at), version)) return true;
-        if (nul == nullptr) return false;
-        at = nul + 1;
-        continue;
-      }
-      case 1:
-      case 7: size = 4; break;
-      case 4:
-      case 5:
-      case 8: size = 1; break;
-      case 6: size = 8; break;
-      case 9: size = 2; break;
-      default: break;
-    }
-    if (size > static_cast<size_t>(end - at)) return false;
-    at += size;
-  }
-  return false;
-}
-
 }  // namespace
 
 bool DoActionTag::ScanAsRead(SwfReader& reader) {
@@ -316,7 +285,7 @@ bool DoActionTag::ScanAsRead(SwfReader& reader) {
         continue;
       }
       case 0x96:
-        if (!paths) paths = PushNamesAbsolutePath(data + payload, data + payload + length, asRead->version);
+        if (!paths) paths = PushValuesNameAbsolutePath(data + payload, data + payload + length, asRead->version);
         break;
       case 0x88:
         if (!paths && length >= 2) {
