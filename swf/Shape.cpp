@@ -635,18 +635,32 @@ void Shape::ScanRecords(SwfReader& reader) {
   size_t count = 0;
   bool ended = false;
   for (;;) {
-    // Edges, most of the records, are stepped over by a table with one load of their bytes
-    // (the general-line flag is looked at even for a curve, whose length does not need it).
+    // Edges, most of the records, are stepped over by a table of their lengths by their first
+    // seven bits (the general-line flag is looked at even for a curve, whose length does not
+    // need it): one load of eight bytes, then the lengths of as many records as start in it,
+    // so that finding a record waits on the record before it only for a shift.
     if (bit / 8 + 8 <= size) {
       uint64_t word;
       std::memcpy(&word, data + bit / 8, 8);
-      const uint8_t length = kEdgeLengths[(__builtin_bswap64(word) << (bit % 8)) >> 57];
-      if (length != 0) {
-        if (bit + length > end) break;
+      word = __builtin_bswap64(word) << (bit % 8);
+      unsigned held = 64 - static_cast<unsigned>(bit % 8);  // bits of the word from `bit` on
+      const size_t before = count;
+      bool cut = false;
+      for (;;) {
+        const unsigned length = kEdgeLengths[word >> 57];
+        if (length == 0) break;
+        if (bit + length > end) {
+          cut = true;
+          break;
+        }
         bit += length;
         ++count;
-        continue;
+        if (length + 7 > held) break;
+        held -= length;
+        word <<= length;
       }
+      if (cut) break;
+      if (count != before) continue;
     }
     if (bit + 6 > end) break;
     const uint32_t head = PeekBits(data, size, bit, 6);
