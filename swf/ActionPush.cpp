@@ -51,11 +51,7 @@ bool PushValuesNameAbsolutePath(const uint8_t* at, const uint8_t* end, uint8_t v
       continue;
     }
     ++at;
-    const auto* nul = static_cast<const uint8_t*>(std::memchr(at, 0, static_cast<size_t>(end - at)));
-    const uint8_t* textEnd = nul != nullptr ? nul : end;
-    if (TextNamesAbsolutePath(at, static_cast<size_t>(textEnd - at), version)) return true;
-    if (nul == nullptr) return false;
-    at = nul + 1;
+    if (TextsNameAbsolutePath(at, end, version, 1)) return true;
   }
   return false;
 }

@@ -1,6 +1,7 @@
 #include "swf/ActionRecord.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "swf/SwfBitWriter.h"
 #include "swf/SwfReader.h"
@@ -26,6 +27,17 @@ bool TextNamesAbsolutePath(const uint8_t* text, size_t size, uint8_t version) {
     if (c != kRoot[i]) return false;
   }
   return true;
+}
+
+bool TextsNameAbsolutePath(const uint8_t*& at, const uint8_t* end, uint8_t version, size_t count) {
+  for (size_t i = 0; i < count && at < end; ++i) {
+    const auto* nul = static_cast<const uint8_t*>(std::memchr(at, 0, static_cast<size_t>(end - at)));
+    const uint8_t* textEnd = nul != nullptr ? nul : end;
+    const bool names = TextNamesAbsolutePath(at, static_cast<size_t>(textEnd - at), version);
+    at = nul != nullptr ? nul + 1 : end;
+    if (names) return true;
+  }
+  return false;
 }
 
 size_t ActionRecord::Read(SwfReader&) { return 0; }

@@ -219,24 +219,6 @@ void DoActionTag::Decode() const {
   ReadDecoding(reader, asRead->padDetection ? asRead->bytes.size() : 0);
 }
 
-namespace {
-
-// Texts in [at, end) read one after another to a 0 byte each, as the readers of texts with
-// path detection read them: whether one names an absolute path. `count` texts at most (or
-// all there are); reading stops after a text without its 0 byte.
-bool TextsNameAbsolutePath(const uint8_t* at, const uint8_t* end, uint8_t version, size_t count) {
-  for (size_t i = 0; i < count && at < end; ++i) {
-    const auto* nul = static_cast<const uint8_t*>(std::memchr(at, 0, static_cast<size_t>(end - at)));
-    const uint8_t* textEnd = nul != nullptr ? nul : end;
-    if (TextNamesAbsolutePath(at, static_cast<size_t>(textEnd - at), version)) return true;
-    if (nul == nullptr) return false;
-    at = nul + 1;
-  }
-  return false;
-}
-
-}  // namespace
-
 bool DoActionTag::ScanAsRead(SwfReader& reader) {
   reader.ByteAlign();
   const size_t start = reader.GetPosition();
@@ -289,11 +271,15 @@ bool DoActionTag::ScanAsRead(SwfReader& reader) {
         break;
       case 0x88:
         if (!paths && length >= 2) {
-          paths = TextsNameAbsolutePath(data + payload + 2, data + payload + length, asRead->version, SIZE_MAX);
+          const uint8_t* texts = data + payload + 2;
+          paths = TextsNameAbsolutePath(texts, data + payload + length, asRead->version, SIZE_MAX);
         }
         break;
       case 0x8B:
-        if (!paths) paths = TextsNameAbsolutePath(data + payload, data + payload + length, asRead->version, 1);
+        if (!paths) {
+          const uint8_t* text = data + payload;
+          paths = TextsNameAbsolutePath(text, data + payload + length, asRead->version, 1);
+        }
         break;
       default: break;
     }

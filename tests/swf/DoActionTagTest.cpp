@@ -205,13 +205,13 @@ struct AsReadCase {
   bool paths;  // the reader notes an absolute path
 };
 
-// A reading that decodes every action: a DoInitAction's, whose sprite id comes first.
+// A reading that decodes every action: one into a list that holds an action already.
 bool DecodingNotesPaths(const Bytes& body, uint8_t version) {
-  Bytes tag = {0x01, 0x00};
-  tag.insert(tag.end(), body.begin(), body.end());
-  SwfReader reader(tag, version);
-  DoInitActionTag init;
-  init.Read(reader);
+  SwfReader reader(body, version);
+  DoActionTag list;
+  list.AddAction(std::make_unique<ActionStop>());
+  list.Read(reader);
+  EXPECT_FALSE(list.IsAsRead());
   return reader.HasAbsolutePaths();
 }
 
