@@ -230,6 +230,7 @@ bool DoActionTag::ScanAsRead(SwfReader& reader) {
   const bool pathsBefore = reader.HasAbsolutePaths();
   bool paths = pathsBefore;
   size_t at = start;
+  size_t count = 0;  // kept here, not in the heap record, while the loop runs
   auto giveUp = [&] {
     reader.SetAbsolutePaths(pathsBefore);
     reader.SetOverrun(false);
@@ -245,7 +246,7 @@ bool DoActionTag::ScanAsRead(SwfReader& reader) {
     }
     if (code < 0x80) {
       ++at;
-      ++asRead->count;
+      ++count;
       continue;
     }
     if (end - at < 3) return giveUp();
@@ -263,7 +264,7 @@ bool DoActionTag::ScanAsRead(SwfReader& reader) {
         ReadActionBody(reader, code, padDetection ? end : 0);
         if (reader.HasOverrun()) return giveUp();
         at = reader.GetPosition();
-        ++asRead->count;
+        ++count;
         continue;
       }
       case 0x96:
@@ -284,8 +285,9 @@ bool DoActionTag::ScanAsRead(SwfReader& reader) {
       default: break;
     }
     at = payload + length;
-    ++asRead->count;
+    ++count;
   }
+  asRead->count = count;
   reader.SetAbsolutePaths(paths);
   reader.Seek(end);
   asRead->bytes = reader.ShareBytes(start, end - start);
