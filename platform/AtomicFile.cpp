@@ -159,10 +159,10 @@ bool AtomicFileWriter::Open(const WideString& path) {
   return true;
 }
 
-bool AtomicFileWriter::FlushBuffer() {
+bool AtomicFileWriter::WriteAll(const char* data, size_t size) {
   size_t done = 0;
-  while (done < buffer_.size()) {
-    const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+  while (done < size) {
+    const ssize_t n = ::write(fd_, data + done, size - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       return Fail(errno);
@@ -170,6 +170,11 @@ bool AtomicFileWriter::FlushBuffer() {
     if (n == 0) return Fail(EIO);
     done += static_cast<size_t>(n);
   }
+  return true;
+}
+
+bool AtomicFileWriter::FlushBuffer() {
+  if (!WriteAll(buffer_.data(), buffer_.size())) return false;
   buffer_.clear();
   return true;
 }
@@ -180,6 +185,8 @@ bool AtomicFileWriter::Write(const void* data, size_t size) {
   if (size == 0) return true;
   if (data == nullptr) return Fail(EINVAL);
   const char* bytes = static_cast<const char*>(data);
+  // A block as large as the buffer goes to the file as it is, after what is buffered.
+  if (size >= kBufferSize) return FlushBuffer() && WriteAll(bytes, size);
   while (size > 0) {
     const size_t room = kBufferSize - buffer_.size();
     const size_t take = size < room ? size : room;

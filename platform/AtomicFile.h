@@ -59,6 +59,7 @@ class AtomicFileWriter {
  private:
   bool Fail(int err);
   bool FlushBuffer();
+  bool WriteAll(const char* data, size_t size);
 
   int fd_ = -1;
   int error_ = 0;

@@ -3,9 +3,7 @@
 #include "swf/PlaceObject2Tag.h"
 
 LoaderScriptWriter::LoaderScriptWriter(DoActionTag& actions, ActionConstantPool* pool)
-    : actions_(actions), pool_(pool) {
-  actions_.SetBranchTracking(false, false);
-}
+    : actions_(actions), pool_(pool) {}
 
 DoActionTag& LoaderScriptWriter::ClipEvent(PlaceObject2Tag& placement, uint32_t events) {
   auto record = std::make_unique<ClipActionRecord>(events);
@@ -26,7 +24,7 @@ LoaderScriptWriter& LoaderScriptWriter::Push(std::initializer_list<ScriptValue> 
   auto push = std::make_unique<ActionPush>();
   const auto addText = [&](const WideString& text) {
     if (push->AddString(text) != 0) return;
-    if (!push->values.empty()) actions_.AddAction(std::exchange(push, std::make_unique<ActionPush>()));
+    if (push->ValueCount() != 0) actions_.AddAction(std::exchange(push, std::make_unique<ActionPush>()));
     if (push->AddString(text) == 0) PushLongText(actions_, text);
   };
   for (const ScriptValue& v : values) {
@@ -44,7 +42,7 @@ LoaderScriptWriter& LoaderScriptWriter::Push(std::initializer_list<ScriptValue> 
       case ScriptValue::kBool: push->AddBoolean(v.number != 0); break;
     }
   }
-  if (!push->values.empty()) actions_.AddAction(std::move(push));
+  if (push->ValueCount() != 0) actions_.AddAction(std::move(push));
   return *this;
 }
 

@@ -71,8 +71,7 @@ class LoaderScriptWriter {
   using Label = ScriptLabel;
 
   // `pool` (may be null when the script references none) receives every referenced text
-  // that it does not hold yet. The list's own branch bookkeeping is turned off: the writer
-  // counts its branches itself.
+  // that it does not hold yet. The writer counts its branches' offsets itself.
   LoaderScriptWriter(DoActionTag& actions, ActionConstantPool* pool);
 
   // The actions of a new clip event handler of the placement, after the ones it has.

@@ -9,8 +9,6 @@ size_t ActionBranch::Read(SwfReader& reader) {
   const size_t before = reader.GetPosition();
   reader.ReadU16();
   offset = reader.ReadS16();
-  spanCount = 0;
-  spanBytes = 0;
   return reader.GetPosition() - before;
 }
 
@@ -21,10 +19,10 @@ size_t ActionBranch::WriteOffset(SwfBitWriter& writer, int64_t value) {
   return 5;
 }
 
-size_t ActionBranch::Write(SwfBitWriter& writer) { return WriteOffset(writer, EffectiveOffset()); }
+size_t ActionBranch::Write(SwfBitWriter& writer) { return WriteOffset(writer, offset); }
 
 uint32_t ActionBranch::WriteMapped(SwfBitWriter& writer, const ActionOffsetMap& map) {
   int64_t actual = 0;
-  if (map.Map(EffectiveOffset(), actual)) return static_cast<uint32_t>(WriteOffset(writer, actual));
+  if (map.Map(offset, actual)) return static_cast<uint32_t>(WriteOffset(writer, actual));
   return static_cast<uint32_t>(Write(writer));
 }

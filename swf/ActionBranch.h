@@ -1,9 +1,4 @@
 // Jump and If: a signed byte offset counted from the end of the action.
-//
-// The action list keeps, for every branch, its span: the actions its offset
-// jumps over (forward from the action after it, or backward from the branch
-// itself). The span is kept as a count of actions and their byte size; a
-// branch never owns them.
 #pragma once
 
 #include "swf/ActionCodes.h"
@@ -19,17 +14,10 @@ class ActionBranch : public ActionRecord {
   // Stored offset. Held wider than the 16-bit field so that growing it never
   // wraps; a value outside -32768..32767 cannot be written and is clamped.
   int32_t offset;
-  // The span, as last computed by the list (DoActionTag::ComputeBranchSpans).
-  uint32_t spanCount = 0;
-  uint32_t spanBytes = 0;
-
-  // The offset Write() produces: the stored one, or the span's bytes when it is 0.
-  int32_t EffectiveOffset() const { return offset != 0 ? offset : static_cast<int32_t>(spanBytes); }
 
  protected:
   explicit ActionBranch(int32_t offset) : offset(offset) {}
-  // A copy keeps the offset and starts with an empty span.
-  ActionBranch(const ActionBranch& other) : ActionRecord(other), offset(other.offset) {}
+  ActionBranch(const ActionBranch&) = default;
   ActionBranch& operator=(const ActionBranch&) = default;
 
  private:

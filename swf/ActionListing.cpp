@@ -113,9 +113,10 @@ WideString PoolText(const ActionConstantPool& pool) {
 // The pushed values, comma-separated.
 WideString PushText(const ActionPush& push) {
   WideString list;
-  for (size_t i = 0; i < push.values.size(); ++i) {
+  const std::vector<PushValue> values = push.Values();
+  for (size_t i = 0; i < values.size(); ++i) {
     if (i) list += L", ";
-    list += PushValueText(push.values[i]);
+    list += PushValueText(values[i]);
   }
   return list;
 }

@@ -1,12 +1,15 @@
 // Push (0x96): an ordered list of typed values, pushed first to last.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "swf/ActionRecord.h"
 
-// One value of a Push. The type selects which field holds the payload.
+// One value of a Push, as Values() gives it. The type selects which field holds the payload.
 struct PushValue {
   enum Type : uint8_t {
     kString = 0,
@@ -30,6 +33,18 @@ struct PushValue {
   float Float() const;
 };
 
+// Bytes of the Push value whose type byte is at `at` (type byte and a text's 0 byte
+// included); 0 when its type is unknown or it does not end before `end`.
+size_t PushValueBytes(const uint8_t* at, const uint8_t* end);
+
+// Whether a text among the Push values in [at, end) names an absolute path (see
+// TextNamesAbsolutePath), as reading them sees their texts: up to an unknown type or a value
+// cut short, a text cut short included.
+bool PushValuesNameAbsolutePath(const uint8_t* at, const uint8_t* end, uint8_t version);
+
+// The values are kept as the bytes of the payload (texts in the form of textVersion), one
+// buffer for the action, which holds a short payload without a heap block of its own; they
+// are decoded only when asked for.
 class ActionPush : public ActionRecord {
  public:
   // Appends at any position at or past the value count.
@@ -44,7 +59,7 @@ class ActionPush : public ActionRecord {
   size_t Read(SwfReader& reader) override;
   size_t Write(SwfBitWriter& writer) override;
   uint8_t ActionCode() const override { return 0x96; }
-  uint32_t Size() const override { return payloadLength + pathLength + 3; }
+  uint32_t Size() const override { return PayloadLength() + pathLength + 3; }
   ActionKind Kind() const override { return ActionKind::Push; }
   std::unique_ptr<ActionRecord> Clone() const override { return std::make_unique<ActionPush>(*this); }
 
@@ -66,18 +81,27 @@ class ActionPush : public ActionRecord {
   // Removes the value at the position: 1, or 0 when there is none.
   int RemoveValue(size_t position);
 
-  // Bytes a value adds to the payload (type byte included), with texts in textVersion's form.
-  uint32_t ValueSize(const PushValue& value) const;
+  // The values, decoded, first to last.
+  std::vector<PushValue> Values() const;
+  size_t ValueCount() const { return count_; }
+  // The payload's bytes: the sum of the values' bytes, texts in textVersion's form.
+  uint32_t PayloadLength() const { return static_cast<uint32_t>(payload_.size()); }
+  // The form the texts are held in: the version of the movie read, or the default.
+  uint8_t TextVersion() const { return textVersion_; }
 
-  std::vector<PushValue> values;
-  uint32_t payloadLength = 0;  // sum of ValueSize over the values
   // A path that redirects absolute references of string values when written
   // ("/a" becomes the path and "/a", "_root" becomes "_root" and the path); its
   // first character is a placeholder the writer replaces. Empty: inactive.
   std::string targetPath;
   uint16_t pathLength = 0;  // bytes the rewriting adds; set along with the target path
-  uint8_t textVersion = kActionDefaultTextVersion;
 
  private:
-  uint32_t Insert(PushValue value, size_t position);
+  // Inserts one value's bytes (type byte first).
+  uint32_t Insert(std::string_view bytes, size_t position);
+  // Offset in the payload of the value at the position (the payload's size past the last).
+  size_t OffsetOf(size_t position) const;
+
+  std::string payload_;  // bytes, not text: a short payload stays inside the object
+  size_t count_ = 0;
+  uint8_t textVersion_ = kActionDefaultTextVersion;
 };

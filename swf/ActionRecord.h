@@ -52,6 +52,15 @@ class ActionOffsetMap {
   virtual bool Map(int64_t nominal, int64_t& actual) const = 0;
 };
 
+// Whether a text as read from a movie (its bytes without the 0 byte) names an absolute path,
+// as the reader's path detection decides it for the decoded text: it starts with '/', or with
+// "_root" in any case and goes on after it.
+bool TextNamesAbsolutePath(const uint8_t* text, size_t size, uint8_t version);
+// Texts in [at, end) one after another, each to its 0 byte, as the readers of texts with path
+// detection read them: whether one of the first `count` names an absolute path. Reading stops
+// after a text without its 0 byte; `at` is left after the last text read.
+bool TextsNameAbsolutePath(const uint8_t*& at, const uint8_t* end, uint8_t version, size_t count);
+
 class ActionRecord : public SwfRecord {
  public:
   ~ActionRecord() override = default;

@@ -176,106 +176,20 @@ void WriteClosing(SwfBitWriter& writer, const std::vector<uint8_t>& tail) {
 uint32_t DoActionTag::AddAction(std::unique_ptr<ActionRecord> action) {
   Decode();
   const uint32_t size = action->Size();
-  if (!trackingOff) {
-    // Every open branch spans the new action, not only the innermost one.
-    for (auto& open : openBranches_) open.first->offset += static_cast<int32_t>(size);
-    if (action->IsBranch()) openBranches_.emplace_back(static_cast<ActionBranch*>(action.get()), actions_.size());
-  }
   actions_.push_back(std::move(action));
   return size;
 }
 
-// A branch that closes spans what was appended while it was open; only its own span changes,
-// so only it is measured again (a list built with thousands of branches stays linear).
-void DoActionTag::EndBranch() {
-  Decode();
-  if (openBranches_.empty()) {
-    ComputeBranchSpans();
-    return;
-  }
-  const size_t index = openBranches_.back().second;
-  openBranches_.pop_back();
-  ComputeBranchSpan(index);
-}
-
-void DoActionTag::EndBranch(const ActionRecord* branch) {
-  const auto it = std::find_if(openBranches_.begin(), openBranches_.end(),
-                               [branch](const auto& open) { return open.first == branch; });
-  if (it == openBranches_.end()) return;
-  const size_t index = it->second;
-  openBranches_.erase(it);
-  ComputeBranchSpan(index);
-}
-
-void DoActionTag::SetBranchTracking(bool on, bool forgetOpen) {
-  Decode();
-  trackingOff = !on;
-  if (!forgetOpen) return;
-  // A forgotten branch keeps the span it has reached.
-  for (const auto& open : openBranches_) ComputeBranchSpan(open.second);
-  openBranches_.clear();
-}
-
 void DoActionTag::Clear() {
   asRead_.reset();
-  openBranches_.clear();
   actions_.clear();
   tail_.clear();
 }
 
 std::vector<std::unique_ptr<ActionRecord>> DoActionTag::TakeActions() {
   Decode();
-  openBranches_.clear();
   tail_.clear();
   return std::move(actions_);
-}
-
-void DoActionTag::ComputeBranchSpans() {
-  Decode();
-  const size_t n = actions_.size();
-  // prefix[k]: the bytes of the actions before index k.
-  std::vector<int64_t> prefix(n + 1, 0);
-  for (size_t i = 0; i < n; ++i) prefix[i + 1] = prefix[i] + actions_[i]->Size();
-  for (size_t i = 0; i < n; ++i) {
-    if (!actions_[i]->IsBranch()) continue;
-    auto* branch = static_cast<ActionBranch*>(actions_[i].get());
-    branch->spanCount = 0;
-    branch->spanBytes = 0;
-    const int64_t off = branch->offset;
-    if (off > 0) {
-      // Forward from the action after the branch, until the offset is covered.
-      auto first = prefix.begin() + static_cast<std::ptrdiff_t>(i + 1);
-      auto it = std::lower_bound(first, prefix.end(), prefix[i + 1] + off);
-      const size_t k = it == prefix.end() ? n : static_cast<size_t>(it - prefix.begin());
-      branch->spanCount = static_cast<uint32_t>(k - (i + 1));
-      branch->spanBytes = static_cast<uint32_t>(prefix[k] - prefix[i + 1]);
-    } else if (off < 0) {
-      // Backward from the branch itself: its own bytes count.
-      const int64_t want = prefix[i + 1] + off;  // covered once prefix[k] <= want
-      auto it = std::upper_bound(prefix.begin(), prefix.begin() + static_cast<std::ptrdiff_t>(i + 1), want);
-      const size_t k = it == prefix.begin() ? 0 : static_cast<size_t>(it - prefix.begin()) - 1;
-      branch->spanCount = static_cast<uint32_t>(i + 1 - k);
-      branch->spanBytes = static_cast<uint32_t>(prefix[i + 1] - prefix[k]);
-    }
-  }
-}
-
-void DoActionTag::ComputeBranchSpan(size_t index) {
-  Decode();
-  if (index >= actions_.size() || !actions_[index]->IsBranch()) return;
-  auto* branch = static_cast<ActionBranch*>(actions_[index].get());
-  const int64_t off = branch->offset;
-  int64_t bytes = 0;
-  size_t count = 0;
-  if (off > 0) {
-    // Forward from the action after the branch, until the offset is covered.
-    for (size_t k = index + 1; k < actions_.size() && bytes < off; ++k, ++count) bytes += actions_[k]->Size();
-  } else if (off < 0) {
-    // Backward from the branch itself: its own bytes count.
-    for (size_t k = index + 1; k > 0 && bytes < -off; --k, ++count) bytes += actions_[k - 1]->Size();
-  }
-  branch->spanCount = static_cast<uint32_t>(count);
-  branch->spanBytes = static_cast<uint32_t>(bytes);
 }
 
 size_t DoActionTag::Read(SwfReader& reader) {
@@ -289,13 +203,13 @@ size_t DoActionTag::Read(SwfReader& reader) {
 }
 
 void DoActionTag::ReadDecoding(SwfReader& reader, size_t padEnd) const {
-  auto* self = const_cast<DoActionTag*>(this);
   std::vector<std::unique_ptr<ActionRecord>> read;
   tail_ = ReadActionsToBodyEnd(reader, padEnd, read);
-  self->trackingOff = true;
-  for (auto& action : read) self->AddAction(std::move(action));
-  self->trackingOff = false;
-  self->ComputeBranchSpans();
+  if (actions_.empty()) {
+    actions_ = std::move(read);
+  } else {
+    for (auto& action : read) actions_.push_back(std::move(action));
+  }
 }
 
 void DoActionTag::Decode() const {
@@ -304,79 +218,6 @@ void DoActionTag::Decode() const {
   SwfReader reader(asRead->bytes, asRead->version);
   ReadDecoding(reader, asRead->padDetection ? asRead->bytes.size() : 0);
 }
-
-namespace {
-
-// Whether a text read from a movie names an absolute path, as the reader's path detection
-// decides it for the decoded text.
-bool NamesAbsolutePath(const uint8_t* text, size_t size, uint8_t version) {
-  if (size == 0) return false;
-  const size_t head = std::min<size_t>(size, 5);
-  bool ascii = true;
-  for (size_t i = 0; i < head; ++i) ascii = ascii && text[i] < 0x80;
-  if (!ascii) {
-    SwfReader decoded(SwfBytes::Copy(text, size), version);
-    WideString out;
-    decoded.ReadString(out, size, true);
-    return decoded.HasAbsolutePaths();
-  }
-  if (text[0] == '/') return true;
-  if (size < 5 || text[0] != '_') return false;
-  static const char kRoot[] = "root";
-  for (size_t i = 0; i < 4; ++i) {
-    char c = static_cast<char>(text[i + 1]);
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != kRoot[i]) return false;
-  }
-  return true;
-}
-
-// Texts in [at, end) read one after another to a 0 byte each, as the readers of texts with
-// path detection read them: whether one names an absolute path. `count` texts at most (or
-// all there are); reading stops after a text without its 0 byte.
-bool TextsNameAbsolutePath(const uint8_t* at, const uint8_t* end, uint8_t version, size_t count) {
-  for (size_t i = 0; i < count && at < end; ++i) {
-    const auto* nul = static_cast<const uint8_t*>(std::memchr(at, 0, static_cast<size_t>(end - at)));
-    const uint8_t* textEnd = nul != nullptr ? nul : end;
-    if (NamesAbsolutePath(at, static_cast<size_t>(textEnd - at), version)) return true;
-    if (nul == nullptr) return false;
-    at = nul + 1;
-  }
-  return false;
-}
-
-// The texts a Push reads from its payload, as ActionPush::Read steps through its values.
-bool PushNamesAbsolutePath(const uint8_t* at, const uint8_t* end, uint8_t version) {
-  while (at < end) {
-    const uint8_t type = *at;
-    if (type > 9) return false;
-    ++at;
-    size_t size = 0;
-    switch (type) {
-      case 0: {
-        const auto* nul = static_cast<const uint8_t*>(std::memchr(at, 0, static_cast<size_t>(end - at)));
-        const uint8_t* textEnd = nul != nullptr ? nul : end;
-        if (NamesAbsolutePath(at, static_cast<size_t>(textEnd - at), version)) return true;
-        if (nul == nullptr) return false;
-        at = nul + 1;
-        continue;
-      }
-      case 1:
-      case 7: size = 4; break;
-      case 4:
-      case 5:
-      case 8: size = 1; break;
-      case 6: size = 8; break;
-      case 9: size = 2; break;
-      default: break;
-    }
-    if (size > static_cast<size_t>(end - at)) return false;
-    at += size;
-  }
-  return false;
-}
-
-}  // namespace
 
 bool DoActionTag::ScanAsRead(SwfReader& reader) {
   reader.ByteAlign();
@@ -389,6 +230,7 @@ bool DoActionTag::ScanAsRead(SwfReader& reader) {
   const bool pathsBefore = reader.HasAbsolutePaths();
   bool paths = pathsBefore;
   size_t at = start;
+  size_t count = 0;  // kept here, not in the heap record, while the loop runs
   auto giveUp = [&] {
     reader.SetAbsolutePaths(pathsBefore);
     reader.SetOverrun(false);
@@ -404,7 +246,7 @@ bool DoActionTag::ScanAsRead(SwfReader& reader) {
     }
     if (code < 0x80) {
       ++at;
-      ++asRead->count;
+      ++count;
       continue;
     }
     if (end - at < 3) return giveUp();
@@ -412,42 +254,45 @@ bool DoActionTag::ScanAsRead(SwfReader& reader) {
     const size_t payload = at + 3;
     if (length > end - payload) return giveUp();
     switch (code) {
-      case 0x81:  // GotoFrame
-      case 0x8A:  // WaitForFrame
+      case 0x81:  // GotoFrame: a frame number that moves, when the payload is just that
+      case 0x8A:  // WaitForFrame: the frame number and a skip count
+        if (length == (code == 0x81 ? 2u : 3u)) asRead->frameAt.push_back(static_cast<uint32_t>(payload - start));
+        break;
       case 0x9F: {
-        // Read as the decoding reads them: a frame number that moves, a pad byte.
+        // Read as the decoding reads it: a pad byte.
         reader.Seek(at + 1);
-        const std::unique_ptr<ActionRecord> action = ReadActionBody(reader, code, padDetection ? end : 0);
+        ReadActionBody(reader, code, padDetection ? end : 0);
         if (reader.HasOverrun()) return giveUp();
-        if (action->Kind() == ActionKind::GotoFrame || action->Kind() == ActionKind::WaitForFrame) {
-          asRead->frameAt.push_back(static_cast<uint32_t>(at + 3 - start));
-        }
         at = reader.GetPosition();
-        ++asRead->count;
+        ++count;
         continue;
       }
       case 0x96:
-        if (!paths) paths = PushNamesAbsolutePath(data + payload, data + payload + length, asRead->version);
+        if (!paths) paths = PushValuesNameAbsolutePath(data + payload, data + payload + length, asRead->version);
         break;
       case 0x88:
         if (!paths && length >= 2) {
-          paths = TextsNameAbsolutePath(data + payload + 2, data + payload + length, asRead->version, SIZE_MAX);
+          const uint8_t* texts = data + payload + 2;
+          paths = TextsNameAbsolutePath(texts, data + payload + length, asRead->version, SIZE_MAX);
         }
         break;
       case 0x8B:
-        if (!paths) paths = TextsNameAbsolutePath(data + payload, data + payload + length, asRead->version, 1);
+        if (!paths) {
+          const uint8_t* text = data + payload;
+          paths = TextsNameAbsolutePath(text, data + payload + length, asRead->version, 1);
+        }
         break;
       default: break;
     }
     at = payload + length;
-    ++asRead->count;
+    ++count;
   }
+  asRead->count = count;
   reader.SetAbsolutePaths(paths);
   reader.Seek(end);
   asRead->bytes = reader.ShareBytes(start, end - start);
   asRead_ = std::move(asRead);
   tail_.clear();
-  trackingOff = false;
   return true;
 }
 
@@ -534,7 +379,6 @@ size_t DoInitActionTag::Read(SwfReader& reader) {
   spriteId = reader.ReadU16();
   script_.Clear();
   script_.Read(reader);
-  script_.trackingOff = true;  // appending does no branch bookkeeping (nor decodes)
   return reader.GetPosition() - start;
 }
 

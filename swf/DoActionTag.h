@@ -7,10 +7,7 @@
 // them. Until then it is written by copying those bytes, and merging moves the frame numbers
 // of its GotoFrame and WaitForFrame actions in them.
 //
-// While a script is built, the list fixes up Jump and If offsets: a Jump or If
-// appended with tracking on stays open until EndBranch(), and every action
-// appended meanwhile grows the offset of every open branch, so the builder
-// never counts bytes itself.
+// Jump and If keep the offsets they were read or built with: appending never changes them.
 #pragma once
 
 #include <memory>
@@ -20,8 +17,6 @@
 #include "swf/ActionRecord.h"
 #include "swf/SwfBytes.h"
 #include "swf/SwfRecord.h"
-
-class ActionBranch;
 
 // The object the readers make for an action code (before it reads its body):
 // a class of its own for SetVariable and the operand actions that have one,
@@ -53,18 +48,8 @@ class DoActionTag : public SwfTag {
   // Whether every action keeps its frame number inside its field.
   bool CanRelocate(int idDelta, int depthDelta, int frameDelta) const override;
 
-  // Takes the action and appends it; returns its Size(). With tracking on, its
-  // size is added to every open branch, and a Jump or If opens a branch.
+  // Takes the action and appends it; returns its Size().
   uint32_t AddAction(std::unique_ptr<ActionRecord> action);
-  // Closes the innermost open branch (when none is open, rebuilds every branch's span).
-  void EndBranch();
-  // Closes the given open branch wherever it stands among the open ones (nothing when it is
-  // not open): it lands where the next action is appended.
-  void EndBranch(const ActionRecord* branch);
-  // Tracking on or off; forgetOpen empties the open branches (the actions stay).
-  void SetBranchTracking(bool on, bool forgetOpen);
-  bool IsBranchTracking() const { return !trackingOff; }
-  size_t OpenBranchCount() const { return openBranches_.size(); }
   // Deletes every action; the flags stay.
   void Clear();
   // Gives the actions away (the list is left empty, the flags stay).
@@ -75,11 +60,6 @@ class DoActionTag : public SwfTag {
   // nothing. Offsets and block sizes are written for the bytes as actually
   // written (see ActionOffsetMap).
   size_t WriteActions(SwfBitWriter& writer, bool withHeader);
-  // Rebuilds the span of every Jump and If from its stored offset.
-  void ComputeBranchSpans();
-  // Rebuilds the span of the Jump or If at the index from its stored offset, walking only the
-  // actions it spans.
-  void ComputeBranchSpan(size_t index);
 
   const std::vector<std::unique_ptr<ActionRecord>>& Actions() const { return Decode(), actions_; }
   size_t ActionCount() const { return asRead_ ? asRead_->count : actions_.size(); }
@@ -91,7 +71,6 @@ class DoActionTag : public SwfTag {
   bool IsAsRead() const { return asRead_ != nullptr; }
 
   bool embedded = false;       // written inside another record: never a tag header
-  bool trackingOff = false;    // appending does no branch bookkeeping
   bool dropStop = false;       // Stop actions are left out when written
   bool dropGotoFrame = false;  // a GotoFrame to droppedFrame (and a Play right after it) is left out
   int32_t droppedFrame = 0;
@@ -117,8 +96,6 @@ class DoActionTag : public SwfTag {
   void Decode() const;
   void ReadDecoding(SwfReader& reader, size_t padEnd) const;
 
-  // The open branches, innermost last, each with its index in actions_ (which owns it).
-  std::vector<std::pair<ActionBranch*, size_t>> openBranches_;
   mutable std::vector<std::unique_ptr<ActionRecord>> actions_;
   mutable std::vector<uint8_t> tail_;
   mutable std::unique_ptr<AsRead> asRead_;
@@ -127,10 +104,7 @@ class DoActionTag : public SwfTag {
 class DoInitActionTag : public SwfTag {
  public:
   DoInitActionTag() : DoInitActionTag(0) {}
-  explicit DoInitActionTag(uint16_t spriteId) : spriteId(spriteId) {
-    script_.padDetection = false;
-    script_.trackingOff = true;
-  }
+  explicit DoInitActionTag(uint16_t spriteId) : spriteId(spriteId) { script_.padDetection = false; }
   DoInitActionTag(const DoInitActionTag&) = delete;
   DoInitActionTag& operator=(const DoInitActionTag&) = delete;
 

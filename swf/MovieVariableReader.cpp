@@ -81,7 +81,7 @@ bool MovieVariableReader::ScanActions(DoActionTag& tag) {
     if (action->Kind() == ActionKind::Generic && action->ActionCode() == kActionEnd) break;
     switch (action->Kind()) {
       case ActionKind::Push: {
-        for (const PushValue& value : static_cast<const ActionPush&>(*action).values) {
+        for (const PushValue& value : static_cast<const ActionPush&>(*action).Values()) {
           bool pushed = true;
           switch (value.type) {
             case PushValue::kString: pushed = PushText(value.text); break;

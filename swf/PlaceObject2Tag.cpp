@@ -94,10 +94,6 @@ void ClipActionRecord::SetActions(std::unique_ptr<DoActionTag> list) {
   actions = list ? std::move(list) : std::make_unique<DoActionTag>();
 }
 
-void ClipActionRecord::SetBranchTracking(bool on) {
-  if (actions) actions->SetBranchTracking(on, false);
-}
-
 // --- PlaceObject2Tag -------------------------------------------------------------------
 
 PlaceObject2Tag::PlaceObject2Tag() { Reset(); }

@@ -26,8 +26,6 @@ class ClipActionRecord : public SwfRecord {
   void AddAction(std::unique_ptr<ActionRecord> action);
   // Replaces the list (null gives an empty one).
   void SetActions(std::unique_ptr<DoActionTag> list);
-  // Branch tracking of the list; its open branches are kept.
-  void SetBranchTracking(bool on);
 
   uint32_t eventFlags;
   uint32_t actionSize = 0;  // the record size as read

@@ -1,6 +1,7 @@
 #include "swf/Shape.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
@@ -595,6 +596,23 @@ uint32_t PeekBits(const uint8_t* data, size_t size, uint64_t at, int count) {
   return static_cast<uint32_t>((word << (at % 8)) >> (64 - count));
 }
 
+// The bit length of an edge record by its first seven bits (the type flag, the straight flag,
+// the four bits of the coordinate size, and a straight edge's general-line flag); 0 for the
+// first bits of a style change or the end.
+constexpr std::array<uint8_t, 128> kEdgeLengths = [] {
+  std::array<uint8_t, 128> lengths{};
+  for (unsigned head = 0; head < 128; ++head) {
+    if ((head & 0x40) == 0) continue;
+    const unsigned bits = ((head >> 1) & 0x0F) + 2;
+    if ((head & 0x20) == 0) {
+      lengths[head] = static_cast<uint8_t>(6 + 4 * bits);  // a curve
+    } else {
+      lengths[head] = static_cast<uint8_t>((head & 1) != 0 ? 7 + 2 * bits : 8 + bits);
+    }
+  }
+  return lengths;
+}();
+
 }  // namespace
 
 void Shape::ScanRecords(SwfReader& reader) {
@@ -617,6 +635,33 @@ void Shape::ScanRecords(SwfReader& reader) {
   size_t count = 0;
   bool ended = false;
   for (;;) {
+    // Edges, most of the records, are stepped over by a table of their lengths by their first
+    // seven bits (the general-line flag is looked at even for a curve, whose length does not
+    // need it): one load of eight bytes, then the lengths of as many records as start in it,
+    // so that finding a record waits on the record before it only for a shift.
+    if (bit / 8 + 8 <= size) {
+      uint64_t word;
+      std::memcpy(&word, data + bit / 8, 8);
+      word = __builtin_bswap64(word) << (bit % 8);
+      unsigned held = 64 - static_cast<unsigned>(bit % 8);  // bits of the word from `bit` on
+      const size_t before = count;
+      bool cut = false;
+      for (;;) {
+        const unsigned length = kEdgeLengths[word >> 57];
+        if (length == 0) break;
+        if (bit + length > end) {
+          cut = true;
+          break;
+        }
+        bit += length;
+        ++count;
+        if (length + 7 > held) break;
+        held -= length;
+        word <<= length;
+      }
+      if (cut) break;
+      if (count != before) continue;
+    }
     if (bit + 6 > end) break;
     const uint32_t head = PeekBits(data, size, bit, 6);
     if ((head & 0x20) != 0) {

@@ -12,6 +12,8 @@ SwfBitWriter::SwfBitWriter(uint8_t version) : version_(version) {}
 
 void SwfBitWriter::Reset() {
   buffer_.clear();
+  runs_.clear();
+  sharedBytes_ = 0;
   bits_ = 0;
   bitCount_ = 0;
 }
@@ -77,20 +79,58 @@ size_t SwfBitWriter::WriteBytes(const uint8_t* data, size_t size) {
   return size;
 }
 
+size_t SwfBitWriter::WriteBytes(const SwfBytes& bytes) {
+  if (!shareRuns_ || bytes.size() < kSharedRunSize) return WriteBytes(bytes.data(), bytes.size());
+  Flush();
+  runs_.push_back({buffer_.size(), bytes});
+  sharedBytes_ += bytes.size();
+  return bytes.size();
+}
+
+void SwfBitWriter::InlineSharedRuns() {
+  if (runs_.empty()) return;
+  std::vector<uint8_t> all;
+  all.reserve(buffer_.size() + sharedBytes_);
+  size_t from = 0;
+  for (const SharedRun& run : runs_) {
+    all.insert(all.end(), buffer_.begin() + static_cast<std::ptrdiff_t>(from),
+               buffer_.begin() + static_cast<std::ptrdiff_t>(run.at));
+    all.insert(all.end(), run.bytes.begin(), run.bytes.end());
+    from = run.at;
+  }
+  all.insert(all.end(), buffer_.begin() + static_cast<std::ptrdiff_t>(from), buffer_.end());
+  buffer_ = std::move(all);
+  runs_.clear();
+  sharedBytes_ = 0;
+}
+
 size_t SwfBitWriter::Append(SwfBitWriter& other) {
   other.Flush();
   Flush();
   if (&other == this) {
+    InlineSharedRuns();
     const std::vector<uint8_t> copy = buffer_;
     return WriteBytes(copy);
   }
-  return WriteBytes(other.buffer_);
+  if (!shareRuns_) other.InlineSharedRuns();
+  // The other writer's runs stay runs here, placed among its buffer's bytes.
+  size_t from = 0;
+  for (const SharedRun& run : other.runs_) {
+    buffer_.insert(buffer_.end(), other.buffer_.begin() + static_cast<std::ptrdiff_t>(from),
+                   other.buffer_.begin() + static_cast<std::ptrdiff_t>(run.at));
+    runs_.push_back({buffer_.size(), run.bytes});
+    sharedBytes_ += run.bytes.size();
+    from = run.at;
+  }
+  buffer_.insert(buffer_.end(), other.buffer_.begin() + static_cast<std::ptrdiff_t>(from), other.buffer_.end());
+  return other.GetByteCount();
 }
 
 void SwfBitWriter::AppendBits(SwfBitWriter& other) {
   const size_t whole = other.GetByteCount();
   const int pending = other.GetPendingBitCount();
   other.Flush();
+  other.InlineSharedRuns();
   std::vector<uint8_t> copy;
   if (&other == this) copy = buffer_;  // appending a writer to itself reads a snapshot
   const std::vector<uint8_t>& source = (&other == this) ? copy : other.buffer_;
@@ -124,6 +164,7 @@ void SwfBitWriter::WriteWideString(std::wstring_view text) {
 
 const std::vector<uint8_t>& SwfBitWriter::GetBytes() {
   Flush();
+  InlineSharedRuns();
   return buffer_;
 }
 

@@ -63,7 +63,9 @@ class SwfBitWriter {
   // Appends bytes; returns how many.
   size_t WriteBytes(const std::vector<uint8_t>& bytes);
   size_t WriteBytes(const uint8_t* data, size_t size);
-  size_t WriteBytes(const SwfBytes& bytes) { return WriteBytes(bytes.data(), bytes.size()); }
+  // A run of kSharedRunSize bytes or more, in a writer that shares runs, is kept as the run (a
+  // reference to its storage) instead of being copied.
+  size_t WriteBytes(const SwfBytes& bytes);
   // Flushes `other` (its pending byte becomes part of it) and this writer, then appends the
   // other writer's bytes; returns how many.
   size_t Append(SwfBitWriter& other);
@@ -76,14 +78,27 @@ class SwfBitWriter {
   // up to its first NUL character; no terminator.
   void WriteWideString(std::wstring_view text);
 
-  // Flushes, then gives the bytes written.
+  // Flushes, then gives the bytes written (runs kept by reference are copied in first).
   const std::vector<uint8_t>& GetBytes();
+  // Flushes, then calls span(const uint8_t* data, size_t size) for the bytes written, in
+  // order: the runs kept by reference as they are, the rest in pieces of the buffer between them.
+  template <typename Span>
+  void ForEachSpan(Span&& span) {
+    Flush();
+    size_t from = 0;
+    for (const SharedRun& run : runs_) {
+      if (run.at > from) span(buffer_.data() + from, run.at - from);
+      span(run.bytes.data(), run.bytes.size());
+      from = run.at;
+    }
+    if (buffer_.size() > from) span(buffer_.data() + from, buffer_.size() - from);
+  }
   // Writes a record; null writes nothing. Returns the bytes the record reports.
   size_t WriteObject(SwfRecord* record);
 
   // Whole bytes appended so far; the byte that holds the last bit written is pending, and
   // not counted until it is flushed, even when it is full.
-  size_t GetByteCount() const { return buffer_.size() + (bitCount_ == 0 ? 0 : (bitCount_ - 1) / 8); }
+  size_t GetByteCount() const { return buffer_.size() + sharedBytes_ + (bitCount_ == 0 ? 0 : (bitCount_ - 1) / 8); }
   // Bits of the pending byte (0 when nothing is pending, 8 when it is full).
   int GetPendingBitCount() const { return bitCount_ == 0 ? 0 : bitCount_ - 8 * ((bitCount_ - 1) / 8); }
 
@@ -91,8 +106,23 @@ class SwfBitWriter {
   void SetVersion(uint8_t version) { version_ = version; }
   bool GetNoSound() const { return noSound_; }
   void SetNoSound(bool noSound) { noSound_ = noSound; }
+  // Whether large runs of bytes (WriteBytes of a SwfBytes) are kept by reference: for a writer
+  // whose bytes go out through ForEachSpan, so that the bodies of a movie read from a file
+  // reach the output without a copy in between. Body writers made for it share too.
+  bool GetShareRuns() const { return shareRuns_; }
+  void SetShareRuns(bool share) { shareRuns_ = share; }
+
+  static constexpr size_t kSharedRunSize = 4096;
 
  private:
+  // A run kept by reference: its bytes stand before buffer_[at].
+  struct SharedRun {
+    size_t at;
+    SwfBytes bytes;
+  };
+  // Copies the runs kept by reference into the buffer.
+  void InlineSharedRuns();
+
   // Moves four whole bytes of the bit accumulator (which holds more than 32 bits) to the
   // buffer; at least one more bit stays, so the byte holding the last bit is still pending,
   // and at most 32 stay, so the next write fits.
@@ -106,6 +136,9 @@ class SwfBitWriter {
   uint64_t bits_ = 0;
   int bitCount_ = 0;
   std::vector<uint8_t> buffer_;
+  std::vector<SharedRun> runs_;
+  size_t sharedBytes_ = 0;  // bytes of the runs
   uint8_t version_;
   bool noSound_ = false;
+  bool shareRuns_ = false;
 };

@@ -43,7 +43,9 @@ SwfBytes SwfBytes::Allocate(size_t size, uint8_t*& out) {
   SwfBytes run;
   if (size == 0) return run;
   if (size >= kPageBackedSize) {
-    void* pages = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    // The pages are made at once (the caller fills them all): one call of the system instead
+    // of a fault every few kilobytes while they are filled.
+    void* pages = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
     if (pages == MAP_FAILED) return run;
     out = static_cast<uint8_t*>(pages);
     std::shared_ptr<uint8_t> storage(out, [size](uint8_t* p) { ::munmap(p, size); });

@@ -35,7 +35,10 @@ std::pair<const uint8_t*, size_t> TagBody(const std::vector<uint8_t>& tag) {
 
 FileTypeCreator SwfFileTypeCreator() { return FileTypeCreator(MakeFourCC("SWF2"), MakeFourCC("SWFL")); }
 
-SwfFileWriter::SwfFileWriter(bool minimumStage) : minimumStage_(minimumStage) {}
+SwfFileWriter::SwfFileWriter(bool minimumStage) : minimumStage_(minimumStage) {
+  // The large bodies of tags read from a file go out from where they were read.
+  scratch_.SetShareRuns(true);
+}
 
 SwfFileWriter::~SwfFileWriter() {
   if (open_) file_.Abort();
@@ -155,10 +158,10 @@ size_t SwfFileWriter::WriteTag(SwfTag& tag) {
   scratch_.SetVersion(version_);
   scratch_.SetNoSound(noSound_);
   tag.Write(scratch_);
-  const std::vector<uint8_t>& bytes = scratch_.GetBytes();
-  const auto [body, bodySize] = TagBody(bytes);
+  const size_t size = scratch_.GetByteCount();
 
   if (code == kSwfTagFrameLabel) {
+    const auto [body, bodySize] = TagBody(scratch_.GetBytes());
     size_t textSize = 0;
     while (textSize < bodySize && body[textSize] != 0) ++textSize;
     const WideString label = DecodeSwfString(std::string_view(reinterpret_cast<const char*>(body), textSize), version_);
@@ -168,20 +171,23 @@ size_t SwfFileWriter::WriteTag(SwfTag& tag) {
     Emit(frameCount_);
     if (frameCount_ < std::numeric_limits<int>::max()) ++frameCount_;
   }
-  if (code == kSwfTagSetBackgroundColor && bodySize >= 3) {
-    backgroundColor_ = uint32_t{body[0]} | (uint32_t{body[1]} << 8) | (uint32_t{body[2]} << 16);
+  if (code == kSwfTagSetBackgroundColor) {
+    const auto [body, bodySize] = TagBody(scratch_.GetBytes());
+    if (bodySize >= 3) backgroundColor_ = uint32_t{body[0]} | (uint32_t{body[1]} << 8) | (uint32_t{body[2]} << 16);
   }
 
-  if (headerSize_ + tagBytes_ + bytes.size() > std::numeric_limits<uint32_t>::max()) {
+  if (headerSize_ + tagBytes_ + size > std::numeric_limits<uint32_t>::max()) {
     Fail(EFBIG);  // the length field cannot say more
     return 0;
   }
-  if (!file_.Write(bytes.data(), bytes.size())) {
+  bool written = true;
+  scratch_.ForEachSpan([&](const uint8_t* data, size_t n) { written = written && file_.Write(data, n); });
+  if (!written) {
     Fail(file_.LastError());
     return 0;
   }
-  tagBytes_ += bytes.size();
-  return bytes.size();
+  tagBytes_ += size;
+  return size;
 }
 
 uint32_t SwfFileWriter::Close() {

@@ -53,6 +53,7 @@ size_t SwfTag::WriteWithBody(SwfBitWriter& writer, SwfBitWriter& body, bool forc
 SwfBitWriter SwfTag::MakeBodyWriter(const SwfBitWriter& target) {
   SwfBitWriter body(target.GetVersion());
   body.SetNoSound(target.GetNoSound());
+  body.SetShareRuns(target.GetShareRuns());
   return body;
 }
 

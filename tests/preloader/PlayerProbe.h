@@ -63,8 +63,6 @@ inline void AddProbeWith(const std::string& path, const RecordFiller& fill) {
 inline void AddScript(ClipActionRecord& record, const std::string& probeScript, uint8_t version) {
   std::unique_ptr<DoActionTag> script = CompileScriptToDoAction(Utf8ToWide(probeScript), version);
   ASSERT_NE(script, nullptr);
-  // The compiled branches carry their offsets already.
-  record.SetBranchTracking(false);
   for (auto& action : script->TakeActions()) record.AddAction(std::move(action));
 }
 

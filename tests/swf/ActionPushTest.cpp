@@ -39,21 +39,21 @@ TEST(ActionPushTest, ByteTable) {
 TEST(ActionPushTest, InsertAndRemoveKeepThePayloadLength) {
   ActionPush push(5);
   EXPECT_EQ(push.AddString(L"ab", 0), 4u);
-  EXPECT_EQ(push.payloadLength, 9u);
-  ASSERT_EQ(push.values.size(), 2u);
-  EXPECT_EQ(push.values[0].type, PushValue::kString);
+  EXPECT_EQ(push.PayloadLength(), 9u);
+  ASSERT_EQ(push.ValueCount(), 2u);
+  EXPECT_EQ(push.Values()[0].type, PushValue::kString);
   EXPECT_EQ(WriteAction(push), (Bytes{0x96, 0x09, 0x00, 0x00, 'a', 'b', 0x00, 0x07, 0x05, 0x00, 0x00, 0x00}));
 
   push.AddUndefined();
   push.AddConstant16(300);
-  EXPECT_EQ(push.payloadLength, 13u);
+  EXPECT_EQ(push.PayloadLength(), 13u);
   EXPECT_EQ(push.RemoveValue(2), 1);  // undefined: 1 byte
-  EXPECT_EQ(push.payloadLength, 12u);
+  EXPECT_EQ(push.PayloadLength(), 12u);
   EXPECT_EQ(push.RemoveValue(2), 1);  // two-byte constant: 3 bytes
-  EXPECT_EQ(push.payloadLength, 9u);
+  EXPECT_EQ(push.PayloadLength(), 9u);
   EXPECT_EQ(push.RemoveValue(2), 0);
   EXPECT_EQ(push.RemoveValue(0), 1);  // "ab": n + 2
-  EXPECT_EQ(push.payloadLength, 5u);
+  EXPECT_EQ(push.PayloadLength(), 5u);
 }
 
 TEST(ActionPushTest, ConstantIndexesFrom256OnTakeTwoBytes) {
@@ -70,9 +70,9 @@ TEST(ActionPushTest, PayloadNeverOutgrowsItsLengthField) {
   const WideString big(60000, L'x');
   EXPECT_EQ(push.AddString(big), 60002u);
   EXPECT_EQ(push.AddString(WideString(6000, L'y')), 0u);
-  EXPECT_EQ(push.values.size(), 1u);
+  EXPECT_EQ(push.ValueCount(), 1u);
   EXPECT_GT(push.AddString(WideString(5000, L'y')), 0u);
-  EXPECT_LE(push.payloadLength, 0xFFFFu);
+  EXPECT_LE(push.PayloadLength(), 0xFFFFu);
   EXPECT_EQ(WriteAction(push).size(), push.Size());
 }
 
@@ -92,14 +92,75 @@ TEST(ActionPushTest, ReadsEveryTypeBackExactly) {
   ASSERT_EQ(list->ActionCount(), 1u);
   ASSERT_EQ(list->ActionAt(0)->Kind(), ActionKind::Push);
   const auto& read = static_cast<const ActionPush&>(*list->ActionAt(0));
-  ASSERT_EQ(read.values.size(), 10u);
-  EXPECT_EQ(read.values[0].text, L"s");
-  EXPECT_EQ(read.values[1].Float(), 2.5f);
-  EXPECT_EQ(read.values[6].number, -0.25);
-  EXPECT_EQ(read.values[7].Integer(), 123456);
-  EXPECT_EQ(read.values[9].bits, 999u);
+  const std::vector<PushValue> values = read.Values();
+  ASSERT_EQ(values.size(), 10u);
+  EXPECT_EQ(values[0].text, L"s");
+  EXPECT_EQ(values[1].Float(), 2.5f);
+  EXPECT_EQ(values[6].number, -0.25);
+  EXPECT_EQ(values[7].Integer(), 123456);
+  EXPECT_EQ(values[9].bits, 999u);
   EXPECT_EQ(read.Size(), bytes.size());
   EXPECT_EQ(WriteAction(*list->ActionAt(0)), bytes);
+}
+
+// A Push read from a movie writes its payload back unchanged into a movie whose texts have
+// the same form, and its texts in the other form into the other; the values it gives and
+// the ones inserted among them follow the same bytes.
+TEST(ActionPushTest, ReadTextsKeepTheirBytesUnlessTheirFormChanges) {
+  struct Case {
+    const char* name;
+    uint8_t readVersion;
+    Bytes payload;  // of the Push read
+    uint8_t writeVersion;
+    Bytes written;  // payload written
+    WideString firstText;
+  };
+  const Case cases[] = {
+      {"one byte a character, kept",
+       5,
+       {0x00, 0xE9, 0x00, 0x07, 1, 0, 0, 0},
+       5,
+       {0x00, 0xE9, 0x00, 0x07, 1, 0, 0, 0},
+       L"\u00e9"},
+      {"one byte a character, to UTF-8",
+       5,
+       {0x00, 0xE9, 0x00, 0x05, 0x02},
+       6,
+       {0x00, 0xC3, 0xA9, 0x00, 0x05, 0x02},
+       L"\u00e9"},
+      {"UTF-8, to one byte a character",
+       6,
+       {0x00, 0xC3, 0xA9, 'x', 0x00, 0x02},
+       5,
+       {0x00, 0xE9, 'x', 0x00, 0x02},
+       L"\u00e9x"},
+      {"a byte that is not UTF-8, kept",
+       6,
+       {0x00, 0xFF, 0x00, 0x00, 0x00},
+       7,
+       {0x00, 0xFF, 0x00, 0x00, 0x00},
+       std::wstring(1, static_cast<wchar_t>(0xDC80 + 0x7F))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes push = Concat({{0x96, static_cast<uint8_t>(c.payload.size()), 0x00}, c.payload});
+    auto list = ReadList(Concat({push, {0x00}}), c.readVersion);
+    ASSERT_EQ(list->ActionAt(0)->Kind(), ActionKind::Push);
+    auto& read = static_cast<ActionPush&>(*list->ActionAt(0));
+    EXPECT_EQ(read.Size(), push.size());
+    EXPECT_EQ(read.Values().at(0).text, c.firstText);
+    EXPECT_EQ(WriteAction(read, c.writeVersion),
+              Concat({{0x96, static_cast<uint8_t>(c.written.size()), 0x00}, c.written}));
+    // A text inserted between the read values lands between their bytes, in the form read.
+    const size_t count = read.ValueCount();
+    EXPECT_EQ(read.AddString(L"\u00e9", 1), c.readVersion >= 6 ? 4u : 3u);
+    const std::vector<PushValue> values = read.Values();
+    ASSERT_EQ(values.size(), count + 1);
+    EXPECT_EQ(values[0].text, c.firstText);
+    EXPECT_EQ(values[1].text, L"\u00e9");
+    EXPECT_EQ(read.RemoveValue(1), 1);
+    EXPECT_EQ(WriteAction(read, c.readVersion), push);
+  }
 }
 
 TEST(ActionPushTest, UnknownTypesAndOverrunsAreKeptAsBytes) {
@@ -144,7 +205,7 @@ TEST(ActionPushTest, CopyKeepsValuesAndPath) {
   push.targetPath = "?p";
   push.pathLength = 2;
   ActionPush copy = push;
-  EXPECT_EQ(copy.payloadLength, push.payloadLength);
+  EXPECT_EQ(copy.PayloadLength(), push.PayloadLength());
   EXPECT_EQ(copy.Size(), push.Size());
   EXPECT_EQ(WriteAction(copy), WriteAction(push));
 }

@@ -20,116 +20,20 @@ Bytes WriteChecked(DoActionTag& list, uint8_t version = 6) {
 
 int16_t OffsetAt(const Bytes& bytes, size_t at) { return static_cast<int16_t>(bytes[at + 3] | (bytes[at + 4] << 8)); }
 
-TEST(DoActionTagTest, TrackedBranchSpansTheActionsUpToEndBranch) {
+// Appending never moves a branch: a Jump read from a movie and one built with its offset
+// both keep the offset they came with, whatever is appended after them.
+TEST(DoActionTagTest, AppendedActionsLeaveBranchOffsetsAlone) {
   DoActionTag list;
-  list.AddAction(std::make_unique<ActionNot>());
-  list.AddAction(std::make_unique<ActionIf>(0));
-  EXPECT_EQ(list.AddAction(std::make_unique<ActionPush>(1)), 8u);
-  list.AddAction(std::make_unique<ActionSetVariable>());
-  list.EndBranch();
-  EXPECT_EQ(list.OpenBranchCount(), 0u);
-  const Bytes bytes = WriteChecked(list);
-  EXPECT_EQ(bytes,
-            (Bytes{0x12, 0x9D, 0x02, 0x00, 0x09, 0x00, 0x96, 0x05, 0x00, 0x07, 0x01, 0x00, 0x00, 0x00, 0x1D, 0x00}));
-}
-
-// Every open branch grows with each action appended, so an outer branch lands
-// after the inner branch's body too.
-TEST(DoActionTagTest, NestedBranchesAllGrow) {
-  DoActionTag list;
-  auto a = std::make_unique<ActionIf>(0);
-  auto b = std::make_unique<ActionIf>(0);
-  ActionIf* outer = a.get();
-  ActionIf* inner = b.get();
-  list.AddAction(std::move(a));
-  list.AddAction(std::move(b));
-  list.AddAction(std::make_unique<ActionPush>(7));  // x: 8 bytes
-  list.EndBranch();
-  list.AddAction(std::make_unique<ActionStop>());  // y: 1 byte
-  list.EndBranch();
-  EXPECT_EQ(inner->offset, 8);
-  EXPECT_EQ(outer->offset, 5 + 8 + 1);
-  WriteChecked(list);
-}
-
-// If-else: the If lands after the Jump that the then-part ends with, while the Jump is still
-// open and innermost; the Jump lands at the end. A branch that is not open is left alone.
-TEST(DoActionTagTest, ANamedBranchLandsWhereverItStandsAmongTheOpenOnes) {
-  DoActionTag list;
-  auto test = std::make_unique<ActionIf>(0);
-  auto over = std::make_unique<ActionJump>(0);
-  ActionIf* toElse = test.get();
-  ActionJump* toEnd = over.get();
-  list.AddAction(std::move(test));
-  list.AddAction(std::make_unique<ActionPush>(7));  // then: 8 bytes
-  list.AddAction(std::move(over));
-  list.EndBranch(toElse);
-  list.EndBranch(toElse);                          // closed already: nothing
-  list.AddAction(std::make_unique<ActionStop>());  // else: 1 byte
-  list.AddAction(std::make_unique<ActionPlay>());  // 1 byte
-  list.EndBranch(toEnd);
-  list.AddAction(std::make_unique<ActionStop>());  // after both
-  EXPECT_EQ(toElse->offset, 8 + 5);
-  EXPECT_EQ(toEnd->offset, 1 + 1);
-  EXPECT_EQ(list.OpenBranchCount(), 0u);
-  const Bytes bytes = WriteChecked(list);
-  EXPECT_EQ(OffsetAt(bytes, 0), 8 + 5);
-  EXPECT_EQ(OffsetAt(bytes, 5 + 8), 1 + 1);
-}
-
-TEST(DoActionTagTest, SequentialBranchesAsTheGeneratorBuildsThem) {
-  // Push; Equals2; PushDuplicate; Not; If -> A; Pop; condition; A: Not; If -> end; body; end.
-  DoActionTag list;
-  list.AddAction(std::make_unique<ActionPush>(L"bmsg0"));
-  list.AddAction(std::make_unique<ActionEquals2>());
-  list.AddAction(std::make_unique<ActionPushDuplicate>());
-  list.AddAction(std::make_unique<ActionNot>());
-  list.AddAction(std::make_unique<ActionIf>(0));
-  list.AddAction(std::make_unique<ActionPop>());
-  list.AddAction(std::make_unique<ActionPush>(3));
-  list.AddAction(std::make_unique<ActionGetTime>());
-  list.AddAction(std::make_unique<ActionLess2>());
-  list.EndBranch();
-  list.AddAction(std::make_unique<ActionNot>());
-  list.AddAction(std::make_unique<ActionIf>(0));
-  list.AddAction(std::make_unique<ActionPush>(L"bmsg0"));
+  SwfReader reader(Bytes{0x99, 0x02, 0x00, 0x01, 0x00, 0x07, 0x00}, 6);
+  list.Read(reader);
+  list.AddAction(std::make_unique<ActionIf>(-6));  // back to the Stop
+  list.AddAction(std::make_unique<ActionPlay>());
   list.AddAction(std::make_unique<ActionPush>(1));
-  list.AddAction(std::make_unique<ActionSetVariable>());
-  list.EndBranch();
+  EXPECT_EQ(static_cast<ActionJump*>(list.ActionAt(0))->offset, 1);
+  EXPECT_EQ(static_cast<ActionIf*>(list.ActionAt(2))->offset, -6);
   const Bytes bytes = WriteChecked(list);
-  // The first If spans Pop, Push int, GetTime, Less2; the second the body.
-  const size_t firstIf = 10 + 1 + 1 + 1;
-  EXPECT_EQ(bytes[firstIf], 0x9D);
-  EXPECT_EQ(OffsetAt(bytes, firstIf), 1 + 8 + 1 + 1);
-  const size_t secondIf = firstIf + 5 + 11 + 1;
-  EXPECT_EQ(bytes[secondIf], 0x9D);
-  EXPECT_EQ(OffsetAt(bytes, secondIf), 10 + 8 + 1);
-}
-
-TEST(DoActionTagTest, TrackingOffKeepsGivenOffsets) {
-  DoActionTag list;
-  list.SetBranchTracking(false, false);
-  list.AddAction(std::make_unique<ActionJump>(2));
-  list.AddAction(std::make_unique<ActionPreviousFrame>());
-  list.AddAction(std::make_unique<ActionPlay>());
-  const Bytes bytes = WriteChecked(list);
-  EXPECT_EQ(OffsetAt(bytes, 0), 2);
-  list.SetBranchTracking(true, true);
-  EXPECT_TRUE(list.IsBranchTracking());
-  EXPECT_EQ(list.OpenBranchCount(), 0u);
-}
-
-TEST(DoActionTagTest, TrackedBackwardJumpGrowsLikeAnyBranch) {
-  DoActionTag list;
-  auto jump = std::make_unique<ActionJump>(-20);
-  ActionJump* j = jump.get();
-  list.AddAction(std::move(jump));
-  list.AddAction(std::make_unique<ActionStop>());
-  list.AddAction(std::make_unique<ActionPlay>());
-  EXPECT_EQ(j->offset, -18);
-  list.EndBranch();
-  list.AddAction(std::make_unique<ActionStop>());
-  EXPECT_EQ(j->offset, -18);
+  EXPECT_EQ(OffsetAt(bytes, 0), 1);
+  EXPECT_EQ(OffsetAt(bytes, 6), -6);
 }
 
 TEST(DoActionTagTest, EmptyListsAndHeaders) {
@@ -172,23 +76,11 @@ TEST(DoActionTagTest, DropOptionsLeaveActionsOutAndKeepBranchesRight) {
   // An If over a Stop that is left out lands where it did, one byte nearer.
   DoActionTag drop;
   drop.dropStop = true;
-  drop.AddAction(std::make_unique<ActionIf>(0));
+  drop.AddAction(std::make_unique<ActionIf>(2));
   drop.AddAction(std::make_unique<ActionStop>());
   drop.AddAction(std::make_unique<ActionPlay>());
-  drop.EndBranch();
   drop.AddAction(std::make_unique<ActionNextFrame>());
   EXPECT_EQ(WriteChecked(drop), (Bytes{0x9D, 0x02, 0x00, 0x01, 0x00, 0x06, 0x04, 0x00}));
-}
-
-TEST(DoActionTagTest, ReadingTurnsTrackingOnAndLeavesNoOpenBranch) {
-  DoActionTag list;
-  list.SetBranchTracking(false, false);
-  SwfReader reader(Bytes{0x99, 0x02, 0x00, 0x01, 0x00, 0x07, 0x00}, 6);
-  list.Read(reader);
-  EXPECT_TRUE(list.IsBranchTracking());
-  EXPECT_EQ(list.OpenBranchCount(), 0u);
-  list.AddAction(std::make_unique<ActionPlay>());
-  EXPECT_EQ(static_cast<ActionJump*>(list.ActionAt(0))->offset, 1);
 }
 
 TEST(DoActionTagTest, ListWithoutEndStopsAtTheBodyEnd) {
@@ -203,32 +95,6 @@ TEST(DoActionTagTest, ListWithoutEndStopsAtTheBodyEnd) {
   EXPECT_EQ(list.ActionCount(), 2u);
   EXPECT_FALSE(reader.HasOverrun());
   EXPECT_EQ(WriteList(list), (Bytes{0x07, 0x06, 0x00}));
-}
-
-TEST(DoActionTagTest, SpansCoverTheActionsAnOffsetJumpsOver) {
-  DoActionTag list;
-  list.SetBranchTracking(false, false);
-  list.AddAction(std::make_unique<ActionStop>());    // 0: 1 byte
-  list.AddAction(std::make_unique<ActionPlay>());    // 1: 1 byte
-  list.AddAction(std::make_unique<ActionJump>(-7));  // 2: the Jump and the two before it
-  list.AddAction(std::make_unique<ActionIf>(6));     // 3: crosses into the Push
-  list.AddAction(std::make_unique<ActionPush>(1));   // 4: 8 bytes
-  list.AddAction(std::make_unique<ActionJump>(0));   // 5: empty span
-  list.AddAction(std::make_unique<ActionIf>(100));   // 6: runs past the end
-  list.AddAction(std::make_unique<ActionStop>());
-  list.ComputeBranchSpans();
-  auto span = [&](size_t i) {
-    auto* b = static_cast<ActionBranch*>(list.ActionAt(i));
-    return std::make_pair(b->spanCount, b->spanBytes);
-  };
-  EXPECT_EQ(span(2), std::make_pair(3u, 7u));
-  EXPECT_EQ(span(3), std::make_pair(1u, 8u));
-  EXPECT_EQ(span(5), std::make_pair(0u, 0u));
-  EXPECT_EQ(span(6), std::make_pair(1u, 1u));
-  auto far = std::make_unique<ActionJump>(-1000);
-  list.AddAction(std::move(far));
-  list.ComputeBranchSpans();
-  EXPECT_EQ(span(8), std::make_pair(9u, 1u + 1 + 5 + 5 + 8 + 5 + 5 + 1 + 5));
 }
 
 TEST(DoActionTagTest, RelocationMovesFramesAndSpriteIds) {
@@ -275,10 +141,9 @@ TEST(DoActionTagTest, DoInitActionReadsItsSpriteAndActions) {
 // land where they should.
 TEST(DoActionTagTest, BranchesAndBlocksFollowTheWrittenBytesOfTexts) {
   DoActionTag list;
-  list.AddAction(std::make_unique<ActionIf>(0));
+  list.AddAction(std::make_unique<ActionIf>(3 + 1 + 5 + 1 + 1));   // over the Push and the Stop
   list.AddAction(std::make_unique<ActionPush>(L"\u00e9t\u00e9"));  // 5 bytes as UTF-8, 3 in version 5
   list.AddAction(std::make_unique<ActionStop>());
-  list.EndBranch();
   auto function = std::make_unique<ActionDefineFunction>(L"f");
   ActionDefineFunction* f = function.get();
   list.AddAction(std::move(function));
@@ -340,13 +205,13 @@ struct AsReadCase {
   bool paths;  // the reader notes an absolute path
 };
 
-// A reading that decodes every action: a DoInitAction's, whose sprite id comes first.
+// A reading that decodes every action: one into a list that holds an action already.
 bool DecodingNotesPaths(const Bytes& body, uint8_t version) {
-  Bytes tag = {0x01, 0x00};
-  tag.insert(tag.end(), body.begin(), body.end());
-  SwfReader reader(tag, version);
-  DoInitActionTag init;
-  init.Read(reader);
+  SwfReader reader(body, version);
+  DoActionTag list;
+  list.AddAction(std::make_unique<ActionStop>());
+  list.Read(reader);
+  EXPECT_FALSE(list.IsAsRead());
   return reader.HasAbsolutePaths();
 }
 

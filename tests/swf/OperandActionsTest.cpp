@@ -132,11 +132,8 @@ TEST(OperandActions, RelocationMovesOnlyFrameNumbers) {
 
 TEST(OperandActions, CopiesOfBranchesAndSetTargetStartFresh) {
   ActionIf branch(12);
-  branch.spanCount = 3;
-  branch.spanBytes = 12;
   auto copy = branch.Clone();
   EXPECT_EQ(static_cast<ActionIf&>(*copy).offset, 12);
-  EXPECT_EQ(static_cast<ActionIf&>(*copy).spanCount, 0u);
   ActionSetTarget target(L"clip");
   target.pathPrefix = L"/p";
   EXPECT_EQ(WriteAction(target), (Bytes{0x8B, 0x07, 0x00, '/', 'p', 'c', 'l', 'i', 'p', 0x00}));

@@ -532,6 +532,34 @@ TEST(ShapeTest, RecordsReadAreKeptAsReadUntilAskedFor) {
   EXPECT_EQ(tagtest::WriteTag(tag, 8), relocated);
 }
 
+// Edges of every kind and coordinate width, stepped over while the shape is kept as read
+// (with more bytes of the movie after the tag, as a movie has them), count as the records
+// they decode into and trace the outline built.
+TEST(ShapeTest, EdgesOfEveryKindAndWidthAreSteppedOverAsTheyDecode) {
+  DefineShapeTag tag;
+  tag.SetCharacterId(1);
+  tag.BuildRectangle(0, 0, 100, 100, SolidFill(1, 1, 1), nullptr);
+  auto& records = tag.shape->records;
+  for (int bits = 2; bits <= 17; ++bits) {
+    const int32_t d = int32_t{1} << (bits - 2);  // takes `bits` bits with its sign
+    records.insert(records.end() - 1, StraightEdgeRecord(d, -d));
+    records.insert(records.end() - 1, StraightEdgeRecord(d, 0));
+    records.insert(records.end() - 1, StraightEdgeRecord(0, -d));
+    records.insert(records.end() - 1, CurvedEdgeRecord(d, d, -d, -d));
+  }
+  const Bytes written = tagtest::WriteTag(tag, 6);
+  Bytes movie = written;
+  movie.insert(movie.end(), 16, 0x00);
+  DefineShapeTag read;
+  const auto result = tagtest::ReadTag(movie, read, 6);
+  ASSERT_FALSE(result.overrun);
+  EXPECT_EQ(result.nextTag, written.size());
+  ASSERT_NE(read.shape->records.GetAsRead(), nullptr);
+  EXPECT_EQ(read.shape->records.size(), tag.shape->records.size());
+  EXPECT_EQ(tagtest::WriteTag(read, 6), written);
+  EXPECT_EQ(Trace(*read.shape), Trace(*tag.shape));
+}
+
 // Records held as read keep the index widths they were read with: wider ones than the styles
 // need are copied as they are; narrower ones than the styles now need are written afresh.
 // Records that run past the end of their tag are decoded as far as they go.

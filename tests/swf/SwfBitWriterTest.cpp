@@ -154,6 +154,51 @@ TEST(SwfBitWriter, AppendFlushesBothWriters) {
   EXPECT_EQ(target.GetBytes(), (Bytes{0x80, 0x01, 0x80}));
 }
 
+// A writer that shares runs writes the same bytes as one that copies them, in every order of
+// bit fields, runs, appended body writers and appended bit streams; its spans give the large
+// runs themselves, and a run below the size is copied.
+TEST(SwfBitWriter, SharedRunsGiveTheSameBytesAsCopies) {
+  Bytes pattern(SwfBitWriter::kSharedRunSize + 3);
+  for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<uint8_t>(i * 7);
+  const SwfBytes large(pattern);
+  const SwfBytes small{1, 2, 3};
+  auto fill = [&](SwfBitWriter& w) {
+    w.WriteBits(5, 3);  // pending bits, flushed before the run
+    w.WriteBytes(large);
+    w.WriteU16(0x1234);
+    w.WriteBytes(small);
+    SwfBitWriter body = SwfTag::MakeBodyWriter(w);
+    body.WriteU8(9);
+    body.WriteBytes(large);
+    body.WriteBits(1, 1);
+    EXPECT_EQ(w.Append(body), large.size() + 2);
+    w.WriteBytes(large);
+    SwfBitWriter bits(6);
+    bits.SetShareRuns(w.GetShareRuns());
+    bits.WriteBytes(large);
+    bits.WriteBits(3, 2);
+    w.WriteBits(1, 1);
+    w.AppendBits(bits);  // a stream that does not start on a byte boundary
+  };
+  SwfBitWriter copied(6);
+  fill(copied);
+  SwfBitWriter shared(6);
+  shared.SetShareRuns(true);
+  fill(shared);
+  EXPECT_EQ(shared.GetByteCount(), copied.GetByteCount());
+  Bytes spans;
+  size_t runsGiven = 0;
+  shared.ForEachSpan([&](const uint8_t* data, size_t size) {
+    if (data == large.data()) ++runsGiven;
+    spans.insert(spans.end(), data, data + size);
+  });
+  EXPECT_EQ(runsGiven, 3u);  // the two written here and the one of the body; the bit stream's was copied
+  const Bytes& expected = copied.GetBytes();
+  EXPECT_EQ(spans, expected);
+  EXPECT_EQ(shared.GetBytes(), expected);
+  EXPECT_EQ(shared.GetByteCount(), expected.size());
+}
+
 TEST(SwfBitWriter, WideStringsFollowTheMovieVersion) {
   struct Case {
     std::wstring text;
