@@ -105,8 +105,10 @@ void EndProcess(pid_t pid) {
 // What the leak checker of a program on the real X server passes over: the list the test's own
 // LSAN_OPTIONS names, and what the system's libraries keep there until the end. The session bus
 // library keeps a read buffer of Qt's bus thread (the program itself never talks to a bus), and
-// the X extension library its record of a display opened for drawing with OpenGL.
-// The list goes into `file`; the options that name it are returned.
+// the X extension library its record of a display opened for drawing with OpenGL, and the
+// undefined-behaviour checker's runtime two small blocks under objects Qt WebEngine keeps (the
+// fast unwinder stops inside that runtime, short of Qt WebEngine's frames, which the player's
+// own suppression names). The list goes into `file`; the options that name it are returned.
 std::string LeakOptions(const std::string& file) {
   const char* given = std::getenv("LSAN_OPTIONS");
   std::string options = given != nullptr ? given : "";
@@ -120,7 +122,7 @@ std::string LeakOptions(const std::string& file) {
     text << in.rdbuf();
     list = text.str();
   }
-  std::ofstream(file, std::ios::trunc) << list << "\nleak:libdbus-1.so\nleak:XextAddDisplay\n";
+  std::ofstream(file, std::ios::trunc) << list << "\nleak:libdbus-1.so\nleak:XextAddDisplay\nleak:libubsan.so\n";
   return options + (options.empty() ? "" : ":") + key + file;
 }
 
@@ -209,6 +211,9 @@ pid_t XSession::Start(const std::vector<std::string>& argv,
   if (const char* asan = std::getenv("ASAN_OPTIONS"); asan != nullptr && *asan != '\0') {
     changes["ASAN_OPTIONS"] = std::string(asan) + ":strict_string_checks=0";
     changes["LSAN_OPTIONS"] = LeakOptions(Path("lsan.supp"));
+    // The web engine draws without its GPU thread: that thread reads freed memory when the
+    // program ends while it is still setting up its OpenGL context.
+    changes["QTWEBENGINE_CHROMIUM_FLAGS"] += " --disable-gpu";
   }
   for (const auto& [name, value] : environment) changes[name] = value;
   const std::string name = std::filesystem::path(argv.front()).filename().string();
