@@ -2,15 +2,10 @@
 #include <csignal>
 
 #include "app/Application.h"
+#include "host/web/WebEngineChecks.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-// The Display page's preview brings Qt WebEngine into the program, and Qt WebEngine frees some of
-// its own objects with a smaller size than it made them with; the address checker would stop the
-// program for it.
-extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options() {
-  return "new_delete_type_mismatch=0";
-}
-#endif
+// The Display page's preview brings Qt WebEngine into the program.
+PLENWICK_WEB_ENGINE_CHECKS()
 
 int main(int argc, char** argv) {
   // A write past the file-size limit fails with EFBIG and is reported like any other write

@@ -42,16 +42,11 @@
 #include "host/web/RuffleView.h"
 #include "host/web/ScreenSaverInput.h"
 #include "host/web/StageWindow.h"
+#include "host/web/WebEngineChecks.h"
 #include "publish/ProjectorReader.h"
 #include "publish/ScreenSaverSettings.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-// Qt WebEngine frees some of its own objects with a smaller size than it made them with; the
-// address checker would stop the player for it at the end of every run.
-extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options() {
-  return "new_delete_type_mismatch=0";
-}
-#endif
+PLENWICK_WEB_ENGINE_CHECKS()
 
 namespace {
 

@@ -289,11 +289,15 @@ bool RuffleView::eventFilter(QObject* watched, QEvent* event) {
 }
 
 RuffleView::~RuffleView() {
-  // The page goes before its profile, which is deleted with this widget's children.
+  // The page goes before its profile. The profile goes here too, not with this widget's
+  // children: ending it can still hand a pending request to the scheme handler, which reads
+  // this view's members, and those are gone once this body has run.
   QWebEnginePage* page = view_->page();
   delete view_;
   view_ = nullptr;
   delete page;
+  delete profile_;
+  profile_ = nullptr;
 }
 
 void RuffleView::Play(const QByteArray& movie, const QString& folder) {

@@ -105,7 +105,3 @@ std::wstring Filled(int number, std::initializer_list<ui::MessageArg> args) {
 }
 
 }  // namespace apptest
-
-// Fontconfig keeps caches it never frees once Qt has listed the fonts; the leak checker of
-// sanitizer builds is told so.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

@@ -68,12 +68,6 @@ bool HasChildNamed(pid_t parent, const std::string& name) {
 class DesktopPlayerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-#if defined(__SANITIZE_ADDRESS__)
-    // On a real X server the system's libraries do not run clean under the address checker
-    // (the session bus library leaks, a thread of the web engine jumps into an unloaded library
-    // as the program ends), so these run in the plain build only.
-    GTEST_SKIP() << "the program on a real X server runs in the plain build only";
-#endif
     if (!XSession::ToolsInstalled()) GTEST_SKIP() << "Xvfb, openbox and xdotool are needed (tools/install-deps.sh)";
     session_ = std::make_unique<XSession>();
     ASSERT_TRUE(session_->Ready()) << session_->Why();

@@ -13,7 +13,9 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <thread>
 
 extern char** environ;
@@ -100,6 +102,30 @@ void EndProcess(pid_t pid) {
   ::waitpid(pid, nullptr, 0);
 }
 
+// What the leak checker of a program on the real X server passes over: the list the test's own
+// LSAN_OPTIONS names, and what the system's libraries keep there until the end. The session bus
+// library keeps a read buffer of Qt's bus thread (the program itself never talks to a bus), and
+// the X extension library its record of a display opened for drawing with OpenGL, and the
+// undefined-behaviour checker's runtime two small blocks under objects Qt WebEngine keeps (the
+// fast unwinder stops inside that runtime, short of Qt WebEngine's frames, which the player's
+// own suppression names). The list goes into `file`; the options that name it are returned.
+std::string LeakOptions(const std::string& file) {
+  const char* given = std::getenv("LSAN_OPTIONS");
+  std::string options = given != nullptr ? given : "";
+  std::string list;
+  const std::string key = "suppressions=";
+  if (const size_t at = options.rfind(key); at != std::string::npos) {
+    const size_t start = at + key.size();
+    const std::string path = options.substr(start, options.find_first_of(": ", start) - start);
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    list = text.str();
+  }
+  std::ofstream(file, std::ios::trunc) << list << "\nleak:libdbus-1.so\nleak:XextAddDisplay\nleak:libubsan.so\n";
+  return options + (options.empty() ? "" : ":") + key + file;
+}
+
 std::string Trim(std::string s) {
   while (!s.empty() && (s.back() == '\n' || s.back() == ' ' || s.back() == '\r')) s.pop_back();
   return s;
@@ -182,8 +208,13 @@ pid_t XSession::Start(const std::vector<std::string>& argv,
   // Under the address checker: the X keyboard library hands strndup a counted name that has no
   // terminating zero, which is allowed, so a program on a real X server runs without the
   // checker's strict string rule (every other check stays).
-  if (const char* asan = std::getenv("ASAN_OPTIONS"); asan != nullptr && *asan != '\0')
+  if (const char* asan = std::getenv("ASAN_OPTIONS"); asan != nullptr && *asan != '\0') {
     changes["ASAN_OPTIONS"] = std::string(asan) + ":strict_string_checks=0";
+    changes["LSAN_OPTIONS"] = LeakOptions(Path("lsan.supp"));
+    // The web engine draws without its GPU thread: that thread reads freed memory when the
+    // program ends while it is still setting up its OpenGL context.
+    changes["QTWEBENGINE_CHROMIUM_FLAGS"] += " --disable-gpu";
+  }
   for (const auto& [name, value] : environment) changes[name] = value;
   const std::string name = std::filesystem::path(argv.front()).filename().string();
   const pid_t pid = Spawn(argv, Environment(changes), Path(name + ".log"));
