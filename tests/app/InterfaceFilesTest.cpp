@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -116,18 +115,25 @@ struct Named {
 // namespace, fails the test.
 std::map<std::string, std::vector<Named>> NamesIn(const std::string& header) {
   const std::string text = ReadFile(kSource / "app" / header);
-  static const std::regex line(
-      R"re(namespace (\w+) \{|inline constexpr uint32_t (k\w+) = host::ui::FourCC\("(.{4})"\);)re");
   std::map<std::string, std::vector<Named>> names;
   std::string space;
   size_t count = 0;
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), line); it != std::sregex_iterator(); ++it) {
-    if ((*it)[1].matched) {
-      space = (*it)[1];
+  std::istringstream lines(text);
+  const std::string kOpen = "namespace ";
+  const std::string kName = "inline constexpr uint32_t ";
+  const std::string kCode = " = host::ui::FourCC(\"";
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(kOpen, 0) == 0 && line.size() > kOpen.size() + 2 && line.compare(line.size() - 2, 2, " {") == 0) {
+      space = line.substr(kOpen.size(), line.size() - kOpen.size() - 2);
       continue;
     }
-    EXPECT_FALSE(space.empty()) << header << ": " << (*it)[2] << " lies in no namespace";
-    names[space].push_back({(*it)[2], (*it)[3]});
+    if (line.rfind(kName, 0) != 0) continue;
+    const size_t code = line.find(kCode);
+    const size_t from = code + kCode.size();
+    if (code == std::string::npos || line.size() != from + 7 || line.compare(from + 4, 3, "\");") != 0) continue;
+    const std::string constant = line.substr(kName.size(), code - kName.size());
+    EXPECT_FALSE(space.empty()) << header << ": " << constant << " lies in no namespace";
+    names[space].push_back({constant, line.substr(from, 4)});
     ++count;
   }
   size_t codes = 0;
