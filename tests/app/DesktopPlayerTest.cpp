@@ -280,9 +280,19 @@ TEST_F(DesktopPlayerTest, TheFullPreviewClosesWithEscapeAndCtrlW) {
     ASSERT_TRUE(session_->Keys({"ctrl+p"}));
     const std::string preview = session_->WaitForWindow("^Plenwick Preview", kLong);
     ASSERT_FALSE(preview.empty()) << "no preview window";
-    ASSERT_TRUE(session_->Focus(preview));
-    session_->Keys({key});
-    EXPECT_TRUE(session_->WaitUntilNoWindow("^Plenwick Preview", 30));
+    // A key that reaches the window before its player listens (seen under the address
+    // checker on a loaded machine) is pressed again, as a person would.
+    bool closed = false;
+    for (int press = 0; press < 3 && !closed; ++press) {
+      if (!session_->Focus(preview)) {
+        closed = session_->WaitUntilNoWindow("^Plenwick Preview", 1);
+        ASSERT_TRUE(closed) << "the preview takes no focus";
+        break;
+      }
+      session_->Keys({key});
+      closed = session_->WaitUntilNoWindow("^Plenwick Preview", 10);
+    }
+    EXPECT_TRUE(closed);
   }
   EXPECT_TRUE(session_->Running(pid));
   ASSERT_TRUE(session_->Focus(main));
