@@ -36,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/RunProgram.h"
 #include "platform/TempFolder.h"
 #include "swf/SwfBitWriter.h"
 #include "swf/SwfCompression.h"
@@ -252,20 +253,6 @@ std::vector<std::pair<fs::path, uint64_t>> MovieFiles(const std::string& folder)
   }
   std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
   return files;
-}
-
-bool RunProgram(const std::vector<std::string>& argv) {
-  const pid_t pid = ::fork();
-  if (pid < 0) return false;
-  if (pid == 0) {
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    ::execvp(args[0], args.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 bool LoadFileAndWrite(const fs::path& path, const WideString& output) {
