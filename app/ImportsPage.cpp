@@ -187,16 +187,7 @@ void ImportsPage::FillList() {
   SelectRow(selected);
 }
 
-void ImportsPage::SelectRow(int row) {
-  const bool was = filling_;
-  filling_ = true;
-  for (int n = 0, selected = list_.GetSelectedRow(); selected >= 0 && n < list_.GetRowCount();
-       ++n, selected = list_.GetSelectedRow()) {
-    list_.SetRowSelected(selected, false);
-  }
-  if (row >= 0 && row < list_.GetRowCount()) list_.SetRowSelected(row, true);
-  filling_ = was;
-}
+void ImportsPage::SelectRow(int row) { SelectListRowAlone(list_, row, filling_); }
 
 void ImportsPage::FillEndPopup(bool startByTime) {
   endType_.RemoveAllItems();
@@ -588,21 +579,11 @@ void ImportsPage::OnAlignToDocChosen() {
 }
 
 void ImportsPage::AlignAcross(HAlign h) {
-  Alignment().ShowAcross(h);
-  selection_->SetHAlign(h);
-  PlaceByAlignment();
+  if (AlignItemAcross(*selection_, Alignment(), h)) ShowPlace();
 }
 
 void ImportsPage::AlignDown(VAlign v) {
-  Alignment().ShowDown(v);
-  selection_->SetVAlign(v);
-  PlaceByAlignment();
-}
-
-void ImportsPage::PlaceByAlignment() {
-  const int32_t before = PeekModificationCount();
-  selection_->AlignToDocument(project_.GetStage());
-  if (PeekModificationCount() != before) ShowPlace();
+  if (AlignItemDown(*selection_, Alignment(), v)) ShowPlace();
 }
 
 bool ImportsPage::OnControlChange(ControlRef hit, ControlRef previous) {

@@ -76,8 +76,6 @@ class ImportsPage : public TabPage {
   void OnAlignToDocChosen();
   void AlignAcross(HAlign h);
   void AlignDown(VAlign v);
-  // The selected item placed again by its alignment; the fields show a place that changed.
-  void PlaceByAlignment();
   // False after a refused value (the field then shows the stored value).
   bool CommitField(ControlRef field);
   enum class TimeFieldResult { kUnchanged, kStored, kRefused };

@@ -158,16 +158,7 @@ void ProgressPage::FillList() {
   SelectRow(selected);
 }
 
-void ProgressPage::SelectRow(int row) {
-  const bool was = filling_;
-  filling_ = true;
-  for (int n = 0, selected = list_.GetSelectedRow(); selected >= 0 && n < list_.GetRowCount();
-       ++n, selected = list_.GetSelectedRow()) {
-    list_.SetRowSelected(selected, false);
-  }
-  if (row >= 0 && row < list_.GetRowCount()) list_.SetRowSelected(row, true);
-  filling_ = was;
-}
+void ProgressPage::SelectRow(int row) { SelectListRowAlone(list_, row, filling_); }
 
 void ProgressPage::MatchFormatTemplate(const WideString* text) {
   if (text == nullptr) return;
@@ -405,21 +396,11 @@ void ProgressPage::ChooseRotateType(bool skew) {
 }
 
 void ProgressPage::AlignAcross(HAlign h) {
-  Alignment().ShowAcross(h);
-  selection_->SetHAlign(h);
-  PlaceByAlignment();
+  if (AlignItemAcross(*selection_, Alignment(), h)) ShowPlace();
 }
 
 void ProgressPage::AlignDown(VAlign v) {
-  Alignment().ShowDown(v);
-  selection_->SetVAlign(v);
-  PlaceByAlignment();
-}
-
-void ProgressPage::PlaceByAlignment() {
-  const int32_t before = PeekModificationCount();
-  selection_->AlignToDocument(project_.GetStage());
-  if (PeekModificationCount() != before) ShowPlace();
+  if (AlignItemDown(*selection_, Alignment(), v)) ShowPlace();
 }
 
 bool ProgressPage::OnControlChange(ControlRef hit, ControlRef previous) {

@@ -80,8 +80,6 @@ class ProgressPage : public TabPage {
   void ChooseRotateType(bool skew);
   void AlignAcross(HAlign h);
   void AlignDown(VAlign v);
-  // The selected item placed again by its alignment; the fields show a place that changed.
-  void PlaceByAlignment();
   void ShowRotation();
 
   std::vector<ProgressFormatTemplate> templates_;

@@ -7,6 +7,7 @@
 #include "app/UndoHistory.h"
 #include "host/ui/Control.h"
 #include "platform/TextConversions.h"
+#include "preloader/PreloaderData.h"
 #include "ui/EditTextField.h"
 #include "ui/ListView.h"
 
@@ -50,6 +51,19 @@ WideString StartCellText(int32_t startType, int32_t milliseconds, int32_t percen
   wchar_t code[64];
   FormatTimeCode(milliseconds, code, sizeof code / sizeof code[0]);
   return code;
+}
+
+StageSize TabPage::Stage() const { return project_.GetStage(); }
+
+void SelectListRowAlone(ListView& list, int row, bool& filling) {
+  const bool was = filling;
+  filling = true;
+  for (int n = 0, selected = list.GetSelectedRow(); selected >= 0 && n < list.GetRowCount();
+       ++n, selected = list.GetSelectedRow()) {
+    list.SetRowSelected(selected, false);
+  }
+  if (row >= 0 && row < list.GetRowCount()) list.SetRowSelected(row, true);
+  filling = was;
 }
 
 void FillListRows(ListView& list, int count, const std::function<std::vector<WideString>(int row)>& cells) {

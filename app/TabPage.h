@@ -19,6 +19,7 @@ class EditTextField;
 class ListView;
 class MainWindow;
 class PreloaderData;
+struct AlignmentButtons;
 
 class TabPage : public DialogWindow {
  public:
@@ -55,6 +56,22 @@ class TabPage : public DialogWindow {
   }
   // Runs the function as one edit of that name.
   void RunAsEdit(const wchar_t* name, const std::function<void()>& run);
+  // The stage the project aligns its items to.
+  StageSize Stage() const;
+  // A placed item (an import, a message) aligned to the stage again; true when that moved it,
+  // so that the page shows its new place.
+  template <typename Item>
+  bool PlaceItemByAlignment(Item& item) {
+    const int32_t before = PeekModificationCount();
+    item.AlignToDocument(Stage());
+    return PeekModificationCount() != before;
+  }
+  // The item takes the alignment across (or down), the buttons show it and the item is placed
+  // again by it; true when it moved.
+  template <typename Item>
+  bool AlignItemAcross(Item& item, const AlignmentButtons& buttons, HAlign h);
+  template <typename Item>
+  bool AlignItemDown(Item& item, const AlignmentButtons& buttons, VAlign v);
 
   MainWindow& main_;
   PreloaderData& project_;
@@ -62,6 +79,10 @@ class TabPage : public DialogWindow {
  private:
   std::vector<EditTextField*> numberFields_;
 };
+
+// Selects the row alone (none when it is outside the list). `filling` is set meanwhile, so that
+// the page takes the selection change for its own and not for the user's.
+void SelectListRowAlone(ListView& list, int row, bool& filling);
 
 // The first line of a text that holds anything (leading line breaks skipped), at most 255
 // characters: what a page's list shows of a message or a path.
@@ -89,3 +110,17 @@ struct AlignmentButtons {
   // given; a button whose icon is missing keeps its label.
   void SetIcons(int firstIcon, const uint32_t (&keys)[6]) const;
 };
+
+template <typename Item>
+bool TabPage::AlignItemAcross(Item& item, const AlignmentButtons& buttons, HAlign h) {
+  buttons.ShowAcross(h);
+  item.SetHAlign(h);
+  return PlaceItemByAlignment(item);
+}
+
+template <typename Item>
+bool TabPage::AlignItemDown(Item& item, const AlignmentButtons& buttons, VAlign v) {
+  buttons.ShowDown(v);
+  item.SetVAlign(v);
+  return PlaceItemByAlignment(item);
+}

@@ -1,9 +1,10 @@
 // Shared by the image benchmarks: a stand-in for a photograph (shaded sky, a lit ball, textured
-// ground and sensor noise from the given seed, as RGB rows) and the timing that reports each
-// step against libjpeg's decode of the same photograph.
+// ground and sensor noise from the given seed, as RGB rows), libjpeg's decode of it and the
+// timing that reports each step against that decode.
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include <jpeglib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -37,6 +38,25 @@ inline std::vector<uint8_t> PhotoPixels(int width, int height, uint32_t seed) {
     }
   }
   return px;
+}
+
+// libjpeg alone: header, decompression to R G B rows, finish.
+inline void DecodeWithLibjpeg(const std::vector<uint8_t>& file, std::vector<uint8_t>& out) {
+  jpeg_decompress_struct cinfo{};
+  jpeg_error_mgr err{};
+  cinfo.err = jpeg_std_error(&err);
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, file.data(), file.size());
+  jpeg_read_header(&cinfo, TRUE);
+  cinfo.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&cinfo);
+  out.resize(size_t{cinfo.output_width} * cinfo.output_height * 3);
+  while (cinfo.output_scanline < cinfo.output_height) {
+    JSAMPROW row = out.data() + size_t{cinfo.output_scanline} * cinfo.output_width * 3;
+    jpeg_read_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
 }
 
 // Times the body once per iteration. The baseline (libjpeg's decode alone) runs first; every

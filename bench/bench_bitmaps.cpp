@@ -6,8 +6,6 @@
 // Run from <build>/bench: ./bench_bitmaps (build with CMAKE_BUILD_TYPE=Release for figures).
 #include <benchmark/benchmark.h>
 
-#include <jpeglib.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -38,25 +36,6 @@ const Bytes& PhotoJpeg() {
   return jpeg;
 }
 
-// libjpeg alone: header, decompression to R G B rows, finish.
-void DecodeWithLibjpeg(const Bytes& file, Bytes& out) {
-  jpeg_decompress_struct cinfo{};
-  jpeg_error_mgr err{};
-  cinfo.err = jpeg_std_error(&err);
-  jpeg_create_decompress(&cinfo);
-  jpeg_mem_src(&cinfo, file.data(), file.size());
-  jpeg_read_header(&cinfo, TRUE);
-  cinfo.out_color_space = JCS_RGB;
-  jpeg_start_decompress(&cinfo);
-  out.resize(size_t{cinfo.output_width} * cinfo.output_height * 3);
-  while (cinfo.output_scanline < cinfo.output_height) {
-    JSAMPROW row = out.data() + size_t{cinfo.output_scanline} * cinfo.output_width * 3;
-    jpeg_read_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_decompress(&cinfo);
-  jpeg_destroy_decompress(&cinfo);
-}
-
 template <typename F>
 void Timed(benchmark::State& state, F&& body, bool baseline) {
   benchphoto::TimedAgainstDecode(state, std::forward<F>(body), baseline, kWidth, kHeight);
@@ -66,7 +45,7 @@ void BM_LibjpegDecodeOnly(benchmark::State& state) {
   const Bytes& file = PhotoJpeg();
   Bytes out;
   Timed(
-      state, [&] { DecodeWithLibjpeg(file, out); }, true);
+      state, [&] { benchphoto::DecodeWithLibjpeg(file, out); }, true);
 }
 BENCHMARK(BM_LibjpegDecodeOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -5,7 +5,6 @@
 //
 // Run from <build>/bench: ./bench_media_reader (build with CMAKE_BUILD_TYPE=Release for figures).
 #include <benchmark/benchmark.h>
-#include <jpeglib.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -77,21 +76,7 @@ void BM_LibjpegDecodeOnly(benchmark::State& state) {
       state,
       [&] {
         const Bytes file = ReadAll(path);
-        jpeg_decompress_struct cinfo{};
-        jpeg_error_mgr err{};
-        cinfo.err = jpeg_std_error(&err);
-        jpeg_create_decompress(&cinfo);
-        jpeg_mem_src(&cinfo, file.data(), file.size());
-        jpeg_read_header(&cinfo, TRUE);
-        cinfo.out_color_space = JCS_RGB;
-        jpeg_start_decompress(&cinfo);
-        out.resize(size_t{cinfo.output_width} * cinfo.output_height * 3);
-        while (cinfo.output_scanline < cinfo.output_height) {
-          JSAMPROW row = out.data() + size_t{cinfo.output_scanline} * cinfo.output_width * 3;
-          jpeg_read_scanlines(&cinfo, &row, 1);
-        }
-        jpeg_finish_decompress(&cinfo);
-        jpeg_destroy_decompress(&cinfo);
+        benchphoto::DecodeWithLibjpeg(file, out);
         benchmark::DoNotOptimize(out.data());
       },
       true);

@@ -40,6 +40,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/RunProgram.h"
 #include "bench/TempPath.h"
 #include "preloader/PreloaderBuilder.h"
 #include "preloader/PreloaderData.h"
@@ -413,22 +414,6 @@ void BM_MergeBuild(benchmark::State& state) {
   state.counters["peak_ratio"] = merge.peakMB / alone.peakMB;
 }
 BENCHMARK(BM_MergeBuild)->Apply(TargetArgs)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(6);
-
-// Runs a program with arguments and waits for it; true when it exits with 0.
-bool RunProgram(const std::vector<std::string>& argv) {
-  const pid_t pid = ::fork();
-  if (pid < 0) return false;
-  if (pid == 0) {
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    ::execvp(args[0], args.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  if (::waitpid(pid, &status, 0) != pid) return false;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 double Seconds(const std::function<bool()>& work, bool& ok) {
   const auto start = std::chrono::steady_clock::now();

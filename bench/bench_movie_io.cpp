@@ -36,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/RunProgram.h"
 #include "platform/TempFolder.h"
 #include "swf/SwfBitWriter.h"
 #include "swf/SwfCompression.h"
@@ -162,6 +163,19 @@ void SetCorpusCounters(benchmark::State& state, const Corpus& corpus, size_t tag
   }
 }
 
+// Loads every movie of the corpus and hands each to `use`; the number of tags loaded.
+template <typename Use>
+size_t LoadEach(benchmark::State& state, const Corpus& corpus, Use&& use) {
+  size_t tags = 0;
+  for (const Bytes& item : corpus.items) {
+    Loaded loaded = Load(corpus, item);
+    if (!loaded.ok) state.SkipWithError("a movie that loaded before does not load");
+    tags += loaded.tags.size();
+    use(loaded);
+  }
+  return tags;
+}
+
 void BM_CorpusLoad(benchmark::State& state, const std::string& folder) {
   const Corpus& corpus = CorpusFor(folder);
   if (!corpus.error.empty()) {
@@ -169,14 +183,7 @@ void BM_CorpusLoad(benchmark::State& state, const std::string& folder) {
     return;
   }
   size_t tags = 0;
-  for (auto _ : state) {
-    tags = 0;
-    for (const Bytes& item : corpus.items) {
-      Loaded loaded = Load(corpus, item);
-      if (!loaded.ok) state.SkipWithError("a movie that loaded before does not load");
-      tags += loaded.tags.size();
-    }
-  }
+  for (auto _ : state) tags = LoadEach(state, corpus, [](Loaded&) {});
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(corpus.bytes));
   SetCorpusCounters(state, corpus, tags);
 }
@@ -212,13 +219,7 @@ void BM_CorpusLoadWrite(benchmark::State& state, const std::string& folder) {
   SwfBitWriter writer(4);
   size_t tags = 0;
   for (auto _ : state) {
-    tags = 0;
-    for (const Bytes& item : corpus.items) {
-      Loaded loaded = Load(corpus, item);
-      if (!loaded.ok) state.SkipWithError("a movie that loaded before does not load");
-      tags += loaded.tags.size();
-      benchmark::DoNotOptimize(Write(corpus, loaded, writer));
-    }
+    tags = LoadEach(state, corpus, [&](Loaded& loaded) { benchmark::DoNotOptimize(Write(corpus, loaded, writer)); });
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(corpus.bytes));
   SetCorpusCounters(state, corpus, tags);
@@ -252,20 +253,6 @@ std::vector<std::pair<fs::path, uint64_t>> MovieFiles(const std::string& folder)
   }
   std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
   return files;
-}
-
-bool RunProgram(const std::vector<std::string>& argv) {
-  const pid_t pid = ::fork();
-  if (pid < 0) return false;
-  if (pid == 0) {
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    ::execvp(args[0], args.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 bool LoadFileAndWrite(const fs::path& path, const WideString& output) {

@@ -102,6 +102,23 @@ std::string ResolveTarget(const std::string& path) {
   return current;
 }
 
+// Hands the bytes to `put` (one write of the rest, given how many went before) until every one
+// is taken, trying again after an interruption: 0, or the error that stopped it.
+template <typename Put>
+int PutAll(const char* data, size_t size, Put&& put) {
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = put(data + done, size - done, done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return EIO;
+    done += static_cast<size_t>(n);
+  }
+  return 0;
+}
+
 }  // namespace
 
 AtomicFileWriter::~AtomicFileWriter() { Abort(); }
@@ -160,17 +177,8 @@ bool AtomicFileWriter::Open(const WideString& path) {
 }
 
 bool AtomicFileWriter::WriteAll(const char* data, size_t size) {
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::write(fd_, data + done, size - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return Fail(errno);
-    }
-    if (n == 0) return Fail(EIO);
-    done += static_cast<size_t>(n);
-  }
-  return true;
+  const int err = PutAll(data, size, [&](const char* rest, size_t left, size_t) { return ::write(fd_, rest, left); });
+  return err == 0 || Fail(err);
 }
 
 bool AtomicFileWriter::FlushBuffer() {
@@ -208,18 +216,10 @@ bool AtomicFileWriter::WriteAt(uint64_t offset, const void* data, size_t size) {
   if (data == nullptr || offset > static_cast<uint64_t>(end) || size > static_cast<uint64_t>(end) - offset) {
     return Fail(EINVAL);
   }
-  const char* bytes = static_cast<const char*>(data);
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::pwrite(fd_, bytes + done, size - done, static_cast<off_t>(offset + done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return Fail(errno);
-    }
-    if (n == 0) return Fail(EIO);
-    done += static_cast<size_t>(n);
-  }
-  return true;
+  const int err = PutAll(static_cast<const char*>(data), size, [&](const char* rest, size_t left, size_t done) {
+    return ::pwrite(fd_, rest, left, static_cast<off_t>(offset + done));
+  });
+  return err == 0 || Fail(err);
 }
 
 bool AtomicFileWriter::Commit() {

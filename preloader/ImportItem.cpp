@@ -145,22 +145,6 @@ bool ImportItem::SetImageQuality(int32_t quality) {
   return ChangeValueInRange(imageQuality_, quality, GetImageQualityMin(), GetImageQualityMax());
 }
 
-bool ImportItem::SetStartTime(int32_t ms) {
-  return ChangeValueInRange(startTime_, ms, GetStartTimeMin(), GetStartTimeMax());
-}
-
-bool ImportItem::SetEndTime(int32_t ms) { return ChangeValueInRange(endTime_, ms, GetEndTimeMin(), GetEndTimeMax()); }
-
-bool ImportItem::SetStartPercent(int32_t percent) {
-  return ChangeValueInRange(startPercent_, percent, GetStartPercentMin(), GetStartPercentMax());
-}
-
-bool ImportItem::SetEndPercent(int32_t percent) {
-  return ChangeValueInRange(endPercent_, percent, GetEndPercentMin(), GetEndPercentMax());
-}
-
-void ImportItem::SetStartType(StartType type) { ChangeValue(startType_, static_cast<int32_t>(type)); }
-void ImportItem::SetEndType(EndType type) { ChangeValue(endType_, static_cast<int32_t>(type)); }
 void ImportItem::SetHAlign(HAlign align) { ChangeValue(hAlign_, static_cast<int32_t>(align)); }
 void ImportItem::SetVAlign(VAlign align) { ChangeValue(vAlign_, static_cast<int32_t>(align)); }
 void ImportItem::SetAlignToDoc(bool on) { ChangeValue(alignToDoc_, on); }
@@ -199,12 +183,7 @@ bool ImportItem::WriteXml(XmlWriter& w) const {
   Word(w, L"halign", hAlign_, kHAlignWords);
   Word(w, L"valign", vAlign_, kVAlignWords);
   Bool(w, L"align_to_doc", alignToDoc_);
-  Word(w, L"start_type", startType_, kStartTypeWords);
-  Int(w, L"start_time", startTime_);
-  Int(w, L"start_percent", startPercent_);
-  Word(w, L"end_type", endType_, kEndTypeWords);
-  Int(w, L"end_time", endTime_);
-  Int(w, L"end_percent", endPercent_);
+  WriteTimingAttributes(w);
   Int(w, L"image_quality", imageQuality_);
   Bool(w, L"embed_image", embedImage_);
   Bool(w, L"adjust_bitmap_shift", adjustBitmapShift_);

@@ -7,13 +7,14 @@
 
 #include "platform/WideString.h"
 #include "preloader/ProjectTypes.h"
+#include "preloader/ShowTiming.h"
 
 class SwfMatrix;
 
 enum ImportSourceKind : int32_t { kImportSourceSwf = 0, kImportSourceImage = 1 };
 enum ImportImageType : int32_t { kImportJpeg = 0, kImportLossless24 = 1, kImportLossless15 = 2, kImportLossless8 = 3 };
 
-class ImportItem {
+class ImportItem : public ShowTiming {
  public:
   ImportItem() { Reset(); }
 
@@ -30,12 +31,6 @@ class ImportItem {
   bool SetX(int32_t x);  // -5000..5000
   bool SetY(int32_t y);
   bool SetImageQuality(int32_t quality);  // 0..100
-  bool SetStartTime(int32_t ms);          // 0..360000
-  bool SetEndTime(int32_t ms);
-  bool SetStartPercent(int32_t percent);  // 0..100
-  bool SetEndPercent(int32_t percent);
-  void SetStartType(StartType type);
-  void SetEndType(EndType type);
   void SetHAlign(HAlign align);
   void SetVAlign(VAlign align);
   void SetAlignToDoc(bool on);
@@ -55,14 +50,6 @@ class ImportItem {
   static constexpr double GetWidthScaleMax() { return 500.0; }
   static constexpr double GetHeightScaleMin() { return 0.001; }
   static constexpr double GetHeightScaleMax() { return 500.0; }
-  static constexpr int32_t GetStartTimeMin() { return 0; }
-  static constexpr int32_t GetStartTimeMax() { return 360000; }
-  static constexpr int32_t GetEndTimeMin() { return 0; }
-  static constexpr int32_t GetEndTimeMax() { return 360000; }
-  static constexpr int32_t GetStartPercentMin() { return 0; }
-  static constexpr int32_t GetStartPercentMax() { return 100; }
-  static constexpr int32_t GetEndPercentMin() { return 0; }
-  static constexpr int32_t GetEndPercentMax() { return 100; }
   static constexpr int32_t GetImageQualityMin() { return 0; }
   static constexpr int32_t GetImageQualityMax() { return 100; }
 
@@ -77,12 +64,6 @@ class ImportItem {
   int32_t GetY() const { return y_; }
   int32_t GetSourceKind() const { return sourceKind_; }
   int32_t GetExportImageType() const { return exportImageType_; }
-  int32_t GetStartType() const { return startType_; }
-  int32_t GetEndType() const { return endType_; }
-  int32_t GetStartTime() const { return startTime_; }
-  int32_t GetEndTime() const { return endTime_; }
-  int32_t GetStartPercent() const { return startPercent_; }
-  int32_t GetEndPercent() const { return endPercent_; }
   int32_t GetImageQuality() const { return imageQuality_; }
   bool GetAdjustBitmapShift() const { return adjustBitmapShift_; }
   int32_t GetHAlign() const { return hAlign_; }
@@ -121,12 +102,6 @@ class ImportItem {
   int32_t y_ = 0;
   int32_t sourceKind_ = kImportSourceSwf;
   int32_t exportImageType_ = kImportJpeg;
-  int32_t startType_ = kStartTime;
-  int32_t endType_ = kEndDone;
-  int32_t startTime_ = 0;
-  int32_t endTime_ = 1000;
-  int32_t startPercent_ = 0;
-  int32_t endPercent_ = 100;
   int32_t imageQuality_ = 80;
   bool adjustBitmapShift_ = false;
   int32_t hAlign_ = kHAlignLeft;

@@ -204,22 +204,6 @@ bool ProgressMessage::ReadXml(const XmlElement& element) {
 // --- LoadMessage ---
 
 void LoadMessage::SetHAlign(HAlign align) { ChangeValue(hAlign_, static_cast<int32_t>(align)); }
-void LoadMessage::SetStartType(StartType type) { ChangeValue(startType_, static_cast<int32_t>(type)); }
-void LoadMessage::SetEndType(EndType type) { ChangeValue(endType_, static_cast<int32_t>(type)); }
-
-bool LoadMessage::SetStartTime(int32_t ms) {
-  return ChangeValueInRange(startTime_, ms, GetStartTimeMin(), GetStartTimeMax());
-}
-
-bool LoadMessage::SetEndTime(int32_t ms) { return ChangeValueInRange(endTime_, ms, GetEndTimeMin(), GetEndTimeMax()); }
-
-bool LoadMessage::SetStartPercent(int32_t percent) {
-  return ChangeValueInRange(startPercent_, percent, GetStartPercentMin(), GetStartPercentMax());
-}
-
-bool LoadMessage::SetEndPercent(int32_t percent) {
-  return ChangeValueInRange(endPercent_, percent, GetEndPercentMin(), GetEndPercentMax());
-}
 
 void LoadMessage::SetTextEffect(TextEffect* effect) { ChangeValue(textEffect_, effect); }
 
@@ -234,12 +218,7 @@ bool LoadMessage::WriteXml(XmlWriter& w) const {
   Word(w, L"halign", hAlign_, kHAlignWords);
   Word(w, L"valign", GetVAlign(), kVAlignWords);
   Bool(w, L"align_to_doc", GetAlignToDoc());
-  Word(w, L"start_type", startType_, kStartTypeWords);
-  Int(w, L"start_time", startTime_);
-  Int(w, L"start_percent", startPercent_);
-  Word(w, L"end_type", endType_, kEndTypeWords);
-  Int(w, L"end_time", endTime_);
-  Int(w, L"end_percent", endPercent_);
+  WriteTimingAttributes(w);
   WriteRotation(w);
   w.WriteRaw(L" >\n");
   if (textEffect_ != nullptr) textEffect_->WriteXml(w, *this);

@@ -8,6 +8,7 @@
 
 #include "media/TextBlock.h"
 #include "preloader/ProjectTypes.h"
+#include "preloader/ShowTiming.h"
 
 class ActionConstantPool;
 class DefineEditTextTag;
@@ -114,17 +115,11 @@ class ProgressMessage : public TextMessage {
   uint16_t textCharacterId_ = 0;
 };
 
-class LoadMessage : public TextMessage {
+class LoadMessage : public TextMessage, public ShowTiming {
  public:
   LoadMessage() : TextMessage(kVAlignCenter) {}
 
   void SetHAlign(HAlign align);
-  void SetStartType(StartType type);
-  void SetEndType(EndType type);
-  bool SetStartTime(int32_t ms);  // 0..360000
-  bool SetEndTime(int32_t ms);
-  bool SetStartPercent(int32_t percent);  // 0..100
-  bool SetEndPercent(int32_t percent);
   void SetTextEffect(TextEffect* effect);
   // How long the effect takes to show a letter ("Fade In"), in milliseconds: 0..60000; a
   // value outside is refused (false) and the speed stays.
@@ -132,22 +127,8 @@ class LoadMessage : public TextMessage {
 
   static constexpr int32_t GetEffectSpeedMin() { return 0; }
   static constexpr int32_t GetEffectSpeedMax() { return 60000; }
-  static constexpr int32_t GetStartTimeMin() { return 0; }
-  static constexpr int32_t GetStartTimeMax() { return 360000; }
-  static constexpr int32_t GetEndTimeMin() { return 0; }
-  static constexpr int32_t GetEndTimeMax() { return 360000; }
-  static constexpr int32_t GetStartPercentMin() { return 0; }
-  static constexpr int32_t GetStartPercentMax() { return 100; }
-  static constexpr int32_t GetEndPercentMin() { return 0; }
-  static constexpr int32_t GetEndPercentMax() { return 100; }
 
   int32_t GetHAlign() const { return hAlign_; }
-  int32_t GetStartType() const { return startType_; }
-  int32_t GetEndType() const { return endType_; }
-  int32_t GetStartTime() const { return startTime_; }
-  int32_t GetEndTime() const { return endTime_; }
-  int32_t GetStartPercent() const { return startPercent_; }
-  int32_t GetEndPercent() const { return endPercent_; }
   TextEffect* GetTextEffect() const { return textEffect_; }
   int32_t GetEffectSpeed() const { return effectSpeed_; }
   uint16_t GetSpriteId() const { return spriteId_; }
@@ -175,12 +156,6 @@ class LoadMessage : public TextMessage {
 
  private:
   TextEffect* textEffect_ = nullptr;  // an entry of the project's library, not owned
-  int32_t startType_ = kStartTime;
-  int32_t endType_ = kEndDone;
-  int32_t startTime_ = 0;
-  int32_t endTime_ = 1000;
-  int32_t startPercent_ = 0;
-  int32_t endPercent_ = 100;
   int32_t hAlign_ = kHAlignCenter;
   int32_t effectSpeed_ = 1000;
   uint16_t spriteId_ = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "swf/GradientRecords.h"
 #include "swf/SwfRelocation.h"
 #include "swf/SwfTagList.h"
 
@@ -81,24 +82,13 @@ MorphGradient::MorphGradient(const MorphGradient& other)
 
 size_t MorphGradient::Read(SwfReader& reader) {
   const size_t before = reader.GetPosition();
-  records.clear();
-  const uint8_t head = reader.ReadU8();
-  spreadMode = static_cast<uint8_t>(head >> 6);
-  interpolationMode = static_cast<uint8_t>((head >> 4) & 0x03);
-  const int count = head & 0x0F;
-  for (int i = 0; i < count && !reader.HasOverrun(); ++i) {
-    auto record = std::make_unique<MorphGradRecord>();
-    record->Read(reader);
-    records.push_back(std::move(record));
-  }
+  ReadGradientRecords(reader, spreadMode, interpolationMode, records, [](MorphGradRecord&) {});
   return reader.GetPosition() - before;
 }
 
 size_t MorphGradient::Write(SwfBitWriter& writer) {
   const size_t before = writer.GetByteCount();
-  const size_t count = std::min(records.size(), SwfGradient::kMaxRecords);
-  writer.WriteU8(static_cast<uint8_t>((spreadMode & 0x03) << 6 | (interpolationMode & 0x03) << 4 | count));
-  for (size_t i = 0; i < count; ++i) records[i]->Write(writer);
+  WriteGradientRecords(writer, spreadMode, interpolationMode, records, SwfGradient::kMaxRecords);
   return writer.GetByteCount() - before;
 }
 

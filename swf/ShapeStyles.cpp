@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "swf/GradientRecords.h"
+
 namespace {
 
 constexpr size_t kMaxStyleCount = 0xFFFF;
@@ -76,28 +78,14 @@ SwfGradient::SwfGradient(const SwfGradient& other)
 
 size_t SwfGradient::Read(SwfReader& reader) {
   const size_t before = reader.GetPosition();
-  records.clear();
-  const uint8_t head = reader.ReadU8();
-  spreadMode = static_cast<uint8_t>(head >> 6);
-  interpolationMode = static_cast<uint8_t>((head >> 4) & 0x03);
-  const int count = head & 0x0F;
-  for (int i = 0; i < count && !reader.HasOverrun(); ++i) {
-    auto record = std::make_unique<SwfGradRecord>();
-    record->hasAlpha = hasAlpha;
-    record->Read(reader);
-    records.push_back(std::move(record));
-  }
+  ReadGradientRecords(reader, spreadMode, interpolationMode, records,
+                      [this](SwfGradRecord& record) { record.hasAlpha = hasAlpha; });
   return reader.GetPosition() - before;
 }
 
 size_t SwfGradient::Write(SwfBitWriter& writer) {
   const size_t before = writer.GetByteCount();
-  const size_t count = std::min(records.size(), kMaxRecords);
-  writer.WriteU8(static_cast<uint8_t>((spreadMode & 0x03) << 6 | (interpolationMode & 0x03) << 4 | count));
-  for (size_t i = 0; i < count; ++i) {
-    SwfGradRecord& record = *records[i];
-    record.Write(writer);
-  }
+  WriteGradientRecords(writer, spreadMode, interpolationMode, records, kMaxRecords);
   return WrittenSince(writer, before);
 }
 

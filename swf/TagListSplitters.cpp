@@ -11,25 +11,6 @@ void AddOnce(std::vector<uint16_t>& ids, uint16_t id) {
   if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
 }
 
-bool IsTimelineCode(int code) {
-  switch (code) {
-    case kSwfTagShowFrame:
-    case kSwfTagFreeCharacter:
-    case kSwfTagPlaceObject:
-    case kSwfTagRemoveObject:
-    case kSwfTagDoAction:
-    case kSwfTagStartSound:
-    case kSwfTagSoundStreamHead:
-    case kSwfTagSoundStreamBlock:
-    case kSwfTagPlaceObject2:
-    case kSwfTagPlaceObject3:
-    case kSwfTagRemoveObject2:
-    case kSwfTagSoundStreamHead2:
-    case kSwfTagVideoFrame: return true;
-    default: return false;
-  }
-}
-
 }  // namespace
 
 void FrameTagSplitter::Split(const SwfTagList& tags) {
@@ -53,7 +34,9 @@ void MovieToSpriteSplitter::Split(SwfTagList tags) {
       movieTags_.push_back(std::move(tag));
       continue;
     }
-    if (IsTimelineCode(code)) {
+    // The sprite takes the timeline: every tag it may hold but frame labels, which stay with the
+    // definitions as video streams do; what it refuses is given back.
+    if (code != kSwfTagFrameLabel && code != kSwfTagDefineVideoStream) {
       tag = sprite_->AddTag(std::move(tag));
       if (!tag) continue;
     }

@@ -5,9 +5,6 @@
 // beyond the fuzzer's limits is a failure, and so is a render that returns another byte count
 // than it announced or writes past it (the scaler's own code is not instrumented, so a guard
 // after each buffer is checked too).
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +13,7 @@
 #include <vector>
 
 #include "media/QuickTimeMovie.h"
+#include "tests/fuzz/MemoryFile.h"
 
 namespace {
 
@@ -72,19 +70,10 @@ void Exercise(QuickTimeMovie& movie) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // A memory-backed regular file: the reader opens only regular files, by path.
-  const int fd = memfd_create("media", MFD_CLOEXEC);
-  if (fd < 0) return 0;
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t n = write(fd, data + done, size - done);
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  if (done == size) {
+  const MemoryFile file("media", data, size);
+  if (file.Whole()) {
     QuickTimeMovie movie(uint64_t{1} << 20);
-    if (movie.Open(Utf8ToWide("/proc/self/fd/" + std::to_string(fd)))) Exercise(movie);
+    if (movie.Open(Utf8ToWide(file.Path()))) Exercise(movie);
   }
-  close(fd);
   return 0;
 }

@@ -4,15 +4,13 @@
 // sanitizer report, hang or allocation beyond the fuzzer's limits is a failure, and so is a
 // result that breaks its own shape (samples not whole frames, more frames than the limit,
 // samples kept after a failure, a description beyond the limits).
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
 #include "host/MediaFile.h"
+#include "tests/fuzz/MemoryFile.h"
 
 namespace {
 
@@ -23,17 +21,9 @@ void Check(bool ok) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // A memory-backed regular file: the reader opens only regular files, by path.
-  const int fd = memfd_create("sound", MFD_CLOEXEC);
-  if (fd < 0) return 0;
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t n = write(fd, data + done, size - done);
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  if (done == size) {
-    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  const MemoryFile file("sound", data, size);
+  if (file.Whole()) {
+    const std::string path = file.Path();
     host::av::SoundLimits limits;
     limits.maxFrames = uint64_t{1} << 18;
     host::av::SoundDescription description;
@@ -63,6 +53,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
     }
   }
-  close(fd);
   return 0;
 }

@@ -1,4 +1,5 @@
-// A scratch folder removed after the test, and small file helpers for the installer tests.
+// A scratch folder removed after the test, small file helpers and the build options that
+// replace an old output, for the installer tests.
 #pragma once
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "publish/ScreenSaverSettings.h"
 #include "tests/support/Scratch.h"
 
 namespace installertest {
@@ -19,6 +21,12 @@ class Scratch : public testutil::ScratchFolder {
 
 inline void WriteBytes(const std::string& path, const std::string& bytes) {
   if (!testutil::WriteFile(path, bytes)) throw std::runtime_error("cannot write " + path);
+}
+
+inline SaverBuildOptions Overwriting() {
+  SaverBuildOptions options;
+  options.overwrite = true;
+  return options;
 }
 
 inline std::string ReadBytes(const std::string& path) { return testutil::ReadFile(path); }

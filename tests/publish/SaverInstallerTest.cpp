@@ -15,15 +15,10 @@
 namespace {
 
 using installertest::ListTree;
+using installertest::Overwriting;
 using installertest::ReadBytes;
 using installertest::Scratch;
 using installertest::WriteBytes;
-
-SaverBuildOptions Overwriting() {
-  SaverBuildOptions options;
-  options.overwrite = true;
-  return options;
-}
 
 class SaverInstallerBuild : public ::testing::Test {
  protected:

@@ -13,15 +13,10 @@
 namespace {
 
 using installertest::ListTree;
+using installertest::Overwriting;
 using installertest::ReadBytes;
 using installertest::Scratch;
 using installertest::WriteBytes;
-
-SaverBuildOptions Overwriting() {
-  SaverBuildOptions options;
-  options.overwrite = true;
-  return options;
-}
 
 const std::string kPlaceholder = "XXXXXXXXXXXXXXXXZZZZZZZZ";
 

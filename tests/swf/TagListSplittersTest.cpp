@@ -12,6 +12,7 @@
 #include "swf/PlaceObject2Tag.h"
 #include "swf/TagListSplitters.h"
 #include "swf/TextTags.h"
+#include "swf/VideoTags.h"
 #include "tests/swf/TagListFixtures.h"
 
 namespace {
@@ -56,8 +57,12 @@ TEST(MovieToSpriteSplitter, TimelineIntoTheSpriteDefinitionsBeside) {
   tags.push_back(Shape(7));
   tags.push_back(std::make_unique<DefineFontInfoTag>(12, L"F", L"a", 0));
   tags.push_back(Text2(4));
+  auto video = std::make_unique<DefineVideoStreamTag>();
+  video->SetCharacterId(5);
+  tags.push_back(std::move(video));
   tags.push_back(Place(7, 1));
   tags.push_back(std::make_unique<DoActionTag>());
+  tags.push_back(std::make_unique<VideoFrameTag>());
   tags.push_back(std::make_unique<FrameLabelTag>(L"start"));
   tags.push_back(std::make_unique<ShowFrameTag>());
   tags.push_back(std::make_unique<EndTag>());
@@ -69,8 +74,8 @@ TEST(MovieToSpriteSplitter, TimelineIntoTheSpriteDefinitionsBeside) {
     return out;
   };
   EXPECT_EQ(codes(splitter.MovieTags()), (std::vector<int>{9, 24, 0}));
-  EXPECT_EQ(codes(splitter.Definitions()), (std::vector<int>{2, 13, 33, 43}));
-  EXPECT_EQ(codes(splitter.Sprite().Children()), (std::vector<int>{26, 12, 1}));
+  EXPECT_EQ(codes(splitter.Definitions()), (std::vector<int>{2, 13, 33, 60, 43}));
+  EXPECT_EQ(codes(splitter.Sprite().Children()), (std::vector<int>{26, 12, 61, 1}));
   EXPECT_EQ(splitter.Sprite().GetFrameCount(), 1);
   EXPECT_EQ(splitter.GetSmallestId(), 4);
   EXPECT_EQ(splitter.GetLargestId(), 12);
