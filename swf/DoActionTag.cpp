@@ -1,6 +1,7 @@
 #include "swf/DoActionTag.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -219,6 +220,21 @@ void DoActionTag::Decode() const {
   ReadDecoding(reader, asRead->padDetection ? asRead->bytes.size() : 0);
 }
 
+namespace {
+
+// What the scan looks at in a long action, by its code; the others are only passed over.
+constexpr uint8_t kScanAlways = 1;  // frame numbers, and the padded GotoFrame2
+constexpr uint8_t kScanNames = 2;   // texts that may name an absolute path
+
+constexpr std::array<uint8_t, 256> kScanKind = [] {
+  std::array<uint8_t, 256> kind{};
+  kind[0x81] = kind[0x8A] = kind[0x9F] = kScanAlways;
+  kind[0x96] = kind[0x88] = kind[0x8B] = kScanNames;
+  return kind;
+}();
+
+}  // namespace
+
 bool DoActionTag::ScanAsRead(SwfReader& reader) {
   reader.ByteAlign();
   const size_t start = reader.GetPosition();
@@ -237,14 +253,13 @@ bool DoActionTag::ScanAsRead(SwfReader& reader) {
     reader.Seek(start);
     return false;
   };
-  while (at < end) {
+  // Names are looked for only until one is found; the other kinds are always looked at.
+  uint8_t looked = paths ? kScanAlways : kScanAlways | kScanNames;
+  // The last byte is looked at after the loop: an End there closes the list. Before it, a
+  // one-byte action needs no more than its code.
+  while (at + 1 < end) {
     const uint8_t code = data[at];
-    if (code == 0 && at + 1 == end) {
-      asRead->closed = true;
-      at = end;
-      break;
-    }
-    if (code < 0x80) {
+    if (code < 0x80) [[likely]] {
       ++at;
       ++count;
       continue;
@@ -253,39 +268,49 @@ bool DoActionTag::ScanAsRead(SwfReader& reader) {
     const size_t length = static_cast<size_t>(data[at + 1] | data[at + 2] << 8);
     const size_t payload = at + 3;
     if (length > end - payload) return giveUp();
-    switch (code) {
-      case 0x81:  // GotoFrame: a frame number that moves, when the payload is just that
-      case 0x8A:  // WaitForFrame: the frame number and a skip count
-        if (length == (code == 0x81 ? 2u : 3u)) asRead->frameAt.push_back(static_cast<uint32_t>(payload - start));
-        break;
-      case 0x9F: {
-        // Read as the decoding reads it: a pad byte.
-        reader.Seek(at + 1);
-        ReadActionBody(reader, code, padDetection ? end : 0);
-        if (reader.HasOverrun()) return giveUp();
-        at = reader.GetPosition();
-        ++count;
-        continue;
-      }
-      case 0x96:
-        if (!paths) paths = PushValuesNameAbsolutePath(data + payload, data + payload + length, asRead->version);
-        break;
-      case 0x88:
-        if (!paths && length >= 2) {
-          const uint8_t* texts = data + payload + 2;
-          paths = TextsNameAbsolutePath(texts, data + payload + length, asRead->version, SIZE_MAX);
+    if ((kScanKind[code] & looked) != 0) {
+      switch (code) {
+        case 0x81:  // GotoFrame: a frame number that moves, when the payload is just that
+        case 0x8A:  // WaitForFrame: the frame number and a skip count
+          if (length == (code == 0x81 ? 2u : 3u)) asRead->frameAt.push_back(static_cast<uint32_t>(payload - start));
+          break;
+        case 0x9F: {
+          // Read as the decoding reads it: a pad byte.
+          reader.Seek(at + 1);
+          ReadActionBody(reader, code, padDetection ? end : 0);
+          if (reader.HasOverrun()) return giveUp();
+          at = reader.GetPosition();
+          ++count;
+          continue;
         }
-        break;
-      case 0x8B:
-        if (!paths) {
+        case 0x96: paths = PushValuesNameAbsolutePath(data + payload, data + payload + length, asRead->version); break;
+        case 0x88:
+          if (length >= 2) {
+            const uint8_t* texts = data + payload + 2;
+            paths = TextsNameAbsolutePath(texts, data + payload + length, asRead->version, SIZE_MAX);
+          }
+          break;
+        case 0x8B: {
           const uint8_t* text = data + payload;
           paths = TextsNameAbsolutePath(text, data + payload + length, asRead->version, 1);
+          break;
         }
-        break;
-      default: break;
+        default: break;
+      }
+      if (paths) looked = kScanAlways;
     }
     at = payload + length;
     ++count;
+  }
+  if (at + 1 == end) {
+    const uint8_t code = data[at];
+    if (code >= 0x80) return giveUp();
+    if (code == 0) {
+      asRead->closed = true;
+    } else {
+      ++count;
+    }
+    at = end;
   }
   asRead->count = count;
   reader.SetAbsolutePaths(paths);

@@ -239,6 +239,8 @@ TEST(DoActionTagTest, ListsReadAreKeptAsReadAndAgreeWithTheirDecoding) {
       {"frames", {0x81, 0x02, 0x00, 0x05, 0x00, 0x8A, 0x03, 0x00, 0x07, 0x00, 0x01, 0x00}, false},
       {"goto frame off its layout", {0x81, 0x03, 0x00, 0x05, 0x00, 0x09, 0x00}, false},
       {"goto frame 2 with its pad byte", {0x9F, 0x01, 0x00, 0x01, 0x00, 0x00}, false},
+      {"long action at the end, no End", {0x07, 0x81, 0x02, 0x00, 0x05, 0x00}, false},
+      {"one-byte action before the End", {0x96, 0x02, 0x00, 0x08, 0x01, 0x06, 0x00}, false},
   };
   for (const AsReadCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -277,6 +279,15 @@ TEST(DoActionTagTest, ListsReadAreDecodedWhereCopyingWouldNotDo) {
   EXPECT_FALSE(list.IsAsRead());
   EXPECT_EQ(list.Tail(), (Bytes{0xAA, 0xBB}));
   EXPECT_FALSE(reader.HasOverrun());
+
+  // A long action cut short by the body end, whether its code is the last byte or its length
+  // runs past the end.
+  for (const Bytes& cut : {Bytes{0x07, 0x96}, Bytes{0x07, 0x96, 0x01}, Bytes{0x07, 0x96, 0x05, 0x00, 0x08}}) {
+    SwfReader cutReader(cut, 6);
+    DoActionTag cutList;
+    cutList.Read(cutReader);
+    EXPECT_FALSE(cutList.IsAsRead()) << cut.size();
+  }
 
   const Bytes latin = {0x96, 0x03, 0x00, 0x00, 0xE9, 0x00, 0x00};
   auto old = ReadList(latin, 5);
