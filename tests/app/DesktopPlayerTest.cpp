@@ -280,8 +280,9 @@ TEST_F(DesktopPlayerTest, TheFullPreviewClosesWithEscapeAndCtrlW) {
     ASSERT_TRUE(session_->Keys({"ctrl+p"}));
     const std::string preview = session_->WaitForWindow("^Plenwick Preview", kLong);
     ASSERT_FALSE(preview.empty()) << "no preview window";
-    // A key that reaches the window before its player listens (seen under the address
-    // checker on a loaded machine) is pressed again, as a person would.
+    // Under the address checker on a loaded machine the first press was lost once in eight
+    // runs, with the preview reported active (why is not known: the window manager's focus,
+    // or the web view taking the key); it is pressed again, as a person would.
     bool closed = false;
     for (int press = 0; press < 3 && !closed; ++press) {
       if (!session_->Focus(preview)) {
