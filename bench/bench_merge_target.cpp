@@ -6,12 +6,13 @@
 // that places the shape and runs a script, the sprite's placement and a DoAction. It comes in two kinds (the benchmark
 // argument "vectors"): 0, most bytes in a DefineBitsLossless of generated pixels per frame that fills the shape; 1, no
 // bitmaps, the bytes in shapes of many edges and in longer scripts, which the object model holds as many small records.
-// Two figures are measured:
+// What is measured:
 //   BM_TargetLoadWrite: the target read into objects (SwfReader, as the merge reads it) and
 //                       written with SwfFileWriter to a movie file;
 //   BM_MergeBuild:      PreloaderBuilder::Build of a project whose target is merged;
 //   BM_TargetRatios:    loading alone and loading with writing against `cp` and a synced copy
-//                       (`dd conv=fsync`) of the same file, and peak memory against its size.
+//                       (`dd conv=fsync`) of the same file, and peak memory against its size;
+//   BM_MergePeakPerMegabyte: what a megabyte of target adds to the merge's peak memory.
 // Both write uncompressed movies. Time is wall time (both end with the written file's fsync
 // and rename). Peak memory (MiB) is the rise of the resident set's high-water mark over one
 // run, taken in a forked child that first hands back the memory the parent freed
@@ -227,10 +228,8 @@ void GenerateTarget(TargetMovie& target, int kind, int megabytes) {
   if (target.size == 0) target.error = "cannot write the target movie";
 }
 
-const TargetMovie& Target(const benchmark::State& state) {
+const TargetMovie& Target(int kind, int megabytes) {
   static std::map<std::pair<int, int>, TargetMovie> targets;
-  const int kind = static_cast<int>(state.range(0));
-  const int megabytes = static_cast<int>(state.range(1));
   const auto key = std::make_pair(kind, megabytes);
   auto it = targets.find(key);
   if (it == targets.end()) {
@@ -240,6 +239,10 @@ const TargetMovie& Target(const benchmark::State& state) {
     GenerateTarget(it->second, kind, megabytes);
   }
   return it->second;
+}
+
+const TargetMovie& Target(const benchmark::State& state) {
+  return Target(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
 }
 
 // Each benchmark runs on both kinds of target at both sizes.
@@ -414,6 +417,50 @@ void BM_MergeBuild(benchmark::State& state) {
   state.counters["peak_ratio"] = merge.peakMB / alone.peakMB;
 }
 BENCHMARK(BM_MergeBuild)->Apply(TargetArgs)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(6);
+
+// What a megabyte of target adds to the merge's peak: the merge's peak at 20 and at 50 MB (the
+// lowest of three runs each), and the difference over the difference of the file sizes
+// (peak_per_file_MB), so that the memory every merge needs whatever its target (code pages, the
+// preloader's own parts) does not count.
+void BM_MergePeakPerMegabyte(benchmark::State& state) {
+  const int kind = static_cast<int>(state.range(0));
+  double peak[2] = {0, 0};
+  uint64_t size[2] = {0, 0};
+  const int sizes[2] = {20, 50};
+  TempPath output(L"plenwick-bench-merged.swf");
+  for (auto _ : state) {
+    for (int i = 0; i < 2; ++i) {
+      const TargetMovie& target = Target(kind, sizes[i]);
+      if (!target.error.empty()) {
+        state.SkipWithError(target.error.c_str());
+        return;
+      }
+      size[i] = target.size;
+      for (int run = 0; run < 3; ++run) {
+        const ChildRun merge = RunInChild([&] {
+          std::string e;
+          return Merge(target, output, e);
+        });
+        if (!merge.ok) {
+          state.SkipWithError("the merge in a child process failed");
+          return;
+        }
+        if (run == 0 || merge.peakMB < peak[i]) peak[i] = merge.peakMB;
+      }
+    }
+  }
+  state.counters["peak20_MiB"] = peak[0];
+  state.counters["peak50_MiB"] = peak[1];
+  state.counters["peak_vs_file_20"] = peak[0] * 1024 * 1024 / static_cast<double>(size[0]);
+  state.counters["peak_vs_file_50"] = peak[1] * 1024 * 1024 / static_cast<double>(size[1]);
+  state.counters["peak_per_file_MB"] = (peak[1] - peak[0]) * 1024 * 1024 / static_cast<double>(size[1] - size[0]);
+}
+BENCHMARK(BM_MergePeakPerMegabyte)
+    ->ArgName("vectors")
+    ->Arg(kBitmapTarget)
+    ->Arg(kVectorTarget)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 double Seconds(const std::function<bool()>& work, bool& ok) {
   const auto start = std::chrono::steady_clock::now();
