@@ -75,11 +75,14 @@ class DefineSpriteTag : public SwfCharacterTag {
   // Inserts the tag before the child at `at` (at the end for the child count), keeping where
   // the ShowFrames are.
   void Insert(size_t at, std::unique_ptr<SwfTag> tag);
+  // Finds where the ShowFrame children are, unless that is known.
+  void IndexShowFrames();
 
   uint16_t frameCount_;
   std::vector<std::unique_ptr<SwfTag>> children_;
-  std::vector<size_t> showFrameAt_;  // where the ShowFrame children are, in order
+  std::vector<size_t> showFrameAt_;  // where the ShowFrame children are, in order, when indexed
   std::optional<int> lowestDepth_;
   std::optional<int> highestDepth_;
   bool readWithoutEnd_ = false;
+  bool showFramesIndexed_ = true;
 };

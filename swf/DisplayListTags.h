@@ -60,10 +60,12 @@ class PlaceObjectTag : public SwfTag {
   void Relocate(int idDelta, int depthDelta, int frameDelta) override;
   bool CanRelocate(int idDelta, int depthDelta, int frameDelta) const override;
 
-  uint16_t characterId = 0;
-  uint16_t depth = 0;
+  // The pointers come first so that the two ids end the class and a derived placement packs
+  // its first small fields into the padding after them.
   std::unique_ptr<SwfMatrix> matrix;
   std::unique_ptr<SwfCxform> colorTransform;  // PlaceObject only; PlaceObject2 has its own
+  uint16_t characterId = 0;
+  uint16_t depth = 0;
 };
 
 class RemoveObjectTag : public SwfTag {
