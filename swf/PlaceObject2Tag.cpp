@@ -321,7 +321,8 @@ void PlaceObject2Tag::WriteBody(SwfBitWriter& body, const BodyOptions& options, 
     body.WriteU16(clipDepth);
   }
   if (extra != nullptr) WriteDisplayFields(body, *extra);
-  if (hasClipActions) WriteClipActions(body, ClipActions(), version, options.allEventFlags, options.allEventFlagsAsGiven);
+  if (hasClipActions)
+    WriteClipActions(body, ClipActions(), version, options.allEventFlags, options.allEventFlagsAsGiven);
   body.Flush();
 }
 
