@@ -16,6 +16,9 @@ bool IsSoundTag(int code) {
 
 }  // namespace
 
+// Movies may hold a sprite a frame: a sprite stays within an 80-byte malloc chunk.
+static_assert(sizeof(DefineSpriteTag) <= 72);
+
 DefineSpriteTag::DefineSpriteTag(int id, uint16_t frames) : frameCount_(frames) { SetCharacterId(id); }
 
 DefineSpriteTag::~DefineSpriteTag() = default;
@@ -165,7 +168,7 @@ size_t DefineSpriteTag::Read(SwfReader& reader) {
     const auto& child = children_[i];
     const auto* place = dynamic_cast<const PlaceObjectTag*>(child.get());
     if (place == nullptr) continue;
-    const int depth = place->depth;
+    const uint16_t depth = place->depth;
     lowestDepth_ = std::min(lowestDepth_.value_or(depth), depth);
     highestDepth_ = std::max(highestDepth_.value_or(depth), depth);
   }
