@@ -109,7 +109,7 @@ void ShowFrameTag::operator delete(void* tag, size_t size) {
   if (size == sizeof(ShowFrameTag)) {
     ShowFrameSlots().Give(tag);
   } else {
-    ::operator delete(tag, size);
+    ::operator delete(tag);
   }
 }
 
