@@ -16,6 +16,9 @@ bool IsSoundTag(int code) {
 
 }  // namespace
 
+// Movies may hold a sprite a frame: a sprite stays within an 80-byte malloc chunk.
+static_assert(sizeof(DefineSpriteTag) <= 72);
+
 DefineSpriteTag::DefineSpriteTag(int id, uint16_t frames) : frameCount_(frames) { SetCharacterId(id); }
 
 DefineSpriteTag::~DefineSpriteTag() = default;
@@ -64,7 +67,17 @@ std::unique_ptr<SwfTag> DefineSpriteTag::AddTag(std::unique_ptr<SwfTag> tag) {
   return nullptr;
 }
 
+void DefineSpriteTag::IndexShowFrames() {
+  if (showFramesIndexed_) return;
+  showFrameAt_.clear();
+  for (size_t i = 0; i < children_.size(); ++i) {
+    if (children_[i]->TagCode() == kSwfTagShowFrame) showFrameAt_.push_back(i);
+  }
+  showFramesIndexed_ = true;
+}
+
 void DefineSpriteTag::Insert(size_t at, std::unique_ptr<SwfTag> tag) {
+  IndexShowFrames();
   // The ShowFrames from `at` on move up by one; they are the last ones, so the cost is that of
   // the insertion itself.
   size_t i = showFrameAt_.size();
@@ -86,6 +99,7 @@ std::unique_ptr<SwfTag> DefineSpriteTag::AddTagToFrame(std::unique_ptr<SwfTag> t
   if (!tag) return nullptr;
   // The ShowFrame that ends the frame is found by its place in the list, not by counting the
   // children before it: filling a long timeline tag by tag costs the same for every tag.
+  IndexShowFrames();
   const auto wanted = static_cast<size_t>(frame);
   if (wanted >= showFrameAt_.size()) return tag;
   Insert(showFrameAt_[wanted], std::move(tag));
@@ -93,6 +107,7 @@ std::unique_ptr<SwfTag> DefineSpriteTag::AddTagToFrame(std::unique_ptr<SwfTag> t
 }
 
 std::unique_ptr<SwfTag> DefineSpriteTag::AddTagToLastFrame(std::unique_ptr<SwfTag> tag) {
+  IndexShowFrames();
   if (!showFrameAt_.empty() && showFrameAt_.back() != 0) {
     if (tag) Insert(showFrameAt_.back(), std::move(tag));
     return nullptr;
@@ -109,6 +124,7 @@ std::unique_ptr<SwfTag> DefineSpriteTag::AddTagToFirstFrame(std::unique_ptr<SwfT
 void DefineSpriteTag::ClearTags() {
   children_.clear();
   showFrameAt_.clear();
+  showFramesIndexed_ = true;
   readWithoutEnd_ = false;
   frameCount_ = 0;
   lowestDepth_.reset();
@@ -119,6 +135,7 @@ std::vector<std::unique_ptr<SwfTag>> DefineSpriteTag::TakeTags() {
   std::vector<std::unique_ptr<SwfTag>> taken;
   taken.swap(children_);
   showFrameAt_.clear();
+  showFramesIndexed_ = true;
   return taken;
 }
 
@@ -137,6 +154,10 @@ size_t DefineSpriteTag::Read(SwfReader& reader) {
   children.ParseTags(&reader, 0);
   reader.LeaveSpriteNesting();
   children_ = children.TakeTags();
+  // Read sprites are many and seldom grow: their lists keep no spare room, and where their
+  // ShowFrames are is found only when a tag is added.
+  children_.shrink_to_fit();
+  showFramesIndexed_ = false;
   // A body without End keeps none: the player does not loop such a sprite.
   const auto* end = children_.empty() ? nullptr : dynamic_cast<const EndTag*>(children_.back().get());
   if (end != nullptr && end->addedAtEndOfData) {
@@ -145,10 +166,9 @@ size_t DefineSpriteTag::Read(SwfReader& reader) {
   }
   for (size_t i = 0; i < children_.size(); ++i) {
     const auto& child = children_[i];
-    if (child->TagCode() == kSwfTagShowFrame) showFrameAt_.push_back(i);
     const auto* place = dynamic_cast<const PlaceObjectTag*>(child.get());
     if (place == nullptr) continue;
-    const int depth = place->depth;
+    const uint16_t depth = place->depth;
     lowestDepth_ = std::min(lowestDepth_.value_or(depth), depth);
     highestDepth_ = std::max(highestDepth_.value_or(depth), depth);
   }

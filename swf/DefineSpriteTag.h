@@ -75,11 +75,15 @@ class DefineSpriteTag : public SwfCharacterTag {
   // Inserts the tag before the child at `at` (at the end for the child count), keeping where
   // the ShowFrames are.
   void Insert(size_t at, std::unique_ptr<SwfTag> tag);
+  // Finds where the ShowFrame children are, unless that is known.
+  void IndexShowFrames();
 
+  // Ordered to pack: a movie may hold a sprite a frame. Depths are 16 bits in every placement.
   uint16_t frameCount_;
+  std::optional<uint16_t> lowestDepth_;
   std::vector<std::unique_ptr<SwfTag>> children_;
-  std::vector<size_t> showFrameAt_;  // where the ShowFrame children are, in order
-  std::optional<int> lowestDepth_;
-  std::optional<int> highestDepth_;
+  std::vector<size_t> showFrameAt_;  // where the ShowFrame children are, in order, when indexed
+  std::optional<uint16_t> highestDepth_;
   bool readWithoutEnd_ = false;
+  bool showFramesIndexed_ = true;
 };

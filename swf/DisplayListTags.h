@@ -21,6 +21,12 @@ class ShowFrameTag : public SwfTag {
  public:
   int TagCode() const override { return kSwfTagShowFrame; }
   size_t Write(SwfBitWriter& writer) override;
+
+  // A movie has a ShowFrame or more a frame, and the tag is no more than its vtable pointer:
+  // instead of a malloc chunk of its own (four times its size) each takes a slot in a shared
+  // block. Every tag is still its own object, owned and deleted like any other.
+  static void* operator new(size_t size);
+  static void operator delete(void* tag, size_t size);
 };
 
 class FreeCharacterTag : public SwfTag {
@@ -60,10 +66,12 @@ class PlaceObjectTag : public SwfTag {
   void Relocate(int idDelta, int depthDelta, int frameDelta) override;
   bool CanRelocate(int idDelta, int depthDelta, int frameDelta) const override;
 
-  uint16_t characterId = 0;
-  uint16_t depth = 0;
+  // The pointers come first so that the two ids end the class and a derived placement packs
+  // its first small fields into the padding after them.
   std::unique_ptr<SwfMatrix> matrix;
   std::unique_ptr<SwfCxform> colorTransform;  // PlaceObject only; PlaceObject2 has its own
+  uint16_t characterId = 0;
+  uint16_t depth = 0;
 };
 
 class RemoveObjectTag : public SwfTag {

@@ -96,6 +96,10 @@ void ClipActionRecord::SetActions(std::unique_ptr<DoActionTag> list) {
 
 // --- PlaceObject2Tag -------------------------------------------------------------------
 
+// Movies hold thousands of placements: a usual one (id, depth, matrix, name) stays within a
+// 96-byte malloc chunk.
+static_assert(sizeof(PlaceObject2Tag) <= 88);
+
 PlaceObject2Tag::PlaceObject2Tag() { Reset(); }
 
 PlaceObject2Tag::PlaceObject2Tag(const PlaceObject2Tag& other) : PlaceObjectTag() {
@@ -118,8 +122,20 @@ PlaceObject2Tag& PlaceObject2Tag::CopyFrom(const PlaceObject2Tag& other) {
   hasRatio = other.hasRatio;
   hasCharacter = other.hasCharacter;
   move = other.move;
-  if (other.placeObject3) placeObject3 = std::make_unique<PlaceObject3Fields>(*other.placeObject3);
+  if (other.extras_ && other.extras_->placeObject3) {
+    GetExtras().placeObject3 = std::make_unique<PlaceObject3Fields>(*other.extras_->placeObject3);
+  }
   return *this;
+}
+
+const std::vector<std::unique_ptr<ClipActionRecord>>& PlaceObject2Tag::ClipActions() const {
+  static const std::vector<std::unique_ptr<ClipActionRecord>> kNone;
+  return extras_ ? extras_->clipActions : kNone;
+}
+
+PlaceObject2Tag::Extras& PlaceObject2Tag::GetExtras() {
+  if (!extras_) extras_ = std::make_unique<Extras>();
+  return *extras_;
 }
 
 void PlaceObject2Tag::Reset() {
@@ -143,7 +159,11 @@ void PlaceObject2Tag::SetCharacterId(int id) {
 void PlaceObject2Tag::ClearTransforms() {
   PlaceObjectTag::ClearTransforms();
   colorTransformAlpha.reset();
-  clipActions.clear();
+  if (extras_) {
+    extras_->clipActions.clear();
+    extras_->allEventFlags = 0;
+    if (!extras_->placeObject3) extras_.reset();
+  }
   hasClipActions = false;
   allEventFlagsAsRead = false;
   name.clear();
@@ -156,7 +176,7 @@ void PlaceObject2Tag::SetName(const WideString& text) {
 
 void PlaceObject2Tag::AddClipAction(std::unique_ptr<ClipActionRecord> record) {
   if (!record) return;
-  clipActions.push_back(std::move(record));
+  GetExtras().clipActions.push_back(std::move(record));
   hasClipActions = true;
   // The records are no longer those read: their union describes them.
   allEventFlagsAsRead = false;
@@ -168,8 +188,9 @@ size_t PlaceObject2Tag::Read(SwfReader& reader) {
   const uint8_t flags = reader.ReadU8();
   PlaceObject3Fields* extra = nullptr;
   if (TagCode() == kSwfTagPlaceObject3) {
-    placeObject3 = std::make_unique<PlaceObject3Fields>();
-    extra = placeObject3.get();
+    auto& fields = GetExtras().placeObject3;
+    fields = std::make_unique<PlaceObject3Fields>();
+    extra = fields.get();
     extra->flags = reader.ReadU8();
   }
   depth = reader.ReadU16();
@@ -212,7 +233,6 @@ size_t PlaceObject2Tag::Read(SwfReader& reader) {
     }
   }
   hasClipActions = (flags & 0x80) != 0;
-  allEventFlags = 0;
   if (hasClipActions) ReadClipActions(reader);
   reader.ByteAlign();
   return reader.GetPosition() - before;
@@ -222,7 +242,8 @@ void PlaceObject2Tag::ReadClipActions(SwfReader& reader) {
   clipActionVersion = reader.GetVersion();
   reader.ByteAlign();
   reader.ReadU16();  // reserved
-  allEventFlags = ReadEventFlags(reader, clipActionVersion);
+  Extras& extras = GetExtras();
+  extras.allEventFlags = ReadEventFlags(reader, clipActionVersion);
   allEventFlagsAsRead = true;
   while (reader.GetRemaining() > 0 && !reader.HasOverrun()) {
     const uint32_t events = ReadEventFlags(reader, clipActionVersion);
@@ -240,7 +261,7 @@ void PlaceObject2Tag::ReadClipActions(SwfReader& reader) {
       list->padDetection = false;
       if (list->Read(reader) != 0) record->SetActions(std::move(list));
     }
-    clipActions.push_back(std::move(record));
+    extras.clipActions.push_back(std::move(record));
     if (truncated) {
       // The record claims bytes the body does not have.
       reader.SetOverrun(true);
@@ -272,7 +293,7 @@ void PlaceObject2Tag::WriteBody(SwfBitWriter& body, const BodyOptions& options, 
   const PlaceObject3Fields none;
   const PlaceObject3Fields* extra = nullptr;
   if (TagCode() == kSwfTagPlaceObject3) {
-    extra = placeObject3 ? placeObject3.get() : &none;
+    extra = extras_ && extras_->placeObject3 ? extras_->placeObject3.get() : &none;
     body.WriteU8(extra->flags);
   }
   body.WriteU16(depth);
@@ -300,14 +321,15 @@ void PlaceObject2Tag::WriteBody(SwfBitWriter& body, const BodyOptions& options, 
     body.WriteU16(clipDepth);
   }
   if (extra != nullptr) WriteDisplayFields(body, *extra);
-  if (hasClipActions) WriteClipActions(body, clipActions, version, options.allEventFlags, options.allEventFlagsAsGiven);
+  if (hasClipActions)
+    WriteClipActions(body, ClipActions(), version, options.allEventFlags, options.allEventFlagsAsGiven);
   body.Flush();
 }
 
 size_t PlaceObject2Tag::Write(SwfBitWriter& writer) {
   SwfBitWriter body = MakeBodyWriter(writer);
   const BodyOptions options{std::max(clipActionVersion, writer.GetVersion()), hasCharacter || characterId != 0,
-                            allEventFlagsAsRead ? allEventFlags : 0, allEventFlagsAsRead};
+                            allEventFlagsAsRead ? AllEventFlagsRead() : 0, allEventFlagsAsRead};
   WriteBody(body, options, nullptr);
   return WriteWithBody(writer, body, false);
 }
@@ -316,7 +338,7 @@ size_t PlaceObject2Tag::GetClipDepthOffset() {
   if (!hasClipDepth) return 0;
   SwfBitWriter body(clipActionVersion);
   size_t clipDepthAt = 0;
-  WriteBody(body, BodyOptions{clipActionVersion, hasCharacter, allEventFlags, false}, &clipDepthAt);
+  WriteBody(body, BodyOptions{clipActionVersion, hasCharacter, AllEventFlagsRead(), false}, &clipDepthAt);
   return MakeTagHeader(*this, body.GetByteCount(), false).size() + clipDepthAt;
 }
 

@@ -98,25 +98,27 @@ class PlaceObject2Tag : public PlaceObjectTag {
   // version, its stored HasCharacter flag and its stored all-event flags (when not 0).
   size_t GetClipDepthOffset();
 
+  // Empty unless the placement has clip actions.
+  const std::vector<std::unique_ptr<ClipActionRecord>>& ClipActions() const;
+
+  // The fields are ordered to pack: most placements are read by the thousand, and their
+  // rarely used parts (clip actions, PlaceObject3's fields) share one allocation made only
+  // for the placements that have them.
   uint16_t ratio = 0;
-  WideString name;
   uint16_t clipDepth = 0;
+  WideString name;
   std::unique_ptr<SwfCxformWithAlpha> colorTransformAlpha;
-  bool hasClipActions = false;
-  bool hasClipDepth = false;
-  bool hasName = false;
-  bool hasRatio = false;
-  bool hasCharacter = false;
-  bool move = false;
-  uint32_t allEventFlags = 0;  // as read
+  bool hasClipActions : 1 = false;
+  bool hasClipDepth : 1 = false;
+  bool hasName : 1 = false;
+  bool hasRatio : 1 = false;
+  bool hasCharacter : 1 = false;
+  bool move : 1 = false;
   // The placement was read with clip actions: its all-event flags are written as read. A
   // placement the program builds (or whose records it changes with AddClipAction) writes
   // the union of its records' events.
-  bool allEventFlagsAsRead = false;
-  std::vector<std::unique_ptr<ClipActionRecord>> clipActions;
+  bool allEventFlagsAsRead : 1 = false;
   uint8_t clipActionVersion = 4;
-  // PlaceObject3's own fields, which only a PlaceObject3 reads and writes (null: none set).
-  std::unique_ptr<PlaceObject3Fields> placeObject3;
 
  private:
   struct BodyOptions {
@@ -125,8 +127,18 @@ class PlaceObject2Tag : public PlaceObjectTag {
     uint32_t allEventFlags;  // 0: the OR of the records', unless given as it stands
     bool allEventFlagsAsGiven;
   };
+  struct Extras {
+    std::vector<std::unique_ptr<ClipActionRecord>> clipActions;
+    uint32_t allEventFlags = 0;  // as read
+    // PlaceObject3's own fields, which only a PlaceObject3 reads and writes (null: none set).
+    std::unique_ptr<PlaceObject3Fields> placeObject3;
+  };
+  Extras& GetExtras();
+  uint32_t AllEventFlagsRead() const { return extras_ ? extras_->allEventFlags : 0; }
   void WriteBody(SwfBitWriter& body, const BodyOptions& options, size_t* clipDepthAt);
   void ReadClipActions(SwfReader& reader);
+
+  std::unique_ptr<Extras> extras_;
 };
 
 class PlaceObject3Tag : public PlaceObject2Tag {

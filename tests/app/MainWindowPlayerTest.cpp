@@ -312,7 +312,7 @@ class MainWindowPlayerTest : public ::testing::Test {
             auto* wrapper = dynamic_cast<DefineSpriteTag*>(FindTagByCharacterId(wrapPlace->characterId, tags));
             if (wrapper == nullptr || wrapper->Children().empty()) continue;
             auto* display = dynamic_cast<PlaceObject2Tag*>(wrapper->Children().at(0).get());
-            if (display == nullptr || display->clipActions.empty()) continue;
+            if (display == nullptr || display->ClipActions().empty()) continue;
             wrapPlace->SetName(L"wrap");
             display->SetName(L"disp");
             ++named;

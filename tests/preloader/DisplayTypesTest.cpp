@@ -39,7 +39,7 @@ using displaytest::Shipped;
 // The clip scripts of a placement in notation, one entry per record ("events: actions").
 std::vector<std::string> ClipScripts(PlaceObject2Tag& place) {
   std::vector<std::string> out;
-  for (const auto& record : place.clipActions) {
+  for (const auto& record : place.ClipActions()) {
     const std::vector<uint8_t> bytes = scriptnotation::Bytes(*record->actions, 6);
     const actioncheck::CheckResult check = actioncheck::CheckActionList(bytes);
     EXPECT_TRUE(check.Ok()) << check.Report();
@@ -419,14 +419,14 @@ TEST_F(DisplayTypesBuildTest, AnAnimationThatNeverLowersAnmIsBuiltWithoutTheWait
             std::string::npos)
       << builder.GetWarnings()[0];
   ASSERT_NE(DisplayPlacement(tags), nullptr);
-  EXPECT_TRUE(DisplayPlacement(tags)->clipActions.empty());
+  EXPECT_TRUE(DisplayPlacement(tags)->ClipActions().empty());
 
   project.GetPreloaderLibrary().Clear();
   ASSERT_NE(Show(Shipped("Animations/orbit.swf")), nullptr);
   tags = Build();
   EXPECT_TRUE(builder.GetWarnings().empty());
   ASSERT_NE(DisplayPlacement(tags), nullptr);
-  EXPECT_EQ(DisplayPlacement(tags)->clipActions.size(), 1u);
+  EXPECT_EQ(DisplayPlacement(tags)->ClipActions().size(), 1u);
 }
 
 }  // namespace

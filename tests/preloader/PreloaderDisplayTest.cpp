@@ -276,9 +276,9 @@ TEST_F(DisplayBuildTest, TheDisplayIsWrappedAndPlacedInTheLoader) {
   ASSERT_NE(wrapper, nullptr);
   auto* inner = dynamic_cast<PlaceObject2Tag*>(wrapper->Children().at(0).get());
   ASSERT_NE(inner, nullptr);
-  ASSERT_EQ(inner->clipActions.size(), 2u);
-  EXPECT_EQ(inner->clipActions[0]->eventFlags, 1u);
-  EXPECT_EQ(inner->clipActions[1]->eventFlags, 2u);
+  ASSERT_EQ(inner->ClipActions().size(), 2u);
+  EXPECT_EQ(inner->ClipActions()[0]->eventFlags, 1u);
+  EXPECT_EQ(inner->ClipActions()[1]->eventFlags, 2u);
   EXPECT_NE(dynamic_cast<DefineSpriteTag*>(FindTagByCharacterId(inner->characterId, tags)), nullptr);
 
   // The colours multiply the white artwork: blue 0x0000FF is red 256 (red in the low byte).
@@ -435,9 +435,9 @@ TEST(BarScriptTest, TheSegmentLoopBranchesLandOnActions) {
   BarSegDisplay display;
   PlaceObject2Tag place;
   display.AttachScript(place);
-  ASSERT_EQ(place.clipActions.size(), 2u);
+  ASSERT_EQ(place.ClipActions().size(), 2u);
   SwfBitWriter writer(6);
-  place.clipActions[1]->actions->WriteActions(writer, false);
+  place.ClipActions()[1]->actions->WriteActions(writer, false);
   const std::vector<uint8_t>& bytes = writer.GetBytes();
   const actioncheck::CheckResult check = actioncheck::CheckActionList(bytes);
   ASSERT_TRUE(check.Ok()) << check.Report();

@@ -169,17 +169,17 @@ TEST(SegmentsDisplayTest, AssembledScriptsActionByAction) {
   SegmentsDisplay row;
   PlaceObject2Tag place;
   row.AttachScript(place);
-  ASSERT_EQ(place.clipActions.size(), 2u);
-  EXPECT_EQ(place.clipActions[0]->eventFlags, 1u);
+  ASSERT_EQ(place.ClipActions().size(), 2u);
+  EXPECT_EQ(place.ClipActions()[0]->eventFlags, 1u);
   EXPECT_EQ(
-      Notation(*place.clipActions[0]->actions, 6),
+      Notation(*place.ClipActions()[0]->actions, 6),
       "ConstantPool [\"maxw\", \"_parent\", \"i\", \"progress.seg\"]; Push [\"maxw\", int 5]; SetVariable; "
       "Push [inline \"_parent._parent\"]; GetVariable; Push [inline \"anm\", inline \"maxw\"]; GetVariable; "
       "SetMember; Push [\"i\", int 1]; SetVariable; Push [\"i\"]; GetVariable; Push [\"maxw\"]; GetVariable; "
       "Greater; Not; Not; If +35; Push [\"progress.seg\", \"i\"]; GetVariable; Add2; "
       "Push [flt 7, bool false]; SetProperty; Push [\"i\", \"i\"]; GetVariable; Increment; SetVariable; Jump -55");
-  EXPECT_EQ(place.clipActions[1]->eventFlags, 2u);
-  EXPECT_EQ(Notation(*place.clipActions[1]->actions, 6),
+  EXPECT_EQ(place.ClipActions()[1]->eventFlags, 2u);
+  EXPECT_EQ(Notation(*place.ClipActions()[1]->actions, 6),
             "ConstantPool [\"vis\", \"_parent._parent\", \"prcnt\", \"maxw\", \"i\", \"progress.seg\"]; "
             "Push [\"vis\", \"_parent._parent\"]; GetVariable; Push [\"prcnt\"]; GetMember; Push [int 100]; Multiply; "
             "Push [int 100, \"maxw\"]; GetVariable; Divide; Divide; ToInteger; SetVariable; Push [\"i\", int 1]; "
@@ -215,9 +215,9 @@ TEST(SegmentsDisplayTest, AnimatedFrameScriptsBranchOntoActions) {
     ASSERT_NE(row, nullptr);
     PlaceObject2Tag place;
     row->AttachScript(place);
-    ASSERT_EQ(place.clipActions.size(), 2u);
+    ASSERT_EQ(place.ClipActions().size(), 2u);
     for (int version = 5; version <= 10; ++version) {
-      const std::string frame = Notation(*place.clipActions[1]->actions, version);
+      const std::string frame = Notation(*place.ClipActions()[1]->actions, version);
       for (const std::string& part : c.parts) {
         EXPECT_NE(frame.find(part), std::string::npos) << c.file << " at " << version << ": " << part << "\n" << frame;
       }
@@ -375,12 +375,12 @@ TEST(SegmentsBuiltScriptsTest, SoundAtEveryVersion) {
         if (tag->TagCode() != 39) continue;
         for (const auto& child : static_cast<DefineSpriteTag*>(tag.get())->Children()) {
           auto* place = dynamic_cast<PlaceObject2Tag*>(child.get());
-          if (place != nullptr && !place->clipActions.empty()) display = place;
+          if (place != nullptr && !place->ClipActions().empty()) display = place;
         }
       }
       ASSERT_NE(display, nullptr) << label;
-      ASSERT_EQ(display->clipActions.size(), 2u) << label;
-      for (const auto& record : display->clipActions) {
+      ASSERT_EQ(display->ClipActions().size(), 2u) << label;
+      for (const auto& record : display->ClipActions()) {
         const std::vector<uint8_t> bytes = scriptnotation::Bytes(*record->actions, static_cast<uint8_t>(version));
         const actioncheck::CheckResult check = actioncheck::CheckActionList(bytes);
         EXPECT_TRUE(check.Ok()) << label << "\n" << check.Report();

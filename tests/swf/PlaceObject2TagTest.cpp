@@ -85,11 +85,11 @@ TEST(PlaceObject2TagTest, ClipActionsFollowTheVersion) {
     EXPECT_EQ(body.size(), expected) << int(c.version);
     EXPECT_EQ(body[0], 0x82);
     EXPECT_EQ(body[7], 0x03);  // all events: load | enter frame
-    ASSERT_EQ(copy->clipActions.size(), 2u);
-    EXPECT_EQ(copy->clipActions[0]->eventFlags, 0x01u);
-    EXPECT_EQ(copy->clipActions[1]->eventFlags, 0x02u);
-    EXPECT_EQ(copy->clipActions[1]->actions->ActionCount(), 2u);
-    EXPECT_EQ(copy->clipActions[1]->actionSize, 3u);
+    ASSERT_EQ(copy->ClipActions().size(), 2u);
+    EXPECT_EQ(copy->ClipActions()[0]->eventFlags, 0x01u);
+    EXPECT_EQ(copy->ClipActions()[1]->eventFlags, 0x02u);
+    EXPECT_EQ(copy->ClipActions()[1]->actions->ActionCount(), 2u);
+    EXPECT_EQ(copy->ClipActions()[1]->actionSize, 3u);
     EXPECT_EQ(copy->clipActionVersion, c.version);
     EXPECT_TRUE(std::equal(body.end() - long(c.flagBytes), body.end(), Bytes(c.flagBytes, 0).begin()));
   }
@@ -105,9 +105,9 @@ TEST(PlaceObject2TagTest, KeyPressRecordCarriesItsKeyCode) {
   Bytes first;
   auto copy = tagtest::RoundTrip(place, 6, &first);
   ASSERT_TRUE(copy);
-  ASSERT_EQ(copy->clipActions.size(), 1u);
-  EXPECT_EQ(copy->clipActions[0]->keyCode, 13);
-  EXPECT_EQ(copy->clipActions[0]->actionSize, 3u);  // key code, Stop, End
+  ASSERT_EQ(copy->ClipActions().size(), 1u);
+  EXPECT_EQ(copy->ClipActions()[0]->keyCode, 13);
+  EXPECT_EQ(copy->ClipActions()[0]->actionSize, 3u);  // key code, Stop, End
   const Bytes body = tagtest::BodyOf(first);
   // ... events 00 00 02 00, size 03 00 00 00, key 0D, Stop 07, End 00, terminator
   const Bytes tail = {0x00, 0x00, 0x02, 0x00, 0x03, 0x00, 0x00, 0x00, 0x0D, 0x07, 0x00, 0x00, 0x00, 0x00, 0x00};
@@ -128,12 +128,12 @@ TEST(PlaceObject2TagTest, ClipActionRecordsAreReadWithinTheirSizes) {
   const auto result = tagtest::ReadTag(tag, place, 5);
   EXPECT_FALSE(result.overrun);
   EXPECT_EQ(result.consumed, body.size());
-  ASSERT_EQ(place.clipActions.size(), 2u);
-  EXPECT_EQ(place.clipActions[0]->actions->ActionCount(), 2u);  // Stop, End
-  EXPECT_EQ(place.clipActions[0]->actions->Tail(), (Bytes{0xAA, 0xBB}));
-  EXPECT_EQ(place.clipActions[1]->eventFlags, 0x02u);
-  ASSERT_EQ(place.clipActions[1]->actions->ActionCount(), 1u);
-  EXPECT_EQ(place.clipActions[1]->actions->ActionAt(0)->ActionCode(), 0x06);
+  ASSERT_EQ(place.ClipActions().size(), 2u);
+  EXPECT_EQ(place.ClipActions()[0]->actions->ActionCount(), 2u);  // Stop, End
+  EXPECT_EQ(place.ClipActions()[0]->actions->Tail(), (Bytes{0xAA, 0xBB}));
+  EXPECT_EQ(place.ClipActions()[1]->eventFlags, 0x02u);
+  ASSERT_EQ(place.ClipActions()[1]->actions->ActionCount(), 1u);
+  EXPECT_EQ(place.ClipActions()[1]->actions->ActionAt(0)->ActionCode(), 0x06);
   EXPECT_EQ(tagtest::WriteTag(place, 5), tag);
 }
 
@@ -146,7 +146,7 @@ TEST(PlaceObject2TagTest, ClipActionsWithoutTerminatorEndWithTheBody) {
   PlaceObject2Tag place;
   const auto result = tagtest::ReadTag(tag, place, 5);
   EXPECT_EQ(result.nextTag, tag.size() - 2);
-  EXPECT_EQ(place.clipActions.size(), 1u);
+  EXPECT_EQ(place.ClipActions().size(), 1u);
 
   // A record that claims more than the body holds makes the tag unreadable as a placement.
   Bytes claims = tag;
@@ -174,8 +174,8 @@ TEST(PlaceObject2TagTest, ClipActionWithoutEventsInTheWrittenWidthIsLeftOut) {
   PlaceObject2Tag back;
   const auto result = tagtest::ReadTag(tagtest::WriteTag(place, 5), back, 5);
   EXPECT_FALSE(result.overrun);
-  ASSERT_EQ(back.clipActions.size(), 2u);
-  EXPECT_EQ(back.clipActions[1]->eventFlags, 0x04u);
+  ASSERT_EQ(back.ClipActions().size(), 2u);
+  EXPECT_EQ(back.ClipActions()[1]->eventFlags, 0x04u);
 }
 
 TEST(PlaceObject2TagTest, RelocationSaturatesDepthsAndMovesOnlyPlacedIds) {
@@ -232,7 +232,7 @@ TEST(PlaceObject2TagTest, CopiesLeaveTheClipActionsBehind) {
   place.SetMatrix(SwfMatrix::Make(1, 2, 1, 1, 0, 0));
   place.AddClipAction(ClipAction(0x01, 1));
   PlaceObject2Tag copy(place);
-  EXPECT_TRUE(copy.clipActions.empty());
+  EXPECT_TRUE(copy.ClipActions().empty());
   EXPECT_TRUE(copy.hasClipActions);
   EXPECT_EQ(copy.name, L"a");
   ASSERT_TRUE(copy.matrix);
@@ -276,7 +276,7 @@ TEST(PlaceObject2TagTest, CorpusPlacementsReadAndWriteBack) {
     EXPECT_EQ(result.code, 26) << c.name;
     EXPECT_FALSE(result.overrun) << c.name;
     EXPECT_EQ(result.consumed, result.bodyLength) << c.name;
-    EXPECT_EQ(place.clipActions.size(), c.clipActions) << c.name;
+    EXPECT_EQ(place.ClipActions().size(), c.clipActions) << c.name;
     Bytes written;
     auto copy = tagtest::RoundTrip(place, c.version, &written);
     ASSERT_TRUE(copy) << c.name;
@@ -295,7 +295,7 @@ TEST(PlaceObject2TagTest, CorpusPlacementsReadAndWriteBack) {
       const auto result = tagtest::ReadTagAt(reader, offset, place);
       EXPECT_FALSE(result.overrun) << name;
       EXPECT_EQ(result.consumed, result.bodyLength) << name;
-      if (!place.clipActions.empty()) ++withClipActions;
+      if (!place.ClipActions().empty()) ++withClipActions;
       EXPECT_EQ(tagtest::BodyOf(tagtest::WriteTag(place, movie[3])),
                 tagtest::BodyOf(tagtest::TagBytesAt(movie, offset)))
           << name;
