@@ -82,9 +82,9 @@ std::unique_ptr<Shape> ReadBack(Shape& shape) {
 TEST(ShapeTest, ShapeWithoutStylesWritesEmptyArraysAndZeroCounts) {
   DefineShapeTag tag;
   tag.SetCharacterId(1);
-  tag.bounds = std::make_unique<SwfRect>();
-  tag.shape = std::make_unique<ShapeWithStyle>(false);
-  tag.shape->records.push_back(std::make_unique<EndShapeRecord>());
+  tag.bounds() = std::make_unique<SwfRect>();
+  tag.shape() = std::make_unique<ShapeWithStyle>(false);
+  tag.shape()->records.push_back(std::make_unique<EndShapeRecord>());
   Bytes first;
   auto copy = tagtest::RoundTrip(tag, 6, &first);
   ASSERT_TRUE(copy);
@@ -165,16 +165,17 @@ TEST(ShapeTest, EdgesKeepTheirKindAndTakeTheWidthTheyNeed) {
 TEST(ShapeTest, LongEdgesAreWrittenInPiecesThatFit) {
   DefineShapeTag tag;
   tag.BuildRectangle(-5, 7, 200000, 70000, SolidFill(1, 2, 3), nullptr);
-  tag.shape->records.insert(tag.shape->records.end() - 1, std::make_unique<CurvedEdgeRecord>(150000, -3, -1, 99999));
-  tag.shape->records.insert(tag.shape->records.end() - 1,
-                            std::make_unique<StraightEdgeRecord>(-2000000000, 131071, StraightEdgeRecord::kGeneral));
-  tag.shape->records.insert(tag.shape->records.end() - 1, std::make_unique<CurvedEdgeRecord>(-65536, 65535, 0, 0));
+  tag.shape()->records.insert(tag.shape()->records.end() - 1,
+                              std::make_unique<CurvedEdgeRecord>(150000, -3, -1, 99999));
+  tag.shape()->records.insert(tag.shape()->records.end() - 1,
+                              std::make_unique<StraightEdgeRecord>(-2000000000, 131071, StraightEdgeRecord::kGeneral));
+  tag.shape()->records.insert(tag.shape()->records.end() - 1, std::make_unique<CurvedEdgeRecord>(-65536, 65535, 0, 0));
   tag.SetCharacterId(9);
   Bytes first;
   auto copy = tagtest::RoundTrip(tag, 6, &first);
   ASSERT_TRUE(copy);
-  const std::vector<Point> built = Trace(*tag.shape);
-  const std::vector<Point> read = Trace(*copy->shape);
+  const std::vector<Point> built = Trace(*tag.shape());
+  const std::vector<Point> read = Trace(*copy->shape());
   EXPECT_GT(read.size(), built.size());
   EXPECT_TRUE(IsSubsequence(built, read));
   EXPECT_EQ(read.back(), built.back());
@@ -206,33 +207,33 @@ TEST(ShapeTest, MoveFlagFollowsTheMoveButBuildRectangleAlwaysSetsIt) {
 
   DefineShapeTag tag;
   tag.BuildRectangle(0, 0, 100, 50, SolidFill(255, 0, 0), std::make_unique<LineStyle>(20, std::make_unique<SwfRgb>()));
-  ASSERT_EQ(tag.shape->records.size(), 6u);
-  const auto& start = static_cast<const StyleChangeRecord&>(*tag.shape->records[0]);
+  ASSERT_EQ(tag.shape()->records.size(), 6u);
+  const auto& start = static_cast<const StyleChangeRecord&>(*tag.shape()->records[0]);
   EXPECT_EQ(start.flags, kStyleMoveTo | kStyleFill1 | kStyleLine);
   EXPECT_EQ(start.fillStyle1, 1);
   EXPECT_EQ(start.lineStyle, 1);
-  ASSERT_TRUE(tag.bounds);
-  EXPECT_EQ(*tag.bounds, SwfRect(0, 0, 100, 50));
+  ASSERT_TRUE(tag.bounds());
+  EXPECT_EQ(*tag.bounds(), SwfRect(0, 0, 100, 50));
 
   auto copy = tagtest::RoundTrip(tag, 6);
   ASSERT_TRUE(copy);
-  EXPECT_EQ(copy->shape->initialFillBits, 1);
-  EXPECT_EQ(copy->shape->initialLineBits, 1);
-  const auto& readStart = static_cast<const StyleChangeRecord&>(*copy->shape->records[0]);
+  EXPECT_EQ(copy->shape()->initialFillBits, 1);
+  EXPECT_EQ(copy->shape()->initialLineBits, 1);
+  const auto& readStart = static_cast<const StyleChangeRecord&>(*copy->shape()->records[0]);
   EXPECT_EQ(readStart.flags, kStyleMoveTo | kStyleFill1 | kStyleLine);
   EXPECT_EQ(readStart.moveX, 0);
-  EXPECT_EQ(Trace(*copy->shape), Trace(*tag.shape));
+  EXPECT_EQ(Trace(*copy->shape()), Trace(*tag.shape()));
 }
 
 // New style arrays inside the records change the index widths of the records after them.
 TEST(ShapeTest, NewStylesChangeTheIndexWidths) {
   DefineShape2Tag tag;
   tag.SetCharacterId(4);
-  tag.bounds = std::make_unique<SwfRect>(0, 0, 100, 100);
-  tag.shape = std::make_unique<ShapeWithStyle>(false);
-  tag.shape->fillStyles = std::make_unique<FillStyleArray>(false);
-  tag.shape->fillStyles->AddStyle(SolidFill(1, 1, 1));
-  ShapeWithStyle& shape = *tag.shape;
+  tag.bounds() = std::make_unique<SwfRect>(0, 0, 100, 100);
+  tag.shape() = std::make_unique<ShapeWithStyle>(false);
+  tag.shape()->fillStyles = std::make_unique<FillStyleArray>(false);
+  tag.shape()->fillStyles->AddStyle(SolidFill(1, 1, 1));
+  ShapeWithStyle& shape = *tag.shape();
   auto first = std::make_unique<StyleChangeRecord>(0, &shape);
   first->SetFillStyleIndex(1, false);
   first->UpdateFlags();
@@ -258,14 +259,14 @@ TEST(ShapeTest, NewStylesChangeTheIndexWidths) {
   Bytes written;
   auto copy = tagtest::RoundTrip(tag, 6, &written);
   ASSERT_TRUE(copy);
-  ASSERT_EQ(copy->shape->records.size(), 6u);
-  const auto& readRestyle = static_cast<const StyleChangeRecord&>(*copy->shape->records[2]);
+  ASSERT_EQ(copy->shape()->records.size(), 6u);
+  const auto& readRestyle = static_cast<const StyleChangeRecord&>(*copy->shape()->records[2]);
   EXPECT_EQ(readRestyle.fillStyle0, 1);
   ASSERT_TRUE(readRestyle.newFillStyles);
   EXPECT_EQ(readRestyle.newFillStyles->GetCount(), 6u);
   EXPECT_EQ(readRestyle.fillBits, 3);
   EXPECT_EQ(readRestyle.lineBits, 1);
-  const auto& readAfter = static_cast<const StyleChangeRecord&>(*copy->shape->records[3]);
+  const auto& readAfter = static_cast<const StyleChangeRecord&>(*copy->shape()->records[3]);
   EXPECT_EQ(readAfter.fillStyle1, 6);
   EXPECT_EQ(readAfter.lineStyle, 1);
 
@@ -286,16 +287,16 @@ TEST(ShapeTest, BitmapFillsRelocateExceptTheNoBitmapId) {
   DefineShapeTag tag;
   tag.SetCharacterId(10);
   tag.BuildRectangle(0, 0, 20, 20, BitmapFill(kNoBitmapId), nullptr);
-  tag.shape->fillStyles->AddStyle(BitmapFill(65000));
-  tag.shape->fillStyles->AddStyle(BitmapFill(3));
+  tag.shape()->fillStyles->AddStyle(BitmapFill(65000));
+  tag.shape()->fillStyles->AddStyle(BitmapFill(3));
   EXPECT_TRUE(tag.CanRelocate(534, 0, 0));
   EXPECT_FALSE(tag.CanRelocate(535, 0, 0));  // 65000 would become the "no bitmap" id
   EXPECT_FALSE(tag.CanRelocate(-4, 0, 0));
   tag.Relocate(100, 0, 0);
   EXPECT_EQ(tag.GetCharacterId(), 110);
-  EXPECT_EQ(tag.shape->fillStyles->styles[0]->bitmapId, kNoBitmapId);
-  EXPECT_EQ(tag.shape->fillStyles->styles[1]->bitmapId, 65100);
-  EXPECT_EQ(tag.shape->fillStyles->styles[2]->bitmapId, 103);
+  EXPECT_EQ(tag.shape()->fillStyles->styles[0]->bitmapId, kNoBitmapId);
+  EXPECT_EQ(tag.shape()->fillStyles->styles[1]->bitmapId, 65100);
+  EXPECT_EQ(tag.shape()->fillStyles->styles[2]->bitmapId, 103);
 }
 
 TEST(ShapeTest, GradientsWriteDefaultColoursAndKeepTheirModes) {
@@ -336,21 +337,21 @@ TEST(ShapeTest, CorpusShapeReadsAndWritesBackTheSameOutline) {
   EXPECT_FALSE(result.overrun);
   EXPECT_EQ(result.consumed, result.bodyLength);
   EXPECT_EQ(tag.GetCharacterId(), 1);
-  EXPECT_EQ(*tag.bounds, SwfRect(3099, 1700, 7439, 5600));
-  ASSERT_TRUE(tag.shape->fillStyles);
-  ASSERT_EQ(tag.shape->fillStyles->GetCount(), 4u);
-  EXPECT_EQ(tag.shape->fillStyles->styles[1]->colour->blue, 255);
-  const auto& start = static_cast<const StyleChangeRecord&>(*tag.shape->records[0]);
+  EXPECT_EQ(*tag.bounds(), SwfRect(3099, 1700, 7439, 5600));
+  ASSERT_TRUE(tag.shape()->fillStyles);
+  ASSERT_EQ(tag.shape()->fillStyles->GetCount(), 4u);
+  EXPECT_EQ(tag.shape()->fillStyles->styles[1]->colour->blue, 255);
+  const auto& start = static_cast<const StyleChangeRecord&>(*tag.shape()->records[0]);
   EXPECT_EQ(start.moveX, 6199);
   EXPECT_EQ(start.moveY, 2850);
   EXPECT_EQ(start.fillStyle1, 2);
-  const auto& edge = static_cast<const StraightEdgeRecord&>(*tag.shape->records[1]);
+  const auto& edge = static_cast<const StraightEdgeRecord&>(*tag.shape()->records[1]);
   EXPECT_EQ(edge.deltaX, 1240);
   EXPECT_EQ(edge.deltaY, 0);
 
   auto copy = tagtest::RoundTrip(tag, 6);
   ASSERT_TRUE(copy);
-  EXPECT_EQ(Trace(*copy->shape), Trace(*tag.shape));
+  EXPECT_EQ(Trace(*copy->shape()), Trace(*tag.shape()));
 }
 
 TEST(ShapeTest, DefineShape3FromAMovieWritesBackByteForByte) {
@@ -363,7 +364,7 @@ TEST(ShapeTest, DefineShape3FromAMovieWritesBackByteForByte) {
     DefineShape3Tag tag;
     const auto result = tagtest::ReadTagAt(reader, offset, tag);
     EXPECT_FALSE(result.overrun);
-    EXPECT_TRUE(tag.shape->hasAlpha);
+    EXPECT_TRUE(tag.shape()->hasAlpha);
     const Bytes written = tagtest::WriteTag(tag, movie[3]);
     EXPECT_EQ(tagtest::BodyOf(written), tagtest::BodyOf(tagtest::TagBytesAt(movie, offset)));
 
@@ -452,9 +453,9 @@ namespace {
 std::unique_ptr<DefineShape4Tag> ShapeOfEveryRecord() {
   auto tag = std::make_unique<DefineShape4Tag>();
   tag->SetCharacterId(9);
-  tag->bounds = std::make_unique<SwfRect>(0, 0, 2000, 2000);
-  tag->shape = std::make_unique<ShapeWithStyle>(true);
-  ShapeWithStyle& shape = *tag->shape;
+  tag->bounds() = std::make_unique<SwfRect>(0, 0, 2000, 2000);
+  tag->shape() = std::make_unique<ShapeWithStyle>(true);
+  ShapeWithStyle& shape = *tag->shape();
   shape.extendedLineStyles = true;
   shape.fillStyles = std::make_unique<FillStyleArray>(true);
   shape.fillStyles->AddStyle(BitmapFill(30));
@@ -504,28 +505,28 @@ TEST(ShapeTest, RecordsReadAreKeptAsReadUntilAskedFor) {
   DefineShape4Tag tag;
   const auto result = tagtest::ReadTag(written, tag, 8);
   ASSERT_FALSE(result.overrun);
-  ASSERT_NE(tag.shape->records.GetAsRead(), nullptr);
-  EXPECT_EQ(tag.shape->records.size(), 9u);
-  EXPECT_EQ(tag.shape->NewStyleBitmapIds(), (std::vector<uint16_t>{40, 50, kNoBitmapId}));
+  ASSERT_NE(tag.shape()->records.GetAsRead(), nullptr);
+  EXPECT_EQ(tag.shape()->records.size(), 9u);
+  EXPECT_EQ(tag.shape()->NewStyleBitmapIds(), (std::vector<uint16_t>{40, 50, kNoBitmapId}));
   EXPECT_EQ(GetShapeBitmapIds(tag), (std::vector<uint16_t>{30, 40, 50}));
   EXPECT_EQ(tagtest::WriteTag(tag, 8), written);
-  EXPECT_NE(tag.shape->records.GetAsRead(), nullptr);
+  EXPECT_NE(tag.shape()->records.GetAsRead(), nullptr);
 
   EXPECT_FALSE(tag.CanRelocate(65535 - 50, 0, 0));
   EXPECT_TRUE(tag.CanRelocate(100, 0, 0));
   tag.Relocate(100, 0, 0);
-  ASSERT_NE(tag.shape->records.GetAsRead(), nullptr);
-  EXPECT_EQ(tag.shape->NewStyleBitmapIds(), (std::vector<uint16_t>{140, 150, kNoBitmapId}));
+  ASSERT_NE(tag.shape()->records.GetAsRead(), nullptr);
+  EXPECT_EQ(tag.shape()->NewStyleBitmapIds(), (std::vector<uint16_t>{140, 150, kNoBitmapId}));
   built->Relocate(100, 0, 0);
   const Bytes relocated = tagtest::WriteTag(*built, 8);
   EXPECT_EQ(tagtest::WriteTag(tag, 8), relocated);
 
   // Decoded, the records are those built (moved the same way), and write the same bytes.
-  EXPECT_EQ(Kinds(tag.shape->records), Kinds(built->shape->records));
-  EXPECT_EQ(tag.shape->records.GetAsRead(), nullptr);
-  EXPECT_EQ(Trace(*tag.shape), Trace(*built->shape));
-  const auto& restyle = static_cast<const StyleChangeRecord&>(*tag.shape->records[6]);
-  EXPECT_EQ(restyle.owner, tag.shape.get());
+  EXPECT_EQ(Kinds(tag.shape()->records), Kinds(built->shape()->records));
+  EXPECT_EQ(tag.shape()->records.GetAsRead(), nullptr);
+  EXPECT_EQ(Trace(*tag.shape()), Trace(*built->shape()));
+  const auto& restyle = static_cast<const StyleChangeRecord&>(*tag.shape()->records[6]);
+  EXPECT_EQ(restyle.owner, tag.shape().get());
   ASSERT_TRUE(restyle.newLineStyles);
   EXPECT_EQ(restyle.newLineStyles->styles[0]->fill->bitmapId, 150);
   EXPECT_EQ(restyle.newLineStyles->styles[1]->miterLimit, 0x0300);
@@ -539,7 +540,7 @@ TEST(ShapeTest, EdgesOfEveryKindAndWidthAreSteppedOverAsTheyDecode) {
   DefineShapeTag tag;
   tag.SetCharacterId(1);
   tag.BuildRectangle(0, 0, 100, 100, SolidFill(1, 1, 1), nullptr);
-  auto& records = tag.shape->records;
+  auto& records = tag.shape()->records;
   for (int bits = 2; bits <= 17; ++bits) {
     const int32_t d = int32_t{1} << (bits - 2);  // takes `bits` bits with its sign
     records.insert(records.end() - 1, StraightEdgeRecord(d, -d));
@@ -554,10 +555,10 @@ TEST(ShapeTest, EdgesOfEveryKindAndWidthAreSteppedOverAsTheyDecode) {
   const auto result = tagtest::ReadTag(movie, read, 6);
   ASSERT_FALSE(result.overrun);
   EXPECT_EQ(result.nextTag, written.size());
-  ASSERT_NE(read.shape->records.GetAsRead(), nullptr);
-  EXPECT_EQ(read.shape->records.size(), tag.shape->records.size());
+  ASSERT_NE(read.shape()->records.GetAsRead(), nullptr);
+  EXPECT_EQ(read.shape()->records.size(), tag.shape()->records.size());
   EXPECT_EQ(tagtest::WriteTag(read, 6), written);
-  EXPECT_EQ(Trace(*read.shape), Trace(*tag.shape));
+  EXPECT_EQ(Trace(*read.shape()), Trace(*tag.shape()));
 }
 
 // Records held as read keep the index widths they were read with: wider ones than the styles
@@ -571,11 +572,11 @@ TEST(ShapeTest, RecordsAsReadKeepTheirIndexWidthsAndCutRecordsAreDecoded) {
   auto withFillBits = [&](int fillBits) {
     SwfBitWriter body(6);
     body.WriteU16(1);
-    tag.bounds->Write(body);
-    tag.shape->fillStyles->Write(body);
+    tag.bounds()->Write(body);
+    tag.shape()->fillStyles->Write(body);
     body.WriteU8(0);
-    tag.shape->SetBitCounts(fillBits, 0);
-    tag.shape->Shape::Write(body);
+    tag.shape()->SetBitCounts(fillBits, 0);
+    tag.shape()->Shape::Write(body);
     const Bytes bytes = body.GetBytes();
     SwfBitWriter out(6);
     SwfTag::WriteTagHeader(kSwfTagDefineShape, out, bytes.size(), false);
@@ -585,21 +586,21 @@ TEST(ShapeTest, RecordsAsReadKeepTheirIndexWidthsAndCutRecordsAreDecoded) {
   const Bytes wide = withFillBits(15);
   DefineShapeTag read;
   ASSERT_FALSE(tagtest::ReadTag(wide, read, 6).overrun);
-  ASSERT_NE(read.shape->records.GetAsRead(), nullptr);
-  EXPECT_EQ(read.shape->records.GetAsRead()->fillBits, 15);
+  ASSERT_NE(read.shape()->records.GetAsRead(), nullptr);
+  EXPECT_EQ(read.shape()->records.GetAsRead()->fillBits, 15);
   EXPECT_EQ(tagtest::WriteTag(read, 6), wide);
 
   const Bytes narrow = withFillBits(1);
   DefineShapeTag few;
   ASSERT_FALSE(tagtest::ReadTag(narrow, few, 6).overrun);
-  for (uint8_t i = 0; i < 3; ++i) few.shape->fillStyles->AddStyle(SolidFill(i, 0, 0));  // 4 styles: 3 bits
+  for (uint8_t i = 0; i < 3; ++i) few.shape()->fillStyles->AddStyle(SolidFill(i, 0, 0));  // 4 styles: 3 bits
   const Bytes rewritten = tagtest::WriteTag(few, 6);
-  EXPECT_EQ(few.shape->records.GetAsRead(), nullptr);
+  EXPECT_EQ(few.shape()->records.GetAsRead(), nullptr);
   DefineShapeTag again;
   ASSERT_FALSE(tagtest::ReadTag(rewritten, again, 6).overrun);
-  ASSERT_NE(again.shape->records.GetAsRead(), nullptr);
-  EXPECT_EQ(again.shape->records.GetAsRead()->fillBits, 3);
-  EXPECT_EQ(Trace(*again.shape), Trace(*tag.shape));
+  ASSERT_NE(again.shape()->records.GetAsRead(), nullptr);
+  EXPECT_EQ(again.shape()->records.GetAsRead()->fillBits, 3);
+  EXPECT_EQ(Trace(*again.shape()), Trace(*tag.shape()));
 
   // The end record cut off: what is there is decoded, and an end record added.
   Bytes cut = narrow;
@@ -608,7 +609,7 @@ TEST(ShapeTest, RecordsAsReadKeepTheirIndexWidthsAndCutRecordsAreDecoded) {
   cut[0] = static_cast<uint8_t>((cut[0] & 0xC0) | (cut.size() - 2));
   DefineShapeTag partial;
   tagtest::ReadTag(cut, partial, 6);
-  ASSERT_TRUE(partial.shape);
-  EXPECT_EQ(partial.shape->records.GetAsRead(), nullptr);
-  EXPECT_EQ(partial.shape->records.back()->GetKind(), ShapeRecord::kEnd);
+  ASSERT_TRUE(partial.shape());
+  EXPECT_EQ(partial.shape()->records.GetAsRead(), nullptr);
+  EXPECT_EQ(partial.shape()->records.back()->GetKind(), ShapeRecord::kEnd);
 }
