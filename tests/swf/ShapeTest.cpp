@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <utility>
 
 #include "TagTestSupport.h"
 #include "swf/DefineShapeTag.h"
+#include "swf/SwfTagFactory.h"
 #include "swf/SwfTagList.h"
 #include "tests/support/Corpus.h"
 
@@ -612,4 +615,189 @@ TEST(ShapeTest, RecordsAsReadKeepTheirIndexWidthsAndCutRecordsAreDecoded) {
   ASSERT_TRUE(partial.shape());
   EXPECT_EQ(partial.shape()->records.GetAsRead(), nullptr);
   EXPECT_EQ(partial.shape()->records.back()->GetKind(), ShapeRecord::kEnd);
+}
+
+namespace {
+
+std::unique_ptr<FillStyle> FocalGradientFill(bool alpha) {
+  auto fill = std::make_unique<FillStyle>(alpha);
+  fill->fillType = kFillFocalRadialGradient;
+  fill->matrix = SwfMatrix::Make(100, -100, 2, 1, 30, 30);
+  fill->gradient = std::make_unique<SwfGradient>(alpha);
+  fill->gradient->spreadMode = 1;
+  for (uint8_t ratio : {0, 128, 255}) {
+    fill->gradient->records.push_back(std::make_unique<SwfGradRecord>(
+        ratio, alpha ? std::make_unique<SwfRgba>(ratio, 2, 3, 4) : std::make_unique<SwfRgb>(ratio, 2, 3), alpha));
+  }
+  fill->focalPoint = -0x80;
+  return fill;
+}
+
+// Shapes of every version whose bitmap fills stand in every place one can: the shape's own
+// fills (beside solid and gradient fills), a stroke filled with a bitmap (after a miter
+// limit), and the new styles of a style change; more of them than a shape holds inline.
+struct KeptShapeCase {
+  const char* name;
+  std::function<std::unique_ptr<DefineShapeTag>()> make;
+  std::vector<uint16_t> bitmaps;
+};
+
+std::vector<KeptShapeCase> KeptShapeCases() {
+  return {
+      {"DefineShape rectangle",
+       [] {
+         auto tag = std::make_unique<DefineShapeTag>();
+         tag->SetCharacterId(3);
+         tag->BuildRectangle(-20, 40, 300, 200, BitmapFill(12),
+                             std::make_unique<LineStyle>(20, std::make_unique<SwfRgb>(1, 2, 3), false));
+         return tag;
+       },
+       {12}},
+      {"DefineShape3 beside gradients",
+       [] {
+         auto tag = std::make_unique<DefineShape3Tag>();
+         tag->SetCharacterId(4);
+         tag->BuildRectangle(0, 0, 500, 500, FocalGradientFill(true), nullptr);
+         tag->shape()->hasAlpha = true;
+         tag->shape()->fillStyles->hasAlpha = true;
+         tag->shape()->fillStyles->AddStyle(BitmapFill(21));
+         tag->shape()->fillStyles->AddStyle(BitmapFill(kNoBitmapId));
+         tag->shape()->fillStyles->AddStyle(BitmapFill(22));
+         return std::unique_ptr<DefineShapeTag>(std::move(tag));
+       },
+       {21, 22}},
+      {"DefineShape4 of every place",
+       [] {
+         std::unique_ptr<DefineShape4Tag> tag = ShapeOfEveryRecord();
+         tag->edgeBounds() = SwfRect(10, 10, 1990, 1990);
+         tag->shapeFlags() = DefineShape4Tag::kNonScalingStrokes;
+         ShapeWithStyle& shape = *tag->shape();
+         shape.fillStyles->AddStyle(FocalGradientFill(true));
+         shape.fillStyles->AddStyle(BitmapFill(31));
+         shape.lineStyles = std::make_unique<LineStyleArray>(true);
+         shape.lineStyles->extended = true;
+         auto stroke = std::make_unique<LineStyle>(40, nullptr, true);
+         stroke->extended = true;
+         stroke->flags = LineStyle::kHasFill | LineStyle::kJoinMiter;
+         stroke->miterLimit = 0x0280;
+         stroke->fill = BitmapFill(32);
+         shape.lineStyles->AddStyle(std::move(stroke));
+         shape.lineStyles->AddStyle(std::make_unique<LineStyle>(20, std::make_unique<SwfRgba>(1, 2, 3, 4), true));
+         shape.lineStyles->styles.back()->extended = true;
+         return std::unique_ptr<DefineShapeTag>(std::move(tag));
+       },
+       {30, 31, 32, 40, 50}},
+  };
+}
+
+// A new tag of the same class.
+std::unique_ptr<DefineShapeTag> CreateShapeTagLike(const DefineShapeTag& tag) {
+  return std::unique_ptr<DefineShapeTag>(static_cast<DefineShapeTag*>(CreateSwfTag(tag.TagCode(), 0).release()));
+}
+
+std::vector<uint16_t> Moved(std::vector<uint16_t> ids, int delta) {
+  for (uint16_t& id : ids) id = static_cast<uint16_t>(id + delta);
+  return ids;
+}
+
+// The bitmap ids of the decoded parts, in order, the "no bitmap" id included.
+std::vector<uint16_t> PartBitmapIds(const DefineShapeTag& tag) {
+  std::vector<uint16_t> ids;
+  for (const auto& style : tag.shape()->fillStyles->styles) {
+    if (IsBitmapFill(style->fillType)) ids.push_back(style->bitmapId);
+  }
+  if (tag.shape()->lineStyles) {
+    for (const auto& style : tag.shape()->lineStyles->styles) {
+      if (style->fill && IsBitmapFill(style->fill->fillType)) ids.push_back(style->fill->bitmapId);
+    }
+  }
+  for (uint16_t id : tag.shape()->NewStyleBitmapIds()) ids.push_back(id);
+  return ids;
+}
+
+}  // namespace
+
+// A shape read from a movie stays its bytes while its bitmaps are listed, checked for and
+// renumbered, and while it is written; renumbered and then decoded, its parts hold the new
+// ids; and it writes the same bytes as the same shape decoded first and renumbered after.
+TEST(ShapeTest, ShapesReadStayBytesThroughRenumberingAndDecodeWithTheNewIds) {
+  for (const KeptShapeCase& c : KeptShapeCases()) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<DefineShapeTag> built = c.make();
+    const Bytes written = tagtest::WriteTag(*built, 8);
+    std::unique_ptr<DefineShapeTag> kept = CreateShapeTagLike(*built);
+    ASSERT_FALSE(tagtest::ReadTag(written, *kept, 8).overrun);
+    ASSERT_TRUE(kept->IsKeptAsRead());
+    EXPECT_EQ(GetShapeBitmapIds(*kept), c.bitmaps);
+    EXPECT_EQ(tagtest::WriteTag(*kept, 8), written);
+    const uint16_t highest = *std::max_element(c.bitmaps.begin(), c.bitmaps.end());
+    EXPECT_FALSE(kept->CanRelocate(kNoBitmapId - highest, 0, 0));
+    EXPECT_TRUE(kept->CanRelocate(kNoBitmapId - 1 - highest, 0, 0));
+    kept->Relocate(100, 0, 0);
+    EXPECT_EQ(GetShapeBitmapIds(*kept), Moved(c.bitmaps, 100));
+    EXPECT_EQ(kept->GetCharacterId(), built->GetCharacterId() + 100);
+    ASSERT_TRUE(kept->IsKeptAsRead());
+    const Bytes relocated = tagtest::WriteTag(*kept, 8);
+
+    std::unique_ptr<DefineShapeTag> decoded = CreateShapeTagLike(*built);
+    ASSERT_FALSE(tagtest::ReadTag(written, *decoded, 8).overrun);
+    const std::vector<uint16_t> before = PartBitmapIds(*decoded);
+    EXPECT_FALSE(decoded->IsKeptAsRead());
+    decoded->Relocate(100, 0, 0);
+    EXPECT_EQ(tagtest::WriteTag(*decoded, 8), relocated);
+    built->Relocate(100, 0, 0);
+    EXPECT_EQ(tagtest::WriteTag(*built, 8), relocated);
+
+    // Decoded after the renumbering: the parts name the new ids (the "no bitmap" id stays).
+    std::vector<uint16_t> after = before;
+    for (uint16_t& id : after) id = RelocateBitmapId(id, 100);
+    EXPECT_EQ(PartBitmapIds(*kept), after);
+    EXPECT_FALSE(kept->IsKeptAsRead());
+    EXPECT_EQ(GetShapeBitmapIds(*kept), Moved(c.bitmaps, 100));
+    EXPECT_EQ(tagtest::WriteTag(*kept, 8), relocated);
+  }
+}
+
+// Every cut of a shape's body (the tag's length saying where it ends) reads as the parts read
+// one after another from the same bytes: to the same place, with the same overrun, into parts
+// that write the same bytes.
+TEST(ShapeTest, ShapesCutShortReadAsTheirPartsReadOneByOne) {
+  for (const KeptShapeCase& c : KeptShapeCases()) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<DefineShapeTag> built = c.make();
+    const Bytes written = tagtest::WriteTag(*built, 8);
+    const size_t headerSize = (written[0] & 0x3F) == 0x3F ? 6 : 2;
+    const Bytes body(written.begin() + long(headerSize), written.end());
+    const bool four = built->TagCode() == kSwfTagDefineShape4;
+    for (size_t length = 0; length <= body.size(); ++length) {
+      SCOPED_TRACE(length);
+      const Bytes cut(body.begin(), body.begin() + long(length));
+      SwfBitWriter tagBytes(8);
+      SwfTag::WriteTagHeader(built->TagCode(), tagBytes, cut.size(), true);
+      tagBytes.WriteBytes(cut);
+      std::unique_ptr<DefineShapeTag> read = CreateShapeTagLike(*built);
+      const tagtest::ReadResult result = tagtest::ReadTag(tagBytes.GetBytes(), *read, 8);
+
+      SwfReader parts(cut, 8);
+      std::unique_ptr<DefineShapeTag> expected = CreateShapeTagLike(*built);
+      expected->SetCharacterId(parts.ReadU16());
+      expected->bounds() = std::make_unique<SwfRect>();
+      expected->bounds()->Read(parts);
+      parts.ByteAlign();
+      if (four) {
+        auto& shape4 = static_cast<DefineShape4Tag&>(*expected);
+        shape4.edgeBounds().Read(parts);
+        parts.ByteAlign();
+        shape4.shapeFlags() = parts.ReadU8();
+      }
+      expected->shape() = std::make_unique<ShapeWithStyle>(expected->HasAlphaColours());
+      expected->shape()->extendedLineStyles = four;
+      expected->shape()->Read(parts);
+
+      EXPECT_EQ(result.consumed, parts.GetPosition());
+      EXPECT_EQ(result.overrun, parts.HasOverrun());
+      EXPECT_EQ(read->IsKeptAsRead(), length == body.size());
+      EXPECT_EQ(tagtest::WriteTag(*read, 8), tagtest::WriteTag(*expected, 8));
+    }
+  }
 }
