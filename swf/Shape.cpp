@@ -311,18 +311,32 @@ size_t EndShapeRecord::Write(SwfBitWriter& writer) const {
 
 // --- BitmapIdPlaces -------------------------------------------------------------------
 
+BitmapIdPlaces& BitmapIdPlaces::operator=(const BitmapIdPlaces& other) {
+  if (&other == this) return *this;
+  clear();
+  for (size_t i = 0; i < other.size(); ++i) push_back(other[i]);
+  return *this;
+}
+
 void BitmapIdPlaces::push_back(Place place) {
   if (count_ < kInline) {
-    inline_[count_] = place;
-  } else {
-    more_.push_back(place);
+    inline_[count_++] = place;
+    return;
   }
+  const size_t spilled = count_ - kInline;
+  if (std::has_single_bit(spilled) || spilled == 0) {
+    // Full: the room doubles.
+    auto room = std::make_unique<Place[]>(spilled == 0 ? 1 : spilled * 2);
+    std::copy(more_.get(), more_.get() + spilled, room.get());
+    more_ = std::move(room);
+  }
+  more_[spilled] = place;
   ++count_;
 }
 
 void BitmapIdPlaces::clear() {
   count_ = 0;
-  more_.clear();
+  more_.reset();
 }
 
 // --- ShapeRecordList ------------------------------------------------------------------

@@ -35,6 +35,10 @@ class BitmapIdPlaces {
     uint16_t id = 0;
   };
 
+  BitmapIdPlaces() = default;
+  BitmapIdPlaces(const BitmapIdPlaces& other) { *this = other; }
+  BitmapIdPlaces& operator=(const BitmapIdPlaces& other);
+
   size_t size() const { return count_; }
   bool empty() const { return count_ == 0; }
   void push_back(Place place);
@@ -46,7 +50,8 @@ class BitmapIdPlaces {
   static constexpr size_t kInline = 2;
   Place inline_[kInline];
   uint32_t count_ = 0;
-  std::vector<Place> more_;
+  // Those past the inline ones, in room for the power of two at or above their count.
+  std::unique_ptr<Place[]> more_;
 };
 
 // Shape records are small values, not heap objects: a shape holds its edges one after another
