@@ -31,7 +31,8 @@ class DefineShapeTag : public SwfCharacterTag {
 
   // Deletes bounds and shape (and the bytes of a shape kept as read).
   virtual void Clear();
-  // Takes the other tag's id and deep copies of its bounds and shape.
+  // Takes the other tag's id and deep copies of its bounds and shape; a shape of the same
+  // kind kept as read shares its bytes.
   virtual void CopyFrom(const DefineShapeTag& other);
 
   // u16 id, RECT, SHAPEWITHSTYLE (DefineShape4: with the edge bounds and flags before it).
