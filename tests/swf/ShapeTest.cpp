@@ -733,7 +733,13 @@ TEST(ShapeTest, ShapesReadStayBytesThroughRenumberingAndDecodeWithTheNewIds) {
     const uint16_t highest = *std::max_element(c.bitmaps.begin(), c.bitmaps.end());
     EXPECT_FALSE(kept->CanRelocate(kNoBitmapId - highest, 0, 0));
     EXPECT_TRUE(kept->CanRelocate(kNoBitmapId - 1 - highest, 0, 0));
+    // A copy shares the bytes but keeps ids of its own.
+    std::unique_ptr<DefineShapeTag> copy = CreateShapeTagLike(*built);
+    copy->CopyFrom(*kept);
+    EXPECT_TRUE(copy->IsKeptAsRead());
     kept->Relocate(100, 0, 0);
+    EXPECT_EQ(GetShapeBitmapIds(*copy), c.bitmaps);
+    EXPECT_EQ(tagtest::WriteTag(*copy, 8), written);
     EXPECT_EQ(GetShapeBitmapIds(*kept), Moved(c.bitmaps, 100));
     EXPECT_EQ(kept->GetCharacterId(), built->GetCharacterId() + 100);
     ASSERT_TRUE(kept->IsKeptAsRead());
