@@ -110,19 +110,27 @@ void DefineShapeTag::WriteShape(SwfBitWriter& body, bool extendedLineStyles) {
   }
 }
 
-void DefineShapeTag::ReadParts(SwfReader& reader) {
+void DefineShapeTag::ReadBounds(SwfReader& reader) {
   bounds_ = std::make_unique<SwfRect>();
   bounds_->Read(reader);
   reader.ByteAlign();
-  ReadShape(reader, false);
 }
 
-void DefineShapeTag::WriteParts(SwfBitWriter& body) {
+void DefineShapeTag::WriteBounds(SwfBitWriter& body) {
   if (bounds_) {
     bounds_->Write(body);
   } else {
     SwfRect().Write(body);
   }
+}
+
+void DefineShapeTag::ReadParts(SwfReader& reader) {
+  ReadBounds(reader);
+  ReadShape(reader, false);
+}
+
+void DefineShapeTag::WriteParts(SwfBitWriter& body) {
+  WriteBounds(body);
   WriteShape(body, false);
 }
 
@@ -245,9 +253,7 @@ void DefineShape4Tag::CopyFrom(const DefineShapeTag& other) {
 }
 
 void DefineShape4Tag::ReadParts(SwfReader& reader) {
-  bounds_ = std::make_unique<SwfRect>();
-  bounds_->Read(reader);
-  reader.ByteAlign();
+  ReadBounds(reader);
   edgeBounds_.Read(reader);
   reader.ByteAlign();
   shapeFlags_ = reader.ReadU8();
@@ -255,11 +261,7 @@ void DefineShape4Tag::ReadParts(SwfReader& reader) {
 }
 
 void DefineShape4Tag::WriteParts(SwfBitWriter& body) {
-  if (bounds_) {
-    bounds_->Write(body);
-  } else {
-    SwfRect().Write(body);
-  }
+  WriteBounds(body);
   edgeBounds_.Write(body);
   body.WriteU8(shapeFlags_);
   WriteShape(body, true);

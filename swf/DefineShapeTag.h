@@ -68,6 +68,9 @@ class DefineShapeTag : public SwfCharacterTag {
   // shape, whose line styles are the extended ones of DefineShape4.
   virtual void ReadParts(SwfReader& reader);
   virtual void WriteParts(SwfBitWriter& body);
+  // The bounds (then byte-aligned), and the shape.
+  void ReadBounds(SwfReader& reader);
+  void WriteBounds(SwfBitWriter& body);
   void ReadShape(SwfReader& reader, bool extendedLineStyles);
   void WriteShape(SwfBitWriter& body, bool extendedLineStyles);
 
