@@ -113,7 +113,7 @@ std::unique_ptr<DefineShapeTag> MakeShape(int id, int bitmapId, int edges, std::
   shape->BuildRectangle(0, 0, kSide, kSide, std::move(fill),
                         std::make_unique<LineStyle>(20, std::make_unique<SwfRgb>()));
   shape->SetCharacterId(id);
-  auto& records = shape->shape->records;
+  auto& records = shape->shape()->records;
   records.reserve(records.size() + static_cast<size_t>(edges));
   int32_t x = 0;
   int32_t y = 0;

@@ -35,24 +35,25 @@ std::unique_ptr<DefineShapeTag> SolidShape(int32_t xmin, int32_t ymin, int32_t x
                                            int32_t startX, int32_t startY,
                                            std::initializer_list<std::pair<int32_t, int32_t>> edges) {
   auto tag = std::make_unique<DefineShapeTag>();
-  tag->bounds = std::make_unique<SwfRect>(xmin, ymin, xmax, ymax);
-  tag->shape = std::make_unique<ShapeWithStyle>(false);
-  tag->shape->fillStyles = std::make_unique<FillStyleArray>(false);
+  tag->bounds() = std::make_unique<SwfRect>(xmin, ymin, xmax, ymax);
+  tag->shape() = std::make_unique<ShapeWithStyle>(false);
+  ShapeWithStyle* shape = tag->shape().get();
+  shape->fillStyles = std::make_unique<FillStyleArray>(false);
   auto fill = std::make_unique<FillStyle>(false);
   fill->InitSolidColor(std::make_unique<SwfRgb>(colour), false);
-  tag->shape->fillStyles->AddStyle(std::move(fill));
-  tag->shape->lineStyles = std::make_unique<LineStyleArray>(false);
-  tag->shape->SetBitCounts(Shape::kMaxIndexBits, 0);
-  auto start = std::make_unique<StyleChangeRecord>(0, tag->shape.get());
-  start->InitMoveTo(startX, startY, tag->shape.get());
+  shape->fillStyles->AddStyle(std::move(fill));
+  shape->lineStyles = std::make_unique<LineStyleArray>(false);
+  shape->SetBitCounts(Shape::kMaxIndexBits, 0);
+  auto start = std::make_unique<StyleChangeRecord>(0, shape);
+  start->InitMoveTo(startX, startY, shape);
   start->SetFillStyleIndex(1, true);
   start->SetFlags(kStyleMoveTo | kStyleFill1);
-  tag->shape->records.push_back(std::move(start));
+  shape->records.push_back(std::move(start));
   for (const auto& [dx, dy] : edges) {
     const uint8_t kind = dy == 0 ? StraightEdgeRecord::kHorizontal : StraightEdgeRecord::kVertical;
-    tag->shape->records.push_back(std::make_unique<StraightEdgeRecord>(dx, dy, kind));
+    shape->records.push_back(std::make_unique<StraightEdgeRecord>(dx, dy, kind));
   }
-  tag->shape->records.push_back(std::make_unique<EndShapeRecord>());
+  shape->records.push_back(std::make_unique<EndShapeRecord>());
   return tag;
 }
 

@@ -309,6 +309,36 @@ size_t EndShapeRecord::Write(SwfBitWriter& writer) const {
   return writer.GetByteCount() - before;
 }
 
+// --- BitmapIdPlaces -------------------------------------------------------------------
+
+BitmapIdPlaces& BitmapIdPlaces::operator=(const BitmapIdPlaces& other) {
+  if (&other == this) return *this;
+  clear();
+  for (size_t i = 0; i < other.size(); ++i) push_back(other[i]);
+  return *this;
+}
+
+void BitmapIdPlaces::push_back(Place place) {
+  if (count_ < kInline) {
+    inline_[count_++] = place;
+    return;
+  }
+  const size_t spilled = count_ - kInline;
+  if (std::has_single_bit(spilled) || spilled == 0) {
+    // Full: the room doubles.
+    auto room = std::make_unique<Place[]>(spilled == 0 ? 1 : spilled * 2);
+    std::copy(more_.get(), more_.get() + spilled, room.get());
+    more_ = std::move(room);
+  }
+  more_[spilled] = place;
+  ++count_;
+}
+
+void BitmapIdPlaces::clear() {
+  count_ = 0;
+  more_.reset();
+}
+
 // --- ShapeRecordList ------------------------------------------------------------------
 
 static_assert(sizeof(StraightEdgeRecord) <= 20 && alignof(StraightEdgeRecord) <= 4);
@@ -549,33 +579,64 @@ size_t Shape::ReadRecords(SwfReader& reader) {
 
 namespace {
 
-// Reads a fill style as FillStyle::Read does and notes where a bitmap fill's id is.
-void ScanFillStyle(SwfReader& reader, bool hasAlpha, size_t base, std::vector<uint32_t>& bitmapIdAt) {
-  reader.ByteAlign();
-  const size_t at = reader.GetPosition();
-  FillStyle style(hasAlpha);
-  style.Read(reader);
-  if (IsBitmapFill(style.fillType) && !reader.HasOverrun()) bitmapIdAt.push_back(static_cast<uint32_t>(at + 1 - base));
+// Skips a colour as SwfRgb::Read (and SwfRgba::Read) reads it.
+void SkipColour(SwfReader& reader, bool hasAlpha) {
+  for (int i = hasAlpha ? 4 : 3; i > 0; --i) reader.ReadU8();
 }
 
-// Reads new style arrays as FillStyleArray::Read and LineStyleArray::Read do, noting where
-// the bitmap ids are.
-void ScanNewStyles(SwfReader& reader, bool hasAlpha, bool extended, size_t base, std::vector<uint32_t>& bitmapIdAt) {
-  const uint16_t fills = ReadStyleCount(reader);
-  for (uint16_t i = 0; i < fills && !reader.HasOverrun(); ++i) ScanFillStyle(reader, hasAlpha, base, bitmapIdAt);
-  const uint16_t lines = ReadStyleCount(reader);
-  for (uint16_t i = 0; i < lines && !reader.HasOverrun(); ++i) {
-    LineStyle style(0, nullptr, hasAlpha);
-    style.extended = extended;
-    reader.ByteAlign();
-    const size_t at = reader.GetPosition();
-    style.Read(reader);
-    if (style.HasFill() && style.fill && IsBitmapFill(style.fill->fillType) && !reader.HasOverrun()) {
-      // width, two flag bytes, a miter limit with a miter join, then the fill's type byte.
-      const size_t fillAt = at + 4 + ((style.flags & LineStyle::kJoinMask) == LineStyle::kJoinMiter ? 2 : 0);
-      bitmapIdAt.push_back(static_cast<uint32_t>(fillAt + 1 - base));
+// Reads a fill style as FillStyle::Read does, building nothing, and notes the offset from
+// `base` of a bitmap fill's id.
+template <class Note>
+void ScanFillStyle(SwfReader& reader, bool hasAlpha, size_t base, Note& note) {
+  const uint8_t type = reader.ReadU8();
+  if (type == kFillSolid) {
+    SkipColour(reader, hasAlpha);
+  } else if (IsGradientFill(type)) {
+    SwfMatrix().Read(reader);
+    const int count = reader.ReadU8() & 0x0F;
+    for (int i = 0; i < count && !reader.HasOverrun(); ++i) {
+      reader.ReadU8();
+      SkipColour(reader, hasAlpha);
     }
+    if (type == kFillFocalRadialGradient) reader.ReadU16();
+  } else if (IsBitmapFill(type)) {
+    const size_t at = reader.GetPosition();
+    reader.ReadU16();
+    SwfMatrix().Read(reader);
+    if (!reader.HasOverrun()) note(static_cast<uint32_t>(at - base));
+  } else {
+    // As FillStyle::Read: nothing after an unknown fill can be read.
+    reader.SetOverrun(true);
   }
+}
+
+// Reads a line style as LineStyle::Read does, building nothing.
+template <class Note>
+void ScanLineStyle(SwfReader& reader, bool hasAlpha, bool extended, size_t base, Note& note) {
+  reader.ReadU16();
+  if (!extended) {
+    SkipColour(reader, hasAlpha);
+    return;
+  }
+  const uint8_t high = reader.ReadU8();
+  const auto flags = static_cast<uint16_t>(high << 8 | reader.ReadU8());
+  if ((flags & LineStyle::kJoinMask) == LineStyle::kJoinMiter) reader.ReadU16();
+  if ((flags & LineStyle::kHasFill) != 0) {
+    ScanFillStyle(reader, true, base, note);
+    reader.ByteAlign();
+  } else {
+    SkipColour(reader, true);
+  }
+}
+
+// Reads style arrays as FillStyleArray::Read and LineStyleArray::Read do, noting where the
+// bitmap ids are.
+template <class Note>
+void ScanStyleArrays(SwfReader& reader, bool hasAlpha, bool extended, size_t base, Note& note) {
+  const uint16_t fills = ReadStyleCount(reader);
+  for (uint16_t i = 0; i < fills && !reader.HasOverrun(); ++i) ScanFillStyle(reader, hasAlpha, base, note);
+  const uint16_t lines = ReadStyleCount(reader);
+  for (uint16_t i = 0; i < lines && !reader.HasOverrun(); ++i) ScanLineStyle(reader, hasAlpha, extended, base, note);
 }
 
 }  // namespace
@@ -615,24 +676,28 @@ constexpr std::array<uint8_t, 128> kEdgeLengths = [] {
 
 }  // namespace
 
-void Shape::ScanRecords(SwfReader& reader) {
+namespace {
+
+// Steps over shape records from the reader's byte position as Shape::ReadRecords reads them,
+// building nothing: true when they end (with the end record) inside the reader's range, the
+// reader then standing on the byte after them; `count` is the records before the end record.
+// `fillBits` and `lineBits` are the shape's index bit counts; the offsets from `base` of the
+// bitmap ids in the new styles of style changes go to `note`.
+template <class Note>
+bool StepRecords(SwfReader& reader, bool hasAlpha, bool extendedLineStyles, int fillBits, int lineBits, size_t base,
+                 size_t& count, Note& note) {
   static_assert(std::endian::native == std::endian::little);
-  const size_t start = reader.GetPosition();
-  ShapeRecordList::AsRead asRead;
-  asRead.fillBits = initialFillBits;
-  asRead.lineBits = initialLineBits;
-  asRead.hasAlpha = hasAlpha;
-  asRead.extendedLineStyles = extendedLineStyles;
+  count = 0;
   const uint8_t* data = reader.GetData().data();
   const size_t size = reader.GetData().size();
   // Records are stepped over by their lengths, which their first bits give; only the new style
   // arrays are read through the reader. A record that would cross the end of the range (where
-  // the reader would read zeros) ends the stepping, and the records are decoded as before.
+  // the reader would read zeros) ends the stepping, which then fails.
+  const size_t start = reader.GetPosition();
   uint64_t bit = uint64_t{start} * 8;
   const uint64_t end = uint64_t{reader.GetRangeEnd()} * 8;
-  int fill = initialFillBits;
-  int line = initialLineBits;
-  size_t count = 0;
+  int fill = fillBits;
+  int line = lineBits;
   bool ended = false;
   for (;;) {
     // Edges, most of the records, are stepped over by a table of their lengths by their first
@@ -690,7 +755,7 @@ void Shape::ScanRecords(SwfReader& reader) {
       if (bit > end) break;
       if (flags & kStyleNewStyles) {
         reader.Seek(static_cast<size_t>((bit + 7) / 8));
-        ScanNewStyles(reader, hasAlpha, extendedLineStyles, start, asRead.bitmapIdAt);
+        ScanStyleArrays(reader, hasAlpha, extendedLineStyles, base, note);
         fill = static_cast<int>(reader.ReadUBits(4));
         line = static_cast<int>(reader.ReadUBits(4));
         if (reader.HasOverrun()) break;
@@ -699,14 +764,29 @@ void Shape::ScanRecords(SwfReader& reader) {
     }
     ++count;
   }
-  if (!ended) {
+  if (!ended) return false;
+  reader.Seek(static_cast<size_t>((bit + 7) / 8));
+  return true;
+}
+
+}  // namespace
+
+void Shape::ScanRecords(SwfReader& reader) {
+  const size_t start = reader.GetPosition();
+  ShapeRecordList::AsRead asRead;
+  asRead.fillBits = initialFillBits;
+  asRead.lineBits = initialLineBits;
+  asRead.hasAlpha = hasAlpha;
+  asRead.extendedLineStyles = extendedLineStyles;
+  auto note = [&](uint32_t offset) { asRead.bitmapIdAt.push_back(offset); };
+  size_t count = 0;
+  if (!StepRecords(reader, hasAlpha, extendedLineStyles, initialFillBits, initialLineBits, start, count, note)) {
     // Records cut off by the end of the range are decoded as far as they go.
     reader.SetOverrun(false);
     reader.Seek(start);
     ReadRecords(reader);
     return;
   }
-  reader.Seek(static_cast<size_t>((bit + 7) / 8));
   asRead.count = count + 1;
   asRead.bytes = reader.ShareBytes(start, reader.GetPosition() - start);
   records.SetAsRead(std::move(asRead), this);
@@ -868,6 +948,24 @@ void ShapeWithStyle::RelocateBitmaps(int idDelta) {
   if (fillStyles) fillStyles->RelocateBitmaps(idDelta);
   if (lineStyles) lineStyles->RelocateBitmaps(idDelta);
   Shape::RelocateBitmaps(idDelta);
+}
+
+bool ShapeWithStyle::Check(SwfReader& reader, bool hasAlpha, bool extendedLineStyles, size_t base,
+                           BitmapIdPlaces& places) {
+  const SwfBytes& data = reader.GetData();
+  auto note = [&](uint32_t offset) {
+    places.push_back({offset, BitmapIdAt(data, static_cast<uint32_t>(base + offset))});
+  };
+  ScanStyleArrays(reader, hasAlpha, extendedLineStyles, base, note);
+  if (reader.HasOverrun()) return false;
+  // As Shape::Read: a header that does not start on a byte is read record by record.
+  const bool aligned = reader.GetBitPosition() == 0;
+  const int fill = static_cast<int>(reader.ReadUBits(4));
+  const int line = static_cast<int>(reader.ReadUBits(4));
+  if (!aligned || reader.HasOverrun()) return false;
+  reader.ByteAlign();
+  size_t count = 0;
+  return StepRecords(reader, hasAlpha, extendedLineStyles, fill, line, base, count, note);
 }
 
 bool ShapeWithStyle::CanRelocateBitmaps(int idDelta) const {

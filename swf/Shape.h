@@ -25,6 +25,35 @@
 
 class Shape;
 
+// Where the 16-bit ids of a shape's bitmap fills stand in the bytes the shape was read from,
+// with the ids they hold now (a renumbered id is kept here, not written into the bytes). The
+// first two are held inline; shapes with more bitmap fills keep the rest on the heap.
+class BitmapIdPlaces {
+ public:
+  struct Place {
+    uint32_t offset = 0;
+    uint16_t id = 0;
+  };
+
+  BitmapIdPlaces() = default;
+  BitmapIdPlaces(const BitmapIdPlaces& other) { *this = other; }
+  BitmapIdPlaces& operator=(const BitmapIdPlaces& other);
+
+  size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  void push_back(Place place);
+  void clear();
+  Place& operator[](size_t i) { return i < kInline ? inline_[i] : more_[i - kInline]; }
+  const Place& operator[](size_t i) const { return i < kInline ? inline_[i] : more_[i - kInline]; }
+
+ private:
+  static constexpr size_t kInline = 2;
+  Place inline_[kInline];
+  uint32_t count_ = 0;
+  // Those past the inline ones, in room for the power of two at or above their count.
+  std::unique_ptr<Place[]> more_;
+};
+
 // Shape records are small values, not heap objects: a shape holds its edges one after another
 // in a ShapeRecordList (about twenty bytes each), and only the rare style-change records,
 // which can carry style arrays, live on their own. Each record still reads and writes itself;
@@ -398,6 +427,14 @@ class ShapeWithStyle : public Shape {
   // Bitmap fills of the shape's styles and of the style-change records.
   void RelocateBitmaps(int idDelta);
   bool CanRelocateBitmaps(int idDelta) const;
+
+  // Goes over a SHAPEWITHSTYLE with the reads Read makes, building nothing: true when it
+  // reads whole (no overrun, the records ending inside the reader's range, the header on a
+  // byte boundary), the reader then standing on the byte after it, as after Read. Otherwise
+  // the reader is left wherever the check stopped. `places` gets the offsets from `base` of
+  // the ids of its bitmap fills (fills, then line fills, then those of the style changes),
+  // with the ids.
+  static bool Check(SwfReader& reader, bool hasAlpha, bool extendedLineStyles, size_t base, BitmapIdPlaces& places);
 
   std::unique_ptr<FillStyleArray> fillStyles;
   std::unique_ptr<LineStyleArray> lineStyles;

@@ -241,20 +241,6 @@ void AddUniqueId(std::vector<uint16_t>& ids, uint16_t id) {
   if (id != kNoBitmapId && std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
 }
 
-void AddFillIds(const FillStyleArray* styles, std::vector<uint16_t>& ids) {
-  if (styles == nullptr) return;
-  for (const auto& style : styles->styles) {
-    if (IsBitmapFill(style->fillType)) AddUniqueId(ids, style->bitmapId);
-  }
-}
-
-void AddLineFillIds(const LineStyleArray* styles, std::vector<uint16_t>& ids) {
-  if (styles == nullptr) return;
-  for (const auto& style : styles->styles) {
-    if (style->fill && IsBitmapFill(style->fill->fillType)) AddUniqueId(ids, style->fill->bitmapId);
-  }
-}
-
 void AddNewStyleIds(const Shape* shape, std::vector<uint16_t>& ids) {
   if (shape == nullptr) return;
   for (uint16_t id : shape->NewStyleBitmapIds()) AddUniqueId(ids, id);
@@ -392,15 +378,7 @@ uint16_t GetLargestCharacterIdPresent(const SwfTagRefs& tags) {
   return largest;
 }
 
-std::vector<uint16_t> GetShapeBitmapIds(const DefineShapeTag& shape) {
-  std::vector<uint16_t> ids;
-  if (shape.shape) {
-    AddFillIds(shape.shape->fillStyles.get(), ids);
-    AddLineFillIds(shape.shape->lineStyles.get(), ids);
-    AddNewStyleIds(shape.shape.get(), ids);
-  }
-  return ids;
-}
+std::vector<uint16_t> GetShapeBitmapIds(const DefineShapeTag& shape) { return shape.BitmapIds(); }
 
 std::vector<uint16_t> GetMorphShapeBitmapIds(const DefineMorphShapeTag& morph) {
   std::vector<uint16_t> ids;

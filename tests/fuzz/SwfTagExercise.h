@@ -106,6 +106,17 @@ inline void ExerciseTag(const uint8_t* data, size_t size) {
     static_cast<DefineShapeTag&>(*copy).CopyFrom(static_cast<DefineShapeTag&>(*again));
     Check(Written(*copy, version) == first);
   }
+
+  if (auto* shape = dynamic_cast<DefineShapeTag*>(tag.get())) {
+    // Decoded after the renumbering, a shape names the bitmaps it named while it was kept as
+    // read, and what it then writes reads back whole.
+    const std::vector<uint16_t> ids = shape->BitmapIds();
+    Check(shape->shape() != nullptr);
+    Check(shape->BitmapIds() == ids);
+    const std::vector<uint8_t> decoded = WrittenBody(Written(*shape, version), code);
+    std::unique_ptr<SwfTag> back = MakeTag(code);
+    Check(ReadBody(*back, decoded.data(), decoded.size(), version));
+  }
 }
 
 }  // namespace swftagfuzz

@@ -190,11 +190,11 @@ TEST(DisplayTypesTest, PieShapesAndTurns) {
   EXPECT_EQ(back->scaleX, 0);
   EXPECT_EQ(back->scaleY, 0);
   const std::unique_ptr<DefineShapeTag> wedge = PieDisplay::MakeWedge();
-  EXPECT_EQ(wedge->bounds->xmax, 1697);  // half the diagonal of 2400 x 2400 twips
-  EXPECT_EQ(wedge->bounds->ymin, -1697);
+  EXPECT_EQ(wedge->bounds()->xmax, 1697);  // half the diagonal of 2400 x 2400 twips
+  EXPECT_EQ(wedge->bounds()->ymin, -1697);
   const std::unique_ptr<DefineShapeTag> mask = PieDisplay::MakeMaskRect();
-  EXPECT_EQ(mask->bounds->xmin, -1200);
-  EXPECT_EQ(mask->bounds->ymax, 1200);
+  EXPECT_EQ(mask->bounds()->xmin, -1200);
+  EXPECT_EQ(mask->bounds()->ymax, 1200);
 }
 
 // --- built ------------------------------------------------------------------------------------

@@ -202,7 +202,7 @@ TEST(ShapeDependencyCollector, BitmapsOfShapesAndMorphShapes) {
   lossless->SetCharacterId(2);
   auto* shape = Add(movie, Shape(3, 2, kFillRepeatingBitmapHard));
   // A style-change record with a new fill of bitmap 1 and one of a bitmap nobody defines.
-  auto change = std::make_unique<StyleChangeRecord>(kStyleNewStyles, shape->shape.get());
+  auto change = std::make_unique<StyleChangeRecord>(kStyleNewStyles, shape->shape().get());
   change->newFillStyles = std::make_unique<FillStyleArray>();
   auto fill = std::make_unique<FillStyle>();
   fill->InitBitmapFill(kFillClippedBitmap, 1, std::make_unique<SwfMatrix>());
@@ -210,7 +210,7 @@ TEST(ShapeDependencyCollector, BitmapsOfShapesAndMorphShapes) {
   auto missing = std::make_unique<FillStyle>();
   missing->InitBitmapFill(kFillRepeatingBitmap, 77, std::make_unique<SwfMatrix>());
   change->newFillStyles->AddStyle(std::move(missing));
-  shape->shape->records.insert(shape->shape->records.begin(), std::move(change));
+  shape->shape()->records.insert(shape->shape()->records.begin(), std::move(change));
 
   ShapeDependencyCollector shapes;
   ASSERT_TRUE(shapes.Collect(shape, movie));

@@ -109,10 +109,8 @@ TEST(MovieCorpus, TagMoviesLoadAndRewriteToAFixedPoint) { CheckFolder("ruffle-sw
 // decode to the same values; an entry that no movie needs any more fails the test.
 const std::map<int, std::string>& AllowedDifferences() {
   static const std::map<int, std::string> allowed = {
-      {2, "DefineShape: bounds and style fields are written in the fewest bits (edges are copied as read)"},
       {12,
        "DoAction: a list read without its End byte is written with it (the player stops at the body's end either way)"},
-      {22, "DefineShape2: bounds and style fields are written in the fewest bits (edges are copied as read)"},
       {23, "DefineButtonCxform: bytes after the colour transform, which nothing reads, are not kept"},
       {26, "PlaceObject2: MATRIX and CXFORMWITHALPHA fields are written in the fewest bits"},
       {33, "DefineText2: bounds and MATRIX in the fewest bits; advance fields at least 1 bit wide"},

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <utility>
 
 #include "TagTestSupport.h"
 #include "swf/DefineShapeTag.h"
+#include "swf/SwfTagFactory.h"
 #include "swf/SwfTagList.h"
 #include "tests/support/Corpus.h"
 
@@ -82,9 +85,9 @@ std::unique_ptr<Shape> ReadBack(Shape& shape) {
 TEST(ShapeTest, ShapeWithoutStylesWritesEmptyArraysAndZeroCounts) {
   DefineShapeTag tag;
   tag.SetCharacterId(1);
-  tag.bounds = std::make_unique<SwfRect>();
-  tag.shape = std::make_unique<ShapeWithStyle>(false);
-  tag.shape->records.push_back(std::make_unique<EndShapeRecord>());
+  tag.bounds() = std::make_unique<SwfRect>();
+  tag.shape() = std::make_unique<ShapeWithStyle>(false);
+  tag.shape()->records.push_back(std::make_unique<EndShapeRecord>());
   Bytes first;
   auto copy = tagtest::RoundTrip(tag, 6, &first);
   ASSERT_TRUE(copy);
@@ -165,16 +168,17 @@ TEST(ShapeTest, EdgesKeepTheirKindAndTakeTheWidthTheyNeed) {
 TEST(ShapeTest, LongEdgesAreWrittenInPiecesThatFit) {
   DefineShapeTag tag;
   tag.BuildRectangle(-5, 7, 200000, 70000, SolidFill(1, 2, 3), nullptr);
-  tag.shape->records.insert(tag.shape->records.end() - 1, std::make_unique<CurvedEdgeRecord>(150000, -3, -1, 99999));
-  tag.shape->records.insert(tag.shape->records.end() - 1,
-                            std::make_unique<StraightEdgeRecord>(-2000000000, 131071, StraightEdgeRecord::kGeneral));
-  tag.shape->records.insert(tag.shape->records.end() - 1, std::make_unique<CurvedEdgeRecord>(-65536, 65535, 0, 0));
+  tag.shape()->records.insert(tag.shape()->records.end() - 1,
+                              std::make_unique<CurvedEdgeRecord>(150000, -3, -1, 99999));
+  tag.shape()->records.insert(tag.shape()->records.end() - 1,
+                              std::make_unique<StraightEdgeRecord>(-2000000000, 131071, StraightEdgeRecord::kGeneral));
+  tag.shape()->records.insert(tag.shape()->records.end() - 1, std::make_unique<CurvedEdgeRecord>(-65536, 65535, 0, 0));
   tag.SetCharacterId(9);
   Bytes first;
   auto copy = tagtest::RoundTrip(tag, 6, &first);
   ASSERT_TRUE(copy);
-  const std::vector<Point> built = Trace(*tag.shape);
-  const std::vector<Point> read = Trace(*copy->shape);
+  const std::vector<Point> built = Trace(*tag.shape());
+  const std::vector<Point> read = Trace(*copy->shape());
   EXPECT_GT(read.size(), built.size());
   EXPECT_TRUE(IsSubsequence(built, read));
   EXPECT_EQ(read.back(), built.back());
@@ -206,33 +210,33 @@ TEST(ShapeTest, MoveFlagFollowsTheMoveButBuildRectangleAlwaysSetsIt) {
 
   DefineShapeTag tag;
   tag.BuildRectangle(0, 0, 100, 50, SolidFill(255, 0, 0), std::make_unique<LineStyle>(20, std::make_unique<SwfRgb>()));
-  ASSERT_EQ(tag.shape->records.size(), 6u);
-  const auto& start = static_cast<const StyleChangeRecord&>(*tag.shape->records[0]);
+  ASSERT_EQ(tag.shape()->records.size(), 6u);
+  const auto& start = static_cast<const StyleChangeRecord&>(*tag.shape()->records[0]);
   EXPECT_EQ(start.flags, kStyleMoveTo | kStyleFill1 | kStyleLine);
   EXPECT_EQ(start.fillStyle1, 1);
   EXPECT_EQ(start.lineStyle, 1);
-  ASSERT_TRUE(tag.bounds);
-  EXPECT_EQ(*tag.bounds, SwfRect(0, 0, 100, 50));
+  ASSERT_TRUE(tag.bounds());
+  EXPECT_EQ(*tag.bounds(), SwfRect(0, 0, 100, 50));
 
   auto copy = tagtest::RoundTrip(tag, 6);
   ASSERT_TRUE(copy);
-  EXPECT_EQ(copy->shape->initialFillBits, 1);
-  EXPECT_EQ(copy->shape->initialLineBits, 1);
-  const auto& readStart = static_cast<const StyleChangeRecord&>(*copy->shape->records[0]);
+  EXPECT_EQ(copy->shape()->initialFillBits, 1);
+  EXPECT_EQ(copy->shape()->initialLineBits, 1);
+  const auto& readStart = static_cast<const StyleChangeRecord&>(*copy->shape()->records[0]);
   EXPECT_EQ(readStart.flags, kStyleMoveTo | kStyleFill1 | kStyleLine);
   EXPECT_EQ(readStart.moveX, 0);
-  EXPECT_EQ(Trace(*copy->shape), Trace(*tag.shape));
+  EXPECT_EQ(Trace(*copy->shape()), Trace(*tag.shape()));
 }
 
 // New style arrays inside the records change the index widths of the records after them.
 TEST(ShapeTest, NewStylesChangeTheIndexWidths) {
   DefineShape2Tag tag;
   tag.SetCharacterId(4);
-  tag.bounds = std::make_unique<SwfRect>(0, 0, 100, 100);
-  tag.shape = std::make_unique<ShapeWithStyle>(false);
-  tag.shape->fillStyles = std::make_unique<FillStyleArray>(false);
-  tag.shape->fillStyles->AddStyle(SolidFill(1, 1, 1));
-  ShapeWithStyle& shape = *tag.shape;
+  tag.bounds() = std::make_unique<SwfRect>(0, 0, 100, 100);
+  tag.shape() = std::make_unique<ShapeWithStyle>(false);
+  tag.shape()->fillStyles = std::make_unique<FillStyleArray>(false);
+  tag.shape()->fillStyles->AddStyle(SolidFill(1, 1, 1));
+  ShapeWithStyle& shape = *tag.shape();
   auto first = std::make_unique<StyleChangeRecord>(0, &shape);
   first->SetFillStyleIndex(1, false);
   first->UpdateFlags();
@@ -258,14 +262,14 @@ TEST(ShapeTest, NewStylesChangeTheIndexWidths) {
   Bytes written;
   auto copy = tagtest::RoundTrip(tag, 6, &written);
   ASSERT_TRUE(copy);
-  ASSERT_EQ(copy->shape->records.size(), 6u);
-  const auto& readRestyle = static_cast<const StyleChangeRecord&>(*copy->shape->records[2]);
+  ASSERT_EQ(copy->shape()->records.size(), 6u);
+  const auto& readRestyle = static_cast<const StyleChangeRecord&>(*copy->shape()->records[2]);
   EXPECT_EQ(readRestyle.fillStyle0, 1);
   ASSERT_TRUE(readRestyle.newFillStyles);
   EXPECT_EQ(readRestyle.newFillStyles->GetCount(), 6u);
   EXPECT_EQ(readRestyle.fillBits, 3);
   EXPECT_EQ(readRestyle.lineBits, 1);
-  const auto& readAfter = static_cast<const StyleChangeRecord&>(*copy->shape->records[3]);
+  const auto& readAfter = static_cast<const StyleChangeRecord&>(*copy->shape()->records[3]);
   EXPECT_EQ(readAfter.fillStyle1, 6);
   EXPECT_EQ(readAfter.lineStyle, 1);
 
@@ -286,16 +290,16 @@ TEST(ShapeTest, BitmapFillsRelocateExceptTheNoBitmapId) {
   DefineShapeTag tag;
   tag.SetCharacterId(10);
   tag.BuildRectangle(0, 0, 20, 20, BitmapFill(kNoBitmapId), nullptr);
-  tag.shape->fillStyles->AddStyle(BitmapFill(65000));
-  tag.shape->fillStyles->AddStyle(BitmapFill(3));
+  tag.shape()->fillStyles->AddStyle(BitmapFill(65000));
+  tag.shape()->fillStyles->AddStyle(BitmapFill(3));
   EXPECT_TRUE(tag.CanRelocate(534, 0, 0));
   EXPECT_FALSE(tag.CanRelocate(535, 0, 0));  // 65000 would become the "no bitmap" id
   EXPECT_FALSE(tag.CanRelocate(-4, 0, 0));
   tag.Relocate(100, 0, 0);
   EXPECT_EQ(tag.GetCharacterId(), 110);
-  EXPECT_EQ(tag.shape->fillStyles->styles[0]->bitmapId, kNoBitmapId);
-  EXPECT_EQ(tag.shape->fillStyles->styles[1]->bitmapId, 65100);
-  EXPECT_EQ(tag.shape->fillStyles->styles[2]->bitmapId, 103);
+  EXPECT_EQ(tag.shape()->fillStyles->styles[0]->bitmapId, kNoBitmapId);
+  EXPECT_EQ(tag.shape()->fillStyles->styles[1]->bitmapId, 65100);
+  EXPECT_EQ(tag.shape()->fillStyles->styles[2]->bitmapId, 103);
 }
 
 TEST(ShapeTest, GradientsWriteDefaultColoursAndKeepTheirModes) {
@@ -336,21 +340,21 @@ TEST(ShapeTest, CorpusShapeReadsAndWritesBackTheSameOutline) {
   EXPECT_FALSE(result.overrun);
   EXPECT_EQ(result.consumed, result.bodyLength);
   EXPECT_EQ(tag.GetCharacterId(), 1);
-  EXPECT_EQ(*tag.bounds, SwfRect(3099, 1700, 7439, 5600));
-  ASSERT_TRUE(tag.shape->fillStyles);
-  ASSERT_EQ(tag.shape->fillStyles->GetCount(), 4u);
-  EXPECT_EQ(tag.shape->fillStyles->styles[1]->colour->blue, 255);
-  const auto& start = static_cast<const StyleChangeRecord&>(*tag.shape->records[0]);
+  EXPECT_EQ(*tag.bounds(), SwfRect(3099, 1700, 7439, 5600));
+  ASSERT_TRUE(tag.shape()->fillStyles);
+  ASSERT_EQ(tag.shape()->fillStyles->GetCount(), 4u);
+  EXPECT_EQ(tag.shape()->fillStyles->styles[1]->colour->blue, 255);
+  const auto& start = static_cast<const StyleChangeRecord&>(*tag.shape()->records[0]);
   EXPECT_EQ(start.moveX, 6199);
   EXPECT_EQ(start.moveY, 2850);
   EXPECT_EQ(start.fillStyle1, 2);
-  const auto& edge = static_cast<const StraightEdgeRecord&>(*tag.shape->records[1]);
+  const auto& edge = static_cast<const StraightEdgeRecord&>(*tag.shape()->records[1]);
   EXPECT_EQ(edge.deltaX, 1240);
   EXPECT_EQ(edge.deltaY, 0);
 
   auto copy = tagtest::RoundTrip(tag, 6);
   ASSERT_TRUE(copy);
-  EXPECT_EQ(Trace(*copy->shape), Trace(*tag.shape));
+  EXPECT_EQ(Trace(*copy->shape()), Trace(*tag.shape()));
 }
 
 TEST(ShapeTest, DefineShape3FromAMovieWritesBackByteForByte) {
@@ -363,7 +367,7 @@ TEST(ShapeTest, DefineShape3FromAMovieWritesBackByteForByte) {
     DefineShape3Tag tag;
     const auto result = tagtest::ReadTagAt(reader, offset, tag);
     EXPECT_FALSE(result.overrun);
-    EXPECT_TRUE(tag.shape->hasAlpha);
+    EXPECT_TRUE(tag.shape()->hasAlpha);
     const Bytes written = tagtest::WriteTag(tag, movie[3]);
     EXPECT_EQ(tagtest::BodyOf(written), tagtest::BodyOf(tagtest::TagBytesAt(movie, offset)));
 
@@ -452,9 +456,9 @@ namespace {
 std::unique_ptr<DefineShape4Tag> ShapeOfEveryRecord() {
   auto tag = std::make_unique<DefineShape4Tag>();
   tag->SetCharacterId(9);
-  tag->bounds = std::make_unique<SwfRect>(0, 0, 2000, 2000);
-  tag->shape = std::make_unique<ShapeWithStyle>(true);
-  ShapeWithStyle& shape = *tag->shape;
+  tag->bounds() = std::make_unique<SwfRect>(0, 0, 2000, 2000);
+  tag->shape() = std::make_unique<ShapeWithStyle>(true);
+  ShapeWithStyle& shape = *tag->shape();
   shape.extendedLineStyles = true;
   shape.fillStyles = std::make_unique<FillStyleArray>(true);
   shape.fillStyles->AddStyle(BitmapFill(30));
@@ -504,28 +508,28 @@ TEST(ShapeTest, RecordsReadAreKeptAsReadUntilAskedFor) {
   DefineShape4Tag tag;
   const auto result = tagtest::ReadTag(written, tag, 8);
   ASSERT_FALSE(result.overrun);
-  ASSERT_NE(tag.shape->records.GetAsRead(), nullptr);
-  EXPECT_EQ(tag.shape->records.size(), 9u);
-  EXPECT_EQ(tag.shape->NewStyleBitmapIds(), (std::vector<uint16_t>{40, 50, kNoBitmapId}));
+  ASSERT_NE(tag.shape()->records.GetAsRead(), nullptr);
+  EXPECT_EQ(tag.shape()->records.size(), 9u);
+  EXPECT_EQ(tag.shape()->NewStyleBitmapIds(), (std::vector<uint16_t>{40, 50, kNoBitmapId}));
   EXPECT_EQ(GetShapeBitmapIds(tag), (std::vector<uint16_t>{30, 40, 50}));
   EXPECT_EQ(tagtest::WriteTag(tag, 8), written);
-  EXPECT_NE(tag.shape->records.GetAsRead(), nullptr);
+  EXPECT_NE(tag.shape()->records.GetAsRead(), nullptr);
 
   EXPECT_FALSE(tag.CanRelocate(65535 - 50, 0, 0));
   EXPECT_TRUE(tag.CanRelocate(100, 0, 0));
   tag.Relocate(100, 0, 0);
-  ASSERT_NE(tag.shape->records.GetAsRead(), nullptr);
-  EXPECT_EQ(tag.shape->NewStyleBitmapIds(), (std::vector<uint16_t>{140, 150, kNoBitmapId}));
+  ASSERT_NE(tag.shape()->records.GetAsRead(), nullptr);
+  EXPECT_EQ(tag.shape()->NewStyleBitmapIds(), (std::vector<uint16_t>{140, 150, kNoBitmapId}));
   built->Relocate(100, 0, 0);
   const Bytes relocated = tagtest::WriteTag(*built, 8);
   EXPECT_EQ(tagtest::WriteTag(tag, 8), relocated);
 
   // Decoded, the records are those built (moved the same way), and write the same bytes.
-  EXPECT_EQ(Kinds(tag.shape->records), Kinds(built->shape->records));
-  EXPECT_EQ(tag.shape->records.GetAsRead(), nullptr);
-  EXPECT_EQ(Trace(*tag.shape), Trace(*built->shape));
-  const auto& restyle = static_cast<const StyleChangeRecord&>(*tag.shape->records[6]);
-  EXPECT_EQ(restyle.owner, tag.shape.get());
+  EXPECT_EQ(Kinds(tag.shape()->records), Kinds(built->shape()->records));
+  EXPECT_EQ(tag.shape()->records.GetAsRead(), nullptr);
+  EXPECT_EQ(Trace(*tag.shape()), Trace(*built->shape()));
+  const auto& restyle = static_cast<const StyleChangeRecord&>(*tag.shape()->records[6]);
+  EXPECT_EQ(restyle.owner, tag.shape().get());
   ASSERT_TRUE(restyle.newLineStyles);
   EXPECT_EQ(restyle.newLineStyles->styles[0]->fill->bitmapId, 150);
   EXPECT_EQ(restyle.newLineStyles->styles[1]->miterLimit, 0x0300);
@@ -539,7 +543,7 @@ TEST(ShapeTest, EdgesOfEveryKindAndWidthAreSteppedOverAsTheyDecode) {
   DefineShapeTag tag;
   tag.SetCharacterId(1);
   tag.BuildRectangle(0, 0, 100, 100, SolidFill(1, 1, 1), nullptr);
-  auto& records = tag.shape->records;
+  auto& records = tag.shape()->records;
   for (int bits = 2; bits <= 17; ++bits) {
     const int32_t d = int32_t{1} << (bits - 2);  // takes `bits` bits with its sign
     records.insert(records.end() - 1, StraightEdgeRecord(d, -d));
@@ -554,10 +558,10 @@ TEST(ShapeTest, EdgesOfEveryKindAndWidthAreSteppedOverAsTheyDecode) {
   const auto result = tagtest::ReadTag(movie, read, 6);
   ASSERT_FALSE(result.overrun);
   EXPECT_EQ(result.nextTag, written.size());
-  ASSERT_NE(read.shape->records.GetAsRead(), nullptr);
-  EXPECT_EQ(read.shape->records.size(), tag.shape->records.size());
+  ASSERT_NE(read.shape()->records.GetAsRead(), nullptr);
+  EXPECT_EQ(read.shape()->records.size(), tag.shape()->records.size());
   EXPECT_EQ(tagtest::WriteTag(read, 6), written);
-  EXPECT_EQ(Trace(*read.shape), Trace(*tag.shape));
+  EXPECT_EQ(Trace(*read.shape()), Trace(*tag.shape()));
 }
 
 // Records held as read keep the index widths they were read with: wider ones than the styles
@@ -571,11 +575,11 @@ TEST(ShapeTest, RecordsAsReadKeepTheirIndexWidthsAndCutRecordsAreDecoded) {
   auto withFillBits = [&](int fillBits) {
     SwfBitWriter body(6);
     body.WriteU16(1);
-    tag.bounds->Write(body);
-    tag.shape->fillStyles->Write(body);
+    tag.bounds()->Write(body);
+    tag.shape()->fillStyles->Write(body);
     body.WriteU8(0);
-    tag.shape->SetBitCounts(fillBits, 0);
-    tag.shape->Shape::Write(body);
+    tag.shape()->SetBitCounts(fillBits, 0);
+    tag.shape()->Shape::Write(body);
     const Bytes bytes = body.GetBytes();
     SwfBitWriter out(6);
     SwfTag::WriteTagHeader(kSwfTagDefineShape, out, bytes.size(), false);
@@ -585,21 +589,21 @@ TEST(ShapeTest, RecordsAsReadKeepTheirIndexWidthsAndCutRecordsAreDecoded) {
   const Bytes wide = withFillBits(15);
   DefineShapeTag read;
   ASSERT_FALSE(tagtest::ReadTag(wide, read, 6).overrun);
-  ASSERT_NE(read.shape->records.GetAsRead(), nullptr);
-  EXPECT_EQ(read.shape->records.GetAsRead()->fillBits, 15);
+  ASSERT_NE(read.shape()->records.GetAsRead(), nullptr);
+  EXPECT_EQ(read.shape()->records.GetAsRead()->fillBits, 15);
   EXPECT_EQ(tagtest::WriteTag(read, 6), wide);
 
   const Bytes narrow = withFillBits(1);
   DefineShapeTag few;
   ASSERT_FALSE(tagtest::ReadTag(narrow, few, 6).overrun);
-  for (uint8_t i = 0; i < 3; ++i) few.shape->fillStyles->AddStyle(SolidFill(i, 0, 0));  // 4 styles: 3 bits
+  for (uint8_t i = 0; i < 3; ++i) few.shape()->fillStyles->AddStyle(SolidFill(i, 0, 0));  // 4 styles: 3 bits
   const Bytes rewritten = tagtest::WriteTag(few, 6);
-  EXPECT_EQ(few.shape->records.GetAsRead(), nullptr);
+  EXPECT_EQ(few.shape()->records.GetAsRead(), nullptr);
   DefineShapeTag again;
   ASSERT_FALSE(tagtest::ReadTag(rewritten, again, 6).overrun);
-  ASSERT_NE(again.shape->records.GetAsRead(), nullptr);
-  EXPECT_EQ(again.shape->records.GetAsRead()->fillBits, 3);
-  EXPECT_EQ(Trace(*again.shape), Trace(*tag.shape));
+  ASSERT_NE(again.shape()->records.GetAsRead(), nullptr);
+  EXPECT_EQ(again.shape()->records.GetAsRead()->fillBits, 3);
+  EXPECT_EQ(Trace(*again.shape()), Trace(*tag.shape()));
 
   // The end record cut off: what is there is decoded, and an end record added.
   Bytes cut = narrow;
@@ -608,7 +612,198 @@ TEST(ShapeTest, RecordsAsReadKeepTheirIndexWidthsAndCutRecordsAreDecoded) {
   cut[0] = static_cast<uint8_t>((cut[0] & 0xC0) | (cut.size() - 2));
   DefineShapeTag partial;
   tagtest::ReadTag(cut, partial, 6);
-  ASSERT_TRUE(partial.shape);
-  EXPECT_EQ(partial.shape->records.GetAsRead(), nullptr);
-  EXPECT_EQ(partial.shape->records.back()->GetKind(), ShapeRecord::kEnd);
+  ASSERT_TRUE(partial.shape());
+  EXPECT_EQ(partial.shape()->records.GetAsRead(), nullptr);
+  EXPECT_EQ(partial.shape()->records.back()->GetKind(), ShapeRecord::kEnd);
+}
+
+namespace {
+
+std::unique_ptr<FillStyle> FocalGradientFill(bool alpha) {
+  auto fill = std::make_unique<FillStyle>(alpha);
+  fill->fillType = kFillFocalRadialGradient;
+  fill->matrix = SwfMatrix::Make(100, -100, 2, 1, 30, 30);
+  fill->gradient = std::make_unique<SwfGradient>(alpha);
+  fill->gradient->spreadMode = 1;
+  for (uint8_t ratio : {0, 128, 255}) {
+    fill->gradient->records.push_back(std::make_unique<SwfGradRecord>(
+        ratio, alpha ? std::make_unique<SwfRgba>(ratio, 2, 3, 4) : std::make_unique<SwfRgb>(ratio, 2, 3), alpha));
+  }
+  fill->focalPoint = -0x80;
+  return fill;
+}
+
+// Shapes of every version whose bitmap fills stand in every place one can: the shape's own
+// fills (beside solid and gradient fills), a stroke filled with a bitmap (after a miter
+// limit), and the new styles of a style change; more of them than a shape holds inline.
+struct KeptShapeCase {
+  const char* name;
+  std::function<std::unique_ptr<DefineShapeTag>()> make;
+  std::vector<uint16_t> bitmaps;
+};
+
+std::vector<KeptShapeCase> KeptShapeCases() {
+  return {
+      {"DefineShape rectangle",
+       [] {
+         auto tag = std::make_unique<DefineShapeTag>();
+         tag->SetCharacterId(3);
+         tag->BuildRectangle(-20, 40, 300, 200, BitmapFill(12),
+                             std::make_unique<LineStyle>(20, std::make_unique<SwfRgb>(1, 2, 3), false));
+         return tag;
+       },
+       {12}},
+      {"DefineShape3 beside gradients",
+       [] {
+         auto tag = std::make_unique<DefineShape3Tag>();
+         tag->SetCharacterId(4);
+         tag->BuildRectangle(0, 0, 500, 500, FocalGradientFill(true), nullptr);
+         tag->shape()->hasAlpha = true;
+         tag->shape()->fillStyles->hasAlpha = true;
+         tag->shape()->fillStyles->AddStyle(BitmapFill(21));
+         tag->shape()->fillStyles->AddStyle(BitmapFill(kNoBitmapId));
+         tag->shape()->fillStyles->AddStyle(BitmapFill(22));
+         return std::unique_ptr<DefineShapeTag>(std::move(tag));
+       },
+       {21, 22}},
+      {"DefineShape4 of every place",
+       [] {
+         std::unique_ptr<DefineShape4Tag> tag = ShapeOfEveryRecord();
+         tag->edgeBounds() = SwfRect(10, 10, 1990, 1990);
+         tag->shapeFlags() = DefineShape4Tag::kNonScalingStrokes;
+         ShapeWithStyle& shape = *tag->shape();
+         shape.fillStyles->AddStyle(FocalGradientFill(true));
+         shape.fillStyles->AddStyle(BitmapFill(31));
+         shape.lineStyles = std::make_unique<LineStyleArray>(true);
+         shape.lineStyles->extended = true;
+         auto stroke = std::make_unique<LineStyle>(40, nullptr, true);
+         stroke->extended = true;
+         stroke->flags = LineStyle::kHasFill | LineStyle::kJoinMiter;
+         stroke->miterLimit = 0x0280;
+         stroke->fill = BitmapFill(32);
+         shape.lineStyles->AddStyle(std::move(stroke));
+         shape.lineStyles->AddStyle(std::make_unique<LineStyle>(20, std::make_unique<SwfRgba>(1, 2, 3, 4), true));
+         shape.lineStyles->styles.back()->extended = true;
+         return std::unique_ptr<DefineShapeTag>(std::move(tag));
+       },
+       {30, 31, 32, 40, 50}},
+  };
+}
+
+// A new tag of the same class.
+std::unique_ptr<DefineShapeTag> CreateShapeTagLike(const DefineShapeTag& tag) {
+  return std::unique_ptr<DefineShapeTag>(static_cast<DefineShapeTag*>(CreateSwfTag(tag.TagCode(), 0).release()));
+}
+
+std::vector<uint16_t> Moved(std::vector<uint16_t> ids, int delta) {
+  for (uint16_t& id : ids) id = static_cast<uint16_t>(id + delta);
+  return ids;
+}
+
+// The bitmap ids of the decoded parts, in order, the "no bitmap" id included.
+std::vector<uint16_t> PartBitmapIds(const DefineShapeTag& tag) {
+  std::vector<uint16_t> ids;
+  for (const auto& style : tag.shape()->fillStyles->styles) {
+    if (IsBitmapFill(style->fillType)) ids.push_back(style->bitmapId);
+  }
+  if (tag.shape()->lineStyles) {
+    for (const auto& style : tag.shape()->lineStyles->styles) {
+      if (style->fill && IsBitmapFill(style->fill->fillType)) ids.push_back(style->fill->bitmapId);
+    }
+  }
+  for (uint16_t id : tag.shape()->NewStyleBitmapIds()) ids.push_back(id);
+  return ids;
+}
+
+}  // namespace
+
+// A shape read from a movie stays its bytes while its bitmaps are listed, checked for and
+// renumbered, and while it is written; renumbered and then decoded, its parts hold the new
+// ids; and it writes the same bytes as the same shape decoded first and renumbered after.
+TEST(ShapeTest, ShapesReadStayBytesThroughRenumberingAndDecodeWithTheNewIds) {
+  for (const KeptShapeCase& c : KeptShapeCases()) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<DefineShapeTag> built = c.make();
+    const Bytes written = tagtest::WriteTag(*built, 8);
+    std::unique_ptr<DefineShapeTag> kept = CreateShapeTagLike(*built);
+    ASSERT_FALSE(tagtest::ReadTag(written, *kept, 8).overrun);
+    ASSERT_TRUE(kept->IsKeptAsRead());
+    EXPECT_EQ(GetShapeBitmapIds(*kept), c.bitmaps);
+    EXPECT_EQ(tagtest::WriteTag(*kept, 8), written);
+    const uint16_t highest = *std::max_element(c.bitmaps.begin(), c.bitmaps.end());
+    EXPECT_FALSE(kept->CanRelocate(kNoBitmapId - highest, 0, 0));
+    EXPECT_TRUE(kept->CanRelocate(kNoBitmapId - 1 - highest, 0, 0));
+    // A copy shares the bytes but keeps ids of its own.
+    std::unique_ptr<DefineShapeTag> copy = CreateShapeTagLike(*built);
+    copy->CopyFrom(*kept);
+    EXPECT_TRUE(copy->IsKeptAsRead());
+    kept->Relocate(100, 0, 0);
+    EXPECT_EQ(GetShapeBitmapIds(*copy), c.bitmaps);
+    EXPECT_EQ(tagtest::WriteTag(*copy, 8), written);
+    EXPECT_EQ(GetShapeBitmapIds(*kept), Moved(c.bitmaps, 100));
+    EXPECT_EQ(kept->GetCharacterId(), built->GetCharacterId() + 100);
+    ASSERT_TRUE(kept->IsKeptAsRead());
+    const Bytes relocated = tagtest::WriteTag(*kept, 8);
+
+    std::unique_ptr<DefineShapeTag> decoded = CreateShapeTagLike(*built);
+    ASSERT_FALSE(tagtest::ReadTag(written, *decoded, 8).overrun);
+    const std::vector<uint16_t> before = PartBitmapIds(*decoded);
+    EXPECT_FALSE(decoded->IsKeptAsRead());
+    decoded->Relocate(100, 0, 0);
+    EXPECT_EQ(tagtest::WriteTag(*decoded, 8), relocated);
+    built->Relocate(100, 0, 0);
+    EXPECT_EQ(tagtest::WriteTag(*built, 8), relocated);
+
+    // Decoded after the renumbering: the parts name the new ids (the "no bitmap" id stays).
+    std::vector<uint16_t> after = before;
+    for (uint16_t& id : after) id = RelocateBitmapId(id, 100);
+    EXPECT_EQ(PartBitmapIds(*kept), after);
+    EXPECT_FALSE(kept->IsKeptAsRead());
+    EXPECT_EQ(GetShapeBitmapIds(*kept), Moved(c.bitmaps, 100));
+    EXPECT_EQ(tagtest::WriteTag(*kept, 8), relocated);
+  }
+}
+
+// Every cut of a shape's body (the tag's length saying where it ends) reads as the parts read
+// one after another from the same bytes: to the same place, with the same overrun, into parts
+// that write the same bytes.
+TEST(ShapeTest, ShapesCutShortReadAsTheirPartsReadOneByOne) {
+  for (const KeptShapeCase& c : KeptShapeCases()) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<DefineShapeTag> built = c.make();
+    const Bytes written = tagtest::WriteTag(*built, 8);
+    const size_t headerSize = (written[0] & 0x3F) == 0x3F ? 6 : 2;
+    const Bytes body(written.begin() + long(headerSize), written.end());
+    const bool four = built->TagCode() == kSwfTagDefineShape4;
+    for (size_t length = 0; length <= body.size(); ++length) {
+      SCOPED_TRACE(length);
+      const Bytes cut(body.begin(), body.begin() + long(length));
+      SwfBitWriter tagBytes(8);
+      SwfTag::WriteTagHeader(built->TagCode(), tagBytes, cut.size(), true);
+      tagBytes.WriteBytes(cut);
+      std::unique_ptr<DefineShapeTag> read = CreateShapeTagLike(*built);
+      const tagtest::ReadResult result = tagtest::ReadTag(tagBytes.GetBytes(), *read, 8);
+
+      SwfReader parts(cut, 8);
+      std::unique_ptr<DefineShapeTag> expected = CreateShapeTagLike(*built);
+      expected->SetCharacterId(parts.ReadU16());
+      expected->bounds() = std::make_unique<SwfRect>();
+      expected->bounds()->Read(parts);
+      parts.ByteAlign();
+      if (four) {
+        auto& shape4 = static_cast<DefineShape4Tag&>(*expected);
+        shape4.edgeBounds().Read(parts);
+        parts.ByteAlign();
+        shape4.shapeFlags() = parts.ReadU8();
+      }
+      expected->shape() = std::make_unique<ShapeWithStyle>(expected->HasAlphaColours());
+      expected->shape()->extendedLineStyles = four;
+      expected->shape()->Read(parts);
+
+      EXPECT_EQ(result.consumed, parts.GetPosition());
+      EXPECT_EQ(result.overrun, parts.HasOverrun());
+      EXPECT_EQ(read->IsKeptAsRead(), length == body.size());
+      EXPECT_EQ(tagtest::WriteTag(*read, 8), tagtest::WriteTag(*expected, 8));
+    }
+  }
 }

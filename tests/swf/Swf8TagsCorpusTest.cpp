@@ -196,9 +196,9 @@ TEST(Swf8Tags, ABitmapThatFillsAStrokeIsNamedByTheShape) {
     if (found.code != kSwfTagDefineShape4) continue;
     DefineShape4Tag shape;
     ASSERT_FALSE(tagtest::ReadTag(found.bytes, shape, version).overrun);
-    ASSERT_TRUE(shape.shape && shape.shape->lineStyles);
+    ASSERT_TRUE(shape.shape() && shape.shape()->lineStyles);
     bool strokeFilled = false;
-    for (const auto& line : shape.shape->lineStyles->styles) {
+    for (const auto& line : shape.shape()->lineStyles->styles) {
       if (line->fill && IsBitmapFill(line->fill->fillType)) {
         strokeFilled = true;
         const std::vector<uint16_t> ids = GetShapeBitmapIds(shape);

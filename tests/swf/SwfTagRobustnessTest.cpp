@@ -39,10 +39,11 @@ std::vector<Bytes> Seeds() {
         std::make_unique<SwfGradRecord>(255, std::make_unique<SwfRgba>(5, 6, 7, 8), true));
     shape.BuildRectangle(-100, 50, 3000, 2000, nullptr,
                          std::make_unique<LineStyle>(20, std::make_unique<SwfRgba>(0, 0, 0, 255), true));
-    shape.shape->hasAlpha = true;
-    shape.shape->fillStyles = std::make_unique<FillStyleArray>(true);
-    shape.shape->fillStyles->AddStyle(std::move(fill));
-    shape.shape->records.insert(shape.shape->records.end() - 1, std::make_unique<CurvedEdgeRecord>(10, 10, -5, 300));
+    shape.shape()->hasAlpha = true;
+    shape.shape()->fillStyles = std::make_unique<FillStyleArray>(true);
+    shape.shape()->fillStyles->AddStyle(std::move(fill));
+    shape.shape()->records.insert(shape.shape()->records.end() - 1,
+                                  std::make_unique<CurvedEdgeRecord>(10, 10, -5, 300));
     seeds.push_back(Input(32, 8, tagtest::WriteTag(shape, 8)));
   }
   {

@@ -90,7 +90,7 @@ bool UnplacedBitmap(const std::string& path, std::string& why) {
     matrix->scaleY = 5 * 65536;
     matrix->hasScale = true;
     bitmapFill->InitBitmapFill(kFillClippedBitmap, bitmapId, std::move(matrix));
-    fillShape->shape->fillStyles->styles[0] = std::move(bitmapFill);
+    fillShape->shape()->fillStyles->styles[0] = std::move(bitmapFill);
   }
   const uint16_t shapeId = movie.Define(std::move(fillShape));
   const uint16_t fillClip = movie.DefineSprite({{shapeId}});

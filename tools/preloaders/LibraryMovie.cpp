@@ -73,13 +73,13 @@ std::unique_ptr<PlaceObject2Tag> PlaceChild(const Child& child, uint16_t depth) 
 }  // namespace
 
 ShapePen::ShapePen(Rgba colour) : tag_(std::make_unique<DefineShape3Tag>()) {
-  tag_->shape = std::make_unique<ShapeWithStyle>(true);
-  tag_->shape->fillStyles = std::make_unique<FillStyleArray>(true);
+  tag_->shape() = std::make_unique<ShapeWithStyle>(true);
+  tag_->shape()->fillStyles = std::make_unique<FillStyleArray>(true);
   auto fill = std::make_unique<FillStyle>(true);
   fill->InitSolidColor(std::make_unique<SwfRgba>(colour.r, colour.g, colour.b, colour.a), true);
-  tag_->shape->fillStyles->AddStyle(std::move(fill));
-  tag_->shape->lineStyles = std::make_unique<LineStyleArray>(true);
-  tag_->shape->SetBitCounts(1, 0);
+  tag_->shape()->fillStyles->AddStyle(std::move(fill));
+  tag_->shape()->lineStyles = std::make_unique<LineStyleArray>(true);
+  tag_->shape()->SetBitCounts(1, 0);
 }
 
 void ShapePen::Extend(int32_t x, int32_t y) {
@@ -96,7 +96,7 @@ void ShapePen::Extend(int32_t x, int32_t y) {
 }
 
 void ShapePen::MoveTo(double x, double y) {
-  Shape* shape = tag_->shape.get();
+  Shape* shape = tag_->shape().get();
   auto record = std::make_unique<StyleChangeRecord>(0, shape);
   penX_ = Twips(x);
   penY_ = Twips(y);
@@ -110,7 +110,7 @@ void ShapePen::MoveTo(double x, double y) {
 void ShapePen::LineTo(double x, double y) {
   const int32_t tx = Twips(x), ty = Twips(y);
   if (tx == penX_ && ty == penY_) return;
-  Append(*tag_->shape, std::make_unique<StraightEdgeRecord>(tx - penX_, ty - penY_, StraightEdgeRecord::kGeneral));
+  Append(*tag_->shape(), std::make_unique<StraightEdgeRecord>(tx - penX_, ty - penY_, StraightEdgeRecord::kGeneral));
   penX_ = tx;
   penY_ = ty;
   Extend(tx, ty);
@@ -118,7 +118,7 @@ void ShapePen::LineTo(double x, double y) {
 
 void ShapePen::CurveTo(double cx, double cy, double x, double y) {
   const int32_t tcx = Twips(cx), tcy = Twips(cy), tx = Twips(x), ty = Twips(y);
-  Append(*tag_->shape, std::make_unique<CurvedEdgeRecord>(tcx - penX_, tcy - penY_, tx - tcx, ty - tcy));
+  Append(*tag_->shape(), std::make_unique<CurvedEdgeRecord>(tcx - penX_, tcy - penY_, tx - tcx, ty - tcy));
   penX_ = tx;
   penY_ = ty;
   Extend(tx, ty);
@@ -180,8 +180,8 @@ ShapePen& ShapePen::Polygon(const std::vector<std::pair<double, double>>& points
 }
 
 std::unique_ptr<DefineShapeTag> ShapePen::Finish() {
-  Append(*tag_->shape, std::make_unique<EndShapeRecord>());
-  tag_->bounds = std::make_unique<SwfRect>(minX_, minY_, maxX_, maxY_);
+  Append(*tag_->shape(), std::make_unique<EndShapeRecord>());
+  tag_->bounds() = std::make_unique<SwfRect>(minX_, minY_, maxX_, maxY_);
   return std::move(tag_);
 }
 
