@@ -154,7 +154,7 @@ size_t DefineSpriteTag::Read(SwfReader& reader) {
   children.ParseTags(&reader, 0);
   reader.LeaveSpriteNesting();
   children_ = children.TakeTags();
-  // Read sprites are many and seldom grow: their lists keep no spare room, and where their
+  // Read sprites are many and seldom grow: their lists hold no spare room, and where their
   // ShowFrames are is found only when a tag is added.
   children_.shrink_to_fit();
   showFramesIndexed_ = false;

@@ -21,12 +21,6 @@ class ShowFrameTag : public SwfTag {
  public:
   int TagCode() const override { return kSwfTagShowFrame; }
   size_t Write(SwfBitWriter& writer) override;
-
-  // A movie has a ShowFrame or more a frame, and the tag is no more than its vtable pointer:
-  // instead of a malloc chunk of its own (four times its size) each takes a slot in a shared
-  // block. Every tag is still its own object, owned and deleted like any other.
-  static void* operator new(size_t size);
-  static void operator delete(void* tag, size_t size);
 };
 
 class FreeCharacterTag : public SwfTag {

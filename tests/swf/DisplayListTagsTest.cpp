@@ -1,9 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <memory>
-#include <vector>
-
 #include "TagTestSupport.h"
 #include "swf/DisplayListTags.h"
 #include "tests/support/Corpus.h"
@@ -125,31 +121,4 @@ TEST(DisplayListTagsTest, IdsRelocateAndReportOverflow) {
   EXPECT_EQ(free.characterId, 100);
   EXPECT_TRUE(free.CanRelocate(-100, 0, 0));
   EXPECT_FALSE(free.CanRelocate(-101, 0, 0));
-}
-
-// ShowFrames share blocks of slots: tags made and deleted in any order, over several blocks,
-// are each their own object, and a block emptied and filled again serves as before.
-TEST(DisplayListTagsTest, ShowFramesMadeAndDeletedInAnyOrderAreDistinct) {
-  std::vector<std::unique_ptr<SwfTag>> tags;
-  for (int i = 0; i < 3000; ++i) tags.push_back(std::make_unique<ShowFrameTag>());
-  // Every other one goes, from the end, then the first block's worth from the front.
-  for (size_t i = tags.size(); i-- > 0;) {
-    if (i % 2 == 1) tags.erase(tags.begin() + static_cast<std::ptrdiff_t>(i));
-  }
-  tags.erase(tags.begin(), tags.begin() + 600);
-  for (int i = 0; i < 2000; ++i) tags.push_back(std::make_unique<ShowFrameTag>());
-  std::vector<const SwfTag*> seen;
-  for (const auto& tag : tags) seen.push_back(tag.get());
-  std::sort(seen.begin(), seen.end());
-  EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end());
-  for (const auto& tag : tags) {
-    SwfBitWriter writer(6);
-    ASSERT_EQ(tag->Write(writer), 2u);
-    writer.Flush();
-    ASSERT_EQ(writer.GetByteCount(), 2u);
-    EXPECT_EQ(writer.GetBytes(), (Bytes{0x40, 0x00}));
-  }
-  tags.clear();
-  auto again = std::make_unique<ShowFrameTag>();
-  EXPECT_EQ(again->TagCode(), kSwfTagShowFrame);
 }
