@@ -99,11 +99,11 @@ class DoActionTag : public SwfTag {
   mutable SwfBytes bytes_;
   mutable std::unique_ptr<Decoded> decoded_;
   uint32_t count_ = 0;
-  uint8_t version_ = 0;
+  uint8_t version_ = 0;  // of the movie the bytes were read from
   mutable bool asRead_ : 1 = false;
-  bool closed_ : 1 = false;     // the bytes end with the End that closes the list
-  bool hasFrames_ : 1 = false;  // a GotoFrame or WaitForFrame whose frame number moves
-  bool readPadDetection_ : 1 = false;
+  bool closed_ : 1 = false;            // the bytes end with the End that closes the list
+  bool hasFrames_ : 1 = false;         // a GotoFrame or WaitForFrame whose frame number moves
+  bool readPadDetection_ : 1 = false;  // padDetection when the bytes were read
 };
 
 class DoInitActionTag : public SwfTag {
