@@ -16,10 +16,6 @@ float PushValue::Float() const {
 
 namespace {
 
-// Bytes after the type byte of a value of fixed size, by type (a text's are counted to its 0
-// byte); types past the last are unknown.
-constexpr uint8_t kFixedValueBytes[PushValue::kConstant16 + 1] = {0, 4, 0, 0, 1, 1, 8, 4, 1, 2};
-
 uint32_t U32At(const uint8_t* at) {
   return uint32_t{at[0]} | (uint32_t{at[1]} << 8) | (uint32_t{at[2]} << 16) | (uint32_t{at[3]} << 24);
 }
@@ -38,22 +34,8 @@ size_t PushValueBytes(const uint8_t* at, const uint8_t* end) {
     const auto* nul = static_cast<const uint8_t*>(std::memchr(at + 1, 0, static_cast<size_t>(end - at - 1)));
     return nul == nullptr ? 0 : static_cast<size_t>(nul - at) + 1;
   }
-  const size_t size = 1 + size_t{kFixedValueBytes[*at]};
+  const size_t size = 1 + size_t{kPushFixedValueBytes[*at]};
   return size <= static_cast<size_t>(end - at) ? size : 0;
-}
-
-bool PushValuesNameAbsolutePath(const uint8_t* at, const uint8_t* end, uint8_t version) {
-  while (at < end && *at <= PushValue::kConstant16) {
-    if (*at != PushValue::kString) {
-      const size_t size = 1 + size_t{kFixedValueBytes[*at]};
-      if (size > static_cast<size_t>(end - at)) return false;
-      at += size;
-      continue;
-    }
-    ++at;
-    if (TextsNameAbsolutePath(at, end, version, 1)) return true;
-  }
-  return false;
 }
 
 size_t ActionPush::OffsetOf(size_t position) const {
@@ -198,7 +180,7 @@ size_t ActionPush::Read(SwfReader& reader) {
   const uint8_t* data = reader.GetData().data();
   const uint8_t* limit = data + reader.GetRangeEnd();
   const uint8_t* valuesEnd = data + std::min(end, reader.GetRangeEnd());
-  if (!reader.HasAbsolutePaths() && PushValuesNameAbsolutePath(data + start, valuesEnd, textVersion_)) {
+  if (!reader.HasAbsolutePaths() && PushValuesNameAbsolutePath(data + start, valuesEnd)) {
     reader.SetAbsolutePaths(true);
   }
   size_t at = start;

@@ -37,10 +37,26 @@ struct PushValue {
 // included); 0 when its type is unknown or it does not end before `end`.
 size_t PushValueBytes(const uint8_t* at, const uint8_t* end);
 
+// Bytes after the type byte of a Push value of fixed size, by type (a text's are counted to its
+// 0 byte); types past the last are unknown.
+inline constexpr uint8_t kPushFixedValueBytes[PushValue::kConstant16 + 1] = {0, 4, 0, 0, 1, 1, 8, 4, 1, 2};
+
 // Whether a text among the Push values in [at, end) names an absolute path (see
 // TextNamesAbsolutePath), as reading them sees their texts: up to an unknown type or a value
 // cut short, a text cut short included.
-bool PushValuesNameAbsolutePath(const uint8_t* at, const uint8_t* end, uint8_t version);
+inline bool PushValuesNameAbsolutePath(const uint8_t* at, const uint8_t* end) {
+  while (at < end && *at <= PushValue::kConstant16) {
+    if (*at != PushValue::kString) {
+      const size_t size = 1 + size_t{kPushFixedValueBytes[*at]};
+      if (size > static_cast<size_t>(end - at)) return false;
+      at += size;
+      continue;
+    }
+    ++at;
+    if (TextsNameAbsolutePath(at, end, 1)) return true;
+  }
+  return false;
+}
 
 // The values are kept as the bytes of the payload (texts in the form of textVersion), one
 // buffer for the action, which holds a short payload without a heap block of its own; they

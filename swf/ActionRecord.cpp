@@ -7,39 +7,6 @@
 #include "swf/SwfReader.h"
 #include "swf/SwfString.h"
 
-bool TextNamesAbsolutePath(const uint8_t* text, size_t size, uint8_t version) {
-  if (size == 0) return false;
-  const size_t head = std::min<size_t>(size, 5);
-  bool ascii = true;
-  for (size_t i = 0; i < head; ++i) ascii = ascii && text[i] < 0x80;
-  if (!ascii) {
-    SwfReader decoded(SwfBytes::Copy(text, size), version);
-    WideString out;
-    decoded.ReadString(out, size, true);
-    return decoded.HasAbsolutePaths();
-  }
-  if (text[0] == '/') return true;
-  if (size < 5 || text[0] != '_') return false;
-  static const char kRoot[] = "root";
-  for (size_t i = 0; i < 4; ++i) {
-    char c = static_cast<char>(text[i + 1]);
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != kRoot[i]) return false;
-  }
-  return true;
-}
-
-bool TextsNameAbsolutePath(const uint8_t*& at, const uint8_t* end, uint8_t version, size_t count) {
-  for (size_t i = 0; i < count && at < end; ++i) {
-    const auto* nul = static_cast<const uint8_t*>(std::memchr(at, 0, static_cast<size_t>(end - at)));
-    const uint8_t* textEnd = nul != nullptr ? nul : end;
-    const bool names = TextNamesAbsolutePath(at, static_cast<size_t>(textEnd - at), version);
-    at = nul != nullptr ? nul + 1 : end;
-    if (names) return true;
-  }
-  return false;
-}
-
 size_t ActionRecord::Read(SwfReader&) { return 0; }
 
 size_t ActionRecord::Write(SwfBitWriter& writer) {

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "platform/WideString.h"
@@ -54,12 +55,34 @@ class ActionOffsetMap {
 
 // Whether a text as read from a movie (its bytes without the 0 byte) names an absolute path,
 // as the reader's path detection decides it for the decoded text: it starts with '/', or with
-// "_root" in any case and goes on after it.
-bool TextNamesAbsolutePath(const uint8_t* text, size_t size, uint8_t version);
+// "_root" in any case. Every version reads an ASCII byte as that character and any other byte
+// as a character beyond ASCII, so the bytes decide it without decoding.
+inline bool TextNamesAbsolutePath(const uint8_t* text, size_t size) {
+  if (size == 0) return false;
+  if (text[0] == '/') return true;
+  if (size < 5 || text[0] != '_') return false;
+  static constexpr char kRoot[] = "root";
+  for (size_t i = 0; i < 4; ++i) {
+    char c = static_cast<char>(text[i + 1]);
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != kRoot[i]) return false;
+  }
+  return true;
+}
+
 // Texts in [at, end) one after another, each to its 0 byte, as the readers of texts with path
 // detection read them: whether one of the first `count` names an absolute path. Reading stops
 // after a text without its 0 byte; `at` is left after the last text read.
-bool TextsNameAbsolutePath(const uint8_t*& at, const uint8_t* end, uint8_t version, size_t count);
+inline bool TextsNameAbsolutePath(const uint8_t*& at, const uint8_t* end, size_t count) {
+  for (size_t i = 0; i < count && at < end; ++i) {
+    const auto* nul = static_cast<const uint8_t*>(std::memchr(at, 0, static_cast<size_t>(end - at)));
+    const uint8_t* textEnd = nul != nullptr ? nul : end;
+    const bool names = TextNamesAbsolutePath(at, static_cast<size_t>(textEnd - at));
+    at = nul != nullptr ? nul + 1 : end;
+    if (names) return true;
+  }
+  return false;
+}
 
 class ActionRecord : public SwfRecord {
  public:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -175,27 +176,31 @@ void WriteClosing(SwfBitWriter& writer, const std::vector<uint8_t>& tail) {
 // --- DoActionTag -------------------------------------------------------------
 
 uint32_t DoActionTag::AddAction(std::unique_ptr<ActionRecord> action) {
-  Decode();
   const uint32_t size = action->Size();
-  actions_.push_back(std::move(action));
+  Decode().actions.push_back(std::move(action));
   return size;
 }
 
 void DoActionTag::Clear() {
-  asRead_.reset();
-  actions_.clear();
-  tail_.clear();
+  asRead_ = false;
+  bytes_.clear();
+  decoded_.reset();
 }
 
 std::vector<std::unique_ptr<ActionRecord>> DoActionTag::TakeActions() {
-  Decode();
-  tail_.clear();
-  return std::move(actions_);
+  Decoded& decoded = Decode();
+  decoded.tail.clear();
+  return std::move(decoded.actions);
+}
+
+size_t DoActionTag::ActionCount() const {
+  if (asRead_) return count_;
+  return decoded_ ? decoded_->actions.size() : 0;
 }
 
 size_t DoActionTag::Read(SwfReader& reader) {
   const size_t start = reader.GetPosition();
-  if (!asRead_ && actions_.empty() && !reader.HasOverrun() && ScanAsRead(reader)) {
+  if (!asRead_ && (!decoded_ || decoded_->actions.empty()) && !reader.HasOverrun() && ScanAsRead(reader)) {
     return reader.GetPosition() - start;
   }
   Decode();
@@ -205,19 +210,23 @@ size_t DoActionTag::Read(SwfReader& reader) {
 
 void DoActionTag::ReadDecoding(SwfReader& reader, size_t padEnd) const {
   std::vector<std::unique_ptr<ActionRecord>> read;
-  tail_ = ReadActionsToBodyEnd(reader, padEnd, read);
-  if (actions_.empty()) {
-    actions_ = std::move(read);
+  decoded_->tail = ReadActionsToBodyEnd(reader, padEnd, read);
+  std::vector<std::unique_ptr<ActionRecord>>& actions = decoded_->actions;
+  if (actions.empty()) {
+    actions = std::move(read);
   } else {
-    for (auto& action : read) actions_.push_back(std::move(action));
+    for (auto& action : read) actions.push_back(std::move(action));
   }
 }
 
-void DoActionTag::Decode() const {
-  if (!asRead_) return;
-  const std::unique_ptr<AsRead> asRead = std::move(asRead_);
-  SwfReader reader(asRead->bytes, asRead->version);
-  ReadDecoding(reader, asRead->padDetection ? asRead->bytes.size() : 0);
+DoActionTag::Decoded& DoActionTag::Decode() const {
+  if (!decoded_) decoded_ = std::make_unique<Decoded>();
+  if (!asRead_) return *decoded_;
+  asRead_ = false;
+  SwfReader reader(bytes_, version_);
+  ReadDecoding(reader, readPadDetection_ ? bytes_.size() : 0);
+  bytes_.clear();
+  return *decoded_;
 }
 
 namespace {
@@ -233,30 +242,42 @@ constexpr std::array<uint8_t, 256> kScanKind = [] {
   return kind;
 }();
 
-}  // namespace
+// The little-endian u16 at `at`: a long action's payload length.
+inline size_t PayloadLength(const uint8_t* at) {
+  if constexpr (std::endian::native == std::endian::little) {
+    uint16_t length;
+    std::memcpy(&length, at, sizeof length);
+    return length;
+  } else {
+    return static_cast<size_t>(at[0] | at[1] << 8);
+  }
+}
 
-bool DoActionTag::ScanAsRead(SwfReader& reader) {
-  reader.ByteAlign();
-  const size_t start = reader.GetPosition();
-  const size_t end = reader.GetRangeEnd();
+// Where a scan of actions stands: the position, the actions counted, and whether a frame
+// number that moves was met (with its offset from `start` when frameAt is given).
+struct ScanCursor {
+  size_t start = 0;
+  size_t at = 0;
+  size_t count = 0;
+  bool frames = false;
+  std::vector<uint32_t>* frameAt = nullptr;
+};
+
+enum class ScanStop { kLastByte, kNameFound, kRefused };
+
+// Passes over the actions from cursor.at to the last byte of the reader's range (which the
+// caller looks at), as a decoding reading meets them: refused where a long action does not fit
+// or a GotoFrame2 overruns. With kNames, the texts that Push, ConstantPool and SetTarget read
+// are looked at for an absolute path, and the scan stops after the action that names one; the
+// caller goes on without looking at texts.
+template <bool kNames>
+ScanStop ScanActions(SwfReader& reader, bool padDetection, ScanCursor& cursor) {
   const uint8_t* data = reader.GetData().data();
-  auto asRead = std::make_unique<AsRead>();
-  asRead->version = reader.GetVersion();
-  asRead->padDetection = padDetection;
-  const bool pathsBefore = reader.HasAbsolutePaths();
-  bool paths = pathsBefore;
-  size_t at = start;
-  size_t count = 0;  // kept here, not in the heap record, while the loop runs
-  auto giveUp = [&] {
-    reader.SetAbsolutePaths(pathsBefore);
-    reader.SetOverrun(false);
-    reader.Seek(start);
-    return false;
-  };
-  // Names are looked for only until one is found; the other kinds are always looked at.
-  uint8_t looked = paths ? kScanAlways : kScanAlways | kScanNames;
-  // The last byte is looked at after the loop: an End there closes the list. Before it, a
-  // one-byte action needs no more than its code.
+  const size_t end = reader.GetRangeEnd();
+  constexpr uint8_t kLooked = kNames ? kScanAlways | kScanNames : kScanAlways;
+  size_t at = cursor.at;
+  size_t count = cursor.count;
+  ScanStop stop = ScanStop::kLastByte;
   while (at + 1 < end) {
     const uint8_t code = data[at];
     if (code < 0x80) [[likely]] {
@@ -264,135 +285,212 @@ bool DoActionTag::ScanAsRead(SwfReader& reader) {
       ++count;
       continue;
     }
-    if (end - at < 3) return giveUp();
-    const size_t length = static_cast<size_t>(data[at + 1] | data[at + 2] << 8);
+    if (end - at < 3) {
+      stop = ScanStop::kRefused;
+      break;
+    }
+    const size_t length = PayloadLength(data + at + 1);
     const size_t payload = at + 3;
-    if (length > end - payload) return giveUp();
-    if ((kScanKind[code] & looked) != 0) {
+    if (length > end - payload) {
+      stop = ScanStop::kRefused;
+      break;
+    }
+    bool names = false;
+    if ((kScanKind[code] & kLooked) != 0) {
       switch (code) {
         case 0x81:  // GotoFrame: a frame number that moves, when the payload is just that
         case 0x8A:  // WaitForFrame: the frame number and a skip count
-          if (length == (code == 0x81 ? 2u : 3u)) asRead->frameAt.push_back(static_cast<uint32_t>(payload - start));
+          if (length == (code == 0x81 ? 2u : 3u)) {
+            cursor.frames = true;
+            if (cursor.frameAt != nullptr) cursor.frameAt->push_back(static_cast<uint32_t>(payload - cursor.start));
+          }
           break;
-        case 0x9F: {
+        case 0x9F:
           // Read as the decoding reads it: a pad byte.
           reader.Seek(at + 1);
           ReadActionBody(reader, code, padDetection ? end : 0);
-          if (reader.HasOverrun()) return giveUp();
+          if (reader.HasOverrun()) {
+            stop = ScanStop::kRefused;
+            break;
+          }
           at = reader.GetPosition();
           ++count;
           continue;
-        }
-        case 0x96: paths = PushValuesNameAbsolutePath(data + payload, data + payload + length, asRead->version); break;
+        case 0x96: names = PushValuesNameAbsolutePath(data + payload, data + payload + length); break;
         case 0x88:
           if (length >= 2) {
             const uint8_t* texts = data + payload + 2;
-            paths = TextsNameAbsolutePath(texts, data + payload + length, asRead->version, SIZE_MAX);
+            names = TextsNameAbsolutePath(texts, data + payload + length, SIZE_MAX);
           }
           break;
         case 0x8B: {
           const uint8_t* text = data + payload;
-          paths = TextsNameAbsolutePath(text, data + payload + length, asRead->version, 1);
+          names = TextsNameAbsolutePath(text, data + payload + length, 1);
           break;
         }
         default: break;
       }
-      if (paths) looked = kScanAlways;
+      if (stop == ScanStop::kRefused) break;
     }
     at = payload + length;
     ++count;
-  }
-  if (at + 1 == end) {
-    const uint8_t code = data[at];
-    if (code >= 0x80) return giveUp();
-    if (code == 0) {
-      asRead->closed = true;
-    } else {
-      ++count;
+    if (kNames && names) {
+      stop = ScanStop::kNameFound;
+      break;
     }
-    at = end;
   }
-  asRead->count = count;
+  cursor.at = at;
+  cursor.count = count;
+  return stop;
+}
+
+// Scans the actions from the reader's position to the end of its range: false where they are
+// refused. `paths` says whether an absolute path was named before and comes back set when one
+// is named by them.
+bool ScanActionList(SwfReader& reader, bool padDetection, ScanCursor& cursor, bool& paths, bool& closed) {
+  cursor.start = cursor.at = reader.GetPosition();
+  ScanStop stop = paths ? ScanStop::kNameFound : ScanActions<true>(reader, padDetection, cursor);
+  if (stop == ScanStop::kNameFound) {
+    paths = true;
+    stop = ScanActions<false>(reader, padDetection, cursor);
+  }
+  if (stop == ScanStop::kRefused) return false;
+  const size_t end = reader.GetRangeEnd();
+  closed = false;
+  if (cursor.at + 1 == end) {
+    // The last byte: an End there closes the list.
+    const uint8_t code = reader.GetData()[cursor.at];
+    if (code >= 0x80) return false;
+    if (code == 0) {
+      closed = true;
+    } else {
+      ++cursor.count;
+    }
+    cursor.at = end;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool DoActionTag::ScanAsRead(SwfReader& reader) {
+  reader.ByteAlign();
+  const size_t start = reader.GetPosition();
+  const size_t end = reader.GetRangeEnd();
+  const bool pathsBefore = reader.HasAbsolutePaths();
+  bool paths = pathsBefore;
+  bool closed = false;
+  ScanCursor cursor;
+  // Offsets and the count are kept in 32 bits: a longer list is decoded.
+  if (end - start > UINT32_MAX || !ScanActionList(reader, padDetection, cursor, paths, closed)) {
+    reader.SetAbsolutePaths(pathsBefore);
+    reader.SetOverrun(false);
+    reader.Seek(start);
+    return false;
+  }
   reader.SetAbsolutePaths(paths);
   reader.Seek(end);
-  asRead->bytes = reader.ShareBytes(start, end - start);
-  asRead_ = std::move(asRead);
-  tail_.clear();
+  bytes_ = reader.ShareBytes(start, end - start);
+  decoded_.reset();
+  count_ = static_cast<uint32_t>(cursor.count);
+  version_ = reader.GetVersion();
+  asRead_ = true;
+  closed_ = closed;
+  hasFrames_ = cursor.frames;
+  readPadDetection_ = padDetection;
   return true;
+}
+
+std::vector<uint32_t> DoActionTag::FrameOffsets() const {
+  std::vector<uint32_t> offsets;
+  if (!hasFrames_) return offsets;
+  SwfReader reader(bytes_, version_);
+  ScanCursor cursor;
+  cursor.frameAt = &offsets;
+  bool paths = true;  // no texts looked at
+  bool closed = false;
+  ScanActionList(reader, readPadDetection_, cursor, paths, closed);
+  return offsets;
 }
 
 size_t DoActionTag::WriteActions(SwfBitWriter& writer, bool withHeader) {
   // Texts change their bytes between the one-byte and the UTF-8 versions: such a list is
   // written afresh from its actions, as is one that leaves actions out.
   const bool textsKeepTheirBytes =
-      (writer.GetVersion() >= kSwfFirstUtf8Version) == (asRead_ && asRead_->version >= kSwfFirstUtf8Version);
+      (writer.GetVersion() >= kSwfFirstUtf8Version) == (asRead_ && version_ >= kSwfFirstUtf8Version);
   if (asRead_ && (dropStop || dropGotoFrame || !textsKeepTheirBytes)) Decode();
   if (asRead_) {
     // The bytes read, with the closing End they lack.
-    if (asRead_->count == 0) {
+    if (count_ == 0) {
       if (!embedded && withHeader) return 0;
       writer.WriteU8(0);
       return 1;
     }
     const size_t before = writer.GetByteCount();
-    const size_t size = asRead_->bytes.size() + (asRead_->closed ? 0 : 1);
+    const size_t size = bytes_.size() + (closed_ ? 0 : 1);
     if (!embedded && withHeader) WriteTagHeader(*this, writer, size, true);
-    writer.WriteBytes(asRead_->bytes);
-    if (!asRead_->closed) writer.WriteU8(0);
+    writer.WriteBytes(bytes_);
+    if (!closed_) writer.WriteU8(0);
     return writer.GetByteCount() - before;
   }
-  if (actions_.empty()) {
+  if (!decoded_ || decoded_->actions.empty()) {
     if (embedded || !withHeader) {
       writer.WriteU8(0);
       return 1;
     }
     return 0;
   }
+  const std::vector<std::unique_ptr<ActionRecord>>& actions = decoded_->actions;
+  const std::vector<uint8_t>& tail = decoded_->tail;
   const size_t before = writer.GetByteCount();
-  std::vector<bool> keep(actions_.size(), true);
-  for (size_t i = 0; i < actions_.size(); ++i) {
-    const ActionRecord& a = *actions_[i];
+  std::vector<bool> keep(actions.size(), true);
+  for (size_t i = 0; i < actions.size(); ++i) {
+    const ActionRecord& a = *actions[i];
     if (dropStop && a.ActionCode() == 0x07) keep[i] = false;
     if (dropGotoFrame && a.Kind() == ActionKind::GotoFrame &&
         static_cast<const ActionGotoFrame&>(a).frame == droppedFrame) {
       keep[i] = false;
-      if (i + 1 < actions_.size() && actions_[i + 1]->ActionCode() == 0x06) keep[i + 1] = false;
+      if (i + 1 < actions.size() && actions[i + 1]->ActionCode() == 0x06) keep[i + 1] = false;
     }
   }
   SwfBitWriter body(writer.GetVersion());
-  WriteActionSequence(actions_, keep, body);
-  const size_t closing = tail_.empty() ? 1 : tail_.size();
+  WriteActionSequence(actions, keep, body);
+  const size_t closing = tail.empty() ? 1 : tail.size();
   if (!embedded && withHeader) WriteTagHeader(*this, writer, body.GetByteCount() + closing, true);
   writer.Append(body);
-  WriteClosing(writer, tail_);
+  WriteClosing(writer, tail);
   return writer.GetByteCount() - before;
 }
 
 void DoActionTag::Relocate(int idDelta, int depthDelta, int frameDelta) {
   if (asRead_) {
     // Only frame numbers move in actions.
-    if (frameDelta == 0 || asRead_->frameAt.empty()) return;
-    std::vector<uint8_t> bytes = asRead_->bytes.ToVector();
-    for (uint32_t offset : asRead_->frameAt) {
+    if (frameDelta == 0 || !hasFrames_) return;
+    std::vector<uint8_t> bytes = bytes_.ToVector();
+    for (uint32_t offset : FrameOffsets()) {
       const auto frame = static_cast<uint16_t>(bytes[offset] | bytes[offset + 1] << 8);
       const auto moved = static_cast<uint16_t>(frame + frameDelta);
       bytes[offset] = static_cast<uint8_t>(moved & 0xFF);
       bytes[offset + 1] = static_cast<uint8_t>(moved >> 8);
     }
-    asRead_->bytes = SwfBytes(std::move(bytes));
+    bytes_ = SwfBytes(std::move(bytes));
     return;
   }
-  for (auto& action : actions_) action->Relocate(idDelta, depthDelta, frameDelta);
+  if (!decoded_) return;
+  for (auto& action : decoded_->actions) action->Relocate(idDelta, depthDelta, frameDelta);
 }
 
 bool DoActionTag::CanRelocate(int idDelta, int depthDelta, int frameDelta) const {
   if (asRead_) {
-    return std::all_of(asRead_->frameAt.begin(), asRead_->frameAt.end(), [&](uint32_t offset) {
-      const SwfBytes& bytes = asRead_->bytes;
-      return SwfU16Fits(static_cast<uint16_t>(bytes[offset] | bytes[offset + 1] << 8), frameDelta);
+    if (frameDelta == 0 || !hasFrames_) return true;
+    const std::vector<uint32_t> offsets = FrameOffsets();
+    return std::all_of(offsets.begin(), offsets.end(), [&](uint32_t offset) {
+      return SwfU16Fits(static_cast<uint16_t>(bytes_[offset] | bytes_[offset + 1] << 8), frameDelta);
     });
   }
-  return std::all_of(actions_.begin(), actions_.end(), [&](const std::unique_ptr<ActionRecord>& action) {
+  if (!decoded_) return true;
+  const std::vector<std::unique_ptr<ActionRecord>>& actions = decoded_->actions;
+  return std::all_of(actions.begin(), actions.end(), [&](const std::unique_ptr<ActionRecord>& action) {
     return action->CanRelocate(idDelta, depthDelta, frameDelta);
   });
 }

@@ -61,44 +61,49 @@ class DoActionTag : public SwfTag {
   // written (see ActionOffsetMap).
   size_t WriteActions(SwfBitWriter& writer, bool withHeader);
 
-  const std::vector<std::unique_ptr<ActionRecord>>& Actions() const { return Decode(), actions_; }
-  size_t ActionCount() const { return asRead_ ? asRead_->count : actions_.size(); }
-  ActionRecord* ActionAt(size_t index) const { return Decode(), actions_[index].get(); }
+  const std::vector<std::unique_ptr<ActionRecord>>& Actions() const { return Decode().actions; }
+  size_t ActionCount() const;
+  ActionRecord* ActionAt(size_t index) const { return Decode().actions[index].get(); }
   // Bytes read after the list's last End that do not read as actions (stray bytes that
   // nothing runs): written as they are after the actions, in place of the closing End.
-  const std::vector<uint8_t>& Tail() const { return Decode(), tail_; }
+  const std::vector<uint8_t>& Tail() const { return Decode().tail; }
   // Whether the actions are held as the bytes read, not yet decoded.
-  bool IsAsRead() const { return asRead_ != nullptr; }
+  bool IsAsRead() const { return asRead_; }
 
   bool embedded = false;       // written inside another record: never a tag header
   bool dropStop = false;       // Stop actions are left out when written
   bool dropGotoFrame = false;  // a GotoFrame to droppedFrame (and a Play right after it) is left out
+  bool padDetection = true;    // a GotoFrame2 may take a following 0 byte as its pad byte
   int32_t droppedFrame = 0;
-  bool padDetection = true;  // a GotoFrame2 may take a following 0 byte as its pad byte
 
  private:
-  // The actions as read: the bytes from the first action to the end of the body, the offsets
-  // in them of the frame numbers that move with frames, the actions counted, and what the
-  // decoding needs to read them as they were read.
-  struct AsRead {
-    SwfBytes bytes;
-    std::vector<uint32_t> frameAt;
-    size_t count = 0;
-    bool closed = false;  // the bytes end with the End that closes the list
-    bool padDetection = false;
-    uint8_t version = 0;
+  // The actions decoded, and the bytes after the last End that do not read as actions.
+  struct Decoded {
+    std::vector<std::unique_ptr<ActionRecord>> actions;
+    std::vector<uint8_t> tail;
   };
   // Checks the actions from the reader's position to the end of its range as a decoding
   // reading does, without making them; false (the reader where it started) when they hold
   // anything that only a decoding reads as it should.
   bool ScanAsRead(SwfReader& reader);
-  // Decodes the actions held as read; nothing happens when there are none.
-  void Decode() const;
+  // The offsets in the bytes read of the frame numbers that move with frames.
+  std::vector<uint32_t> FrameOffsets() const;
+  // Decodes the actions held as read (nothing to do when they are decoded already).
+  Decoded& Decode() const;
   void ReadDecoding(SwfReader& reader, size_t padEnd) const;
 
-  mutable std::vector<std::unique_ptr<ActionRecord>> actions_;
-  mutable std::vector<uint8_t> tail_;
-  mutable std::unique_ptr<AsRead> asRead_;
+  // A list kept as read is the object alone: the bytes from the first action to the end of
+  // the body, the actions counted and what the decoding needs to read them as they were read.
+  // The decoded state is made only when the actions are decoded; the few lists with frame
+  // numbers find them again in the bytes when frames move.
+  mutable SwfBytes bytes_;
+  mutable std::unique_ptr<Decoded> decoded_;
+  uint32_t count_ = 0;
+  uint8_t version_ = 0;  // of the movie the bytes were read from
+  mutable bool asRead_ : 1 = false;
+  bool closed_ : 1 = false;            // the bytes end with the End that closes the list
+  bool hasFrames_ : 1 = false;         // a GotoFrame or WaitForFrame whose frame number moves
+  bool readPadDetection_ : 1 = false;  // padDetection when the bytes were read
 };
 
 class DoInitActionTag : public SwfTag {

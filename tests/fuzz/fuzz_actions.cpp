@@ -1,5 +1,6 @@
 // Action lists from arbitrary bytes: reading never fails unsafely, writing what
-// was read and reading it again reaches a fixed point, and every action lists.
+// was read and reading it again reaches a fixed point, every action lists, and a list
+// kept as read agrees with its decoding (actions counted, frames moved, bytes written).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -23,6 +24,34 @@ std::vector<uint8_t> ReadWrite(const std::vector<uint8_t>& bytes, uint8_t versio
   return writer.GetBytes();
 }
 
+std::vector<uint8_t> Written(DoActionTag& list, uint8_t version) {
+  SwfBitWriter writer(version);
+  list.WriteActions(writer, false);
+  return writer.GetBytes();
+}
+
+void CheckAsRead(const std::vector<uint8_t>& bytes, uint8_t version, bool pad, int frameDelta) {
+  DoActionTag lists[2];
+  for (DoActionTag& list : lists) {
+    SwfReader reader(bytes, version);
+    list.padDetection = pad;
+    list.Read(reader);
+  }
+  DoActionTag& asRead = lists[0];
+  DoActionTag& decoded = lists[1];
+  if (!asRead.IsAsRead()) return;
+  decoded.Actions();
+  const bool moves = asRead.CanRelocate(0, 0, frameDelta);
+  if (asRead.ActionCount() != decoded.Actions().size() || moves != decoded.CanRelocate(0, 0, frameDelta)) {
+    std::abort();
+  }
+  if (moves) {
+    asRead.Relocate(0, 0, frameDelta);
+    decoded.Relocate(0, 0, frameDelta);
+  }
+  if (!asRead.IsAsRead() || Written(asRead, version) != Written(decoded, version)) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -33,5 +62,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<uint8_t> once = ReadWrite(bytes, version, pad);
   const std::vector<uint8_t> twice = ReadWrite(once, version, pad);
   if (once != twice) std::abort();
+  CheckAsRead(bytes, version, pad, (data[0] & 0x10) != 0 ? -3 : 40000);
   return 0;
 }

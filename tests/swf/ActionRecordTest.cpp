@@ -69,4 +69,38 @@ TEST(ActionGenericTest, ShortPayloadKeepsWhatIsThereAndMarksTheOverrun) {
   EXPECT_EQ(action.Size(), 5u);
 }
 
+// The path check on the bytes of a text decides as the reader does on the text it decodes, in
+// the one-byte and the UTF-8 versions alike: bytes beyond ASCII (a Latin-1 letter, a UTF-8
+// sequence, bytes that are not UTF-8) never read as '/' or as a letter of "_root".
+TEST(ActionRecordTest, TextPathCheckOnBytesAgreesWithTheDecodedText) {
+  const Bytes texts[] = {
+      {},
+      {'/'},
+      {'/', 0xE9},
+      {'a', '/'},
+      {'_', 'r', 'o', 'o', 't'},
+      {'_', 'R', 'O', 'O', 'T', '.', 'a'},
+      {'_', 'r', 'o', 'o'},
+      {'_', 'r', 'o', 'o', 'x'},
+      {'_', 'r', 0xC3, 0xB6, 'o', 't'},
+      {'_', 'r', 'o', 'o', 0xE2, 0x80, 0xA0},
+      {0xE9, '/'},
+      {0xC0, 0xAF, 'a'},   // an overlong UTF-8 '/'
+      {0xEF, 0xBC, 0x8F},  // a full-width solidus
+      {'_', 0xF0, 0x9F, 0x98, 0x80, 'r', 'o', 'o', 't'},
+      {0xFF, 'r', 'o', 'o', 't'},
+  };
+  for (const uint8_t version : {5, 6}) {
+    for (const Bytes& text : texts) {
+      Bytes withNul = text;
+      withNul.push_back(0);
+      SwfReader reader(withNul, version);
+      WideString decoded;
+      reader.ReadString(decoded, 0, true);
+      EXPECT_EQ(TextNamesAbsolutePath(text.data(), text.size()), reader.HasAbsolutePaths())
+          << "version " << int{version} << ", " << testing::PrintToString(text);
+    }
+  }
+}
+
 }  // namespace
