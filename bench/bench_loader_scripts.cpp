@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "bench/TempPath.h"
@@ -22,14 +23,14 @@
 namespace {
 
 void AddLoadMessage(PreloaderData& project, const WideString& text, int i) {
-  auto* message = new LoadMessage;
+  auto message = std::make_unique<LoadMessage>();
   message->SetText(text);
   // Starts and ends measured in percent, so each message has both parts of the script.
   message->SetStartType(kStartPercent);
   message->SetStartPercent(i % 100);
   message->SetEndType(kEndPercent);
   message->SetEndPercent(1);
-  project.InsertLoadMessage(message, i);
+  project.InsertLoadMessage(std::move(message), i);
 }
 
 // Builds the project state.range(0) times over, one build per iteration.
@@ -67,9 +68,9 @@ BENCHMARK(BM_LoadMessages)
 void BM_RunTimeImports(benchmark::State& state) {
   PreloaderData project;
   for (int i = 0; i < state.range(0); ++i) {
-    auto* item = new ImportItem;
+    auto item = std::make_unique<ImportItem>();
     item->SetPath(L"http://example.com/" + WideString(std::to_wstring(i)) + L".swf");
-    project.InsertImport(item, i);
+    project.InsertImport(std::move(item), i);
   }
   RunBuilds(state, project);
 }
@@ -97,9 +98,9 @@ BENCHMARK(BM_LongLoadMessage)
 
 void BM_LongProgressText(benchmark::State& state) {
   PreloaderData project;
-  auto* message = new ProgressMessage;
+  auto message = std::make_unique<ProgressMessage>();
   message->SetText(WideString(static_cast<size_t>(state.range(0)), L'p') + L"%percent%");
-  project.InsertProgressMessage(message, 0);
+  project.InsertProgressMessage(std::move(message), 0);
   RunBuilds(state, project);
 }
 BENCHMARK(BM_LongProgressText)

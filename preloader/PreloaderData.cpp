@@ -176,18 +176,6 @@ int PreloaderData::InsertImport(std::unique_ptr<ImportItem> item, int index) {
   return InsertInto(imports_, std::move(item), index);
 }
 
-int PreloaderData::InsertProgressMessage(ProgressMessage* message, int index) {
-  return InsertProgressMessage(std::unique_ptr<ProgressMessage>(message), index);
-}
-
-int PreloaderData::InsertLoadMessage(LoadMessage* message, int index) {
-  return InsertLoadMessage(std::unique_ptr<LoadMessage>(message), index);
-}
-
-int PreloaderData::InsertImport(ImportItem* item, int index) {
-  return InsertImport(std::unique_ptr<ImportItem>(item), index);
-}
-
 bool PreloaderData::DeleteProgressMessage(int index) { return DeleteFrom(progressMessages_, index); }
 bool PreloaderData::DeleteLoadMessage(int index) { return DeleteFrom(loadMessages_, index); }
 bool PreloaderData::DeleteImport(int index) { return DeleteFrom(imports_, index); }

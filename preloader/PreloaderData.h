@@ -135,10 +135,6 @@ class PreloaderData {
   int InsertProgressMessage(std::unique_ptr<ProgressMessage> message, int index);
   int InsertLoadMessage(std::unique_ptr<LoadMessage> message, int index);
   int InsertImport(std::unique_ptr<ImportItem> item, int index);
-  // The same for an element made with new, which the project then owns.
-  int InsertProgressMessage(ProgressMessage* message, int index);
-  int InsertLoadMessage(LoadMessage* message, int index);
-  int InsertImport(ImportItem* item, int index);
   // Deletes the element; false for an index outside the list. Selections don't move.
   bool DeleteProgressMessage(int index);
   bool DeleteLoadMessage(int index);

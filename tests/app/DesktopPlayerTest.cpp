@@ -306,9 +306,9 @@ TEST_F(DesktopPlayerTest, TheFullPreviewClosesWithEscapeAndCtrlW) {
 TEST_F(DesktopPlayerTest, KeysAloneChangePagesTypeIntoFieldsAndSave) {
   PreloaderData made;
   ASSERT_TRUE(made.SetPercent(20));
-  auto* message = new LoadMessage;
+  auto message = std::make_unique<LoadMessage>();
   message->SetText(L"first");
-  made.InsertLoadMessage(message, 0);
+  made.InsertLoadMessage(std::move(message), 0);
   const std::string project = session_->Path("keys.plw");
   ASSERT_TRUE(SaveProjectFile(Utf8ToWide(project), made, nullptr));
   pid_t pid = -1;
@@ -354,12 +354,12 @@ TEST_F(DesktopPlayerTest, UndoAcrossPagesWithAMessageSelectedTakesOneStepAtATime
   PreloaderData made;
   ASSERT_TRUE(made.SetTargetUrl(Utf8ToWide(target)));
   ASSERT_TRUE(made.SetTargetSize(300, 200));
-  auto* message = new LoadMessage;
+  auto message = std::make_unique<LoadMessage>();
   message->SetText(L"placed by hand");
   message->SetAlignToDoc(false);
   ASSERT_TRUE(message->SetX(17));
   ASSERT_TRUE(message->SetY(23));
-  made.InsertLoadMessage(message, 0);
+  made.InsertLoadMessage(std::move(message), 0);
   const std::string project = session_->Path("undo.plw");
   ASSERT_TRUE(SaveProjectFile(Utf8ToWide(project), made, nullptr));
 

@@ -10,6 +10,7 @@
 #include <cwchar>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "app/AppPreferences.h"
@@ -365,9 +366,9 @@ TEST_F(ImportsPageTest, AnImportNotFoundIsMarkedInTheList) {
   WriteMovie(scratch_.Path("here.swf"), 300, 90);
   Add("here.swf");
   for (const wchar_t* path : {L"/home/someone else/pictures/gone.png", L"http://example.com/late.swf"}) {
-    auto* item = new ImportItem;
+    auto item = std::make_unique<ImportItem>();
     item->SetPath(path);
-    Project().InsertImport(item, Project().GetImportCount());
+    Project().InsertImport(std::move(item), Project().GetImportCount());
   }
   window_->RefreshPages();
   EXPECT_EQ(Cell("lImp", 0, 0), scratch_.Path("here.swf"));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -837,19 +838,19 @@ TEST_F(MainWindowTest, AReopenedProjectShowsItsSelectedRows) {
   {
     PreloaderData made;
     for (const wchar_t* text : {L"first %percent%", L"second %percent%", L"third %percent%"}) {
-      auto* progress = new ProgressMessage;
+      auto progress = std::make_unique<ProgressMessage>();
       progress->SetText(text);
-      made.InsertProgressMessage(progress, made.GetProgressMessageCount());
+      made.InsertProgressMessage(std::move(progress), made.GetProgressMessageCount());
     }
     for (const wchar_t* text : {L"one", L"two", L"three"}) {
-      auto* message = new LoadMessage;
+      auto message = std::make_unique<LoadMessage>();
       message->SetText(text);
-      made.InsertLoadMessage(message, made.GetLoadMessageCount());
+      made.InsertLoadMessage(std::move(message), made.GetLoadMessageCount());
     }
     for (const char* name : {"a.swf", "b.swf"}) {
-      auto* item = new ImportItem;
+      auto item = std::make_unique<ImportItem>();
       item->SetPath(WPath(name));
-      made.InsertImport(item, made.GetImportCount());
+      made.InsertImport(std::move(item), made.GetImportCount());
     }
     made.SelectProgressMessage(2);
     made.SelectLoadMessage(1);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "app/AppPreferences.h"
@@ -204,9 +205,9 @@ TEST_F(ProgressPageTest, AnAddedMessageShowsItsTemplate) {
 
 TEST_F(ProgressPageTest, TextsMatchingNoTemplateShowCustom) {
   for (const wchar_t* text : {L"", L"\r\n\nSecond\nThird", L"%percent%% "}) {
-    auto* message = new ProgressMessage;
+    auto message = std::make_unique<ProgressMessage>();
     message->SetText(text);
-    Project().InsertProgressMessage(message, 100);
+    Project().InsertProgressMessage(std::move(message), 100);
   }
   Project().SelectProgressMessage(1);
   window_->RefreshPages();

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,12 +53,13 @@ class ImportContentsTest : public ::testing::Test {
   }
 
   ImportItem* Add(const WideString& path, bool embed) {
-    auto* item = new ImportItem;
+    auto item = std::make_unique<ImportItem>();
     item->SetPath(path);
     item->SetEmbedImage(embed);
     item->SetAlignToDoc(false);
-    project.InsertImport(item, project.GetImportCount());
-    return item;
+    ImportItem* added = item.get();
+    project.InsertImport(std::move(item), project.GetImportCount());
+    return added;
   }
 
   void Build() {

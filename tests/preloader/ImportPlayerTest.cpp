@@ -69,7 +69,7 @@ TEST(ImportPlayerTest, EmbeddedImagesShowOrWaitAndAMovieLoadsAtRunTime) {
   project.SetBackgroundColor(0x604020);
   project.SetPreviewMode(true, false);
   // Import 0: shown from 10% to 20% (the end counts from the start).
-  auto* delayed = new ImportItem;
+  auto delayed = std::make_unique<ImportItem>();
   delayed->SetPath(dir.Path("picture.png"));
   ASSERT_EQ(delayed->GetSourceKind(), kImportSourceImage);
   ASSERT_EQ(delayed->GetFinalWidth(), 40);
@@ -81,9 +81,9 @@ TEST(ImportPlayerTest, EmbeddedImagesShowOrWaitAndAMovieLoadsAtRunTime) {
   delayed->SetStartPercent(10);
   delayed->SetEndType(kEndPercent);
   delayed->SetEndPercent(10);
-  project.InsertImport(delayed, 0);
+  project.InsertImport(std::move(delayed), 0);
   // Import 1: shown at once until the loader ends, centred on (170, 40).
-  auto* atOnce = new ImportItem;
+  auto atOnce = std::make_unique<ImportItem>();
   atOnce->SetPath(dir.Path("picture.png"));
   atOnce->SetEmbedImage(true);
   atOnce->SetHAlign(kHAlignCenter);
@@ -91,15 +91,15 @@ TEST(ImportPlayerTest, EmbeddedImagesShowOrWaitAndAMovieLoadsAtRunTime) {
   atOnce->SetAlignToDoc(false);
   atOnce->SetX(170);
   atOnce->SetY(40);
-  project.InsertImport(atOnce, 1);
+  project.InsertImport(std::move(atOnce), 1);
   // Import 2: a movie not there when the build runs, loaded at once by its address as given
   // (the player finds it beside the preloader), at twice its width.
   const std::string importedName = "plenwick-import-probe-" + std::to_string(::getpid()) + ".swf";
-  auto* movie = new ImportItem;
+  auto movie = std::make_unique<ImportItem>();
   movie->SetPath(Utf8ToWide(importedName));
   movie->SetWidthScale(2.0);
   movie->SetX(250);
-  project.InsertImport(movie, 2);
+  project.InsertImport(std::move(movie), 2);
 
   PreloaderBuilder builder;
   ASSERT_TRUE(builder.Build(dir.Path("imports.swf"), project, true)) << builder.GetError();
@@ -234,7 +234,7 @@ TEST(ImportPlayerTest, ImportsComeAndGoAtTheirPercentsAndTimes) {
   project.SetPreviewMode(true, false);
   for (int i = 0; i < kTimedCount; ++i) {
     const Timed& timed = kTimed[i];
-    auto* item = new ImportItem;
+    auto item = std::make_unique<ImportItem>();
     if (timed.embedded) {
       item->SetPath(dir.Path("picture.png"));
       item->SetEmbedImage(true);
@@ -261,7 +261,7 @@ TEST(ImportPlayerTest, ImportsComeAndGoAtTheirPercentsAndTimes) {
       item->SetEndPercent(timed.end);
     else
       item->SetEndTime(timed.end);
-    project.InsertImport(item, i);
+    project.InsertImport(std::move(item), i);
   }
   PreloaderBuilder builder;
   ASSERT_TRUE(builder.Build(dir.Path("timed.swf"), project, true)) << builder.GetError();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -464,20 +465,22 @@ TEST_F(LoaderScriptsTest, EmbeddedImagesAreShownAndHiddenByTheirStates) {
   const WideString picture = WritePicture(dir, "pic.png");
   // Import 0 waits for 10 percent and goes 10 percent later; import 1 is shown at once and
   // goes half a second after the loader started.
-  auto* late = new ImportItem;
+  auto ownedLate = std::make_unique<ImportItem>();
+  ImportItem* late = ownedLate.get();
   late->SetPath(picture);
   late->SetEmbedImage(true);
   late->SetStartType(kStartPercent);
   late->SetStartPercent(10);
   late->SetEndType(kEndPercent);
   late->SetEndPercent(10);
-  project.InsertImport(late, 0);
-  auto* atOnce = new ImportItem;
+  project.InsertImport(std::move(ownedLate), 0);
+  auto ownedAtOnce = std::make_unique<ImportItem>();
+  ImportItem* atOnce = ownedAtOnce.get();
   atOnce->SetPath(picture);
   atOnce->SetEmbedImage(true);
   atOnce->SetEndType(kEndTime);
   atOnce->SetEndTime(500);
-  project.InsertImport(atOnce, 1);
+  project.InsertImport(std::move(ownedAtOnce), 1);
   ASSERT_TRUE(late->IsEmbeddedImage() && atOnce->IsEmbeddedImage());
 
   // Frame 1 sets every state to waiting.
@@ -527,16 +530,16 @@ TEST_F(LoaderScriptsTest, RunTimeImportsLoadIntoTheirClipsAndUnload) {
   Mode(kTargetMerge, true);
   // Import 0: a web address loaded at once and kept; import 1: loaded past 20 percent and
   // unloaded two seconds later, a time counted from when it was loaded.
-  auto* atOnce = new ImportItem;
+  auto atOnce = std::make_unique<ImportItem>();
   atOnce->SetPath(L"http://example.com/a.swf");
-  project.InsertImport(atOnce, 0);
-  auto* late = new ImportItem;
+  project.InsertImport(std::move(atOnce), 0);
+  auto late = std::make_unique<ImportItem>();
   late->SetPath(L"http://example.com/b.jpg");
   late->SetStartType(kStartPercent);
   late->SetStartPercent(20);
   late->SetEndType(kEndTime);
   late->SetEndTime(2000);
-  project.InsertImport(late, 1);
+  project.InsertImport(std::move(late), 1);
 
   const Decoded d = Decode(*builder.BuildProgressActions());
   EXPECT_NE(d.text.find("\"unloadMovie\", \"bimp0\", \"imp0\", \"bimp1\", \"imp1\", \"_visible\", "
@@ -602,10 +605,10 @@ TEST_F(LoaderScriptsTest, RunTimeImportAddressByModeExistenceAndTheRelativeSwitc
     Mode(kTargetMerge, c.preview);
     project.SetUseRelativeSwfPath(c.relative);
     project.DeleteImport(0);
-    auto* item = new ImportItem;
+    auto item = std::make_unique<ImportItem>();
     item->SetPath(Utf8ToWide(c.source));
     if (c.delayed) item->SetStartTime(100);
-    project.InsertImport(item, 0);
+    project.InsertImport(std::move(item), 0);
     const std::string text = Decode(*builder.BuildProgressActions()).text;
     // The first inline text of the script.
     const std::string form = "Push [inline \"";

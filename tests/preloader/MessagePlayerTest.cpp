@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -50,25 +51,27 @@ class MessagePlayerTest : public ::testing::Test {
   }
 
   LoadMessage* AddLoadMessage(const wchar_t* text, const wchar_t* effect, int32_t x, int32_t y) {
-    auto* message = new LoadMessage;
+    auto message = std::make_unique<LoadMessage>();
     message->SetAlignToDoc(false);
     message->SetFont(Font(20));
     message->SetText(text);
     message->SetX(x);
     message->SetY(y);
     message->SetTextEffect(project.GetTextEffectLibrary().FindByName(effect));
-    project.InsertLoadMessage(message, 1000);
-    return message;
+    LoadMessage* added = message.get();
+    project.InsertLoadMessage(std::move(message), 1000);
+    return added;
   }
   ProgressMessage* AddProgressMessage(const wchar_t* text, int32_t x, int32_t y) {
-    auto* message = new ProgressMessage;
+    auto message = std::make_unique<ProgressMessage>();
     message->SetAlignToDoc(false);
     message->SetFont(Font(16));
     message->SetText(text);
     message->SetX(x);
     message->SetY(y);
-    project.InsertProgressMessage(message, 1000);
-    return message;
+    ProgressMessage* added = message.get();
+    project.InsertProgressMessage(std::move(message), 1000);
+    return added;
   }
 
   projecttest::ScratchDir dir;

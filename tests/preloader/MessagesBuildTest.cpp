@@ -167,15 +167,16 @@ class MessageMovieTest : public ::testing::Test {
   }
 
   LoadMessage* AddLoadMessage(const wchar_t* text, const wchar_t* effect) {
-    auto* message = new LoadMessage;
+    auto message = std::make_unique<LoadMessage>();
     FontSpec font;
     EXPECT_TRUE(font.SetFontByName(L"DejaVu Sans"));
     font.SetSize(24);
     message->SetFont(font);
     message->SetText(text);
     message->SetTextEffect(project.GetTextEffectLibrary().FindByName(effect));
-    project.InsertLoadMessage(message, 1000);
-    return message;
+    LoadMessage* added = message.get();
+    project.InsertLoadMessage(std::move(message), 1000);
+    return added;
   }
 
   bool Build(std::string* error = nullptr) {
@@ -355,9 +356,9 @@ TEST_F(MessageMovieTest, TrailDotsFollowTheLastLetterAndLeaveTheProjectAsItWas) 
 TEST_F(MessageMovieTest, BuildingTwiceGivesTheSameMovie) {
   AddLoadMessage(L"Wait", L"Trail Dots");
   AddLoadMessage(L"Now", L"Throb");
-  auto* progress = new ProgressMessage;
+  auto progress = std::make_unique<ProgressMessage>();
   progress->SetText(L"%percent%%");
-  project.InsertProgressMessage(progress, 10);
+  project.InsertProgressMessage(std::move(progress), 10);
   ASSERT_TRUE(Build());
   const std::string first = projecttest::ReadText(dir.Native("out.swf"));
   ASSERT_TRUE(Build());
@@ -370,9 +371,9 @@ TEST_F(MessageMovieTest, AVersion5MovieRefusesTextsBeyondLatin1) {
   AddLoadMessage(L"Caf\u00e9", L"None");
   std::string error;
   EXPECT_TRUE(Build(&error)) << error;
-  auto* progress = new ProgressMessage;
+  auto progress = std::make_unique<ProgressMessage>();
   progress->SetText(L"\u20ac %percent");
-  project.InsertProgressMessage(progress, 10);
+  project.InsertProgressMessage(std::move(progress), 10);
   EXPECT_FALSE(Build(&error));
   EXPECT_NE(error.find("U+20AC"), std::string::npos) << error;
   EXPECT_NE(error.find("progress message 1"), std::string::npos) << error;
@@ -398,7 +399,7 @@ TEST_F(MessageMovieTest, AProgressTextSitsInItsSpriteByItsVerticalAlignment) {
   for (const Case& c : {Case{kVAlignTop, 1000 + 200}, Case{kVAlignCenter, 1000}, Case{kVAlignBottom, 1000 - 200}}) {
     SCOPED_TRACE(c.align);
     while (project.GetProgressMessageCount() > 0) project.DeleteProgressMessage(0);
-    auto* message = new ProgressMessage;
+    auto message = std::make_unique<ProgressMessage>();
     message->SetAlignToDoc(false);
     FontSpec font;
     ASSERT_TRUE(font.SetFontByName(L"DejaVu Sans"));
@@ -408,7 +409,7 @@ TEST_F(MessageMovieTest, AProgressTextSitsInItsSpriteByItsVerticalAlignment) {
     message->SetX(30);
     message->SetY(50);
     message->SetVAlign(c.align);
-    project.InsertProgressMessage(message, 0);
+    project.InsertProgressMessage(std::move(message), 0);
     ASSERT_TRUE(Build());
     PlaceObject2Tag* pl = InLoader(L"pl0");
     ASSERT_NE(pl, nullptr);
@@ -436,13 +437,13 @@ TEST_F(MessageMovieTest, AnEmptyProgressTextStillGivesItsFieldAValue) {
   // Without a value of its own, SetMember would take the field for the value and the script
   // would run one short on the stack for every message after it.
   for (const wchar_t* text : {L"", L"%percent"}) {
-    auto* message = new ProgressMessage;
+    auto message = std::make_unique<ProgressMessage>();
     FontSpec font;
     EXPECT_TRUE(font.SetFontByName(L"DejaVu Sans"));
     font.SetSize(16);
     message->SetFont(font);
     message->SetText(text);
-    project.InsertProgressMessage(message, 1000);
+    project.InsertProgressMessage(std::move(message), 1000);
   }
   ASSERT_TRUE(Build());
   const std::string script = LoaderScript();

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -118,22 +119,22 @@ TEST_F(PlacementPlayerTest, DisplaysAndMessagesStandWhereTheirAlignmentsPutThem)
         ASSERT_EQ(display->GetX(), 0);
         ASSERT_EQ(display->GetY(), 0);
       } else if (kind == 1) {
-        auto* message = new ProgressMessage;
+        auto message = std::make_unique<ProgressMessage>();
         message->SetFont(Font(16));
         message->SetText(L"Ready");
         message->SetHAlign(at.h);
         message->SetVAlign(at.v);
         message->SetAlignToDoc(true);
-        project.InsertProgressMessage(message, 0);
+        project.InsertProgressMessage(std::move(message), 0);
       } else {
-        auto* message = new LoadMessage;
+        auto message = std::make_unique<LoadMessage>();
         message->SetFont(Font(16));
         message->SetText(L"Wait");
         message->SetHAlign(at.h);
         message->SetVAlign(at.v);
         message->SetAlignToDoc(true);
         message->SetTextEffect(project.GetTextEffectLibrary().FindByName(L"None"));
-        project.InsertLoadMessage(message, 0);
+        project.InsertLoadMessage(std::move(message), 0);
       }
       const std::string name = "placed-" + std::to_string(i) + "-" + std::to_string(kind);
       PreloaderBuilder builder;

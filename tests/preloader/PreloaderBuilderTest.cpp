@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -387,30 +388,30 @@ std::set<std::string> TextsOnTheStack(const std::vector<uint8_t>& bytes) {
 TEST_F(PreloaderBuilderTest, LongTextsAndLargeCountsAreCarriedWholeOrRefused) {
   const auto progress = [](const std::wstring& text) {
     return [text](PreloaderData& p) {
-      auto* message = new ProgressMessage;
+      auto message = std::make_unique<ProgressMessage>();
       message->SetText(text);
-      p.InsertProgressMessage(message, 0);
+      p.InsertProgressMessage(std::move(message), 0);
     };
   };
   const auto imports = [](int count, const std::wstring& tail) {
     return [count, tail](PreloaderData& p) {
       for (int i = 0; i < count; ++i) {
-        auto* item = new ImportItem;
+        auto item = std::make_unique<ImportItem>();
         item->SetPath(L"http://example.com/" + std::to_wstring(i) + tail);
-        p.InsertImport(item, i);
+        p.InsertImport(std::move(item), i);
       }
     };
   };
   const auto loadMessages = [](int count) {
     return [count](PreloaderData& p) {
       for (int i = 0; i < count; ++i) {
-        auto* message = new LoadMessage;
+        auto message = std::make_unique<LoadMessage>();
         message->SetText(L"m");
         message->SetStartType(kStartPercent);
         message->SetStartPercent(i % 100);
         message->SetEndType(kEndPercent);
         message->SetEndPercent(1);
-        p.InsertLoadMessage(message, i);
+        p.InsertLoadMessage(std::move(message), i);
       }
     };
   };
@@ -556,9 +557,9 @@ TEST_F(PreloaderBuilderTest, PartsNotBuiltYetAreLeftOutWithAWarningEach) {
       // The messages are built.
       {"messages",
        [](PreloaderData& p) {
-         p.InsertProgressMessage(new ProgressMessage, 0);
-         p.InsertLoadMessage(new LoadMessage, 0);
-         p.InsertLoadMessage(new LoadMessage, 0);
+         p.InsertProgressMessage(std::make_unique<ProgressMessage>(), 0);
+         p.InsertLoadMessage(std::make_unique<LoadMessage>(), 0);
+         p.InsertLoadMessage(std::make_unique<LoadMessage>(), 0);
        },
        {}},
       // Every removal effect is built.

@@ -110,13 +110,13 @@ void ChangeEverything(PreloaderData& p) {
     m.SetSkew0(12.5);
     m.SetSkew1(-0.25);
   };
-  auto* progress = new ProgressMessage();
+  auto progress = std::make_unique<ProgressMessage>();
   fillText(*progress, L"Loaded: %percent%% \"q\" & <t>\n\u20ac");
   progress->SetHAlign(kHAlignRight);
-  p.InsertProgressMessage(progress, 0);
-  p.InsertProgressMessage(new ProgressMessage(), 1);
+  p.InsertProgressMessage(std::move(progress), 0);
+  p.InsertProgressMessage(std::make_unique<ProgressMessage>(), 1);
 
-  auto* load = new LoadMessage();
+  auto load = std::make_unique<LoadMessage>();
   fillText(*load, L"Wait 'a' <moment> & \"see\"\t\u00fc");
   load->SetHAlign(kHAlignLeft);
   load->SetStartType(kStartPercent);
@@ -126,9 +126,9 @@ void ChangeEverything(PreloaderData& p) {
   ASSERT_TRUE(load->SetStartPercent(20));
   ASSERT_TRUE(load->SetEndPercent(80));
   load->SetTextEffect(p.GetTextEffectLibrary().FindByName(L"Trail Dots 2"));
-  p.InsertLoadMessage(load, 0);
+  p.InsertLoadMessage(std::move(load), 0);
 
-  auto* item = new ImportItem();
+  auto item = std::make_unique<ImportItem>();
   item->SetPath(L"/imports/clip <1> & \"2\".swf");
   ASSERT_TRUE(item->SetFinalWidth(200));
   ASSERT_TRUE(item->SetHeightScale(2.5));
@@ -147,7 +147,7 @@ void ChangeEverything(PreloaderData& p) {
   item->SetEmbedImage(true);
   item->SetAdjustBitmapShift(true);
   item->SetExportImageType(kImportLossless8);
-  p.InsertImport(item, 0);
+  p.InsertImport(std::move(item), 0);
 
   p.SelectProgressMessage(1);
   p.SelectLoadMessage(0);
@@ -284,11 +284,11 @@ TEST(ProjectDocument, EachMessageKeepsItsEffectSpeed) {
   {
     PreloaderData p;
     for (int32_t speed : {2500, 0, 1000}) {
-      auto* m = new LoadMessage;
+      auto m = std::make_unique<LoadMessage>();
       m->SetText(L"m");
       m->SetTextEffect(p.GetTextEffectLibrary().FindByName(L"Fade In"));
       ASSERT_TRUE(m->SetEffectSpeed(speed));
-      p.InsertLoadMessage(m, 1000);
+      p.InsertLoadMessage(std::move(m), 1000);
     }
     EXPECT_FALSE(p.GetLoadMessage(0)->SetEffectSpeed(60001));
     EXPECT_FALSE(p.GetLoadMessage(0)->SetEffectSpeed(-1));
@@ -541,7 +541,7 @@ TEST(ProjectDocument, SelectionsNamingAnElementComeBackFromFiles) {
     PreloaderData opened, undone;
     // A project that had rows selected before the file was read.
     for (PreloaderData* p : {&opened, &undone}) {
-      p->InsertLoadMessage(new LoadMessage, 0);
+      p->InsertLoadMessage(std::make_unique<LoadMessage>(), 0);
       p->SelectLoadMessage(0);
     }
     ASSERT_TRUE(OpenProjectFile(dir.Path("p.plw"), opened));

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -149,15 +150,17 @@ TEST_F(ProjectRecord, StageSizeChangeFiresBeforeThenRealignsThenFiresAfter) {
   PreloaderData p;
   p.BeforeStageSizeChange().Connect(&SignalLog::Before);
   p.AfterStageSizeChange().Connect(&SignalLog::After);
-  auto* message = new ProgressMessage();
+  auto ownedMessage = std::make_unique<ProgressMessage>();
+  ProgressMessage* message = ownedMessage.get();
   message->SetHAlign(kHAlignCenter);
-  p.InsertProgressMessage(message, 0);
+  p.InsertProgressMessage(std::move(ownedMessage), 0);
   p.AlignProgressMessages();
   ASSERT_EQ(message->GetX(), 150);
-  auto* fixed = new ImportItem();
+  auto ownedFixed = std::make_unique<ImportItem>();
+  ImportItem* fixed = ownedFixed.get();
   fixed->SetAlignToDoc(false);
   ASSERT_TRUE(fixed->SetX(33));
-  p.InsertImport(fixed, 0);
+  p.InsertImport(std::move(ownedFixed), 0);
   ColorPairDisplay* display = nullptr;
   {
     auto owned = std::make_unique<ColorPairDisplay>();
@@ -206,14 +209,14 @@ TEST_F(ProjectRecord, EmittingWhileEmittingCallsNothing) {
 
 TEST_F(ProjectRecord, ListInsertDeleteAndSelect) {
   PreloaderData p;
-  ProgressMessage* a = new ProgressMessage();
-  ProgressMessage* b = new ProgressMessage();
-  ProgressMessage* c = new ProgressMessage();
-  ProgressMessage* d = new ProgressMessage();
-  EXPECT_EQ(p.InsertProgressMessage(a, 0), 0);
-  EXPECT_EQ(p.InsertProgressMessage(b, 65535), 1);
-  EXPECT_EQ(p.InsertProgressMessage(c, 65535), 2) << "appends to a list of two";
-  EXPECT_EQ(p.InsertProgressMessage(d, -3), 0) << "a negative index inserts first";
+  auto ownedC = std::make_unique<ProgressMessage>();
+  auto ownedD = std::make_unique<ProgressMessage>();
+  ProgressMessage* c = ownedC.get();
+  ProgressMessage* d = ownedD.get();
+  EXPECT_EQ(p.InsertProgressMessage(std::make_unique<ProgressMessage>(), 0), 0);
+  EXPECT_EQ(p.InsertProgressMessage(std::make_unique<ProgressMessage>(), 65535), 1);
+  EXPECT_EQ(p.InsertProgressMessage(std::move(ownedC), 65535), 2) << "appends to a list of two";
+  EXPECT_EQ(p.InsertProgressMessage(std::move(ownedD), -3), 0) << "a negative index inserts first";
   EXPECT_EQ(p.GetProgressMessage(0), d);
   EXPECT_EQ(p.GetProgressMessage(3), c);
   EXPECT_EQ(p.GetProgressMessage(4), nullptr);
@@ -233,7 +236,7 @@ TEST_F(ProjectRecord, ListInsertDeleteAndSelect) {
   EXPECT_EQ(p.SelectProgressMessage(3), 3);
   EXPECT_EQ(p.GetProgressMessageSelection(), -1);
 
-  p.InsertImport(new ImportItem(), 0);
+  p.InsertImport(std::make_unique<ImportItem>(), 0);
   EXPECT_FALSE(p.DeleteImport(1)) << "index equal to the length";
   EXPECT_FALSE(p.DeleteImport(-1));
   EXPECT_TRUE(p.DeleteImport(0));
@@ -243,7 +246,8 @@ TEST_F(ProjectRecord, ListInsertDeleteAndSelect) {
 // the document, it stands where its alignments put it all the same.
 TEST_F(ProjectRecord, InsertedLoadMessageKeepsItsPlaceAndGetsNone) {
   PreloaderData p;
-  auto* m = new LoadMessage();
+  auto owned = std::make_unique<LoadMessage>();
+  LoadMessage* m = owned.get();
   EXPECT_EQ(m->GetAlpha(), 255);
   EXPECT_EQ(m->GetHAlign(), kHAlignCenter);
   EXPECT_EQ(m->GetVAlign(), kVAlignCenter);
@@ -251,7 +255,7 @@ TEST_F(ProjectRecord, InsertedLoadMessageKeepsItsPlaceAndGetsNone) {
   EXPECT_EQ(m->GetEndPercent(), 100);
   ASSERT_TRUE(m->SetX(7));
   ASSERT_TRUE(m->SetY(9));
-  p.InsertLoadMessage(m, 0);
+  p.InsertLoadMessage(std::move(owned), 0);
   ASSERT_NE(m->GetTextEffect(), nullptr);
   EXPECT_EQ(m->GetTextEffect()->GetName(), WideString(L"None"));
   EXPECT_EQ(m->GetX(), 7);
@@ -262,16 +266,17 @@ TEST_F(ProjectRecord, InsertedLoadMessageKeepsItsPlaceAndGetsNone) {
   EXPECT_EQ(m->PlacedX(p.GetStage()), 7);
   EXPECT_EQ(m->PlacedY(p.GetStage()), 9);
   auto* flicker = p.GetTextEffectLibrary().FindByName(L"Flicker");
-  auto* keeps = new LoadMessage();
+  auto ownedKeeps = std::make_unique<LoadMessage>();
+  LoadMessage* keeps = ownedKeeps.get();
   keeps->SetTextEffect(flicker);
-  p.InsertLoadMessage(keeps, 9);
+  p.InsertLoadMessage(std::move(ownedKeeps), 9);
   EXPECT_EQ(keeps->GetTextEffect(), flicker);
 }
 
 TEST_F(ProjectRecord, ResetEmptiesTheListsAndSelectsRemove) {
   PreloaderData p;
-  p.InsertImport(new ImportItem(), 0);
-  p.InsertLoadMessage(new LoadMessage(), 0);
+  p.InsertImport(std::make_unique<ImportItem>(), 0);
+  p.InsertLoadMessage(std::make_unique<LoadMessage>(), 0);
   p.SelectImport(0);
   p.SetRemovalEffect(p.GetRemovalEffectLibrary().FindByName(L"Fade Out"));
   p.SetCompress(true);
@@ -326,10 +331,10 @@ TEST_F(ProjectRecord, SwfVersionFollowsTargetTypeImportsAndTarget) {
     p.SetTargetType(c.type);
     if (c.target != nullptr) p.SetTargetUrl(dir.Path(c.target));
     if (c.import != nullptr) {
-      auto* item = new ImportItem();
+      auto item = std::make_unique<ImportItem>();
       item->SetPath(dir.Path(c.import));
       item->SetEmbedImage(c.embed);
-      p.InsertImport(item, 0);
+      p.InsertImport(std::move(item), 0);
     }
     EXPECT_EQ(p.GetSwfVersion(), c.version) << c.what;
   }

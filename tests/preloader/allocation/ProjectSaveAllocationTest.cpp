@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -95,16 +96,16 @@ void FillProject(PreloaderData& p) {
   p.SetCompress(true);
   p.GetBackgroundImage().SetEnabled(true);
   p.GetBackgroundImage().SetPath(L"/pictures/back.png");
-  auto* progress = new ProgressMessage();
+  auto progress = std::make_unique<ProgressMessage>();
   progress->SetText(L"Loaded: %percent%% \u20ac");
-  p.InsertProgressMessage(progress, 0);
-  auto* load = new LoadMessage();
+  p.InsertProgressMessage(std::move(progress), 0);
+  auto load = std::make_unique<LoadMessage>();
   load->SetText(L"Wait <a moment>");
   load->SetTextEffect(p.GetTextEffectLibrary().FindByName(L"Trail Dots 2"));
-  p.InsertLoadMessage(load, 0);
-  auto* item = new ImportItem();
+  p.InsertLoadMessage(std::move(load), 0);
+  auto item = std::make_unique<ImportItem>();
   item->SetPath(L"/imports/clip.swf");
-  p.InsertImport(item, 0);
+  p.InsertImport(std::move(item), 0);
 }
 
 std::vector<std::string> Entries(const std::string& folder) {
