@@ -103,10 +103,12 @@ void BM_LongProgressText(benchmark::State& state) {
   project.InsertProgressMessage(std::move(message), 0);
   RunBuilds(state, project);
 }
+// The progress texts share one script with the actions beside them, which carries at most
+// 32767 bytes, so the longest text is a little under that.
 BENCHMARK(BM_LongProgressText)
+    ->Arg(8000)
     ->Arg(16000)
     ->Arg(32000)
-    ->Arg(65535)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 
