@@ -58,7 +58,7 @@ bool BuildPreloaderFla(PreloaderBuilder&, const WideString&, PreloaderData&, boo
 WideString TemporarySibling(const WideString& path) {
   static std::atomic<unsigned> counter{0};
   const fs::path target(WideToUtf8(path));
-  const std::string name = "." + target.filename().string() + "." + std::to_string(::getpid()) + "." +
+  const std::string name = '.' + target.filename().string() + "." + std::to_string(::getpid()) + "." +
                            std::to_string(counter.fetch_add(1)) + ".part";
   return Utf8ToWide((target.parent_path() / name).string());
 }

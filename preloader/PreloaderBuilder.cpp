@@ -123,7 +123,7 @@ std::string ErrnoText(int error) {
 
 }  // namespace
 
-std::string PreloaderBuilder::Quoted(const WideString& path) { return "\"" + ShownInMessage(WideToUtf8(path)) + "\""; }
+std::string PreloaderBuilder::Quoted(const WideString& path) { return '"' + ShownInMessage(WideToUtf8(path)) + '"'; }
 
 WideString PreloaderBuilder::MissingFileAddress(const WideString& path) {
   const WideString normal = NormalizePathSeparators(path);

@@ -469,7 +469,7 @@ bool InstallerArchive::ExtractBlob(const std::wstring& name, bool compressed, Wi
   const uint64_t totalRoom = totalLimit_ > extracted_ ? totalLimit_ - extracted_ : 0;
   const uint64_t room = std::min(fileRoom, totalRoom);
   const auto tooLarge = [&]() {
-    return TooLarge(room == fileRoom ? "\"" + WideToUtf8(name) + "\" is larger than the limit of " +
+    return TooLarge(room == fileRoom ? '"' + WideToUtf8(name) + "\" is larger than the limit of " +
                                            std::to_string(fileRoom) + " bytes"
                                      : "the files extracted would pass the limit of " + std::to_string(totalLimit_) +
                                            " bytes in all, at \"" + WideToUtf8(name) + "\"");

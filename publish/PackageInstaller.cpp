@@ -25,7 +25,7 @@ std::string HomeFolder() {
   return entry != nullptr && entry->pw_dir != nullptr ? entry->pw_dir : "";
 }
 
-std::string Quoted(const std::wstring& name) { return "\"" + WideToUtf8(name) + "\""; }
+std::string Quoted(const std::wstring& name) { return '"' + WideToUtf8(name) + '"'; }
 
 std::string Join(const WideString& folder, const std::wstring& name) {
   std::string out = WideToUtf8(folder);

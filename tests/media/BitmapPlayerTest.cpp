@@ -93,6 +93,7 @@ TEST(BitmapPlayerTest, EveryKindOfBitmapShowsItsPixelsOverTheBackground) {
     const imagetest::Bytes encoded = imagetest::EncodeJpeg(opaque.data(), kSide, kSide, options);
     imagetest::Bytes file = {0xFF, 0xD8, 0xFF, 0xE1, 0x00, 0x0A, 'E',  'x',  'i', 'f',
                              0,    0,    'I',  'I',  0xFF, 0xFE, 0x00, 0x04, 'h', 'i'};
+    file.reserve(file.size() + encoded.size() - 2);
     file.insert(file.end(), encoded.begin() + 2, encoded.end());
     const fs::path photo = dir / "photo.jpg";
     ASSERT_TRUE(testutil::WriteFile(photo, file));

@@ -17,6 +17,7 @@ Bytes Decoded(const Bytes& jpeg) {
 // SOI, then the given section, then the rest of the stream after its own SOI.
 Bytes WithSection(const Bytes& jpeg, const Bytes& section) {
   Bytes out = {0xFF, 0xD8};
+  out.reserve(out.size() + section.size() + jpeg.size() - 2);
   out.insert(out.end(), section.begin(), section.end());
   out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
   return out;

@@ -121,7 +121,7 @@ TEST(ForkStream, OpenModesPickTheAccess) {
   };
   int row = 0;
   for (const auto& c : cases) {
-    const std::string path = dir / ("f" + std::to_string(row++));
+    const std::string path = dir / ('f' + std::to_string(row++));
     ASSERT_TRUE(WriteFile(path, "abc"));
     ForkStreamBuf buffer;
     const bool opened = buffer.Open(W(path), c.mode);

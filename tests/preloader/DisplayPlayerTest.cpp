@@ -562,7 +562,7 @@ TEST_F(DisplayPlayerTest, BuildsWithADisplayHandOverToTheirTargets) {
       project.SetTargetType(type);
       project.SetTargetFps(24.0f);
       ASSERT_NE(displaytest::ShowDisplay(project, displaytest::Shipped(file)), nullptr);
-      const std::string name = "t" + std::to_string(type) + "-" + fs::path(file).stem().string();
+      const std::string name = 't' + std::to_string(type) + "-" + fs::path(file).stem().string();
       PreloaderBuilder builder;
       ASSERT_TRUE(builder.Build(dir.Path(name + ".swf"), project, true)) << builder.GetError();
       movies.push_back({name, dir.Native(name + ".swf"), dir.Native(""), 30, kTimeLimitMs});

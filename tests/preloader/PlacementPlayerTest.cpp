@@ -34,7 +34,7 @@ struct Box {
 
 std::string Describe(const Box& b) {
   if (b.empty) return "nothing";
-  return "(" + std::to_string(b.left) + "," + std::to_string(b.top) + ")-(" + std::to_string(b.right) + "," +
+  return '(' + std::to_string(b.left) + "," + std::to_string(b.top) + ")-(" + std::to_string(b.right) + "," +
          std::to_string(b.bottom) + ")";
 }
 

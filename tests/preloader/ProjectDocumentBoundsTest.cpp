@@ -35,10 +35,10 @@ std::string Repeat(const std::string& text, size_t times) {
 TEST(ProjectDocumentBounds, DocumentsBeyondWhatAProjectHoldsAreRefused) {
   const host::xml::Limits& bounds = ProjectDocumentLimits();
   std::string manyAttributes;
-  for (size_t i = 0; i <= bounds.maxAttributes; ++i) manyAttributes += "a" + std::to_string(i) + "=\"\" ";
+  for (size_t i = 0; i <= bounds.maxAttributes; ++i) manyAttributes += 'a' + std::to_string(i) + "=\"\" ";
   // Elements that fit every other bound but together take more memory than a project may.
   std::string wide = "<imports ";
-  for (size_t i = 0; i < bounds.maxAttributes; ++i) wide += "a" + std::to_string(i) + "=\"\" ";
+  for (size_t i = 0; i < bounds.maxAttributes; ++i) wide += 'a' + std::to_string(i) + "=\"\" ";
   wide += "/>\n";
   const std::string longValue(bounds.maxValueBytes + 1, 'q');
   const struct {

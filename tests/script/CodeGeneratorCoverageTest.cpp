@@ -210,7 +210,7 @@ TEST(CodeGeneratorCoverageTest, ClipHandlers) {
 // pool reference stays inside the pool.
 TEST(CodeGeneratorCoverageTest, ScriptsBeyondTheSwf5Pool) {
   std::string script;
-  for (int i = 0; i < 300; ++i) script += "v" + std::to_string(i) + " = v" + std::to_string(i) + " + 1;";
+  for (int i = 0; i < 300; ++i) script += 'v' + std::to_string(i) + " = v" + std::to_string(i) + " + 1;";
   for (int32_t version : {5, 6}) {
     std::vector<uint8_t> bytes = CompileScript(script, version);
     ExpectVerified(bytes, "300 variables, SWF " + std::to_string(version));

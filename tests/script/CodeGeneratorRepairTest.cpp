@@ -410,12 +410,12 @@ TEST(CodeGeneratorRepairTest, RefusedScripts) {
 TEST(CodeGeneratorRepairTest, BranchesTooFarAreErrors) {
   // A body past 32767 bytes cannot be jumped over.
   std::string script = "if (c) {";
-  for (int i = 0; i < 3000; ++i) script += "v" + std::to_string(i) + " = " + std::to_string(i + 1) + ";";
+  for (int i = 0; i < 3000; ++i) script += 'v' + std::to_string(i) + " = " + std::to_string(i + 1) + ";";
   script += "}";
   EXPECT_THROW(CompileScript(script), ScriptGenerateError);
   // One a little shorter compiles and verifies.
   std::string shorter = "if (c) {";
-  for (int i = 0; i < 1000; ++i) shorter += "v" + std::to_string(i) + " = " + std::to_string(i + 1) + ";";
+  for (int i = 0; i < 1000; ++i) shorter += 'v' + std::to_string(i) + " = " + std::to_string(i + 1) + ";";
   shorter += "}";
   EXPECT_TRUE(Verify(CompileScript(shorter)).Ok());
 }

@@ -171,7 +171,7 @@ TEST(GenActionTest, RecordListsByCode) {
 TEST(GenActionTest, PoolLimitsByVersion) {
   for (int32_t version : {5, 6}) {
     GenerationContext context(version);
-    for (int i = 0; i < 257; ++i) context.AddPoolString("s" + std::to_string(i));
+    for (int i = 0; i < 257; ++i) context.AddPoolString('s' + std::to_string(i));
     EXPECT_FALSE(context.poolUsed);
     context.AddPoolString("s0");
     EXPECT_TRUE(context.poolUsed);

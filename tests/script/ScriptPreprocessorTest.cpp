@@ -355,8 +355,8 @@ TEST(ScriptPreprocessor, ARecursiveIncludeIsAnError) {
 TEST(ScriptPreprocessor, IncludesThatMultiplyStopWithAnError) {
   Folder folder;
   for (int i = 0; i < 14; ++i) {
-    const std::string next = "f" + std::to_string(i + 1) + ".as";
-    folder.Write("f" + std::to_string(i) + ".as", "#include \"" + next + "\"\n#include \"" + next + "\"\n");
+    const std::string next = 'f' + std::to_string(i + 1) + ".as";
+    folder.Write('f' + std::to_string(i) + ".as", "#include \"" + next + "\"\n#include \"" + next + "\"\n");
   }
   folder.Write("f14.as", "x;\n");
   ScriptPreprocessor preprocessor;

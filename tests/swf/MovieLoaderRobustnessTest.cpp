@@ -26,6 +26,7 @@ namespace fs = std::filesystem;
 // length field holds the real length.
 Bytes Movie(const Bytes& tags) {
   Bytes movie = {'F', 'W', 'S', 6, 0, 0, 0, 0, 0x00, 0x00, 0x0C, 0x01, 0x00};
+  movie.reserve(movie.size() + tags.size());
   movie.insert(movie.end(), tags.begin(), tags.end());
   const auto length = static_cast<uint32_t>(movie.size());
   for (size_t i = 0; i < 4; ++i) movie[4 + i] = static_cast<uint8_t>(length >> (8 * i));
@@ -51,6 +52,7 @@ Bytes NestedSprites(int levels) {
   for (int i = 0; i < levels; ++i)
     inner = LongTag(39, static_cast<uint32_t>(inner.size() + 4), [&] {
       Bytes body = {1, 0, 1, 0};
+      body.reserve(body.size() + inner.size());
       body.insert(body.end(), inner.begin(), inner.end());
       return body;
     }());

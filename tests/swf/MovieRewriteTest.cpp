@@ -63,6 +63,7 @@ Bytes Movie(uint8_t version, uint16_t frameCount, const Bytes& tags) {
                  0x0C,
                  static_cast<uint8_t>(frameCount),
                  static_cast<uint8_t>(frameCount >> 8)};
+  movie.reserve(movie.size() + tags.size());
   movie.insert(movie.end(), tags.begin(), tags.end());
   for (int i = 0; i < 4; ++i) movie[4 + i] = static_cast<uint8_t>(movie.size() >> (8 * i));
   return movie;

@@ -124,7 +124,7 @@ TEST(SwfCompression, SignatureTests) {
                         {{'Z', 'W', 'S', 6}, false, false}, {{'F', 'W', 'X'}, false, false}};
   int n = 0;
   for (const Case& c : cases) {
-    const std::string name = "f" + std::to_string(n++);
+    const std::string name = 'f' + std::to_string(n++);
     WriteFile(dir.Native(name), c.content);
     EXPECT_EQ(HasSwfSignature(dir.Path(name)), c.swf) << name;
     EXPECT_EQ(IsCompressedSwfFile(dir.Path(name)), c.compressed) << name;

@@ -228,7 +228,7 @@ TEST(CompiledScriptPlayback, SelfCheckingScriptsPassAtSwf5To7) {
   std::vector<playertest::Movie> movies;
   std::vector<std::vector<std::string>> expected;
   for (int version : {5, 6, 7}) {
-    const fs::path dir = folder.Path() / ("v" + std::to_string(version));
+    const fs::path dir = folder.Path() / ('v' + std::to_string(version));
     fs::create_directories(dir);
     expected.emplace_back();
     WriteFile(dir / "checks.as", ScriptFor(version, expected.back()));
