@@ -328,7 +328,7 @@ bool ShapeDependencyCollector::Collect(DefineShapeTag* shape, const MovieDefinit
   Clear();
   shape_ = shape;
   if (shape == nullptr) return false;
-  for (uint16_t id : GetShapeBitmapIds(*shape)) NoteBitmap(id);
+  for (uint16_t id : shape->BitmapIds()) NoteBitmap(id);
   Resolve(index);
   return true;
 }

@@ -378,8 +378,6 @@ uint16_t GetLargestCharacterIdPresent(const SwfTagRefs& tags) {
   return largest;
 }
 
-std::vector<uint16_t> GetShapeBitmapIds(const DefineShapeTag& shape) { return shape.BitmapIds(); }
-
 std::vector<uint16_t> GetMorphShapeBitmapIds(const DefineMorphShapeTag& morph) {
   std::vector<uint16_t> ids;
   if (morph.fillStyles) {

@@ -67,10 +67,9 @@ void GetMaxCharacterIdAndDepth(const SwfTagList& tags, int& maxId, int& maxDepth
 uint16_t GetLargestCharacterIdPresent(const SwfTagList& tags);
 uint16_t GetLargestCharacterIdPresent(const SwfTagRefs& tags);
 
-// The bitmap ids a shape fills with: its initial fill styles and the new fill styles of its
-// style-change records, bitmap fill types 0x40 to 0x43, in order of first appearance.
-std::vector<uint16_t> GetShapeBitmapIds(const DefineShapeTag& shape);
-// The same for a morph shape's fills and the new styles of its edges.
+// The bitmap ids a morph shape fills with, as DefineShapeTag::BitmapIds gives a shape's: its
+// fills, its strokes' fills and the new styles of its edges, each once in order of first
+// appearance.
 std::vector<uint16_t> GetMorphShapeBitmapIds(const DefineMorphShapeTag& morph);
 
 // The first PlaceObject2 with a name equal to `name` (case-sensitive), sprites searched in

@@ -227,7 +227,7 @@ void ExpectIdsDefinedOnce(const SwfTagList& tags) {
   }
   for (const auto& tag : tags) {
     if (auto* shape = dynamic_cast<DefineShapeTag*>(tag.get())) {
-      for (uint16_t bitmap : GetShapeBitmapIds(*shape)) EXPECT_EQ(defined.count(bitmap), 1u) << bitmap;
+      for (uint16_t bitmap : shape->BitmapIds()) EXPECT_EQ(defined.count(bitmap), 1u) << bitmap;
     }
     if (auto* sprite = dynamic_cast<DefineSpriteTag*>(tag.get())) {
       for (const auto& child : sprite->Children()) {

@@ -511,7 +511,7 @@ TEST(ShapeTest, RecordsReadAreKeptAsReadUntilAskedFor) {
   ASSERT_NE(tag.shape()->records.GetAsRead(), nullptr);
   EXPECT_EQ(tag.shape()->records.size(), 9u);
   EXPECT_EQ(tag.shape()->NewStyleBitmapIds(), (std::vector<uint16_t>{40, 50, kNoBitmapId}));
-  EXPECT_EQ(GetShapeBitmapIds(tag), (std::vector<uint16_t>{30, 40, 50}));
+  EXPECT_EQ(tag.BitmapIds(), (std::vector<uint16_t>{30, 40, 50}));
   EXPECT_EQ(tagtest::WriteTag(tag, 8), written);
   EXPECT_NE(tag.shape()->records.GetAsRead(), nullptr);
 
@@ -728,7 +728,7 @@ TEST(ShapeTest, ShapesReadStayBytesThroughRenumberingAndDecodeWithTheNewIds) {
     std::unique_ptr<DefineShapeTag> kept = CreateShapeTagLike(*built);
     ASSERT_FALSE(tagtest::ReadTag(written, *kept, 8).overrun);
     ASSERT_TRUE(kept->IsKeptAsRead());
-    EXPECT_EQ(GetShapeBitmapIds(*kept), c.bitmaps);
+    EXPECT_EQ(kept->BitmapIds(), c.bitmaps);
     EXPECT_EQ(tagtest::WriteTag(*kept, 8), written);
     const uint16_t highest = *std::max_element(c.bitmaps.begin(), c.bitmaps.end());
     EXPECT_FALSE(kept->CanRelocate(kNoBitmapId - highest, 0, 0));
@@ -738,9 +738,9 @@ TEST(ShapeTest, ShapesReadStayBytesThroughRenumberingAndDecodeWithTheNewIds) {
     copy->CopyFrom(*kept);
     EXPECT_TRUE(copy->IsKeptAsRead());
     kept->Relocate(100, 0, 0);
-    EXPECT_EQ(GetShapeBitmapIds(*copy), c.bitmaps);
+    EXPECT_EQ(copy->BitmapIds(), c.bitmaps);
     EXPECT_EQ(tagtest::WriteTag(*copy, 8), written);
-    EXPECT_EQ(GetShapeBitmapIds(*kept), Moved(c.bitmaps, 100));
+    EXPECT_EQ(kept->BitmapIds(), Moved(c.bitmaps, 100));
     EXPECT_EQ(kept->GetCharacterId(), built->GetCharacterId() + 100);
     ASSERT_TRUE(kept->IsKeptAsRead());
     const Bytes relocated = tagtest::WriteTag(*kept, 8);
@@ -759,7 +759,7 @@ TEST(ShapeTest, ShapesReadStayBytesThroughRenumberingAndDecodeWithTheNewIds) {
     for (uint16_t& id : after) id = RelocateBitmapId(id, 100);
     EXPECT_EQ(PartBitmapIds(*kept), after);
     EXPECT_FALSE(kept->IsKeptAsRead());
-    EXPECT_EQ(GetShapeBitmapIds(*kept), Moved(c.bitmaps, 100));
+    EXPECT_EQ(kept->BitmapIds(), Moved(c.bitmaps, 100));
     EXPECT_EQ(tagtest::WriteTag(*kept, 8), relocated);
   }
 }

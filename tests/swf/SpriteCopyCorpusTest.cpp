@@ -84,7 +84,7 @@ void AddReferences(const SwfTag& tag, std::vector<uint16_t>& ids) {
   } else if (const auto* edit = dynamic_cast<const DefineEditTextTag*>(&tag)) {
     if (edit->fontId != 0) ids.push_back(edit->fontId);
   } else if (const auto* shape = dynamic_cast<const DefineShapeTag*>(&tag)) {
-    for (uint16_t id : GetShapeBitmapIds(*shape)) ids.push_back(id);
+    for (uint16_t id : shape->BitmapIds()) ids.push_back(id);
   } else if (const auto* morph = dynamic_cast<const DefineMorphShapeTag*>(&tag)) {
     for (uint16_t id : GetMorphShapeBitmapIds(*morph)) ids.push_back(id);
   } else if (tag.TagCode() == 23) {

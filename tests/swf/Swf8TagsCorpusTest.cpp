@@ -201,7 +201,7 @@ TEST(Swf8Tags, ABitmapThatFillsAStrokeIsNamedByTheShape) {
     for (const auto& line : shape.shape()->lineStyles->styles) {
       if (line->fill && IsBitmapFill(line->fill->fillType)) {
         strokeFilled = true;
-        const std::vector<uint16_t> ids = GetShapeBitmapIds(shape);
+        const std::vector<uint16_t> ids = shape.BitmapIds();
         EXPECT_NE(std::find(ids.begin(), ids.end(), line->fill->bitmapId), ids.end());
       }
     }

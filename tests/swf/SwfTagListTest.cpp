@@ -463,7 +463,7 @@ TEST(SwfTagList, RelocateTagListMovesEveryTag) {
   ASSERT_TRUE(CanRelocateTagList(tags, 10, 20, 30));
   RelocateTagList(tags, 10, 20, 30);
   EXPECT_EQ(dynamic_cast<DefineShapeTag&>(*tags[0]).GetCharacterId(), 11);
-  EXPECT_EQ(GetShapeBitmapIds(dynamic_cast<DefineShapeTag&>(*tags[0])), std::vector<uint16_t>{12});
+  EXPECT_EQ(dynamic_cast<DefineShapeTag&>(*tags[0]).BitmapIds(), std::vector<uint16_t>{12});
   EXPECT_EQ(dynamic_cast<PlaceObject2Tag&>(*tags[1]).characterId, 11);
   EXPECT_EQ(dynamic_cast<PlaceObject2Tag&>(*tags[1]).depth, 21);
   const auto& goTo = dynamic_cast<const ActionGotoFrame&>(*dynamic_cast<DoActionTag&>(*tags[2]).ActionAt(0));
