@@ -473,6 +473,12 @@ bool Control::SetToolTip(const std::wstring& text) {
   return true;
 }
 
+bool Control::SetAccessibleName(const std::wstring& name) {
+  if (!Alive()) return false;
+  d_->widget->setAccessibleName(QString::fromStdWString(name));
+  return true;
+}
+
 std::wstring Control::ToolTip() const { return Alive() ? d_->widget->toolTip().toStdWString() : std::wstring(); }
 
 bool Control::ClearIcon() {

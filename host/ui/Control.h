@@ -119,6 +119,9 @@ class Control : public std::enable_shared_from_this<Control> {
   // The text shown when the pointer rests on the control.
   bool SetToolTip(const std::wstring& text);
   std::wstring ToolTip() const;
+  // The name assistive tools (screen readers) say for the control, in place of its label or
+  // its text.
+  bool SetAccessibleName(const std::wstring& name);
   bool ClearIcon();
   bool HasIcon() const;
   bool SetSwatch(uint32_t color);
