@@ -50,7 +50,7 @@ WideString StartCellText(int32_t startType, int32_t milliseconds, int32_t percen
   if (startType == kStartPercent) return Utf8ToWide(std::to_string(percent)) + L"%";
   wchar_t code[64];
   FormatTimeCode(milliseconds, code, sizeof code / sizeof code[0]);
-  return code;
+  return EditTextField::LocalNumberText(code);
 }
 
 StageSize TabPage::Stage() const { return project_.GetStage(); }
