@@ -49,7 +49,7 @@ class DisplayPage : public TabPage {
   uint32_t GetPreviewSize() const { return previewSize_; }
   ControlRef GetPanelParent() const { return panelParent_.get(); }
 
-  // "name (size kb)" of the name label.
+  // "name (size kb)" of the name label, the size with the user's decimal separator.
   static WideString FormatNameAndSize(const WideString& name, uint32_t bytes);
 
  private:

@@ -490,7 +490,7 @@ bool DocumentPage::ReadTargetInfo(const WideString& path, bool apply) {
   targetWidth_.SetInt(width, true);
   targetHeight_.SetInt(height, true);
   const float rate = header.frameRate;
-  targetFps_.SetText(FormatFixedDecimals(rate, 1) + L" fps", true);
+  targetFps_.SetText(EditTextField::LocalNumberText(FormatFixedDecimals(rate, 1)) + L" fps", true);
   if (!apply) return true;
 
   // The movie becomes the target with its stage.
@@ -530,6 +530,6 @@ void DocumentPage::ClearOutputSize() {
 
 WideString DocumentPage::FormatByteSize(uint64_t bytes) {
   if (bytes < 1024) return Utf8ToWide(std::to_string(bytes)) + L" bytes";
-  if (bytes < 1024000) return FormatFixedDecimals(static_cast<double>(bytes) / 1024.0, 2) + L" kb";
-  return FormatFixedDecimals(static_cast<double>(bytes) / 1024000.0, 2) + L" MB";
+  if (bytes < 1024000) return TwoDecimals(static_cast<double>(bytes) / 1024.0) + L" kb";
+  return TwoDecimals(static_cast<double>(bytes) / 1024000.0) + L" MB";
 }

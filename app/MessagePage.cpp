@@ -287,16 +287,19 @@ void MessagePage::ShowRotation() {
   skew1_.Enable(skewed);
 }
 
-void MessagePage::FillEndMenu(int startType) {
+void MessagePage::FillEndMenu(EndType endKind) {
+  endKind_ = endKind == kEndPercent ? kEndPercent : kEndTime;
   endType_.RemoveAllItems();
   endType_.AppendItem(L"Show till done");
-  endType_.AppendItem(startType == kStartTime ? L"Show for time" : L"Show for percentage");
+  endType_.AppendItem(endKind_ == kEndTime ? L"Show for time" : L"Show for percentage");
 }
+
+EndType MessagePage::EndKindOfStart(int startType) { return startType == kStartPercent ? kEndPercent : kEndTime; }
 
 void MessagePage::EnableEndField(bool on) {
   end_.Enable(on);
   if (on) {
-    endUnit_.SetText(startType_.GetSelectedItem() == 0 ? L"seconds" : L"%", true);
+    endUnit_.SetText(endKind_ == kEndTime ? L"seconds" : L"%", true);
   } else {
     Shown(end_, WideString());
     endUnit_.Clear(true);
@@ -306,10 +309,12 @@ void MessagePage::EnableEndField(bool on) {
 void MessagePage::ShowStartAndEnd() {
   const bool byTime = selection_->GetStartType() == kStartTime;
   startType_.SelectItem(byTime ? 0 : 1);
-  FillEndMenu(selection_->GetStartType());
+  // A message may end by another measure than it starts by (start at a percentage, shown for a
+  // time): the end popup names the end's own kind, so showing and storing keep it.
+  const int end = selection_->GetEndType();
+  FillEndMenu(end == kEndDone ? EndKindOfStart(selection_->GetStartType()) : static_cast<EndType>(end));
   startUnit_.SetText(byTime ? L"seconds" : L"%", true);
   Shown(start_, byTime ? MillisecondsAsSeconds(selection_->GetStartTime()) : Whole(selection_->GetStartPercent()));
-  const int end = selection_->GetEndType();
   endType_.SelectItem(end == kEndDone ? 0 : 1);
   if (end == kEndDone) {
     EnableEndField(false);
@@ -404,10 +409,11 @@ bool MessagePage::StoreSelection() {
   const int endItem = endType_.GetSelectedItem();
   if (endItem == 0) m.SetEndType(kEndDone);
   if (endItem == 1) {
-    m.SetEndType(byTime ? kEndTime : kEndPercent);
+    const bool endByTime = endKind_ == kEndTime;
+    m.SetEndType(endKind_);
     if (Edited(end_)) {
-      if (byTime ? !m.SetEndTime(FieldMilliseconds(end_)) : !m.SetEndPercent(end_.GetInt())) {
-        if (byTime)
+      if (endByTime ? !m.SetEndTime(FieldMilliseconds(end_)) : !m.SetEndPercent(end_.GetInt())) {
+        if (endByTime)
           return Refuse(end_, kEndTimeText, true, m.GetEndTimeMin() / 1000.0, m.GetEndTimeMax() / 1000.0), false;
         return Refuse(end_, kEndPercentText, false, m.GetEndPercentMin(), m.GetEndPercentMax()), false;
       }
@@ -475,7 +481,7 @@ void MessagePage::OnStartTypeChosen() {
   LoadMessage& m = *selection_;
   const int item = startType_.GetSelectedItem();
   if (item < 0) return;
-  FillEndMenu(item == 0 ? kStartTime : kStartPercent);
+  FillEndMenu(EndKindOfStart(item == 0 ? kStartTime : kStartPercent));
   startUnit_.SetText(item == 0 ? L"seconds" : L"%", true);
   m.SetStartType(item == 0 ? kStartTime : kStartPercent);
   // A value the user typed stays to be stored; one the page showed gives way to the
@@ -496,8 +502,8 @@ void MessagePage::OnEndTypeChosen() {
     m.SetEndType(kEndDone);
   } else {
     EnableEndField(true);
-    const bool byTime = startType_.GetSelectedItem() == 0;
-    m.SetEndType(byTime ? kEndTime : kEndPercent);
+    const bool byTime = endKind_ == kEndTime;
+    m.SetEndType(endKind_);
     if (!Edited(end_)) Shown(end_, byTime ? MillisecondsAsSeconds(m.GetEndTime()) : Whole(m.GetEndPercent()));
   }
 }
@@ -631,7 +637,7 @@ bool MessagePage::CommitField(EditTextField& field) {
     FillList();
   } else if (&field == &end_) {
     if (!Edited(end_)) return true;
-    if (startType_.GetSelectedItem() == 0) {
+    if (endKind_ == kEndTime) {
       if (!m.SetEndTime(FieldMilliseconds(end_)))
         return Refuse(end_, kEndTimeText, true, m.GetEndTimeMin() / 1000.0, m.GetEndTimeMax() / 1000.0), false;
     } else if (!m.SetEndPercent(end_.GetInt())) {

@@ -74,8 +74,11 @@ class MessagePage : public TabPage {
   bool SelectionAlive() const;
   void ShowPosition();
   void ShowStartAndEnd();
-  // The end popup's items for the start type: "Show till done" and the kind of duration.
-  void FillEndMenu(int startType);
+  // The end popup's items: "Show till done" and the kind of duration (kEndTime or kEndPercent),
+  // which the page then shows and stores for the second item.
+  void FillEndMenu(EndType endKind);
+  // The kind of duration a new end takes: the measure of the start.
+  static EndType EndKindOfStart(int startType);
   void EnableEndField(bool on);
   void ShowRotation();
   // A refused value: the message, the focus back in the field, the stored value shown.
@@ -97,6 +100,7 @@ class MessagePage : public TabPage {
   PageHostDialog properties_;
   LoadMessage* selection_ = nullptr;
   int textCounter_ = 0;
+  EndType endKind_ = kEndTime;  // what the end popup's second item names
   bool filling_ = false;
 
   ListView list_;

@@ -50,7 +50,7 @@ WideString StartCellText(int32_t startType, int32_t milliseconds, int32_t percen
   if (startType == kStartPercent) return Utf8ToWide(std::to_string(percent)) + L"%";
   wchar_t code[64];
   FormatTimeCode(milliseconds, code, sizeof code / sizeof code[0]);
-  return code;
+  return EditTextField::LocalNumberText(code);
 }
 
 StageSize TabPage::Stage() const { return project_.GetStage(); }
@@ -107,13 +107,16 @@ VAlign AlignmentButtons::ChosenVAlign() const {
 }
 
 void AlignmentButtons::SetIcons(int firstIcon, const uint32_t (&keys)[6]) const {
-  // An icon button says in its tool tip what it does.
+  // An icon button says in its tool tip what it does, and is named so for screen readers: the
+  // same six names on every page, whatever letter the button would show without its icon.
   static const wchar_t* const kNames[] = {L"Align left", L"Centre horizontally", L"Align right",
                                           L"Align top",  L"Centre vertically",   L"Align bottom"};
   for (int i = 0; i < 6; ++i) {
     RadioButton* button = i < 3 ? across[i] : down[i - 3];
-    if (ControlRef control = button->GetControlRef(); control != nullptr && control->ToolTip().empty())
-      control->SetToolTip(kNames[i]);
+    if (ControlRef control = button->GetControlRef(); control != nullptr) {
+      if (control->ToolTip().empty()) control->SetToolTip(kNames[i]);
+      control->SetAccessibleName(kNames[i]);
+    }
     button->SetIconFromResource(firstIcon + i, keys[i]);
   }
 }

@@ -87,7 +87,8 @@ void SelectListRowAlone(ListView& list, int row, bool& filling);
 // The first line of a text that holds anything (leading line breaks skipped), at most 255
 // characters: what a page's list shows of a message or a path.
 WideString FirstTextLine(const WideString& text);
-// A list's start column: the start time as a time code, or the percentage with its sign.
+// A list's start column: the start time as a time code (its hundredths after the user's decimal
+// separator), or the percentage with its sign.
 WideString StartCellText(int32_t startType, int32_t milliseconds, int32_t percent);
 // Replaces the list's rows by `count` rows of text cells, which `cells` gives for each row from
 // the first column on.

@@ -44,10 +44,11 @@ const BundleIcon* FindBundleIcon(int iconResourceId) {
       {1005, nullptr, L"build.svg"},
       {1007, "help-contents", L"help.svg"},
       {2100, nullptr, L"display.svg"},
-      // Text: the justification icons where they fit, the vertical places of our own.
-      {3000, "format-justify-left", L"text-left.svg"},
-      {3001, "format-justify-center", L"text-center.svg"},
-      {3002, "format-justify-right", L"text-right.svg"},
+      // Text placed within its box. Our own drawings, as a theme's icons keep the colours of
+      // their own theme, which may not be the palette's, and the six of a set should match.
+      {3000, nullptr, L"text-left.svg"},
+      {3001, nullptr, L"text-center.svg"},
+      {3002, nullptr, L"text-right.svg"},
       {3003, nullptr, L"text-top.svg"},
       {3004, nullptr, L"text-middle.svg"},
       {3005, nullptr, L"text-bottom.svg"},

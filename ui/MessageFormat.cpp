@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "host/Locale.h"
+
 namespace ui {
 namespace {
 
@@ -84,7 +86,8 @@ std::string Spec(const Conversion& c, const char* length, char letter) {
   return s;
 }
 
-// Numbers through the C library in the C locale, which the program keeps for numbers.
+// Numbers through the C library in the C locale, which the program keeps for numbers; a message
+// is read by a person, so a real number then takes the user's decimal separator.
 bool FormatNumber(const Conversion& c, const MessageArg& arg, std::wstring& out) {
   char buffer[2 * kMaxMessageFieldWidth + 400];
   int n = -1;
@@ -112,7 +115,13 @@ bool FormatNumber(const Conversion& c, const MessageArg& arg, std::wstring& out)
     n = std::snprintf(buffer, sizeof buffer, Spec(c, "", char(c.letter)).c_str(), value);
   }
   if (n < 0 || size_t(n) >= sizeof buffer) return false;
-  out += Widen(buffer);
+  std::wstring number = Widen(buffer);
+  if (kind == MessageArgKind::kReal) {
+    const wchar_t separator = host::locale::UserDecimalSeparator();
+    for (wchar_t& ch : number)
+      if (ch == L'.') ch = separator;
+  }
+  out += number;
   return true;
 }
 

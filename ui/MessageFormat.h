@@ -2,7 +2,9 @@
 // a conversion that does not match its argument is refused instead of reading the wrong
 // kind of value. Understood: %% and %[flags][width][.precision][length]conversion with the
 // conversions d i u x X c (whole numbers), f F e E g G (reals; a whole number is taken as a
-// real), s S (texts; the length letters are ignored, so %ls and %s are the same).
+// real), s S (texts; the length letters are ignored, so %ls and %s are the same). Numbers are
+// written as in the C locale, but real numbers with the user's decimal separator ("0,5" under
+// de_DE): the texts are shown to a person.
 #pragma once
 
 #include <initializer_list>

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "host/MainLoopQueue.h"
+#include "host/ui/Accessibility.h"
 
 namespace host::ui {
 namespace {
@@ -50,6 +51,7 @@ bool EnsureApplication() {
   // The program ends when its Quit command says so, never because a window closed.
   QApplication::setQuitOnLastWindowClosed(false);
   std::setlocale(LC_NUMERIC, "C");
+  InstallAccessibleControls();
   // Work that other threads hand to the main thread runs when the event loop sees the
   // queue's descriptor become readable.
   const int wake = host::MainLoopQueue::Instance().WakeFd();

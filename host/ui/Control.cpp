@@ -24,6 +24,7 @@
 
 #include <algorithm>
 
+#include "host/ui/PaletteIcon.h"
 #include "host/ui/Widgets.h"
 #include "host/ui/Window.h"
 
@@ -448,7 +449,11 @@ bool Control::SetThemeIcon(const std::string& themeName, const std::string& file
   auto* b = Alive() ? qobject_cast<QAbstractButton*>(d_->widget) : nullptr;
   if (b == nullptr) return false;
   const QString path = QString::fromStdString(file);
-  const QIcon fallback = !path.isEmpty() && QFileInfo(path).isFile() ? QIcon(path) : QIcon();
+  // The program's own drawings take the theme's colours.
+  const bool drawing = path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive);
+  const QIcon fallback = path.isEmpty() || !QFileInfo(path).isFile() ? QIcon()
+                         : drawing                                   ? PaletteIcon(path)
+                                                                     : QIcon(path);
   const QIcon icon = themeName.empty() ? fallback : QIcon::fromTheme(QString::fromStdString(themeName), fallback);
   // A file no image reader takes gives an icon that draws nothing.
   if (icon.isNull() || icon.pixmap(QSize(16, 16)).isNull()) return false;
@@ -470,6 +475,12 @@ bool Control::SetThemeIcon(const std::string& themeName, const std::string& file
 bool Control::SetToolTip(const std::wstring& text) {
   if (!Alive()) return false;
   d_->widget->setToolTip(QString::fromStdWString(text));
+  return true;
+}
+
+bool Control::SetAccessibleName(const std::wstring& name) {
+  if (!Alive()) return false;
+  d_->widget->setAccessibleName(QString::fromStdWString(name));
   return true;
 }
 

@@ -113,12 +113,16 @@ class Control : public std::enable_shared_from_this<Control> {
   // swatch (0x00BBGGRR) filling the button.
   bool SetIconImage(const std::string& imageBytes);
   // The icon of that name in the desktop's icon theme (none for an empty name), else the
-  // image file (UTF-8 path); false when neither gives one. A tool button then shows the icon
+  // image file (UTF-8 path), an SVG file drawn in the palette's colours (PaletteIcon); false
+  // when neither gives one. A tool button then shows the icon
   // alone, its label as its tool tip.
   bool SetThemeIcon(const std::string& themeName, const std::string& file);
   // The text shown when the pointer rests on the control.
   bool SetToolTip(const std::wstring& text);
   std::wstring ToolTip() const;
+  // The name assistive tools (screen readers) say for the control, in place of its label or
+  // its text.
+  bool SetAccessibleName(const std::wstring& name);
   bool ClearIcon();
   bool HasIcon() const;
   bool SetSwatch(uint32_t color);

@@ -2,7 +2,9 @@
 // buttons, the removal-effect popup chosen with the keyboard. Every control changes the
 // project at once as one undo step, undo shows the earlier values again, refused values say
 // why and change nothing, and a commit keeps what the fields can't show exactly.
+#include "app/DisplayPage.h"
 #include "app/DocumentPage.h"
+#include "app/TabPage.h"
 
 #include <gtest/gtest.h>
 
@@ -489,7 +491,7 @@ TEST(DocumentPageTimes, SecondsBecomeWholeMillisecondsWithoutLosingOne) {
   EXPECT_EQ(DocumentPage::SecondsToMilliseconds(1e300), 2147483647);
 }
 
-// The byte-size rule, in the C locale whatever the user's locale says.
+// The byte-size rule; the process's numeric locale does not change it.
 TEST(DocumentPageSizes, ByteSizesAreBytesKilobytesAndThousandKilobyteMegabytes) {
   const struct {
     uint64_t bytes;
@@ -501,6 +503,34 @@ TEST(DocumentPageSizes, ByteSizesAreBytesKilobytesAndThousandKilobyteMegabytes) 
   for (const auto& c : cases) EXPECT_EQ(DocumentPage::FormatByteSize(c.bytes), c.text) << c.bytes;
   std::setlocale(LC_NUMERIC, old.c_str());
   if (!german) GTEST_SKIP() << "no German locale to check the decimal point against";
+}
+
+// A person reads the page's numbers with their own decimal separator: the target's rate, the sizes,
+// a message's range, a list's start time, the display's name line.
+TEST_F(DocumentPageTest, ShownNumbersTakeTheUsersDecimalSeparator) {
+  testsupport::UserLocale german("de_DE.UTF-8");
+  const fs::path movie = scratch_.Path("target.swf");
+  WriteMovie(movie, 550, 400, 12.5f, 0x33, 0x66, 0x99);
+  scratch_.AnswerChoosers({Utf8ToWide(movie.string())});
+  Click("bBrw");
+  EXPECT_EQ(Text("sFps"), "12,5 fps");
+  Page().ShowOutputSize(150000);
+  EXPECT_EQ(Text("sPsz"), "146,48 kb");
+  const struct {
+    uint64_t bytes;
+    const wchar_t* text;
+  } sizes[] = {{1023, L"1023 bytes"}, {1536, L"1,50 kb"}, {5120000000, L"5000,00 MB"}};
+  for (const auto& c : sizes) EXPECT_EQ(DocumentPage::FormatByteSize(c.bytes), c.text) << c.bytes;
+  EXPECT_EQ(DisplayPage::FormatNameAndSize(L"Bar 2.0", 1536), L"Bar 2.0 (1,50 kb)");
+  EXPECT_EQ(StartCellText(kStartTime, 61250, 0), L"01:01,25");
+  EXPECT_EQ(StartCellText(kStartPercent, 0, 50), L"50%");
+
+  scratch_.ClearAlerts();
+  Type("eFxt", "99999");
+  ASSERT_EQ(scratch_.Alerts().size(), 1u);
+  const std::wstring& detail = scratch_.Alerts()[0].detail;
+  EXPECT_EQ(detail.find(L'.', detail.find_first_of(L"0123456789")), detail.size() - 1) << WideToUtf8(detail);
+  EXPECT_NE(detail.find(L','), std::wstring::npos) << WideToUtf8(detail);
 }
 
 // Choosing the target takes its stage, rate and colour and shows its header, as one step that

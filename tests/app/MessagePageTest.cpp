@@ -18,6 +18,7 @@
 #include <QTreeView>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "preloader/TextEffect.h"
 #include "tests/app/DialogTestSupport.h"
 #include "tests/app/MainWindowTestSupport.h"
+#include "tests/support/Scratch.h"
 #include "ui/FontChooserDialog.h"
 #include "ui/MessageFormat.h"
 
@@ -598,6 +600,65 @@ TEST_F(MessagePageTest, FontSizeAndEffectSurviveSavingAndOpening) {
   EXPECT_EQ(TextOf("mTfx"), QString("Trail Dots"));
   EXPECT_EQ(TextOf("bFnt").toStdWString(), FontButton::LabelFor(m.GetFont()));
   EXPECT_EQ(TextOf("eTxt"), QString("Saved"));
+}
+
+// A message may start by one measure and end by the other. Opened, shown and stored again, such
+// messages keep both kinds: the project is not changed, and saving writes what was read.
+TEST_F(MessagePageTest, MessagesThatStartAndEndByOtherMeasuresOpenAndSaveUnchanged) {
+  struct Mixed {
+    StartType start;
+    EndType end;
+    const char* endItem;
+    const char* endField;
+    const char* endUnit;
+  };
+  const Mixed cases[] = {
+      {kStartPercent, kEndTime, "Show for time", "5.00", "seconds"},
+      {kStartTime, kEndPercent, "Show for percentage", "40", "%"},
+  };
+  for (const Mixed& c : cases) {
+    auto m = std::make_unique<LoadMessage>();
+    m->SetText(L"Mixed");
+    m->SetStartType(c.start);
+    m->SetStartPercent(30);
+    m->SetStartTime(2000);
+    m->SetEndType(c.end);
+    m->SetEndTime(5000);
+    m->SetEndPercent(40);
+    Project().InsertLoadMessage(std::move(m), Project().GetLoadMessageCount());
+  }
+  Project().SelectLoadMessage(0);
+  const std::wstring path = WPath("mixed.plw");
+  ASSERT_TRUE(window_->SaveDocument(path));
+  const std::string saved = testutil::ReadFile(scratch_.Path("mixed.plw"));
+  EXPECT_TRUE(Command("new "));
+  ASSERT_TRUE(window_->OpenDocument(path));
+  ASSERT_EQ(Project().GetLoadMessageCount(), 2);
+  // Each shown in turn (showing the next stores the one before), then the page committed.
+  for (int row = 0; row < 2; ++row) {
+    SCOPED_TRACE(row);
+    SelectRow(row);
+    ASSERT_EQ(Page().GetSelection(), Message(row));
+    EXPECT_EQ(TextOf("mEnd").toStdString(), cases[row].endItem);
+    EXPECT_EQ(TextOf("eEnd").toStdString(), cases[row].endField);
+    EXPECT_EQ(qobject_cast<QLabel*>(W("sEnd"))->text().toStdString(), cases[row].endUnit);
+  }
+  SelectRow(0);
+  ASSERT_TRUE(Page().Commit());
+  for (int row = 0; row < 2; ++row) {
+    EXPECT_EQ(Message(row)->GetStartType(), cases[row].start) << row;
+    EXPECT_EQ(Message(row)->GetEndType(), cases[row].end) << row;
+  }
+  EXPECT_FALSE(window_->IsModified());
+  ASSERT_TRUE(window_->SaveDocument(WPath("again.plw")));
+  EXPECT_EQ(testutil::ReadFile(scratch_.Path("again.plw")), saved);
+
+  // A changed end value keeps the end's kind: 7.5 seconds after a start at a percentage.
+  SelectRow(0);
+  Type("eEnd", "7.5");
+  EXPECT_EQ(Message(0)->GetEndType(), kEndTime);
+  EXPECT_EQ(Message(0)->GetEndTime(), 7500);
+  EXPECT_EQ(Message(0)->GetEndPercent(), 40);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "host/ui/Alert.h"
 #include "host/ui/Application.h"
 #include "host/ui/Window.h"
+#include "tests/support/UserLocale.h"
 #include "ui/MessageBox.h"
 
 using host::ui::AlertIcon;
@@ -162,6 +163,24 @@ TEST(MessageFormat, TypedConversions) {
     if (c.ok) {
       EXPECT_EQ(out, c.text);
     }
+  }
+}
+
+// A message is read by a person: its real numbers take the user's decimal separator, while whole
+// numbers and the texts filled in stay as they are.
+TEST(MessageFormat, RealsShowTheUsersDecimalSeparator) {
+  const FormatCase cases[] = {
+      {L"between %.1f and %.1f seconds", {0.0, 360.0}, true, L"between 0,0 and 360,0 seconds"},
+      {L"%.2f %g %e", {1.005, 0.5, 1250.0}, true, L"1,00 0,5 1,250000e+03"},
+      {L"%.1f", {3LL}, true, L"3,0"},
+      {L"%d of %ls", {1500LL, L"v1.5.txt"}, true, L"1500 of v1.5.txt"},
+  };
+  testsupport::UserLocale german("de_DE.UTF-8");
+  for (const FormatCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::string(c.format, c.format + std::wcslen(c.format)));
+    std::wstring out;
+    EXPECT_EQ(FormatMessage(c.format, c.args, out), c.ok);
+    EXPECT_EQ(out, c.text);
   }
 }
 
