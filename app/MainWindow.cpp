@@ -16,7 +16,9 @@
 #include "app/Signatures.h"
 #include "host/XmlTree.h"
 #include "host/ui/Application.h"
+#include "host/ui/Control.h"
 #include "host/ui/Event.h"
+#include "host/ui/Window.h"
 #include "platform/FileSystem.h"
 #include "platform/HelpBook.h"
 #include "platform/Paths.h"
@@ -131,6 +133,9 @@ bool MainWindow::OnInitDialog() {
   palette_.Show(prefs.paletteVisible);
 
   RefreshPages();
+  // The window opens with the focus in the first page's first field, where it shows.
+  if (std::shared_ptr<host::ui::Control> target = GetWindowRef()->FindControl(document_page::kTargetPath, kFirstPane))
+    target->Focus();
   project_.BeforeStageSizeChange().Connect(this, &MainWindow::OnProjectChanging);
   project_.AfterStageSizeChange().Connect(this, &MainWindow::OnProjectChanged);
 
@@ -155,6 +160,8 @@ bool MainWindow::AttachRecentMenus() {
 bool MainWindow::OnClose() {
   // The end of the event loop closes every window: the window then just goes.
   if (quitting_) return false;
+  // A close asked for while a build or a save paints the window waits until it is done.
+  if (busy_ > 0) return true;
   OnQuit();
   return true;
 }
@@ -209,7 +216,14 @@ bool MainWindow::OnCommand(uint32_t command, UiEvent& event) {
       {commands::kPaste, [](MainWindow&) { host::ui::EditFocusedText(TextEdit::kPaste); }},
       {commands::kSelectAll, [](MainWindow&) { host::ui::EditFocusedText(TextEdit::kSelectAll); }},
       {commands::kPrefs, [](MainWindow& w) { w.ShowPreferences(); }},
-      {commands::kPalette, [](MainWindow& w) { w.palette_.Show(true); }},
+      {commands::kPalette,
+       [](MainWindow& w) {
+         // The palette comes to the front with the keyboard's focus in its list.
+         w.palette_.Show(true);
+         w.palette_.BringToFront();
+         w.palette_.Activate(true);
+         if (ControlRef list = w.palette_.GetList().GetControlRef()) list->Focus();
+       }},
       {commands::kHelp,
        [](MainWindow& w) {
          // The desktop may have nothing that opens the page: the user is told where it is.
@@ -431,7 +445,12 @@ WideString MainWindow::ProjectFolder() const {
 bool MainWindow::SaveDocument(const WideString& path) {
   WaitCursor wait;
   std::string why;
-  if (!SaveProjectFile(path, project_, &why)) {
+  bool saved = false;
+  {
+    const BusyLine line(*this, L"Saving " + GetFileName(path) + L"\u2026");
+    saved = SaveProjectFile(path, project_, &why);
+  }
+  if (!saved) {
     ui::ShowErrorBoxById(GetWindowRef(), kErrorHeading, kSaveFailedText, {std::wstring(path), Wide(why)});
     return false;
   }
@@ -533,6 +552,20 @@ bool MainWindow::SelectDisplayType(PreloaderDisplay* display) {
 
 // --- building ---
 
+MainWindow::BusyLine::BusyLine(MainWindow& window, const WideString& text) : window_(window) {
+  ++window_.busy_;
+  Show(text);
+}
+
+MainWindow::BusyLine::~BusyLine() {
+  if (WindowRef w = window_.GetWindowRef()) w->ShowBusyLine(L"");
+  --window_.busy_;
+}
+
+void MainWindow::BusyLine::Show(const WideString& text) const {
+  if (WindowRef w = window_.GetWindowRef()) w->ShowBusyLine(text);
+}
+
 bool MainWindow::BuildMovie(const WideString& path) {
   buildError_.clear();
   buildWarnings_.clear();
@@ -548,6 +581,10 @@ bool MainWindow::BuildMovie(const WideString& path) {
   const WideString temporary = TemporarySibling(path);
   PreloaderBuilder builder;
   builder.SetChosenOutputPath(path);
+  const BusyLine line(*this, L"Building " + GetFileName(path) + L"\u2026");
+  builder.SetStepObserver([&](const std::string& step) {
+    line.Show(L"Building " + GetFileName(path) + L": " + Utf8ToWide(step) + L"\u2026");
+  });
   if (!builder.Build(temporary, project_, true)) {
     buildError_ = builder.GetError();
     DeleteFileAtPath(temporary, false);

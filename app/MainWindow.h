@@ -171,6 +171,19 @@ class MainWindow : public DialogWindow, public UndoSink {
   bool baselineValid_ = false;
   PreviewLauncher* launcher_ = nullptr;
   bool quitting_ = false;
+  // Builds and saves under way; while one is, the window's busy line says what it is doing.
+  int busy_ = 0;
+  class BusyLine {
+   public:
+    BusyLine(MainWindow& window, const WideString& text);
+    ~BusyLine();
+    BusyLine(const BusyLine&) = delete;
+    BusyLine& operator=(const BusyLine&) = delete;
+    void Show(const WideString& text) const;
+
+   private:
+    MainWindow& window_;
+  };
   uint64_t lastWrittenSize_ = 0;
   std::string buildError_;
   std::vector<std::string> buildWarnings_;

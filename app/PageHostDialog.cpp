@@ -43,10 +43,7 @@ void PageHostDialog::Run(const NibReference& nib, WindowRef parent, TextEffect& 
   }
   std::shared_ptr<host::ui::Window> running = window_;
   modal_ = true;
-  running->Show(true);
-  running->BringToFront();
-  running->Activate(true);
-  running->RunModalLoop();
+  running->RunModalLoop();  // shows the window, modal from the start
   modal_ = false;
   // Ended by a quit: what the panel shows is kept as far as the message takes it.
   if (!closed_ && running->Alive() && effect_ != nullptr && store_) (void)store_();

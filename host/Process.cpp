@@ -66,12 +66,17 @@ pid_t Spawn(const std::string& executable, const std::vector<std::string>& argum
 }
 
 bool SpawnDetached(const std::string& program, const std::vector<std::string>& arguments) {
-  // sh -c '"$0" "$@" >/dev/null 2>&1 &' program args...: the shell ends at once and the
-  // program is left to init, so no zombie waits for us. A program the shell can't find is
+  // sh -c '...' program args...: the shell starts the program in the background and watches
+  // it for a moment. A program that ends in that moment gives its own status (a desktop
+  // opener with nothing to open the file fails at once); one still running then is left to
+  // init when the shell ends, so no zombie waits for us. A program the shell can't find is
   // a failure (status 127), not a background job that dies unseen.
-  std::vector<std::string> storage{
-      "/bin/sh", "-c", "command -v \"$0\" >/dev/null 2>&1 || exit 127; \"$0\" \"$@\" >/dev/null 2>&1 </dev/null &",
-      program};
+  std::vector<std::string> storage{"/bin/sh", "-c",
+                                   "command -v \"$0\" >/dev/null 2>&1 || exit 127; "
+                                   "\"$0\" \"$@\" >/dev/null 2>&1 </dev/null & child=$!; n=0; "
+                                   "while kill -0 $child 2>/dev/null && [ $n -lt 20 ]; do sleep 0.1; n=$((n+1)); done; "
+                                   "kill -0 $child 2>/dev/null && exit 0; wait $child",
+                                   program};
   storage.insert(storage.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv = Argv(storage);
   pid_t pid = -1;

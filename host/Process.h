@@ -14,8 +14,10 @@ namespace host::process {
 pid_t Spawn(const std::string& executable, const std::vector<std::string>& arguments = {});
 
 // Starts a program through a short-lived shell that leaves it running on its own, so that
-// nothing needs to wait for it (used for desktop helpers such as xdg-open). True when the
-// shell ran and found the program; false when the program is not there.
+// nothing needs to wait for it (used for desktop helpers such as xdg-open). The shell watches
+// the program for up to two seconds: true when it still runs then or ended with status 0;
+// false when the program is not there or ended with a failure (an opener that finds nothing
+// to open the file with).
 bool SpawnDetached(const std::string& program, const std::vector<std::string>& arguments);
 
 // True while the process runs. A child of ours that has ended is reaped here.

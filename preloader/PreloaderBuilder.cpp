@@ -226,6 +226,7 @@ bool PreloaderBuilder::Build(const WideString& outputPath, PreloaderData& projec
                   " is outside 0 to " + std::to_string(PlatformFont::kMaxMeasuredSize) + " points.");
   }
 
+  Step("Reading the target movie");
   LoadMergedTarget();
   // A compressed movie is written uncompressed to a temporary file first.
   const bool compress = WritesCompressed();
@@ -258,6 +259,7 @@ bool PreloaderBuilder::Build(const WideString& outputPath, PreloaderData& projec
       Fail("The movie cannot be written to " + (compress ? ShownInMessage(WideToUtf8(writePath)) : named) +
            ErrnoText(writer.LastError()));
     } else if (WriteMovie(writer)) {
+      Step("Finishing the movie file");
       writer.AddTag(std::make_unique<EndTag>());
       const uint64_t tagBytes = writer.GetTagBytes();
       if (writer.Close() == 0)
@@ -276,6 +278,7 @@ bool PreloaderBuilder::Build(const WideString& outputPath, PreloaderData& projec
 
   if (compress) {
     errno = 0;
+    if (ok) Step("Compressing the movie");
     if (ok && !CompressSwfFile(tempPath, outputPath, replace))
       ok = Fail("The compressed movie could not be written to " + named + ErrnoText(errno) + ".");
     DeleteFileAtPath(tempPath);
@@ -342,15 +345,20 @@ bool PreloaderBuilder::WriteMovie(SwfFileWriter& writer) {
   const uint32_t color = project_->GetBackgroundColor();
   writer.AddTag(std::make_unique<SetBackgroundColorTag>(static_cast<uint8_t>(color), static_cast<uint8_t>(color >> 8),
                                                         static_cast<uint8_t>(color >> 16)));
+  Step("Writing the background");
   AddBackground(writer);
   if (project_->GetProtect()) writer.AddTag(std::make_unique<ProtectTag>());
+  Step("Writing the messages");
   CollectMessageFonts();
   DefineLoadMessageSprites(writer);
   DefineProgressMessages(writer);
+  Step("Writing the imports");
   DefineImports(writer);
+  Step("Writing the loader");
   DefineSkipButton(writer);
   DefineLoaderSprite(writer);
   if (!error_.empty()) return false;
+  Step("Writing the target movie's frames");
   if (!AddTargetFrames(writer)) return false;
   if (writer.Failed()) return Fail("The movie could not be written" + ErrnoText(writer.LastError()));
   return true;

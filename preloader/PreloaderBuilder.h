@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -43,6 +44,9 @@ class PreloaderBuilder {
   // The file the user chose, when Build writes a temporary file that then replaces it: the
   // messages name this file instead of the temporary one. Empty: the path given to Build.
   void SetChosenOutputPath(const WideString& path) { chosenOutputPath_ = path; }
+  // Called as Build starts each of its steps, with the step's name for a person ("Writing the
+  // messages"), so that a window can say what is going on.
+  void SetStepObserver(std::function<void(const std::string& step)> observer) { stepObserver_ = std::move(observer); }
 
   // The SWF version of the movie built for the project: the project's, at least 6 for a
   // compressed movie (players of version 5 read no compressed movies).
@@ -175,6 +179,10 @@ class PreloaderBuilder {
   const WideString* outputPath_ = nullptr;
   WideString finalOutputPath_;
   WideString chosenOutputPath_;
+  std::function<void(const std::string& step)> stepObserver_;
+  void Step(const char* name) const {
+    if (stepObserver_) stepObserver_(name);
+  }
   PreloaderData* project_ = nullptr;
   int32_t firstMergedFrame_ = 0;
   uint16_t displaySpriteId_ = 0;

@@ -244,8 +244,8 @@ int DialogWindow::DoModal(const NibReference& nib, const WideString& name, Windo
   OnInitDialog();
   if (!window_) return result_;  // ended during its own set-up
   window_->PlaceOverParent();
-  window_->Show(true);
   modal_ = true;
+  // The loop shows the window, made modal before it is first shown.
   std::shared_ptr<host::ui::Window> running = window_;
   running->RunModalLoop();
   modal_ = false;
@@ -262,9 +262,7 @@ int DialogWindow::RunModal() {
   if (IsSheet()) {
     running->ShowAsSheet();
   } else {
-    running->PlaceOverParent();
-    running->Show(true);
-    running->BringToFront();
+    running->PlaceOverParent();  // the loop shows it
   }
   running->RunModalLoop();
   if (window_ && !IsSheet()) window_->Show(false);

@@ -9,7 +9,7 @@
 // trace output goes to the standard output, a line per trace. The movie's player commands are
 // carried out: fullscreen, allowscale and showmenu (true or false), and quit; "exec" and
 // "trapallkeys" are refused. The player ends on quit, on SIGTERM or when its window closes;
-// Ctrl+W closes the window. A preview (the program's full preview of a project) closes with
+// Ctrl+W and Ctrl+Q close the window. A preview (the program's full preview of a project) closes with
 // Escape as well; elsewhere Escape is the movie's.
 //
 // In screen-saver mode the player plays a screen saver's movie: "ssaver.swf" of the saver's
@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
   // The keys that close the window, wherever the focus is inside it (the page's own widgets
   // included).
   if (!saver) {
-    QList<QKeySequence> closing{QKeySequence(Qt::CTRL | Qt::Key_W)};
+    QList<QKeySequence> closing{QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::CTRL | Qt::Key_Q)};
     if (previewMode) closing.append(QKeySequence(Qt::Key_Escape));
     auto* close = new QShortcut(&view);
     close->setKeys(closing);

@@ -24,6 +24,7 @@
 #include <QTabBar>
 #include <QTextDocument>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdio>
@@ -39,6 +40,16 @@
 namespace host::ui {
 
 void CountWatchdogEnd();
+
+namespace {
+
+// How often a modal loop checks that its window can be seen, how long the window may stay
+// unseen before it is shown again, and how many times it is.
+constexpr int kSeenCheckMs = 250;
+constexpr int kUnseenLimitMs = 4000;
+constexpr int kShowAgainTimes = 3;
+
+}  // namespace
 
 class Window::Filter : public QObject {
  public:
@@ -646,6 +657,31 @@ bool Window::ShowPicture(const uint8_t* argb, int width, int height, size_t rowB
   return true;
 }
 
+bool Window::ShowBusyLine(const std::wstring& text) {
+  if (!Alive()) return false;
+  static constexpr char kBusyLineName[] = "plenwickBusyLine";
+  QWidget* root = d_->root;
+  auto* label = root->findChild<QLabel*>(kBusyLineName, Qt::FindDirectChildrenOnly);
+  if (text.empty()) {
+    if (label != nullptr) label->hide();
+  } else {
+    if (label == nullptr) {
+      label = new QLabel(root);
+      label->setObjectName(kBusyLineName);
+      label->setAutoFillBackground(true);
+      label->setContentsMargins(8, 2, 8, 2);
+      label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    label->setText(QString::fromStdWString(text));
+    const int height = label->sizeHint().height();
+    label->setGeometry(0, root->height() - height, root->width(), height);
+    label->raise();
+    label->show();
+  }
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  return true;
+}
+
 std::shared_ptr<Control> Window::FindControl(uint32_t signature, int id) {
   if (!Alive()) return nullptr;
   std::vector<QWidget*> all;
@@ -685,9 +721,8 @@ std::shared_ptr<Control> Window::ControlFor(QWidget* widget) {
 void Window::RunModalLoop() {
   if (!Alive()) return;
   std::shared_ptr<Window> self = shared_from_this();
+  const QPointer<QWidget> root = d_->root;
   QEventLoop loop;
-  d_->loops.push_back(&loop);
-  ++loopDepth_;
   QTimer watchdog;
   if (ModalLoopWatchdogMs() > 0) {
     watchdog.setSingleShot(true);
@@ -697,16 +732,63 @@ void Window::RunModalLoop() {
     });
     watchdog.start(ModalLoopWatchdogMs());
   }
-  if (d_->root && class_ != kSheet && d_->root->windowModality() != Qt::ApplicationModal) {
-    const bool visible = d_->root->isVisible();
-    d_->root->hide();
-    d_->root->setWindowModality(Qt::ApplicationModal);
-    if (visible) d_->root->show();
+  // The window is made modal while it is hidden and shown once: Qt blocks the other windows
+  // when a modal window is shown and lets them go when it is hidden, so a modal window that
+  // is not shown again after a hide (a window manager that loses the map of a window hidden
+  // and shown in one go) leaves the program blocked behind a window nobody sees.
+  const bool makeModal = class_ != kSheet && root->windowModality() != Qt::ApplicationModal;
+  if (makeModal) {
+    const bool visible = root->isVisible();
+    if (visible) root->hide();  // only a caller that showed the window first comes here
+    root->setWindowModality(Qt::ApplicationModal);
   }
+  if (!root->isVisible()) {
+    root->show();
+    root->raise();
+    root->activateWindow();
+  }
+  d_->loops.push_back(&loop);
+  ++loopDepth_;
+  // Whatever ends the loop, the window gives up its modality hidden (the only way Qt unblocks
+  // the other windows), and the loop's bookkeeping is undone.
+  struct Restore {
+    Window* window;
+    QEventLoop* loop;
+    QPointer<QWidget> root;
+    bool madeModal;
+    ~Restore() {
+      --window->loopDepth_;
+      std::erase(window->d_->loops, loop);
+      if (!root || !madeModal) return;
+      if (root->isVisible()) root->hide();
+      root->setWindowModality(Qt::NonModal);
+    }
+  } const restore{this, &loop, root, makeModal};
+  // The loop never waits on a window nobody can see: a window that the window manager has
+  // not mapped for a while is shown again, a few times; a window hidden without ending its
+  // loop, or never seen, ends the loop.
+  QTimer seen;
+  int unseenMs = 0, showings = 0;
+  QObject::connect(&seen, &QTimer::timeout, &loop, [&] {
+    QWindow* handle = root ? root->windowHandle() : nullptr;
+    if (root && root->isVisible() && (handle == nullptr || handle->isExposed())) {
+      unseenMs = 0;
+      return;
+    }
+    unseenMs += kSeenCheckMs;
+    if (unseenMs < kUnseenLimitMs) return;
+    unseenMs = 0;
+    if (!root || !root->isVisible() || ++showings > kShowAgainTimes) {
+      loop.exit(1);
+      return;
+    }
+    root->hide();
+    root->show();
+    root->raise();
+    root->activateWindow();
+  });
+  seen.start(kSeenCheckMs);
   loop.exec();
-  --loopDepth_;
-  std::erase(d_->loops, &loop);
-  if (d_->root) d_->root->setWindowModality(Qt::NonModal);
 }
 
 void Window::QuitModalLoop() {

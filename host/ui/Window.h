@@ -98,7 +98,15 @@ class Window : public std::enable_shared_from_this<Window> {
   void SetUserData(void* data) { userData_ = data; }
   void* UserData() const { return userData_; }
 
-  // Runs an application-modal loop for the window until QuitModalLoop; loops nest.
+  // Shows a line at the bottom of the window that says what a long operation is doing, and
+  // lets the window paint itself (and the busy cursor show) at once; the user's input waits
+  // until the operation is over. An empty text takes the line away.
+  bool ShowBusyLine(const std::wstring& text);
+
+  // Runs an application-modal loop for the window until QuitModalLoop; loops nest. A window
+  // that is not shown yet is made modal and then shown; it leaves the loop hidden and no longer
+  // modal. A window that stays unseen (never mapped by the window manager) is shown again, and
+  // in the end the loop gives up on it.
   void RunModalLoop();
   void QuitModalLoop();
   bool InModalLoop() const { return loopDepth_ > 0; }

@@ -14,8 +14,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QCursor>
 #include <QHeaderView>
 #include <QIcon>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -23,6 +25,7 @@
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -396,6 +399,52 @@ TEST_F(MainWindowTest, BuildMessagesAndFiles) {
   EXPECT_EQ(left, std::vector<std::string>{"movie.swf"});
 }
 
+// A build and a save keep the window painted and say that they work: while they run, the busy
+// cursor shows and a line at the bottom of the window names the step; both are gone after.
+TEST_F(MainWindowTest, BuildAndSaveShowTheBusyCursorAndTheirStep) {
+  WriteMovie(scratch_.Path("target.swf"), 320, 240, 12.0f);
+  {
+    EditTransaction edit(*window_, window_->GetProject());
+    ASSERT_TRUE(window_->GetDocumentPage().ReadTargetInfo(WPath("target.swf"), true));
+  }
+  QWidget* root = window_->GetWindowRef()->Widget();
+  const auto busyLine = [root]() -> QString {
+    for (QLabel* label : root->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+      if (!label->isHidden() && label->geometry().bottom() == root->height() - 1) return label->text();
+    return {};
+  };
+  const struct {
+    uint32_t command;
+    const wchar_t* file;
+    const char* says;
+  } cases[] = {{host::ui::FourCC("mExs"), L"movie.swf", "Building movie.swf: Writing the messages"},
+               {host::ui::FourCC("svas"), L"project.plw", "Saving project.plw"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.says);
+    std::vector<QString> lines;
+    bool busyCursor = false;
+    // Runs whenever the window lets events through during the work.
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+      const QString line = busyLine();
+      if (!line.isEmpty() && (lines.empty() || lines.back() != line)) lines.push_back(line);
+      const QCursor* cursor = QApplication::overrideCursor();
+      if (cursor != nullptr && cursor->shape() == Qt::WaitCursor) busyCursor = true;
+    });
+    watcher.start(0);
+    scratch_.AnswerChoosers({WPath("") + c.file});
+    host::ui::Event event;
+    ASSERT_TRUE(window_->OnCommand(c.command, event));
+    watcher.stop();
+    EXPECT_TRUE(busyCursor);
+    bool named = false;
+    for (const QString& line : lines) named = named || line.startsWith(QString::fromUtf8(c.says));
+    EXPECT_TRUE(named) << lines.size() << " lines, the last: " << (lines.empty() ? "" : lines.back().toStdString());
+    EXPECT_TRUE(busyLine().isEmpty());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  }
+}
+
 // A build the folder refuses names the file the user chose, plain or compressed, never the
 // temporary file it writes first, and leaves nothing behind.
 TEST_F(MainWindowTest, ARefusedBuildNamesTheChosenFile) {
@@ -601,6 +650,30 @@ TEST_F(MainWindowTest, HelpSaysWhenTheDesktopCannotOpenThePage) {
       EXPECT_EQ(scratch_.Alerts()[0].detail, Filled(191, {WPath("help.html")}));
     }
   }
+  SetOpenInFinderHandlerForTesting({});
+  RegisterHelpBook(before);
+}
+
+// The window opens with the focus in the Target field, the first field of the first page.
+TEST_F(MainWindowTest, TheWindowOpensWithTheFocusInTheTargetField) {
+  QWidget* target = apptest::WidgetOf(window_->GetWindowRef(), "eTgt", 1000);
+  ASSERT_NE(target, nullptr);
+  EXPECT_EQ(window_->GetWindowRef()->Widget()->focusWidget(), target);
+}
+
+// F1 opens the help (the palette's keys reach the same command: see the tests on a real
+// display).
+TEST_F(MainWindowTest, F1OpensTheHelp) {
+  ASSERT_TRUE(testutil::WriteFile(scratch_.Path("help.html"), "<html></html>"));
+  const WideString before = GetHelpBookPath();
+  ASSERT_TRUE(RegisterHelpBook(WPath("help.html")));
+  int opened = 0;
+  SetOpenInFinderHandlerForTesting([&](const std::string&) { return ++opened > 0; });
+  QWidget* root = window_->GetWindowRef()->Widget();
+  root->show();
+  QApplication::setActiveWindow(root);
+  QTest::keyClick(root->focusWidget() != nullptr ? root->focusWidget() : root, Qt::Key_F1);
+  EXPECT_EQ(opened, 1);
   SetOpenInFinderHandlerForTesting({});
   RegisterHelpBook(before);
 }

@@ -82,10 +82,14 @@ TEST(Processes, OpenInFinderHandsThePathOver) {
   SetOpenInFinderHandlerForTesting(nullptr);
 }
 
-// A desktop helper that is not installed is a failure to open, not a silent success.
-TEST(Processes, SpawningAProgramThatIsNotThereFails) {
+// A desktop helper that is not installed, or that fails at once (an opener with nothing to
+// open the file with), is a failure to open, not a silent success; one that goes on running
+// is left to run.
+TEST(Processes, SpawningAProgramThatIsNotThereOrFailsAtOnceFails) {
   EXPECT_FALSE(host::process::SpawnDetached("plenwick-no-such-helper", {"x"}));
   EXPECT_TRUE(host::process::SpawnDetached("true", {}));
+  EXPECT_FALSE(host::process::SpawnDetached("sh", {"-c", "exit 3"}));
+  EXPECT_TRUE(host::process::SpawnDetached("sh", {"-c", "sleep 5"}));
 }
 
 }  // namespace

@@ -427,6 +427,109 @@ TEST(DialogWindowModal, RunModalOfAWindowMadeInCode) {
   EXPECT_EQ(w.GetWindowRef(), nullptr);
 }
 
+// Counts the showings and hidings of the program's top-level windows.
+class ShowLog : public QObject {
+ public:
+  ShowLog() { qApp->installEventFilter(this); }
+  ~ShowLog() override { qApp->removeEventFilter(this); }
+  int Count(QWidget* w, QEvent::Type type) const {
+    return int(std::count(events_.begin(), events_.end(), std::make_pair(static_cast<QObject*>(w), type)));
+  }
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if ((e->type() == QEvent::Show || e->type() == QEvent::Hide) && o->isWidgetType() &&
+        static_cast<QWidget*>(o)->isWindow()) {
+      events_.emplace_back(o, e->type());
+    }
+    return false;
+  }
+
+ private:
+  std::vector<std::pair<QObject*, QEvent::Type>> events_;
+};
+
+// A modal dialog is shown once, already modal: it is never hidden and shown again on its way
+// into the loop (a window manager can lose such a window and leave it unmapped), and it blocks
+// the other windows while it runs.
+TEST(DialogWindowModal, AModalDialogIsShownOnceAndModalFromTheStart) {
+  RecordingWindow parent;
+  ASSERT_TRUE(parent.CreateModeless(TestNib(), L"IDD_SMALL", nullptr, 9));
+  parent.Show(true);
+  for (const bool inCode : {false, true}) {
+    SCOPED_TRACE(inCode ? "made in code" : "from the interface files");
+    ShowLog shows;
+    RecordingWindow w;
+    int showings = -1, hidings = -1;
+    bool modalWhileShown = false;
+    uitest::Soon(
+        [&] {
+          QWidget* root = w.GetWindowRef()->Widget();
+          showings = shows.Count(root, QEvent::Show);
+          hidings = shows.Count(root, QEvent::Hide);
+          modalWhileShown = root->isVisible() && QApplication::activeModalWidget() == root;
+          w.EndDialog(5);
+        },
+        50);
+    if (inCode) {
+      ASSERT_TRUE(w.CreateNew(10, 10, 200, 100, DialogWindow::kMovableModal, parent.GetWindowRef()));
+      EXPECT_EQ(w.RunModal(), 5);
+    } else {
+      EXPECT_EQ(w.DoModal(TestNib(), L"IDD_SMALL", parent.GetWindowRef(), 9), 5);
+    }
+    EXPECT_EQ(showings, 1);
+    EXPECT_EQ(hidings, 0);
+    EXPECT_TRUE(modalWhileShown);
+  }
+  parent.Destroy();
+  uitest::Flush();
+}
+
+// However its loop ends (here quit while its window is still shown, as a page's dialog that
+// stores its values on the way out does), a modal window blocks nothing afterwards: the other
+// windows take clicks again.
+TEST(DialogWindowModal, AfterAModalLoopTheOtherWindowsTakeClicksAgain) {
+  RecordingWindow main;
+  main.onCommand = [](uint32_t) { return true; };
+  ASSERT_TRUE(main.CreateModeless(TestNib(), L"IDD_SMALL", nullptr, 9));
+  main.Show(true);
+  for (const bool hiddenFirst : {false, true}) {
+    SCOPED_TRACE(hiddenFirst ? "hidden, then quit" : "quit while shown");
+    RecordingWindow dialog;
+    ASSERT_TRUE(dialog.CreateModeless(TestNib(), L"IDD_SMALL", main.GetWindowRef(), 9));
+    std::shared_ptr<host::ui::Window> window = dialog.GetWindowRef()->shared_from_this();
+    bool blockedWhileRunning = false;
+    uitest::Soon([&] {
+      blockedWhileRunning = QApplication::activeModalWidget() == window->Widget();
+      if (hiddenFirst) window->Show(false);
+      window->QuitModalLoop();
+    });
+    window->RunModalLoop();
+    dialog.Destroy();
+    uitest::Flush();
+    EXPECT_TRUE(blockedWhileRunning);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    main.log.clear();
+    QTest::mouseClick(WidgetOf(main.GetWindowRef(), "ok  ", 9), Qt::LeftButton);
+    EXPECT_EQ(std::count(main.log.begin(), main.log.end(), "command ok  "), 1);
+  }
+  main.Destroy();
+  uitest::Flush();
+}
+
+// A modal loop never waits on a window nobody can see: one hidden without its loop ending ends
+// the loop (the watchdog of the tests is not what ends it).
+TEST(DialogWindowModal, ALoopWhoseWindowWasHiddenEnds) {
+  const int saved = host::ui::ModalLoopWatchdogMs();
+  host::ui::SetModalLoopWatchdog(60000);
+  const int before = host::ui::ModalLoopsEndedByWatchdog();
+  RecordingWindow w;
+  uitest::Soon([&] { w.GetWindowRef()->Show(false); }, 50);
+  EXPECT_EQ(w.DoModal(TestNib(), L"IDD_SMALL", nullptr, 9), -1);
+  EXPECT_EQ(host::ui::ModalLoopsEndedByWatchdog(), before);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  host::ui::SetModalLoopWatchdog(saved);
+  uitest::Flush();
+}
+
 // A page bound to a pane sees the hits of its controls first; what it leaves reaches the
 // window that owns the pane.
 TEST(DialogWindowPane, PageSeesItsControlsFirstAndTheWindowGetsTheRest) {
