@@ -200,18 +200,23 @@ bool PreloaderBuilder::CheckCharacterIdCount() {
 bool PreloaderBuilder::RefuseWhatTheExportRefuses() {
   PreloaderData& p = *project_;
   if (!p.IsPreview() || p.IsDisplayOnlyPreview() || p.GetProgressMessageCount() == 0) return true;
+  // The project is the export's for the length of this, whatever happens meanwhile.
+  struct ExportMode {
+    PreloaderBuilder& builder;
+    PreloaderData& project;
+    ~ExportMode() {
+      project.SetPreviewMode(true, false);
+      builder.constantPool_ = nullptr;  // the exported script's, gone with it
+      builder.anmDisplay_ = false;
+    }
+  } exportMode{*this, p};
   anmDisplay_ = p.IsDisplayEnabled() && p.GetDisplay() != nullptr && p.GetDisplay()->HasAnmVariable();
   p.SetPreviewMode(false, false);
-  {
-    DoActionTag exported;
-    if (p.GetPreloadMode() == kPreloadSimple)
-      AddSimpleProgressActions(exported);
-    else
-      AddSmartProgressActions(exported);
-  }
-  p.SetPreviewMode(true, false);
-  constantPool_ = nullptr;  // the exported script's, gone with it
-  anmDisplay_ = false;
+  DoActionTag exported;
+  if (p.GetPreloadMode() == kPreloadSimple)
+    AddSimpleProgressActions(exported);
+  else
+    AddSmartProgressActions(exported);
   return error_.empty();
 }
 
