@@ -40,7 +40,8 @@ void PreloaderBuilder::PlaceDisplay(SwfFileWriter& writer, DefineSpriteTag& load
   inner->depth = ++loaderDepth;
   display->AttachScript(*inner);
 
-  displaySpriteId_ = ++*characterIds_;
+  displaySpriteId_ = NextCharacterId("the sprite that holds the display");
+  if (displaySpriteId_ == 0) return;
   auto wrapper = std::make_unique<DefineSpriteTag>(displaySpriteId_, 0);
   wrapper->AddTag(std::move(inner));
   wrapper->AddTag(std::make_unique<ShowFrameTag>());

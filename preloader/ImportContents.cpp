@@ -117,6 +117,7 @@ void PoolImportNames(ActionConstantPool& pool, int count) {
 
 void PreloaderBuilder::DefineImports(SwfFileWriter& writer) {
   placeholderSpriteId_ = 0;
+  if (!error_.empty()) return;
   bool runTime = false;
   for (int i = 0; i < project_->GetImportCount(); ++i) {
     ImportItem& item = *project_->GetImport(i);
@@ -145,6 +146,12 @@ void PreloaderBuilder::DefineImports(SwfFileWriter& writer) {
                             "from the file when the movie plays.");
       continue;
     }
+    // An image takes three ids (its bitmap, its shape and the clip that holds the shape), and
+    // the loader one after it.
+    if (*characterIds_ > 0xFFFF - 4) {
+      RanOutOfCharacterIds("import " + std::to_string(i + 1) + " of " + std::to_string(project_->GetImportCount()));
+      return;
+    }
     std::string why;
     if (DefineImportBitmap(writer, item, why))
       DefineImportShape(writer, item);
@@ -152,7 +159,8 @@ void PreloaderBuilder::DefineImports(SwfFileWriter& writer) {
       warnings_.push_back(named + " is left out of the movie: " + why + ".");
   }
   if (!runTime) return;
-  placeholderSpriteId_ = ++*characterIds_;
+  placeholderSpriteId_ = NextCharacterId("the clip run-time imports load into");
+  if (placeholderSpriteId_ == 0) return;
   auto sprite = std::make_unique<DefineSpriteTag>(placeholderSpriteId_, 0);
   sprite->AddTag(std::make_unique<ShowFrameTag>());
   writer.AddTag(std::move(sprite));

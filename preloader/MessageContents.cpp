@@ -117,7 +117,14 @@ void PreloaderBuilder::DefineLoadMessageSprites(SwfFileWriter& writer) {
     return;
   }
   const PreloaderData& p = *project_;
-  for (int i = 0; i < p.GetLoadMessageCount(); ++i) p.GetLoadMessage(i)->BuildSprite(*fonts_, writer, *characterIds_);
+  for (int i = 0; i < p.GetLoadMessageCount(); ++i) {
+    p.GetLoadMessage(i)->BuildSprite(*fonts_, writer, *characterIds_);
+    // The message took the last id or found none left, and the loader still needs one.
+    if (*characterIds_ == 0xFFFF) {
+      RanOutOfCharacterIds("load message " + std::to_string(i + 1) + " of " + std::to_string(p.GetLoadMessageCount()));
+      return;
+    }
+  }
 }
 
 void PreloaderBuilder::DefineProgressMessages(SwfFileWriter& writer) {
@@ -127,7 +134,13 @@ void PreloaderBuilder::DefineProgressMessages(SwfFileWriter& writer) {
     ProgressMessage& message = *p.GetProgressMessage(i);
     message.SetTextCharacterId(0);
     std::unique_ptr<DefineEditTextTag> text = message.BuildTextTag(*fonts_, writer, *characterIds_);
-    if (!text || *characterIds_ == 0xFFFF) {
+    if (*characterIds_ == 0xFFFF) {
+      // No id for its text or for the sprite that places it, and the loader needs one after.
+      RanOutOfCharacterIds("progress message " + std::to_string(i + 1) + " of " +
+                           std::to_string(p.GetProgressMessageCount()));
+      return;
+    }
+    if (!text) {
       // Left out of the loader (PlaceProgressMessages skips it); the others keep their names.
       message.SetTextCharacterId(0);
       continue;

@@ -158,6 +158,80 @@ bool PreloaderBuilder::Fail(const std::string& reason) {
   return false;
 }
 
+// Character ids are 16-bit: a movie holds at most 65535 definitions. What the project's
+// messages, imports and the loader take for certain is counted before anything is written;
+// a definition whose share is known only as it is made (a display's, an image's) finds the
+// counter at its end and refuses the build then (RanOutOfCharacterIds).
+bool PreloaderBuilder::CheckCharacterIdCount() {
+  const PreloaderData& p = *project_;
+  uint64_t messageIds = 0;
+  // A load message takes at least its letter sprite and its own, and a wrapper when it starts
+  // late; a progress message its text and the sprite that places it.
+  for (int i = 0; i < p.GetLoadMessageCount(); ++i) {
+    const LoadMessage& message = *p.GetLoadMessage(i);
+    if (message.GetTextEffect() != nullptr) messageIds += message.StartsLate() ? 3 : 2;
+  }
+  const uint64_t progressIds = 2 * static_cast<uint64_t>(std::max(0, p.GetProgressMessageCount()));
+  uint64_t ids = 1 + messageIds + progressIds;  // the loader sprite
+  for (int i = 0; i < p.GetImportCount(); ++i) {
+    if (!p.GetImport(i)->IsEmbeddedImage()) {
+      ++ids;  // the clip run-time imports load into
+      break;
+    }
+  }
+  if (p.IsDisplayEnabled() && p.GetDisplay() != nullptr) ids += 2;  // its sprite and its wrapper
+  if (IsExternalTarget() && !p.IsPreview()) ++ids;                  // the clip the target loads into
+  if (ids <= 0xFFFF) return true;
+  std::string parts;
+  const auto part = [&parts](uint64_t count, int items, const char* what) {
+    if (count == 0) return;
+    parts += std::string(parts.empty() ? ", of which " : " and ") + "its " + std::to_string(items) + " " + what +
+             " take " + std::to_string(count);
+  };
+  part(messageIds, p.GetLoadMessageCount(), "load messages");
+  part(progressIds, p.GetProgressMessageCount(), "progress messages");
+  return Fail("The movie needs at least " + std::to_string(ids) +
+              " character ids, more than the 65535 a movie can hold" + parts + ".");
+}
+
+// A full preview simulates the load and so skips nothing of its script; the movie exported from
+// the same project skips the progress texts with one Jump, which limits their length. The
+// preview carries what the export carries and refuses the rest for the same reason.
+bool PreloaderBuilder::RefuseWhatTheExportRefuses() {
+  PreloaderData& p = *project_;
+  if (!p.IsPreview() || p.IsDisplayOnlyPreview() || p.GetProgressMessageCount() == 0) return true;
+  // The project is the export's for the length of this, whatever happens meanwhile.
+  struct ExportMode {
+    PreloaderBuilder& builder;
+    PreloaderData& project;
+    ~ExportMode() {
+      project.SetPreviewMode(true, false);
+      builder.constantPool_ = nullptr;  // the exported script's, gone with it
+      builder.anmDisplay_ = false;
+    }
+  } exportMode{*this, p};
+  anmDisplay_ = p.IsDisplayEnabled() && p.GetDisplay() != nullptr && p.GetDisplay()->HasAnmVariable();
+  p.SetPreviewMode(false, false);
+  DoActionTag exported;
+  if (p.GetPreloadMode() == kPreloadSimple)
+    AddSimpleProgressActions(exported);
+  else
+    AddSmartProgressActions(exported);
+  return error_.empty();
+}
+
+bool PreloaderBuilder::RanOutOfCharacterIds(const std::string& where) {
+  return Fail("The movie needs more than the 65535 character ids a movie can hold: they ran out at " + where + ".");
+}
+
+uint16_t PreloaderBuilder::NextCharacterId(const std::string& where) {
+  if (*characterIds_ == 0xFFFF) {
+    RanOutOfCharacterIds(where);
+    return 0;
+  }
+  return ++*characterIds_;
+}
+
 // Parts of a project this machine cannot build (a display its library lacks): the build goes
 // on without them and names each one.
 void PreloaderBuilder::WarnOfPartsLeftOut() {
@@ -219,12 +293,20 @@ bool PreloaderBuilder::Build(const WideString& outputPath, PreloaderData& projec
   const BackgroundImage& background = project.GetBackgroundImage();
   if (background.IsEnabled() && !placeable(background.GetX(), background.GetY()))
     return Fail("The background image's position" + PositionOutside(background.GetX(), background.GetY()));
+  const auto fontSizeOutside = [](const char* what, int i, int32_t size) {
+    return std::string(what) + " " + std::to_string(i + 1) + ": the font size " + std::to_string(size) +
+           " is outside 0 to " + std::to_string(PlatformFont::kMaxMeasuredSize) + " points.";
+  };
   for (int i = 0; i < project.GetProgressMessageCount(); ++i) {
     const int32_t size = project.GetProgressMessage(i)->GetFont().GetSize();
-    if (!InRange(size, 0, PlatformFont::kMaxMeasuredSize))
-      return Fail("Progress message " + std::to_string(i + 1) + ": the font size " + std::to_string(size) +
-                  " is outside 0 to " + std::to_string(PlatformFont::kMaxMeasuredSize) + " points.");
+    if (!InRange(size, 0, PlatformFont::kMaxMeasuredSize)) return Fail(fontSizeOutside("Progress message", i, size));
   }
+  for (int i = 0; i < project.GetLoadMessageCount(); ++i) {
+    const int32_t size = project.GetLoadMessage(i)->GetFont().GetSize();
+    if (!InRange(size, 0, PlatformFont::kMaxMeasuredSize)) return Fail(fontSizeOutside("Load message", i, size));
+  }
+
+  if (!CheckCharacterIdCount() || !RefuseWhatTheExportRefuses()) return false;
 
   Step("Reading the target movie");
   LoadMergedTarget();
@@ -405,7 +487,9 @@ void PreloaderBuilder::PlaceSkipButton(DefineSpriteTag& loader, uint16_t& loader
 }
 
 void PreloaderBuilder::DefineLoaderSprite(SwfFileWriter& writer) {
-  loaderSpriteId_ = ++*characterIds_;
+  if (!error_.empty()) return;
+  loaderSpriteId_ = NextCharacterId("the loader sprite");
+  if (loaderSpriteId_ == 0) return;
   auto sprite = std::make_unique<DefineSpriteTag>(loaderSpriteId_, 0);
   AddSpriteFrame(*sprite, BuildInitActions());
   AddSpriteFrame(*sprite, BuildLoadedCheckActions());
@@ -437,7 +521,8 @@ bool PreloaderBuilder::AddTargetFrames(SwfFileWriter& writer) {
   if (IsExternalTarget() && !preview) {
     // As the merge refuses a project that names no target, so does the load of one.
     if (project_->GetTargetUrl().empty()) return Fail("No target movie is named to load.");
-    const uint16_t holderId = ++*characterIds_;
+    const uint16_t holderId = NextCharacterId("the clip the target loads into");
+    if (holderId == 0) return false;
     auto holder = std::make_unique<DefineSpriteTag>(holderId, 0);
     AddSpriteFrame(*holder, nullptr);
     writer.AddTag(std::move(holder));

@@ -162,17 +162,18 @@ bool PackageInstaller::InstallFolder(const ::InstallFolder& node, const WideStri
 bool PackageInstaller::ReadDataFile(const WideString& name, bool compressed, std::string& out) {
   if (!IsPlainFileName(name)) return Fail("the data file name " + Quoted(name) + " is not a plain name");
   const std::string path = Join(dataFolder_, name);
+  const std::string shown = dataFilesShownIn_.empty() ? path : Quoted(name) + " in " + dataFilesShownIn_;
   std::string bytes;
   std::string why;
   if (!ReadArchiveSourceFile(Utf8ToWide(path), bytes, &why))
-    return Fail("cannot read the data file " + path + ": " + why);
+    return Fail("cannot read the data file " + shown + ": " + why);
   if (!compressed) {
     out = std::move(bytes);
     return true;
   }
   size_t length = 0;
   const auto plain = UncompressToNewBuffer(bytes.data(), bytes.size(), length);
-  if (!plain) return Fail("the data file " + path + " is damaged");
+  if (!plain) return Fail("the data file " + shown + " is damaged");
   out.assign(reinterpret_cast<const char*>(plain.get()), length);
   return true;
 }

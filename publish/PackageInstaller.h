@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "platform/WideString.h"
 #include "publish/InstallerPackage.h"
@@ -69,6 +70,10 @@ class PackageInstaller {
   // why, when the destination can't be found or made or any child fails.
   [[nodiscard]] bool Install(const InstallItem& item, WideString& folder);
 
+  // Messages name a data file by its name "in" `where` (the archive it came from) rather than
+  // by its path in the data folder, a temporary folder of the caller's.
+  void ShowDataFilesIn(std::string where) { dataFilesShownIn_ = std::move(where); }
+
   // What the last failure was ("" when none).
   const std::string& Error() const { return error_; }
 
@@ -83,6 +88,7 @@ class PackageInstaller {
 
   const FolderLocator& locator_;
   WideString dataFolder_;
+  std::string dataFilesShownIn_;
   std::function<void(uint32_t)> hook_;
   uint32_t hookWord_ = 0;
   std::string error_;

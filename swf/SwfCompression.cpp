@@ -215,7 +215,7 @@ SwfInflateResult InflateSwf(const uint8_t* data, size_t size, std::vector<uint8_
   MemorySource source(data, size);
   MemorySink sink(out);
   const SwfInflateResult result = Inflate(source, sink, ceiling);
-  if (result != SwfInflateResult::kOk) {
+  if (result != SwfInflateResult::kOk && result != SwfInflateResult::kTruncated) {
     out.clear();
     out.shrink_to_fit();
   }

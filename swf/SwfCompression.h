@@ -29,7 +29,9 @@ enum class SwfInflateResult {
 };
 
 // Inflates a whole "CWS" movie held in memory into its "FWS" form (signature, version and
-// declared length first, then the inflated bytes). `out` is replaced; on failure it is empty.
+// declared length first, then the inflated bytes). `out` is replaced; on kTruncated it holds
+// what the data gave before it ended (a movie cut short, as an "FWS" file cut at that point
+// is), on any other failure it is empty.
 [[nodiscard]] SwfInflateResult InflateSwf(const uint8_t* data, size_t size, std::vector<uint8_t>& out,
                                           uint64_t ceiling = kSwfMaxInflatedSize);
 // Deflates a whole "FWS" movie held in memory into its "CWS" form (zlib level 9). False, with

@@ -141,7 +141,9 @@ bool SwfReader::LoadFileWithOptions(const WideString& path, bool checkSignature,
       error_ = kSwfReadOutOfMemory;
       return false;
     }
-    if (result != SwfInflateResult::kOk) {
+    // A compressed movie cut short loads as far as it goes, as an uncompressed one cut at the
+    // same place does: its header's length then says more than the data holds.
+    if (result != SwfInflateResult::kOk && result != SwfInflateResult::kTruncated) {
       error_ = kSwfReadNotSwf;
       return false;
     }

@@ -12,6 +12,7 @@
 // With --archive the package comes from an installer data archive instead: its files are
 // extracted into a private temporary folder, which is removed afterwards. Only the data files
 // the description names are extracted; the archive's other content records are stepped over.
+// An archive that lacks one of them is refused, naming it, before anything is installed.
 //
 // Exit status: 0 installed, 1 failed (the reason goes to the standard error), 2 wrong usage,
 // 3 the licence was not accepted.
@@ -24,7 +25,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <set>
+#include <map>
 #include <string>
 
 #include "host/PrivateFolder.h"
@@ -110,12 +111,12 @@ std::string ArchiveError(int error) {
   }
 }
 
-// Adds the data files the subtree's files name.
-void CollectDataFiles(const InstallItem& node, std::set<std::wstring>& names) {
+// Adds the data files the subtree's files name, each with the name of the first file it is for.
+void CollectDataFiles(const InstallItem& node, std::map<std::wstring, std::wstring>& names) {
   if (node.NodeKind() == InstallItem::Kind::kFile) {
     const auto& file = static_cast<const InstallFile&>(node);
-    if (file.hasDataFork) names.insert(file.dname);
-    if (file.hasResourceFork) names.insert(file.rname);
+    if (file.hasDataFork) names.emplace(file.dname, file.name);
+    if (file.hasResourceFork) names.emplace(file.rname, file.name);
   }
   for (const auto& child : node.Children()) CollectDataFiles(*child, names);
 }
@@ -164,12 +165,21 @@ int main(int argc, char** argv) {
     // First everything but the data files, for the description; then the data files it names.
     if (!archive.ReadAllButContents()) return refused();
     InstallerPackage named;
-    std::set<std::wstring> wanted;
+    std::map<std::wstring, std::wstring> wanted;
     if (named.ReadDescription(Utf8ToWide(work + "/installer.dat"))) {
       for (const auto& item : named.Items()) CollectDataFiles(*item, wanted);
     }
     archive.SetContentFilter([&wanted](const std::wstring& name) { return wanted.count(name) > 0; });
     if (!archive.ReadAll()) return refused();
+    // Every data file the description names must have come out of the archive, before anything
+    // is shown or installed. (A name that is not a plain file name is refused by the
+    // installation itself.)
+    for (const auto& [name, file] : wanted) {
+      struct stat info {};
+      if (IsPlainFileName(name) && ::lstat((work + "/" + WideToUtf8(name)).c_str(), &info) != 0)
+        return Failure(archivePath + " lacks the data file \"" + WideToUtf8(name) +
+                       "\" that its description names for the file \"" + WideToUtf8(file) + "\"");
+    }
     resources = work;
   }
 
@@ -233,6 +243,7 @@ int main(int argc, char** argv) {
   if (package.Items().empty()) return Failure("the package holds nothing to install");
   XdgFolderLocator locator;
   PackageInstaller installer(locator, Utf8ToWide(resources));
+  if (!archivePath.empty()) installer.ShowDataFilesIn(archivePath);
   for (const auto& item : package.Items()) {
     WideString destination = Utf8ToWide(folder);
     if (!installer.Install(*item, destination)) return Failure("the installation failed: " + installer.Error());

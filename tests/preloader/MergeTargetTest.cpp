@@ -22,7 +22,9 @@
 #include "swf/OperandActions.h"
 #include "swf/PlaceObject2Tag.h"
 #include "swf/SimpleActions.h"
+#include "swf/SwfCompression.h"
 #include "swf/SwfFileWriter.h"
+#include "swf/SwfReader.h"
 #include "swf/SwfRecord.h"
 #include "swf/SwfTagCodes.h"
 #include "tests/preloader/CorpusMergeRefusals.h"
@@ -501,6 +503,43 @@ TEST_F(MergeTargetTest, ATargetCutShortMergesWithAWarning) {
     EXPECT_EQ(m.error, "") << c.name;
     EXPECT_EQ(m.frameCount, movieinspect::ShowFrames(m.tags)) << c.name;
   }
+}
+
+// A compressed target cut short merges as the uncompressed target cut where its inflated data
+// ends: the same movie, or the same refusal, with the same words.
+TEST_F(MergeTargetTest, ACompressedTargetCutShortMergesAsAnUncompressedOneCutThere) {
+  WriteTarget(dir.Native("whole.swf"), 40);
+  const std::string whole = projecttest::ReadText(dir.Native("whole.swf"));
+  std::vector<uint8_t> cws;
+  ASSERT_TRUE(DeflateSwf(reinterpret_cast<const uint8_t*>(whole.data()), whole.size(), cws));
+  int merged = 0;
+  for (size_t keep = 24; keep + 4 < cws.size(); keep += 5) {
+    SCOPED_TRACE(keep);
+    projecttest::WriteBytes(dir.Native("target.swf"),
+                            std::vector<uint8_t>(cws.begin(), cws.begin() + static_cast<std::ptrdiff_t>(keep)));
+    SwfReader reader;
+    if (!reader.LoadFileWithOptions(dir.Path("target.swf"), true, 0, true)) continue;  // inside the header
+    const size_t held = reader.GetLoadedSize();
+    ASSERT_LT(held, whole.size());
+    const bool built = builder.Build(dir.Path("out.swf"), project, true);
+    const std::string said =
+        built ? (builder.GetWarnings().size() == 1 ? builder.GetWarnings()[0] : "") : builder.GetError();
+    EXPECT_EQ(
+        said.rfind("The target movie " + dir.Native("target.swf") + " is cut short (its header gives a length of " +
+                       std::to_string(whole.size()) + " bytes, of which it holds " + std::to_string(held),
+                   0),
+        0u)
+        << said;
+    const std::string packedMovie = built ? projecttest::ReadText(dir.Native("out.swf")) : "";
+
+    projecttest::WriteText(dir.Native("target.swf"), whole.substr(0, held));
+    EXPECT_EQ(builder.Build(dir.Path("out.swf"), project, true), built);
+    EXPECT_EQ(built ? (builder.GetWarnings().size() == 1 ? builder.GetWarnings()[0] : "") : builder.GetError(), said);
+    if (!built) continue;
+    EXPECT_EQ(projecttest::ReadText(dir.Native("out.swf")), packedMovie);
+    ++merged;
+  }
+  EXPECT_GT(merged, 0);
 }
 
 TEST_F(MergeTargetTest, TheMergedMovieHoldsAtMost65535Frames) {

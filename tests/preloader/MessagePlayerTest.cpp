@@ -235,6 +235,27 @@ TEST_F(MessagePlayerTest, TextsFollowTheLoadAndEffectsAnimateTheirLetters) {
 
 namespace {
 
+// A progress text longer than one script action carries reaches the player whole in a preview:
+// the pieces it travels in are joined again.
+TEST_F(MessagePlayerTest, APreviewShowsALongProgressTextWhole) {
+  const std::wstring text = L"<" + std::wstring(10000, L'p') + L"|" + std::wstring(10000, L'q') + L">";
+  AddProgressMessage(text.c_str(), 10, 10);
+  PreloaderBuilder builder;
+  ASSERT_TRUE(builder.Build(dir.Path("long.swf"), project, true)) << builder.GetError();
+  playerprobe::AddProbe(dir.Native("long.swf"), R"(
+var t = _root.ldr.pl0.text;
+if (t != undefined) trace("n=" + t.length + "|head=" + t.substr(0, 3) + "|mid=" + t.substr(10000, 3) + "|tail=" + t.substr(t.length - 3));
+)");
+  const playertest::PlayRun run =
+      playertest::Play({{"long", dir.Native("long.swf"), dir.Native(""), 10, kTimeLimitMs}});
+  ASSERT_EQ(run.error, "");
+  ASSERT_EQ(run.results.size(), 1u);
+  EXPECT_EQ(run.results[0].error, "");
+  ASSERT_FALSE(run.results[0].trace.empty());
+  for (const std::string& line : run.results[0].trace)
+    EXPECT_EQ(line, "n=" + std::to_string(text.size()) + "|head=<pp|mid=p|q|tail=qq>");
+}
+
 TEST_F(MessagePlayerTest, TextsShowInTheirFontsAndColoursWhereTheProjectPutsThem) {
   ASSERT_TRUE(project.SetTargetSize(300, 200));
   project.SetBackgroundColor(0xFFFFFF);

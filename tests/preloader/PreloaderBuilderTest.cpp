@@ -20,6 +20,15 @@
 #include "preloader/PreloaderBuilder.h"
 #include "preloader/PreloaderData.h"
 #include "preloader/ProjectDocument.h"
+#include "preloader/SkipButton.h"
+#include "preloader/TextEffect.h"
+#include "swf/ControlTags.h"
+#include "swf/DefineSpriteTag.h"
+#include "swf/PlaceObject2Tag.h"
+#include "swf/SwfFileWriter.h"
+#include "swf/SwfReader.h"
+#include "swf/SwfRecord.h"
+#include "swf/SwfTagList.h"
 #include "tests/preloader/MovieInspector.h"
 #include "tests/preloader/ProjectTestSupport.h"
 #include "tests/preloader/ScriptNotation.h"
@@ -454,10 +463,18 @@ TEST_F(PreloaderBuilderTest, LongTextsAndLargeCountsAreCarriedWholeOrRefused) {
     c.fill(filled);
     const std::string out = dir.Native("out.swf");
     projecttest::WriteText(out, "old movie");
+    // A preview carries what the export carries, and refuses the rest with the same words.
+    filled.SetPreviewMode(true, false);
+    const bool previewed = builder.Build(dir.Path("out.swf"), filled, true);
+    const std::string previewError = builder.GetError();
+    filled.SetPreviewMode(false, false);
+    projecttest::WriteText(out, "old movie");
     const bool built = builder.Build(dir.Path("out.swf"), filled, true);
+    EXPECT_EQ(previewed, built) << previewError;
     if (!c.refusal.empty()) {
       EXPECT_FALSE(built);
       EXPECT_NE(builder.GetError().find(c.refusal), std::string::npos) << builder.GetError();
+      EXPECT_EQ(previewError, builder.GetError());
       EXPECT_EQ(projecttest::ReadText(out), "old movie");
       continue;
     }
@@ -473,6 +490,94 @@ TEST_F(PreloaderBuilderTest, LongTextsAndLargeCountsAreCarriedWholeOrRefused) {
     }
     for (const std::string& text : c.carried)
       EXPECT_TRUE(texts.count(text)) << text.substr(0, 40) << "... (" << text.size() << " bytes) is not in the movie";
+  }
+}
+
+// Character ids are 16-bit. A project whose parts need more than 65535 is refused, saying how
+// many, before anything is written: never a movie whose later definitions take the ids of
+// earlier ones. What the parts take only as they are made refuses the build when the ids run out.
+TEST_F(PreloaderBuilderTest, AMovieThatNeedsMoreThan65535CharacterIdsIsRefused) {
+  const std::string out = dir.Native("out.swf");
+  const auto expectRefused = [&](PreloaderData& p, const std::string& reason) {
+    projecttest::WriteText(out, "old movie");
+    EXPECT_FALSE(builder.Build(dir.Path("out.swf"), p, true));
+    EXPECT_NE(builder.GetError().find(reason), std::string::npos) << builder.GetError();
+    EXPECT_EQ(projecttest::ReadText(out), "old movie");
+    EXPECT_EQ(OwnTemporaryFolder::Names(), std::set<std::string>{});
+  };
+  const auto withLoadMessages = [this](PreloaderData& p, int count, const wchar_t* effect) {
+    p.SetTargetUrl(Utf8ToWide(dir.Native("target.swf")));
+    for (int i = 0; i < count; ++i) {
+      auto message = std::make_unique<LoadMessage>();
+      message->SetText(L"m");
+      if (effect != nullptr) message->SetTextEffect(p.GetTextEffectLibrary().FindByName(effect));
+      p.InsertLoadMessage(std::move(message), i);
+    }
+  };
+
+  // 32,800 load messages take two ids each, more than a movie holds: refused before the build
+  // begins.
+  {
+    PreloaderData p;
+    withLoadMessages(p, 32800, nullptr);
+    expectRefused(p,
+                  "The movie needs at least 65602 character ids, more than the 65535 a movie can hold, of which "
+                  "its 32800 load messages take 65600.");
+  }
+  // Trail Dots takes four letter sprites a message, which only the build finds out: the ids run
+  // out as the messages are made.
+  {
+    PreloaderData p;
+    withLoadMessages(p, 13200, L"Trail Dots");
+    expectRefused(p,
+                  "The movie needs more than the 65535 character ids a movie can hold: they ran out at load "
+                  "message 131");
+  }
+
+  // A skip button movie whose button has a high id takes the ids up to it. Below the top the
+  // loader sprite and the clip the target loads into take the last two, and every definition
+  // has an id of its own; one higher, the last of them finds none.
+  for (const uint16_t buttonId : {uint16_t{65532}, uint16_t{65533}}) {
+    SCOPED_TRACE(buttonId);
+    const std::string skip = dir.Native("skip.swf");
+    {
+      SwfFileWriter writer;
+      writer.SetMovieParameters(2000, 2000, 12.0f, 6);
+      ASSERT_TRUE(writer.Open(Utf8ToWide(skip), true));
+      auto sprite = std::make_unique<DefineSpriteTag>(buttonId, 0);
+      sprite->AddTag(std::make_unique<ShowFrameTag>());
+      writer.AddTag(std::move(sprite));
+      auto place = std::make_unique<PlaceObject2Tag>();
+      place->SetCharacterId(buttonId);
+      place->depth = 1;
+      place->SetName(L"skip_btn");
+      writer.AddTag(std::move(place));
+      writer.AddTag(std::make_unique<ShowFrameTag>());
+      writer.AddTag(std::make_unique<EndTag>());
+      ASSERT_NE(writer.Close(), 0u);
+    }
+    PreloaderData p;
+    p.SetTargetUrl(Utf8ToWide(dir.Native("target.swf")));
+    p.GetSkipButtonList().Add(std::make_unique<SkipButton>(Utf8ToWide(skip)));
+    p.SetSkipButton(p.GetSkipButtonList().Get(0));
+    p.SetSkipButtonEnabled(true);
+    if (buttonId == 65533) {
+      expectRefused(p,
+                    "The movie needs more than the 65535 character ids a movie can hold: they ran out at the clip "
+                    "the target loads into.");
+      continue;
+    }
+    ASSERT_TRUE(builder.Build(dir.Path("out.swf"), p, true)) << builder.GetError();
+    SwfReader reader;
+    ASSERT_TRUE(reader.LoadFileWithOptions(dir.Path("out.swf"), true, 0, true));
+    std::set<uint16_t> defined;
+    for (const auto& tag : reader.GetTags()) {
+      const auto* definition = dynamic_cast<const SwfCharacterTag*>(tag.get());
+      if (definition == nullptr) continue;
+      EXPECT_NE(definition->GetCharacterId(), 0);
+      EXPECT_TRUE(defined.insert(definition->GetCharacterId()).second) << "id " << definition->GetCharacterId();
+    }
+    EXPECT_EQ(defined, (std::set<uint16_t>{65533, 65534, 65535}));
   }
 }
 
@@ -666,6 +771,19 @@ TEST_F(PreloaderBuilderTest, ValuesADocumentHoldsUncheckedAreRefused) {
        "<progress_message txt=\"q\" font_size=\"-2147483648\" />\n</progress_messages>\n"},
       {"", "Progress message 1: the font size 32768 is outside",
        "<progress_messages >\n<progress_message txt=\"p\" font_size=\"32768\" />\n</progress_messages>\n"},
+      // A load message's font size within the same limits, its own size or its style record's.
+      {"", "", "<load_messages >\n<load_message txt=\"m\" font_size=\"32767\" >\n</load_message>\n</load_messages>\n"},
+      {"", "", "<load_messages >\n<load_message txt=\"m\" font_size=\"0\" >\n</load_message>\n</load_messages>\n"},
+      {"", "Load message 1: the font size 65536 is outside 0 to 32767 points",
+       "<load_messages >\n<load_message txt=\"m\" font_size=\"65536\" >\n</load_message>\n</load_messages>\n"},
+      {"", "Load message 2: the font size -2147483648 is outside 0 to 32767 points",
+       "<load_messages >\n<load_message txt=\"m\" >\n</load_message>\n"
+       "<load_message txt=\"n\" font_size=\"-2147483648\" >\n</load_message>\n</load_messages>\n"},
+      {"", "Load message 1: the font size -2 is outside",
+       "<load_messages >\n<load_message txt=\"m\" font_size=\"-2\" >\n</load_message>\n</load_messages>\n"},
+      {"", "Load message 1: the font size 2147483647 is outside",
+       "<load_messages >\n<load_message txt=\"m\" font=\"////fwAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA==\" "
+       ">\n</load_message>\n</load_messages>\n"},
   };
   for (const Case& c : cases) {
     projecttest::WriteText(

@@ -348,10 +348,37 @@ TEST_F(SaverPrograms, TheInstallerProgramSaysWhyAnArchiveIsRefused) {
     ASSERT_TRUE(writer.Add(description));
     ASSERT_TRUE(writer.Finish());
   }
+  // Archives of an installer's description whose data files are missing or damaged: one that
+  // holds none of them, and one whose first is not the zlib data the description says.
+  ASSERT_TRUE(settings_.BuildInstaller(Utf8ToWide(scratch_ / "Sky.saver"), {})) << settings_.Error();
+  const std::string resources = scratch_ / "Sky.app/Contents/Resources";
+  const auto writeArchive = [&](const std::string& name, const std::string& damaged) {
+    InstallerArchiveWriter writer;
+    ASSERT_TRUE(writer.Open(Utf8ToWide(scratch_ / name)));
+    InstallerFileRecord description;
+    description.SetPath(Utf8ToWide(resources + "/installer.dat"));
+    ASSERT_TRUE(writer.Add(description));
+    fs::create_directories(scratch_ / "data");
+    for (const auto& entry : fs::directory_iterator(resources)) {
+      const std::string file = entry.path().filename();
+      if (damaged.empty() || file.rfind("data", 0) != 0) continue;
+      std::string copy = scratch_ / ("data/" + file);
+      WriteBytes(copy, file == damaged ? std::string("no zlib data") : ReadBytes(entry.path().string()));
+      InstallerContentRecord content;
+      content.SetPath(Utf8ToWide(copy));
+      ASSERT_TRUE(writer.Add(content)) << file;
+    }
+    ASSERT_TRUE(writer.Finish());
+  };
+  writeArchive("nodata.arc", "");
+  writeArchive("damaged.arc", "data1.dat");
   struct Case {
     std::string archive;
     std::string says;
   } cases[] = {
+      {scratch_ / "nodata.arc",
+       (scratch_ / "nodata.arc") + " lacks the data file \"data1.dat\" that its description names for the file \""},
+      {scratch_ / "damaged.arc", "the data file \"data1.dat\" in " + (scratch_ / "damaged.arc") + " is damaged"},
       {scratch_ / "missing.arc", "cannot open " + (scratch_ / "missing.arc") + ": No such file or directory"},
       {scratch_ / "folder.arc", "cannot open " + (scratch_ / "folder.arc") + ": it is a folder, not a file"},
       {scratch_ / "fifo.arc", "cannot open " + (scratch_ / "fifo.arc") + ": not a regular file"},
@@ -365,6 +392,10 @@ TEST_F(SaverPrograms, TheInstallerProgramSaysWhyAnArchiveIsRefused) {
     const std::string errors = Errors();
     EXPECT_NE(errors.find(c.says), std::string::npos) << errors;
     EXPECT_EQ(errors.find("installer-"), std::string::npos) << errors;
+    // An archive that lacks a data file is refused before anything is installed.
+    if (c.archive == scratch_ / "nodata.arc") {
+      EXPECT_FALSE(fs::exists(home_ + "/data/Screen Savers"));
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <random>
 
 #include "SwfTestSupport.h"
@@ -73,6 +74,7 @@ TEST(SwfCompression, MemoryRoundTripKeepsTheUncompressedLength) {
 TEST(SwfCompression, InflationIsBounded) {
   const Bytes rest = Repetitive(100000);
   Bytes out;
+  constexpr size_t kSomePrefix = SIZE_MAX;  // the first bytes of the movie, as many as the data gave
   struct Case {
     const char* what;
     Bytes input;
@@ -88,18 +90,31 @@ TEST(SwfCompression, InflationIsBounded) {
       {"exact", Cws(rest, 100008), kSwfMaxInflatedSize, SwfInflateResult::kOk, 100008},
       {"stops at the declared length", Cws(rest, 1008), kSwfMaxInflatedSize, SwfInflateResult::kOk, 1008},
       {"stream shorter than declared", Cws(rest, 200008), kSwfMaxInflatedSize, SwfInflateResult::kOk, 100008},
-      {"cut short", cut, kSwfMaxInflatedSize, SwfInflateResult::kTruncated, 0},
+      {"cut short", cut, kSwfMaxInflatedSize, SwfInflateResult::kTruncated, kSomePrefix},
       {"damaged", damaged, kSwfMaxInflatedSize, SwfInflateResult::kCorrupt, 0},
       {"above the ceiling", Cws(rest, 100008), 65536, SwfInflateResult::kTooLarge, 0},
       {"4 GiB declared", Cws(rest, 0xFFFFFFFFu), kSwfMaxInflatedSize, SwfInflateResult::kTooLarge, 0},
       {"impossible length", Cws(rest, 3), kSwfMaxInflatedSize, SwfInflateResult::kCorrupt, 0},
-      {"header only", Bytes{'C', 'W', 'S', 6, 100, 0, 0, 0}, kSwfMaxInflatedSize, SwfInflateResult::kTruncated, 0},
+      {"header only", Bytes{'C', 'W', 'S', 6, 100, 0, 0, 0}, kSwfMaxInflatedSize, SwfInflateResult::kTruncated, 8},
       {"short header", Bytes{'C', 'W', 'S', 6}, kSwfMaxInflatedSize, SwfInflateResult::kNotCompressed, 0},
       {"uncompressed", Fws(rest), kSwfMaxInflatedSize, SwfInflateResult::kNotCompressed, 0},
   };
+  const Bytes whole = [&] {
+    Bytes fws;
+    EXPECT_EQ(InflateSwf(cases[0].input.data(), cases[0].input.size(), fws), SwfInflateResult::kOk);
+    return fws;
+  }();
   for (const Case& c : cases) {
     EXPECT_EQ(InflateSwf(c.input.data(), c.input.size(), out, c.ceiling), c.result) << c.what;
-    EXPECT_EQ(out.size(), c.size) << c.what;
+    if (c.size != kSomePrefix) {
+      EXPECT_EQ(out.size(), c.size) << c.what;
+      continue;
+    }
+    // A stream cut short gives what it held: more than the header, less than the whole, the
+    // first bytes of the whole movie.
+    EXPECT_GT(out.size(), 8u) << c.what;
+    EXPECT_LT(out.size(), whole.size()) << c.what;
+    EXPECT_TRUE(std::equal(out.begin(), out.end(), whole.begin())) << c.what;
   }
 }
 

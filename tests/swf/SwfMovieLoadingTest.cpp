@@ -166,10 +166,56 @@ TEST(SwfMovieLoading, RefusalsGiveTheirErrors) {
   EXPECT_EQ(reader.GetError(), kSwfReadNotSwf);
   EXPECT_TRUE(reader.IsCompressed());
 
-  // A compressed file cut short in its zlib data.
-  swftest::WriteFile(dir.Native("cut.swf"), Bytes(cws.begin(), cws.end() - 6));
+  // A compressed file whose zlib data is damaged, and one cut short before its header's end.
+  Bytes damaged = cws;
+  for (size_t i = 10; i < damaged.size(); ++i) damaged[i] ^= 0x5A;
+  swftest::WriteFile(dir.Native("damaged.swf"), damaged);
+  EXPECT_FALSE(reader.LoadFileWithOptions(dir.Path("damaged.swf"), true, 0, true));
+  EXPECT_EQ(reader.GetError(), kSwfReadNotSwf);
+  swftest::WriteFile(dir.Native("cut.swf"), Bytes(cws.begin(), cws.begin() + 8));
   EXPECT_FALSE(reader.LoadFileWithOptions(dir.Path("cut.swf"), true, 0, true));
   EXPECT_EQ(reader.GetError(), kSwfReadNotSwf);
+}
+
+// A compressed movie cut short anywhere in its zlib data loads as its uncompressed form cut
+// where the inflated data ends: the same tags, the same loaded size below the header's length.
+TEST(SwfMovieLoading, ACompressedMovieCutShortLoadsAsItsUncompressedFormCutThere) {
+  swftest::ScratchDir dir;
+  std::vector<Bytes> tags = {T(9, {0xFF, 0, 0})};
+  for (int i = 0; i < 300; ++i) {
+    tags.push_back(T(43, {'f', static_cast<uint8_t>('a' + i % 26), static_cast<uint8_t>('a' + i / 26), 0}));
+    tags.push_back(T(1));
+  }
+  tags.push_back(T(0));
+  const Bytes movie = Movie(tags);
+  Bytes cws;
+  ASSERT_TRUE(DeflateSwf(movie.data(), movie.size(), cws));
+  int cutInside = 0;
+  for (size_t keep = 12; keep + 4 < cws.size(); keep += 7) {
+    SCOPED_TRACE(keep);
+    swftest::WriteFile(dir.Native("cut.swf"), Bytes(cws.begin(), cws.begin() + static_cast<std::ptrdiff_t>(keep)));
+    SwfReader packed;
+    if (!packed.LoadFileWithOptions(dir.Path("cut.swf"), true, 0, true)) {
+      // Only while what the data gives ends inside the header.
+      EXPECT_EQ(packed.GetError(), kSwfReadNotSwf);
+      EXPECT_EQ(cutInside, 0);
+      continue;
+    }
+    EXPECT_TRUE(packed.IsCompressed());
+    const size_t held = packed.GetLoadedSize();
+    ASSERT_LT(held, movie.size());
+    EXPECT_EQ(packed.GetHeader().fileLength, movie.size());
+    swftest::WriteFile(dir.Native("plain.swf"),
+                       Bytes(movie.begin(), movie.begin() + static_cast<std::ptrdiff_t>(held)));
+    SwfReader plain;
+    ASSERT_TRUE(plain.LoadFileWithOptions(dir.Path("plain.swf"), true, 0, true));
+    EXPECT_EQ(plain.GetLoadedSize(), held);
+    EXPECT_EQ(packed.HasCutTag(), plain.HasCutTag());
+    EXPECT_EQ(movietest::CompareTags(plain.GetTags(), packed.GetTags(), 6), "");
+    ++cutInside;
+  }
+  EXPECT_GT(cutInside, 0);
+  EXPECT_EQ(dir.Entries().size(), 2u);  // nothing left behind
 }
 
 TEST(SwfMovieLoading, CompressedFileGivesTheTagsOfItsUncompressedForm) {
