@@ -323,18 +323,43 @@ std::vector<FontFace::ShapedGlyph> FontFace::Shape(const std::u32string& run, bo
     impl_->shaper = hb_font_create(face);
     hb_face_destroy(face);
   }
-  hb_buffer_t* buffer = hb_buffer_create();
-  hb_buffer_add_utf32(buffer, reinterpret_cast<const uint32_t*>(run.data()), static_cast<int>(run.size()), 0,
-                      static_cast<int>(run.size()));
-  hb_buffer_set_direction(buffer, rightToLeft ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
-  hb_buffer_guess_segment_properties(buffer);
-  hb_buffer_set_flags(buffer, HB_BUFFER_FLAG_REMOVE_DEFAULT_IGNORABLES);
-  hb_shape(impl_->shaper, buffer, nullptr, 0);
-  unsigned int count = 0;
-  const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
-  glyphs.reserve(count);
-  for (unsigned int i = 0; i < count; ++i) glyphs.push_back({info[i].codepoint, info[i].cluster});
-  hb_buffer_destroy(buffer);
+  // Each script is shaped apart (Arabic joins, Hebrew does not); blanks, digits, punctuation
+  // and marks belong to the script around them.
+  hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
+  std::vector<hb_script_t> scripts(run.size(), HB_SCRIPT_COMMON);
+  hb_script_t current = HB_SCRIPT_COMMON;
+  for (size_t i = 0; i < run.size(); ++i) {
+    const hb_script_t script = hb_unicode_script(unicode, run[i]);
+    if (script != HB_SCRIPT_COMMON && script != HB_SCRIPT_INHERITED && script != HB_SCRIPT_UNKNOWN) current = script;
+    scripts[i] = current;
+  }
+  // Leading characters of no script take the first script that follows.
+  for (size_t i = run.size(); i-- > 1;)
+    if (scripts[i - 1] == HB_SCRIPT_COMMON) scripts[i - 1] = scripts[i];
+  std::vector<std::vector<ShapedGlyph>> pieces;
+  for (size_t start = 0; start < run.size();) {
+    size_t end = start;
+    while (end < run.size() && scripts[end] == scripts[start]) ++end;
+    hb_buffer_t* buffer = hb_buffer_create();
+    hb_buffer_add_utf32(buffer, reinterpret_cast<const uint32_t*>(run.data()), static_cast<int>(run.size()),
+                        static_cast<unsigned int>(start), static_cast<int>(end - start));
+    hb_buffer_set_direction(buffer, rightToLeft ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+    hb_buffer_set_script(buffer, scripts[start]);
+    hb_buffer_guess_segment_properties(buffer);
+    hb_buffer_set_flags(buffer, HB_BUFFER_FLAG_REMOVE_DEFAULT_IGNORABLES);
+    hb_shape(impl_->shaper, buffer, nullptr, 0);
+    unsigned int count = 0;
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
+    std::vector<ShapedGlyph> piece;
+    piece.reserve(count);
+    for (unsigned int i = 0; i < count; ++i) piece.push_back({info[i].codepoint, info[i].cluster});
+    hb_buffer_destroy(buffer);
+    pieces.push_back(std::move(piece));
+    start = end;
+  }
+  // A run that reads right to left draws its last piece leftmost.
+  if (rightToLeft) std::reverse(pieces.begin(), pieces.end());
+  for (const auto& piece : pieces) glyphs.insert(glyphs.end(), piece.begin(), piece.end());
   return glyphs;
 }
 
