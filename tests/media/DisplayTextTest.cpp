@@ -118,3 +118,21 @@ TEST(DisplayTextTest, WithoutTheFontRightToLeftRunsAreStillReversedAndMirrored) 
 }
 
 }  // namespace
+
+namespace {
+
+// Any characters at all lay out (surrogates alone, values beyond Unicode, unclosed isolates):
+// each drawn character points into the text.
+TEST(DisplayTextTest, AnyCharactersLayOutWithinTheText) {
+  ASSERT_TRUE(testfonts::UseTestFonts());
+  WideString text = L"\u05D0";
+  for (uint32_t c : {0xD800u, 0xDFFFu, 0x110000u, 0xFFFFFFFFu, 0x202Eu, 0x0u, 0xE000u, 0x2067u, 0x05D1u})
+    text.push_back(static_cast<wchar_t>(c));
+  text += L"\r\n(\u0628]";
+  for (int i = 0; i < 300; ++i) text.push_back(static_cast<wchar_t>(0x0590 + (i * 37) % 0x200));
+  const DisplayText shown = LayOutDisplayText(Font(), text);
+  ASSERT_FALSE(shown.characters.empty());
+  for (const DisplayCharacter& c : shown.characters) EXPECT_LT(c.source, text.size());
+}
+
+}  // namespace
