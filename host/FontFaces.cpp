@@ -5,9 +5,12 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 #include FT_BBOX_H
+#include <hb-ft.h>
+#include <hb.h>
 
 #include <algorithm>
 #include <cctype>
+#include <limits>
 #include <map>
 #include <set>
 #include <tuple>
@@ -89,13 +92,21 @@ constexpr FT_Fixed kObliqueShear = 0x0366A;
 
 }  // namespace
 
+struct FontFace::CodeTables {
+  std::vector<char32_t> codeOfGlyph;           // by glyph index: the character, 0 for none
+  std::map<char32_t, uint32_t> privateGlyphs;  // private-use character to glyph index
+};
+
 struct FontFace::Impl {
   FT_Face face = nullptr;
   bool embolden = false;
   bool oblique = false;
   FT_Pos emboldenStrength = 0;  // font units
+  std::unique_ptr<CodeTables> codes;
+  hb_font_t* shaper = nullptr;  // made on first use
 
   ~Impl() {
+    if (shaper != nullptr) hb_font_destroy(shaper);
     if (face != nullptr) FT_Done_Face(face);
   }
 };
@@ -251,9 +262,105 @@ std::shared_ptr<FontFace> FontFace::Open(const std::string& familyUtf8, bool bol
 
 FontFace::~FontFace() = default;
 
+namespace {
+
+constexpr char32_t kFirstPrivateUse = 0xE000;
+constexpr char32_t kLastPrivateUse = 0xF8FF;
+
+}  // namespace
+
 uint32_t FontFace::GlyphIndex(char32_t character) const {
   if (character > 0x10FFFF) return 0;
-  return FT_Get_Char_Index(impl_->face, character);
+  const uint32_t glyph = FT_Get_Char_Index(impl_->face, character);
+  if (glyph != 0 || character < kFirstPrivateUse || character > kLastPrivateUse) return glyph;
+  const CodeTables& codes = Codes();
+  const auto it = codes.privateGlyphs.find(character);
+  return it == codes.privateGlyphs.end() ? 0 : it->second;
+}
+
+const FontFace::CodeTables& FontFace::Codes() const {
+  if (impl_->codes) return *impl_->codes;
+  auto codes = std::make_unique<CodeTables>();
+  FT_Face ft = impl_->face;
+  const auto glyphCount = static_cast<size_t>(std::max<FT_Long>(ft->num_glyphs, 0));
+  codes->codeOfGlyph.assign(glyphCount, 0);
+  std::set<char32_t> mappedPrivate;
+  FT_UInt glyph = 0;
+  // The map is walked in increasing order of character: the first character of a glyph is its
+  // lowest.
+  for (FT_ULong c = FT_Get_First_Char(ft, &glyph); glyph != 0; c = FT_Get_Next_Char(ft, c, &glyph)) {
+    if (c >= kFirstPrivateUse && c <= kLastPrivateUse) mappedPrivate.insert(static_cast<char32_t>(c));
+    if (c <= 0xFFFF && glyph < glyphCount && codes->codeOfGlyph[glyph] == 0)
+      codes->codeOfGlyph[glyph] = static_cast<char32_t>(c);
+  }
+  char32_t next = kFirstPrivateUse;
+  for (size_t g = 1; g < glyphCount; ++g) {
+    if (codes->codeOfGlyph[g] != 0) continue;
+    while (next <= kLastPrivateUse && mappedPrivate.count(next) != 0) ++next;
+    if (next > kLastPrivateUse) break;
+    codes->codeOfGlyph[g] = next;
+    codes->privateGlyphs[next] = static_cast<uint32_t>(g);
+    ++next;
+  }
+  impl_->codes = std::move(codes);
+  return *impl_->codes;
+}
+
+char32_t FontFace::CodeForGlyph(uint32_t glyph, char32_t preferred) const {
+  if (glyph == 0) return 0;
+  if (preferred <= 0xFFFF && GlyphIndex(preferred) == glyph) return preferred;
+  const CodeTables& codes = Codes();
+  return glyph < codes.codeOfGlyph.size() ? codes.codeOfGlyph[glyph] : 0;
+}
+
+std::vector<FontFace::ShapedGlyph> FontFace::Shape(const std::u32string& run, bool rightToLeft) const {
+  std::vector<ShapedGlyph> glyphs;
+  if (run.empty() || run.size() > static_cast<size_t>(std::numeric_limits<int>::max())) return glyphs;
+  if (impl_->shaper == nullptr) {
+    // HarfBuzz reads the font's tables through FreeType's face; the face's size and glyph slot
+    // are left alone.
+    hb_face_t* face = hb_ft_face_create_referenced(impl_->face);
+    impl_->shaper = hb_font_create(face);
+    hb_face_destroy(face);
+  }
+  // Each script is shaped apart (Arabic joins, Hebrew does not); blanks, digits, punctuation
+  // and marks belong to the script around them.
+  hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
+  std::vector<hb_script_t> scripts(run.size(), HB_SCRIPT_COMMON);
+  hb_script_t current = HB_SCRIPT_COMMON;
+  for (size_t i = 0; i < run.size(); ++i) {
+    const hb_script_t script = hb_unicode_script(unicode, run[i]);
+    if (script != HB_SCRIPT_COMMON && script != HB_SCRIPT_INHERITED && script != HB_SCRIPT_UNKNOWN) current = script;
+    scripts[i] = current;
+  }
+  // Leading characters of no script take the first script that follows.
+  for (size_t i = run.size(); i-- > 1;)
+    if (scripts[i - 1] == HB_SCRIPT_COMMON) scripts[i - 1] = scripts[i];
+  std::vector<std::vector<ShapedGlyph>> pieces;
+  for (size_t start = 0; start < run.size();) {
+    size_t end = start;
+    while (end < run.size() && scripts[end] == scripts[start]) ++end;
+    hb_buffer_t* buffer = hb_buffer_create();
+    hb_buffer_add_utf32(buffer, reinterpret_cast<const uint32_t*>(run.data()), static_cast<int>(run.size()),
+                        static_cast<unsigned int>(start), static_cast<int>(end - start));
+    hb_buffer_set_direction(buffer, rightToLeft ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+    hb_buffer_set_script(buffer, scripts[start]);
+    hb_buffer_guess_segment_properties(buffer);
+    hb_buffer_set_flags(buffer, HB_BUFFER_FLAG_REMOVE_DEFAULT_IGNORABLES);
+    hb_shape(impl_->shaper, buffer, nullptr, 0);
+    unsigned int count = 0;
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
+    std::vector<ShapedGlyph> piece;
+    piece.reserve(count);
+    for (unsigned int i = 0; i < count; ++i) piece.push_back({info[i].codepoint, info[i].cluster});
+    hb_buffer_destroy(buffer);
+    pieces.push_back(std::move(piece));
+    start = end;
+  }
+  // A run that reads right to left draws its last piece leftmost.
+  if (rightToLeft) std::reverse(pieces.begin(), pieces.end());
+  for (const auto& piece : pieces) glyphs.insert(glyphs.end(), piece.begin(), piece.end());
+  return glyphs;
 }
 
 bool FontFace::LoadGlyph(uint32_t glyph) const {

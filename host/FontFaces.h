@@ -86,8 +86,29 @@ class FontFace {
   int64_t Descender() const { return descender_; }
   int64_t LineGap() const { return lineGap_; }
 
-  // The glyph index of a Unicode character; 0 when the font has no glyph for it.
+  // The glyph index of a Unicode character; 0 when the font has no glyph for it. A private-use
+  // character (U+E000 to U+F8FF) that the font's character map leaves out may stand for a glyph
+  // no character reaches (see CodeForGlyph).
   uint32_t GlyphIndex(char32_t character) const;
+  // The character that shows `glyph`: `preferred` when the font maps it to that glyph, else the
+  // lowest character below U+10000 that the font maps to it, else a private-use character that
+  // the font leaves out and GlyphIndex takes back to the glyph. Shaped forms that no character
+  // reaches (joined letters, ligatures) are named that way, the n-th such glyph by glyph index
+  // the n-th private-use character the font leaves free, so that a font whose glyphs are found
+  // by character can carry them. 0 when the glyph does not exist or no private-use character is
+  // left.
+  char32_t CodeForGlyph(uint32_t glyph, char32_t preferred) const;
+
+  // One glyph of a shaped run: its index and the index in the run of the first character it
+  // stands for.
+  struct ShapedGlyph {
+    uint32_t glyph = 0;
+    size_t cluster = 0;
+  };
+  // Shapes a run of one direction with HarfBuzz: the glyphs left to right as drawn (a run that
+  // reads right to left comes out reversed, its letters joined and its brackets mirrored).
+  // Default-ignorable characters (joiners, marks of direction) leave no glyph.
+  std::vector<ShapedGlyph> Shape(const std::u32string& run, bool rightToLeft) const;
   // False when the glyph can't be loaded or has no outline (a bitmap-only glyph).
   bool Metrics(uint32_t glyph, GlyphMetrics& metrics) const;
   // False when the glyph can't be loaded as an outline.
@@ -100,6 +121,10 @@ class FontFace {
   struct Impl;
   FontFace() = default;
   bool LoadGlyph(uint32_t glyph) const;
+  // The character map both ways, with the private-use characters of the glyphs it leaves out;
+  // built on first use.
+  struct CodeTables;
+  const CodeTables& Codes() const;
 
   std::unique_ptr<Impl> impl_;
   std::string family_;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "media/DisplayText.h"
 #include "media/GlyphOutline.h"
 #include "swf/SwfFileWriter.h"
 #include "swf/Twips.h"
@@ -53,12 +54,14 @@ std::unique_ptr<DefineEditTextTag> TextBlock::MakeEditText(FontCollection& colle
   // The player lays the text out with the advances of the embedded font at the field's font
   // height (1024 units per em): the field is as wide as those, each rounded up to a whole twip,
   // so that it holds the whole text as drawn.
-  const std::vector<int16_t> advances = GlyphShapeBuilder::EmbeddedAdvances(font_, text_);
+  // The field holds the text as it is drawn: the player lays it out left to right as it stands.
+  const WideString shown = LayOutDisplayText(font_, text_).Codes();
+  const std::vector<int16_t> advances = GlyphShapeBuilder::EmbeddedAdvances(font_, shown);
   int64_t widest = 0;
   int64_t width = 0;
   int64_t height = lineStep;
-  for (size_t i = 0; i < text_.size(); ++i) {
-    const wchar_t c = text_[i];
+  for (size_t i = 0; i < shown.size(); ++i) {
+    const wchar_t c = shown[i];
     if (IsLineEnd(c)) {
       widest = std::max(widest, width);
       width = 0;
@@ -74,7 +77,7 @@ std::unique_ptr<DefineEditTextTag> TextBlock::MakeEditText(FontCollection& colle
   tag->Init(0, Opaque(color_), L"");
   tag->fontHeight = static_cast<uint16_t>(fontHeight);
   tag->SetFlag(DefineEditTextTag::kHasLayout, true);
-  tag->initialText = text_;
+  tag->initialText = shown;
   tag->SetFlag(DefineEditTextTag::kHasText, true);
   tag->leftMargin = 0;
   tag->rightMargin = 0;
@@ -179,6 +182,8 @@ void StaticTextBlock::BreakLines() {
   }
 }
 
+WideString StaticTextBlock::GetGlyphText() const { return LayOutDisplayText(font_, text_).Codes(); }
+
 std::unique_ptr<DefineText2Tag> StaticTextBlock::MakeText(FontCollection& collection, SwfFileWriter& writer,
                                                           uint16_t& nextId) {
   BreakLines();
@@ -225,13 +230,24 @@ std::unique_ptr<DefineText2Tag> StaticTextBlock::MakeText(FontCollection& collec
       haveStyle = true;
       lastFontId = fontId;
     }
+    // The glyphs go in the order they are drawn, in the forms drawn, which may be narrower or
+    // wider than the typed letters the line was measured with.
+    const size_t end = std::min(n, pos + static_cast<size_t>(line.characterCount));
+    WideString typed;
+    for (; pos < end; ++pos)
+      if (!IsLineEnd(text_[pos])) typed.push_back(text_[pos]);
+    const DisplayText shown = LayOutDisplayText(font_, typed);
+    int64_t lineWidth = line.width;
+    for (wchar_t c : typed) lineWidth -= font_.GetCharAdvance(static_cast<char32_t>(c));
+    for (const DisplayCharacter& drawn : shown.characters)
+      lineWidth += font_.GetCharAdvance(static_cast<char32_t>(drawn.code));
     int64_t x = 0;
     int64_t extra = 0;
     switch (horizontalAlign_) {
-      case kCenter: x = (boxWidth >> 1) - (line.width >> 1); break;
-      case kRight: x = static_cast<int64_t>(boxWidth) - line.width; break;
+      case kCenter: x = (boxWidth >> 1) - (lineWidth >> 1); break;
+      case kRight: x = static_cast<int64_t>(boxWidth) - lineWidth; break;
       case kJustify:
-        extra = line.spaceCount > 0 ? (static_cast<int64_t>(boxWidth) - line.width) / line.spaceCount : boxWidth;
+        extra = line.spaceCount > 0 ? (static_cast<int64_t>(boxWidth) - lineWidth) / line.spaceCount : boxWidth;
         break;
       default: break;
     }
@@ -243,10 +259,8 @@ std::unique_ptr<DefineText2Tag> StaticTextBlock::MakeText(FontCollection& collec
     tag->AddRecord(std::move(style));
 
     auto glyphs = std::make_unique<TextGlyphRecord>(0, false);
-    const size_t end = std::min(n, pos + static_cast<size_t>(line.characterCount));
-    for (; pos < end; ++pos) {
-      const wchar_t c = text_[pos];
-      if (IsLineEnd(c)) continue;
+    for (const DisplayCharacter& drawn : shown.characters) {
+      const wchar_t c = drawn.code;
       GlyphEntry entry;
       entry.glyphIndex = static_cast<uint32_t>(collection.GetGlyphIndex(static_cast<char32_t>(c), font_));
       entry.advance = Saturate32(AdvanceTwips(font_, c) + (IsBlank(c) ? PixelsToWideTwips(extra) : 0));

@@ -6,6 +6,9 @@
 // text a character's advance is PlatformFont::GetCharAdvanceEm at the font's size (points taken
 // as pixels), in twips: advanceEm / (1024 / (size x 20)), truncated toward zero. An edit text
 // is as wide as the player lays its text out: with the embedded font's own advances.
+//
+// Both tags hold their text as it is drawn (DisplayText): a line that reads right to left is
+// put in the order the player draws it, its letters in the forms the font joins them into.
 #pragma once
 
 #include <cstdint>
@@ -99,6 +102,9 @@ class StaticTextBlock {
   // its width; a word wider than the box stays whole on a line of its own.
   void BreakLines();
   const std::vector<Line>& GetLines() const { return lines_; }
+
+  // The characters the font's entry must hold: the text as it is drawn.
+  WideString GetGlyphText() const;
 
   // Lays the text out and returns a DefineText2 with character id ++nextId (null when the ids
   // would pass 65535). The font's DefineFont2 is written on its first use. A character the

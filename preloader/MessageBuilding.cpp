@@ -1,7 +1,10 @@
 // What the messages put into the built movie: the progress texts with the script that
 // fills in their placeholders, and the load messages' sprites.
 #include <array>
+#include <string_view>
+#include <vector>
 
+#include "media/DisplayText.h"
 #include "media/FontCollection.h"
 #include "preloader/LoaderScriptWriter.h"
 #include "preloader/Messages.h"
@@ -33,27 +36,43 @@ int PlaceholderAt(const WideString& text, size_t at) {
   return -1;
 }
 
-// Walks the text as the field shows it: `literal` for every character shown as it stands
-// ("%%" gives "%"), `placeholder` for every placeholder; a "%" that begins none is dropped.
+// Walks the text as the field shows it, in the order the player draws it (left to right, see
+// DisplayText): `literal` for every character shown as it stands ("%%" gives "%"),
+// `placeholder` for every placeholder; a "%" that begins none is dropped. A placeholder is
+// ordered as the number it becomes: it stands in the text as a digit while the text is laid
+// out, so a number inside a text that reads right to left keeps its place and its own order.
 template <typename Literal, typename Value>
-void ScanText(const WideString& text, Literal literal, Value placeholder) {
+void ScanText(const PlatformFont& font, const WideString& text, Literal literal, Value placeholder) {
+  WideString logical;
+  std::vector<int> kinds;  // per character of `logical`: -1 a literal, -2 the "%" of "%%", else the placeholder
   size_t i = 0;
   while (i < text.size()) {
     if (text[i] != L'%') {
-      literal(text[i++]);
+      logical.push_back(text[i++]);
+      kinds.push_back(-1);
       continue;
     }
     const int which = PlaceholderAt(text, i);
     if (which >= 0) {
-      placeholder(which);
+      logical.push_back(L'0');
+      kinds.push_back(which);
       i += std::wstring_view(kPlaceholderWords[static_cast<size_t>(which)]).size();
     } else if (i + 1 < text.size() && text[i + 1] == L'%') {
-      literal(L'%');
-      placeholder(-1);  // digits are needed as for any placeholder
+      logical.push_back(L'%');
+      kinds.push_back(-2);
       i += 2;
     } else {
       ++i;
     }
+  }
+  for (const DisplayCharacter& shown : LayOutDisplayText(font, logical).characters) {
+    const int kind = shown.source < kinds.size() ? kinds[shown.source] : -1;
+    if (kind >= 0) {
+      placeholder(kind);
+      continue;
+    }
+    literal(shown.code);
+    if (kind == -2) placeholder(-1);  // digits are needed as for any placeholder
   }
 }
 
@@ -92,7 +111,7 @@ WideString ProgressMessage::GetGlyphText() const {
   WideString glyphs;
   bool digits = false;
   ScanText(
-      GetText(), [&](wchar_t c) { glyphs.push_back(c); },
+      GetFont(), GetText(), [&](wchar_t c) { glyphs.push_back(c); },
       [&](int which) {
         digits = true;
         if (which == kKBytes || which == kTotalKBytes) glyphs.push_back(L'.');
@@ -118,7 +137,7 @@ void ProgressMessage::BuildPlaceholderActions(DoActionTag& actions, ActionConsta
     pending = false;
   };
   ScanText(
-      GetText(),
+      GetFont(), GetText(),
       [&](wchar_t c) {
         literal.push_back(c);
         pending = true;
@@ -145,9 +164,11 @@ bool LoadMessage::StartsLate() const {
   return (startType_ == kStartTime && startTime_ != 0) || (startType_ == kStartPercent && startPercent_ != 0);
 }
 
+WideString LoadMessage::GetDisplayText() const { return LayOutDisplayText(GetFont(), GetText()).Codes(); }
+
 WideString LoadMessage::GetGlyphText() const {
-  if (textEffect_ == nullptr) return GetText();
-  return GetText() + textEffect_->GetExtraGlyphs();
+  if (textEffect_ == nullptr) return GetDisplayText();
+  return GetDisplayText() + textEffect_->GetExtraGlyphs();
 }
 
 void LoadMessage::BuildSprite(FontCollection& fonts, SwfFileWriter& writer, uint16_t& nextId) {

@@ -97,11 +97,14 @@ class ProgressMessage : public TextMessage {
   int32_t PlacedX(const StageSize& stage) const { return PlacedXFor(stage, GetHAlign()); }
   int32_t PlacedY(const StageSize& stage) const { return PlacedYFor(stage); }
 
-  // The characters the field can show: the literal characters, "." for the kilobyte
-  // placeholders, "%" for "%%", and the digits when any placeholder or "%%" occurs.
+  // The characters the field can show: the literal characters as the text is drawn (see
+  // DisplayText), "." for the kilobyte placeholders, "%" for "%%", and the digits when any
+  // placeholder or "%%" occurs.
   WideString GetGlyphText() const;
   // Appends the actions that leave the text, its placeholders replaced by the loader's
-  // values, on the stack: one Push per value, the pieces joined with Add2. The variable
+  // values, on the stack: one Push per value, the pieces joined with Add2, in the order the
+  // text is drawn (a text that reads right to left is given to the field reordered and shaped,
+  // each placeholder's number keeping its place as a number would). The variable
   // names are pool references (added to the pool when missing). Nothing for an empty text.
   void BuildPlaceholderActions(DoActionTag& actions, ActionConstantPool& pool) const;
   // The field that shows the text, with the next character id (stored as the text
@@ -142,7 +145,10 @@ class LoadMessage : public TextMessage, public ShowTiming {
   // Whether the message waits for its start condition (a start time or percent above 0);
   // one that does not shows from the loader's first pass.
   bool StartsLate() const;
-  // The text followed by the effect's extra characters: what the font must carry.
+  // The text as it is drawn, each line left to right, its right-to-left runs shaped (see
+  // DisplayText): the characters the letters show.
+  WideString GetDisplayText() const;
+  // The text as drawn followed by the effect's extra characters: what the font must carry.
   WideString GetGlyphText() const;
   // Defines the message's sprite (its effect's, wrapped in a two-frame sprite that waits on
   // its first frame when the message starts late) and stores its id; nothing without an

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "media/DisplayText.h"
 #include "media/FontCollection.h"
 #include "platform/XmlDocument.h"
 #include "platform/XmlWriter.h"
@@ -115,13 +116,27 @@ class DotsTextEffect : public TextEffect {
     messageSpriteId_ = ++nextId;
     messageSprite_ = std::make_unique<DefineSpriteTag>(messageSpriteId_, 0);
     depths_ = 0;
-    // The dots are laid out as characters of the text; the message keeps its own text.
-    std::vector<LetterRecord> letters = LayoutLetters(message, message.GetText() + L"...");
-    const size_t firstDot = letters.size() - 3;
+    // The dots are laid out as characters of the text as it is drawn, trailing its last line:
+    // to its right, or to its left when that line reads right to left (the first dot then
+    // stands rightmost, next to the text). The message keeps its own text.
+    const DisplayText shown = LayOutDisplayText(message.GetFont(), message.GetText());
+    WideString codes = shown.Codes();
+    size_t dotsAt = codes.size();  // among the letters, which leave out the line ends
+    if (shown.endsRightToLeft) {
+      const size_t lineStart = codes.find_last_of(L"\r\n") == WideString::npos ? 0 : codes.find_last_of(L"\r\n") + 1;
+      dotsAt = lineStart - static_cast<size_t>(std::count_if(
+                               codes.begin(), codes.begin() + static_cast<std::ptrdiff_t>(lineStart), IsLineBreak));
+      codes.insert(lineStart, L"...");
+    } else {
+      dotsAt -= static_cast<size_t>(std::count_if(codes.begin(), codes.end(), IsLineBreak));
+      codes += L"...";
+    }
+    std::vector<LetterRecord> letters = LayoutLetters(message, codes);
     const uint16_t plainLetter = letterSpriteId_;
     for (size_t i = 0; i < letters.size(); ++i) {
-      if (i >= firstDot) {
-        const size_t dot = i - firstDot;
+      letterSpriteId_ = plainLetter;
+      if (i >= dotsAt && i < dotsAt + 3) {
+        const size_t dot = shown.endsRightToLeft ? dotsAt + 2 - i : i - dotsAt;
         letterSpriteId_ = dotSprites_.size() > dot ? dotSprites_[dot] : dotSprites_.empty() ? 0 : dotSprites_[0];
         letters[i].frame += DotFrameOffset(static_cast<int>(dot));
       }
@@ -231,7 +246,7 @@ uint16_t TextEffect::BuildMessageSprite(const LoadMessage& message, FontCollecti
   messageSpriteId_ = ++nextId;
   messageSprite_ = std::make_unique<DefineSpriteTag>(messageSpriteId_, 0);
   depths_ = 0;
-  std::vector<LetterRecord> letters = LayoutLetters(message, message.GetText());
+  std::vector<LetterRecord> letters = LayoutLetters(message, message.GetDisplayText());
   for (size_t i = 0; i < letters.size(); ++i) letters[i].depth = PlaceLetter(static_cast<int>(i), letters[i]);
   // A sprite without frames still shows as one empty frame.
   if (messageSprite_->GetFrameCount() == 0) messageSprite_->AddTag(std::make_unique<ShowFrameTag>());

@@ -37,8 +37,9 @@ class TextEffect {
   // Characters the effect shows besides the message's text.
   const WideString& GetExtraGlyphs() const { return extraGlyphs_; }
 
-  // Defines the message's sprite, in which every character is an instance of the letter
-  // sprite showing that character, and returns its id. The font collection must hold the
+  // Defines the message's sprite, in which every character of the text as it is drawn
+  // (LoadMessage::GetDisplayText: each line left to right, right-to-left runs shaped) is an
+  // instance of the letter sprite showing that character, and returns its id. The font collection must hold the
   // message's font with the characters of LoadMessage::GetGlyphText. The message is only
   // read.
   virtual uint16_t BuildMessageSprite(const LoadMessage& message, FontCollection& fonts, SwfFileWriter& writer,

@@ -321,3 +321,64 @@ TEST(TextBlock, ExtremeSizesAndSpacingsNeitherOverflowNorWrap) {
 }
 
 }  // namespace
+
+namespace {
+
+// Right-to-left lines go into the text record in the order they are drawn, Arabic letters in
+// their joined forms with those forms' advances; a right-aligned line ends at the box's edge.
+TEST(StaticTextBlock, RightToLeftLinesAreRecordedInDrawingOrderWithTheirJoinedForms) {
+  ASSERT_TRUE(testfonts::UseTestFonts());
+  const PlatformFont font = Font(L"DejaVu Sans", 20);
+  struct Case {
+    const wchar_t* text;
+    const wchar_t* drawn;  // left to right, line after line
+    size_t lines;
+  } cases[] = {
+      {L"\u05E9\u05DC\u05D5\u05DD 50%", L"50% \u05DD\u05D5\u05DC\u05E9", 1},
+      // Seen initial, lam-alef final, meem alone; beh initial, medial and final.
+      {L"\u0633\u0644\u0627\u0645\n\u0628\u0628\u0628", L"\u0645\uFEFC\uFEB3\uFE90\uFE92\uFE91", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(host::text::WideToUtf8(c.text));
+    StaticTextBlock block;
+    block.SetFont(font);
+    block.SetText(c.text);
+    block.SetBounds(TextBox{0, 0, 200, 300});
+    block.SetHorizontalAlign(StaticTextBlock::kRight);
+    Fixture f;
+    f.Prepare(font, 0, block.GetGlyphText());
+    const WideString held = f.fonts.GetEntries().at(0)->characters;
+    auto tag = block.MakeText(f.fonts, f.movie.writer, f.nextId);
+    ASSERT_NE(tag, nullptr);
+    const std::vector<TextRun> runs = Runs(*tag);
+    ASSERT_EQ(runs.size(), c.lines);
+    WideString drawn;
+    for (const TextRun& run : runs) {
+      int32_t width = 0;
+      for (const GlyphEntry& g : run.glyphs) {
+        ASSERT_LT(g.glyphIndex, held.size());
+        const wchar_t code = held[g.glyphIndex];
+        drawn.push_back(code);
+        EXPECT_EQ(g.advance, Twips(font, static_cast<char32_t>(code))) << static_cast<uint32_t>(code);
+        width += font.GetCharAdvance(static_cast<char32_t>(code));
+      }
+      EXPECT_EQ(run.x, (300 - width) * 20);
+    }
+    EXPECT_EQ(host::text::WideToUtf8(drawn), host::text::WideToUtf8(c.drawn));
+  }
+}
+
+TEST(TextBlock, AnEditTextHoldsARightToLeftTextInDrawingOrder) {
+  ASSERT_TRUE(testfonts::UseTestFonts());
+  const PlatformFont font = Font(L"DejaVu Sans", 12);
+  Fixture f;
+  f.Prepare(font, 0, L"\u05D0\u05D1 \u0644\u0627");
+  TextBlock block;
+  block.SetFont(font);
+  block.SetText(L"\u05D0\u05D1 \u0644\u0627");
+  auto tag = block.MakeEditText(f.fonts, f.movie.writer);
+  ASSERT_NE(tag, nullptr);
+  EXPECT_EQ(host::text::WideToUtf8(tag->initialText), host::text::WideToUtf8(L"\uFEFB \u05D1\u05D0"));
+}
+
+}  // namespace

@@ -256,6 +256,66 @@ if (t != undefined) trace("n=" + t.length + "|head=" + t.substr(0, 3) + "|mid=" 
     EXPECT_EQ(line, "n=" + std::to_string(text.size()) + "|head=<pp|mid=p|q|tail=qq>");
 }
 
+// The progress text as the player holds it, and each load message's letters as the player
+// places them, read from left to right.
+const char* const kReadingProbe = R"(
+var l = _root.ldr;
+if (l.pl0 == undefined || l.pl0.text == undefined) {
+  trace("none");
+} else {
+  var out = "p=" + l.btl / 100 + "|pl0=" + l.pl0.text;
+  for (var j = 0; j < 2; j++) {
+    var m = l["msg" + j];
+    var n = 0;
+    while (m["ltr_" + n] != undefined) n++;
+    var shown = "";
+    var last = -1000000;
+    for (var a = 0; a < n; a++) {
+      var best = undefined;
+      for (var i = 0; i < n; i++) {
+        var c = m["ltr_" + i];
+        if (c._x > last && (best == undefined || c._x < best._x)) best = c;
+      }
+      shown += best.ltr.dummyletter;
+      last = best._x;
+    }
+    out += "|m" + j + "=" + shown;
+  }
+  trace(out);
+}
+)";
+
+TEST_F(MessagePlayerTest, RightToLeftTextsReadInOrderInThePlayer) {
+  // Hebrew with the percentage inside; Hebrew and Arabic letters of load messages.
+  AddProgressMessage(L"\u05D8\u05D5\u05E2\u05DF %percent%%", 10, 10);
+  AddLoadMessage(L"\u05E9\u05DC\u05D5\u05DD, 50%", L"None", 150, 120);
+  AddLoadMessage(L"\u0633\u0644\u0627\u0645", L"Fade In", 150, 180);
+  PreloaderBuilder builder;
+  ASSERT_TRUE(builder.Build(dir.Path("rtl.swf"), project, true)) << builder.GetError();
+  playerprobe::AddProbe(dir.Native("rtl.swf"), kReadingProbe);
+  const playertest::PlayRun run = playertest::Play({{"rtl", dir.Native("rtl.swf"), dir.Native(""), 30, kTimeLimitMs}});
+  ASSERT_EQ(run.error, "");
+  ASSERT_EQ(run.results.size(), 1u);
+  const playertest::MovieResult& result = run.results[0];
+  EXPECT_EQ(result.error, "");
+  const std::string log = playertest::TraceText(result.trace);
+  int samples = 0;
+  for (const std::string& line : result.trace) {
+    if (line == "none" || line.find("|pl0=|") != std::string::npos) continue;
+    const std::map<std::string, std::string> s = playerprobe::Fields(line);
+    if (s.count("m1") == 0) continue;
+    ++samples;
+    // The number first, then the percent sign and the word reversed: the order it is read in
+    // from right to left.
+    const int p = static_cast<int>(Number(s.at("p")));
+    EXPECT_EQ(s.at("pl0"), std::to_string(p) + WideToUtf8(L"% \u05DF\u05E2\u05D5\u05D8")) << log;
+    EXPECT_EQ(s.at("m0"), WideToUtf8(L"50% ,\u05DD\u05D5\u05DC\u05E9")) << log;
+    // Meem alone, lam-alef final, seen initial.
+    EXPECT_EQ(s.at("m1"), WideToUtf8(L"\u0645\uFEFC\uFEB3")) << log;
+  }
+  EXPECT_GT(samples, 5) << log;
+}
+
 TEST_F(MessagePlayerTest, TextsShowInTheirFontsAndColoursWhereTheProjectPutsThem) {
   ASSERT_TRUE(project.SetTargetSize(300, 200));
   project.SetBackgroundColor(0xFFFFFF);

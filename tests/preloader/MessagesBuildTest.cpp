@@ -3,6 +3,7 @@
 // that start and end them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "swf/ControlTags.h"
 #include "swf/DefineSpriteTag.h"
 #include "swf/DoActionTag.h"
+#include "swf/FontTags.h"
 #include "swf/PlaceObject2Tag.h"
 #include "swf/SwfReader.h"
 #include "swf/SwfTagList.h"
@@ -62,9 +64,29 @@ TEST(ProgressTextTest, PlaceholdersBecomeTheLoaderValuesJoinedInOrder) {
        "Push [\"btt\"]; GetVariable; Add2",
        L" of , /0123456789"},
       {L"", "", L""},
+      // A text that reads right to left goes to the field in the order it is drawn; a
+      // placeholder keeps its place as the number it becomes, at the left end here, where the
+      // sentence ends.
+      {L"\u05D8\u05D5\u05E2\u05DF %percent%%",
+       "Push [\"prcnt\"]; GetVariable; Push [int 100]; Multiply; Push [dbl 1e-09]; Add2; ToInteger; "
+       "Push [inline \"% \u05DF\u05E2\u05D5\u05D8\"]; Add2",
+       L"% \u05DF\u05E2\u05D5\u05D80123456789"},
+      // Numbers joined by "/" stay one group in their own order, at the right end, where the
+      // sentence begins; the Hebrew words are reversed.
+      {L"%kbytes/%totalkbytes \u05E7\u05F4\u05D1",
+       "Push [inline \"\u05D1\u05F4\u05E7 \"]; Push [\"btl\"]; GetVariable; Push [dbl 1024]; Divide; ToInteger; Add2; "
+       "Push [inline \"/\"]; Add2; Push [\"btt\"]; GetVariable; Push [dbl 1024]; Divide; ToInteger; Add2",
+       L"\u05D1\u05F4\u05E7 ./.0123456789"},
+      // Arabic letters take their joined forms: beh initial, medial, final, drawn right to left.
+      {L"\u0628\u0628\u0628 %frames", "Push [\"frl\"]; GetVariable; Push [inline \" \uFE90\uFE92\uFE91\"]; Add2",
+       L" \uFE90\uFE92\uFE910123456789"},
   };
+  ASSERT_TRUE(testfonts::UseTestFonts());
+  FontSpec font;
+  ASSERT_TRUE(font.SetFontByName(L"DejaVu Sans"));
   for (const Case& c : cases) {
     ProgressMessage message;
+    message.SetFont(font);
     message.SetText(c.text);
     DoActionTag actions;
     auto pool = std::make_unique<ActionConstantPool>();
@@ -350,6 +372,118 @@ TEST_F(MessageMovieTest, TrailDotsFollowTheLastLetterAndLeaveTheProjectAsItWas) 
       EXPECT_GT(placed[i]->matrix->translateX, placed[i - 1]->matrix->translateX);
       EXPECT_NE(placed[i]->characterId, placed[3]->characterId);
     }
+  }
+}
+
+// The letters of a message sprite as they stand, in placement order: each one's character (from
+// the action that gives it) and its placement.
+struct PlacedLetter {
+  std::string character;
+  int32_t x = 0;
+  uint16_t sprite = 0;
+};
+
+std::vector<PlacedLetter> Letters(DefineSpriteTag& sprite) {
+  std::vector<PlacedLetter> letters;
+  std::string pending;
+  for (const auto& child : sprite.Children()) {
+    if (auto* actions = dynamic_cast<DoActionTag*>(child.get())) {
+      const std::string script = Decode(*actions);
+      const std::string key = "/ltr:dummyletter\", inline \"";
+      const size_t at = script.find(key);
+      pending =
+          at == std::string::npos ? "?" : script.substr(at + key.size(), script.find("\"]", at) - at - key.size());
+    } else if (auto* place = dynamic_cast<PlaceObject2Tag*>(child.get()); place && place->matrix) {
+      letters.push_back({pending, place->matrix->translateX, place->characterId});
+    }
+  }
+  return letters;
+}
+
+// The characters from left to right.
+std::string LeftToRight(std::vector<PlacedLetter> letters) {
+  std::stable_sort(letters.begin(), letters.end(),
+                   [](const PlacedLetter& a, const PlacedLetter& b) { return a.x < b.x; });
+  std::string out;
+  for (const PlacedLetter& letter : letters) out += letter.character;
+  return out;
+}
+
+TEST_F(MessageMovieTest, RightToLeftMessagesAreDrawnInReadingOrderWithJoinedLetters) {
+  struct Case {
+    const wchar_t* text;
+    const wchar_t* drawn;  // left to right
+  };
+  const Case cases[] = {
+      {L"\u05E9\u05DC\u05D5\u05DD, \u05D8\u05D5\u05E2\u05DF \u05D0\u05EA \u05D4\u05E1\u05E8\u05D8 50%",
+       L"50% \u05D8\u05E8\u05E1\u05D4 \u05EA\u05D0 \u05DF\u05E2\u05D5\u05D8 ,\u05DD\u05D5\u05DC\u05E9"},
+      // Seen initial, lam-alef final, meem alone. After Arabic letters the digits are an Arabic
+      // number, which a percent sign does not join: the sign is drawn to its left.
+      {L"\u0633\u0644\u0627\u0645 50%", L"%50 \u0645\uFEFC\uFEB3"},
+      {L"Hi 50%", L"Hi 50%"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.text));
+    RemoveLoadMessages();
+    LoadMessage* m = AddLoadMessage(c.text, L"None");
+    m->SetHAlign(kHAlignLeft);
+    ASSERT_TRUE(Build());
+    EXPECT_EQ(m->GetText(), c.text);
+    DefineSpriteTag* sprite = MessageSprite();
+    ASSERT_NE(sprite, nullptr);
+    const std::vector<PlacedLetter> letters = Letters(*sprite);
+    EXPECT_EQ(LeftToRight(letters), WideToUtf8(c.drawn));
+    // Each letter sits at the centre of its own advance: the shaped form's, not the typed
+    // letter's.
+    const PlatformFont& font = m->GetFont();
+    const WideString drawn = c.drawn;
+    ASSERT_EQ(letters.size(), drawn.size());
+    int64_t x = 0;
+    for (size_t i = 0; i < drawn.size(); ++i) {
+      const int64_t advance = font.GetCharAdvance(static_cast<char32_t>(drawn[i])) * 20;
+      EXPECT_EQ(letters[i].x, x + advance / 2) << i;
+      x += advance;
+    }
+    // The movie's font carries every form drawn.
+    const DefineFont2Tag* embedded = nullptr;
+    for (const auto& tag : tags)
+      if (auto* f = dynamic_cast<DefineFont2Tag*>(tag.get())) embedded = f;
+    ASSERT_NE(embedded, nullptr);
+    for (wchar_t ch : drawn)
+      EXPECT_NE(std::find(embedded->codes.begin(), embedded->codes.end(), static_cast<uint16_t>(ch)),
+                embedded->codes.end())
+          << static_cast<uint32_t>(ch);
+  }
+}
+
+TEST_F(MessageMovieTest, TrailDotsOfARightToLeftMessageTrailOnItsLeft) {
+  for (const wchar_t* effect : {L"Trail Dots", L"Trail Dots 2"}) {
+    SCOPED_TRACE(WideToUtf8(effect));
+    RemoveLoadMessages();
+    AddLoadMessage(L"ab\n\u05D0\u05D1", effect);
+    ASSERT_TRUE(Build());
+    DefineSpriteTag* sprite = MessageSprite();
+    ASSERT_NE(sprite, nullptr);
+    const std::vector<PlacedLetter> letters = Letters(*sprite);
+    ASSERT_EQ(letters.size(), 7u);
+    // "ab", then the dots left of the Hebrew line, the first to show next to its last letter.
+    std::vector<PlacedLetter> dots, hebrew;
+    for (size_t i = 2; i < letters.size(); ++i) (letters[i].character == "." ? dots : hebrew).push_back(letters[i]);
+    ASSERT_EQ(dots.size(), 3u);
+    ASSERT_EQ(hebrew.size(), 2u);
+    EXPECT_EQ(LeftToRight(hebrew), WideToUtf8(L"\u05D1\u05D0"));
+    std::sort(dots.begin(), dots.end(), [](const PlacedLetter& a, const PlacedLetter& b) { return a.x > b.x; });
+    EXPECT_LT(dots[0].x, std::min(hebrew[0].x, hebrew[1].x));
+    for (const PlacedLetter& dot : dots) EXPECT_NE(dot.sprite, letters[0].sprite);
+    // The same dots as the left-to-right message shows after its text, in the same order.
+    RemoveLoadMessages();
+    AddLoadMessage(L"ab\ncd", effect);
+    ASSERT_TRUE(Build());
+    DefineSpriteTag* plain = MessageSprite();
+    ASSERT_NE(plain, nullptr);
+    const std::vector<PlacedLetter> ltr = Letters(*plain);
+    ASSERT_EQ(ltr.size(), 7u);
+    for (size_t k = 0; k < 3; ++k) EXPECT_EQ(dots[k].sprite, ltr[4 + k].sprite) << k;
   }
 }
 

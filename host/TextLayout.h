@@ -1,0 +1,32 @@
+// One line of text laid out for display: the Unicode bidirectional algorithm (GNU FriBidi)
+// orders it left to right as it is drawn, and the runs that read right to left are shaped with
+// the font (HarfBuzz), so that joining letters take their joined forms and brackets are
+// mirrored. Runs that read left to right are drawn as typed, character by character.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace host::fonts {
+
+class FontFace;
+
+struct DisplayCharacter {
+  char32_t code = 0;  // what to draw: a character the face maps to the glyph (FontFace::CodeForGlyph)
+  size_t source = 0;  // the index in the line of the first character it stands for
+};
+
+struct DisplayLine {
+  std::vector<DisplayCharacter> characters;  // left to right
+  // The line's own direction: that of its first strong character, left to right without one.
+  bool rightToLeft = false;
+};
+
+// Lays out a line (it holds no line end). Without a face the right-to-left runs are reversed
+// and their brackets mirrored, unshaped. The marks of direction and the embeddings, overrides
+// and isolates have done their work once the line is ordered and are left out; a glyph no
+// character can name is drawn as the character it stands for.
+DisplayLine LayOutLine(const FontFace* face, const std::u32string& line);
+
+}  // namespace host::fonts

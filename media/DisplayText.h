@@ -1,0 +1,33 @@
+// Texts as a movie draws them. SWF players lay a text out character by character from left to
+// right in the order the characters are stored, and show each character with the glyph that the
+// embedded font gives its code. Texts that read right to left (Hebrew, Arabic) are therefore
+// ordered and shaped here, before they go into a movie: each line is put in the order it is
+// drawn (the Unicode bidirectional algorithm), and its right-to-left runs take the forms the font
+// joins them into, each named by the character the font maps to that form: an Arabic
+// presentation form where the font maps one, a private-use character otherwise (the font's
+// glyph lookup takes it back, so the embedded font carries that glyph under it). Texts that read
+// left to right come out as they stand.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "platform/PlatformFont.h"
+#include "platform/WideString.h"
+
+struct DisplayCharacter {
+  wchar_t code = 0;   // what to draw; a CR or LF stands where the text has it
+  size_t source = 0;  // the index in the text of the first character it stands for
+};
+
+struct DisplayText {
+  std::vector<DisplayCharacter> characters;  // each line left to right, the lines in order
+  // Whether the text's last line reads right to left (where characters trailing the text go).
+  bool endsRightToLeft = false;
+
+  WideString Codes() const;
+};
+
+// The text laid out line by line (lines end at each CR and at each LF) in the font; without
+// the font installed its right-to-left runs are reversed but not shaped.
+DisplayText LayOutDisplayText(const PlatformFont& font, const WideString& text);

@@ -1,0 +1,138 @@
+// Texts as a movie draws them: lines that read right to left are put in the order they are
+// drawn and their Arabic letters take their joined forms, each named by a character the
+// embedded font can carry.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host/FontFaces.h"
+#include "host/Text.h"
+#include "media/DisplayText.h"
+#include "media/GlyphOutline.h"
+#include "tests/support/TestFonts.h"
+
+namespace {
+
+PlatformFont Font(const wchar_t* family = L"DejaVu Sans") {
+  PlatformFont font;
+  font.SetFontByName(family);
+  font.SetSize(20);
+  return font;
+}
+
+std::string Utf8(const WideString& text) { return host::text::WideToUtf8(text); }
+
+TEST(DisplayTextTest, LinesComeOutInTheOrderTheyAreDrawn) {
+  ASSERT_TRUE(testfonts::UseTestFonts());
+  struct Case {
+    const wchar_t* text;
+    const wchar_t* drawn;  // left to right
+    bool endsRightToLeft;
+  };
+  const Case cases[] = {
+      // Hebrew reads right to left; the number and its percent sign keep their own order at
+      // the line's left end, where the sentence ends.
+      {L"\u05E9\u05DC\u05D5\u05DD, \u05D8\u05D5\u05E2\u05DF \u05D0\u05EA \u05D4\u05E1\u05E8\u05D8 50%",
+       L"50% \u05D8\u05E8\u05E1\u05D4 \u05EA\u05D0 \u05DF\u05E2\u05D5\u05D8 ,\u05DD\u05D5\u05DC\u05E9", true},
+      // Brackets in a right-to-left line are mirrored; a Latin word inside keeps its order.
+      {L"\u05D0 (\u05D1) abc \u05D2", L"\u05D2 abc (\u05D1) \u05D0", true},
+      // Arabic: seen initial, lam-alef final as one ligature, meem alone; then beh three times:
+      // initial, medial, final.
+      {L"\u0633\u0644\u0627\u0645 \u0628\u0628\u0628", L"\uFE90\uFE92\uFE91 \u0645\uFEFC\uFEB3", true},
+      // Each line has its own direction; line ends stay where they are.
+      {L"\u05D0\u05D1\r\nab \u05D2\u05D3", L"\u05D1\u05D0\r\nab \u05D3\u05D2", false},
+      // Left-to-right texts are drawn as typed, marks of direction left out.
+      {L"Loaded (50%) \u201Cfi\u201D", L"Loaded (50%) \u201Cfi\u201D", false},
+      {L"a\u200Fb\u202Ec\u202C", L"abc", false},
+      {L"", L"", false},
+  };
+  for (const Case& c : cases) {
+    const DisplayText shown = LayOutDisplayText(Font(), c.text);
+    EXPECT_EQ(Utf8(shown.Codes()), Utf8(c.drawn)) << Utf8(c.text);
+    EXPECT_EQ(shown.endsRightToLeft, c.endsRightToLeft) << Utf8(c.text);
+  }
+}
+
+TEST(DisplayTextTest, EachDrawnCharacterKnowsWhereItStandsInTheText) {
+  ASSERT_TRUE(testfonts::UseTestFonts());
+  // "50" then two Hebrew letters: the letters come first, reversed; the ligature of lam and
+  // alef stands for the lam.
+  const DisplayText hebrew = LayOutDisplayText(Font(), L"50\u05D0\u05D1");
+  ASSERT_EQ(hebrew.characters.size(), 4u);
+  EXPECT_EQ(hebrew.characters[0].source, 3u);
+  EXPECT_EQ(hebrew.characters[1].source, 2u);
+  EXPECT_EQ(hebrew.characters[2].source, 0u);
+  EXPECT_EQ(hebrew.characters[3].source, 1u);
+  const DisplayText arabic = LayOutDisplayText(Font(), L"\u0644\u0627 x");
+  ASSERT_EQ(arabic.characters.size(), 3u);
+  EXPECT_EQ(arabic.characters[0].code, L'x');
+  EXPECT_EQ(arabic.characters[0].source, 3u);
+  EXPECT_EQ(arabic.characters[2].code, L'\uFEFB');
+  EXPECT_EQ(arabic.characters[2].source, 0u);
+}
+
+TEST(DisplayTextTest, AJoinedFormWithoutACharacterOfItsOwnIsEmbeddedUnderAPrivateOne) {
+  ASSERT_TRUE(testfonts::UseTestFonts());
+  const PlatformFont font = Font();
+  auto face = font.GetFace();
+  ASSERT_NE(face, nullptr);
+  // The initial form of noon ghunna (Urdu) has no character: neither it nor any presentation
+  // form reaches the glyph the font joins it with.
+  const std::u32string typed = U"\u06BA\u06BA";
+  const std::vector<host::fonts::FontFace::ShapedGlyph> shaped = face->Shape(typed, true);
+  ASSERT_EQ(shaped.size(), 2u);
+  const uint32_t initialGlyph = shaped[1].glyph;  // drawn on the right
+  ASSERT_NE(initialGlyph, face->GlyphIndex(U'\u06BA'));
+
+  const DisplayText shown = LayOutDisplayText(font, L"\u06BA\u06BA");
+  ASSERT_EQ(shown.characters.size(), 2u);
+  const wchar_t code = shown.characters[1].code;
+  EXPECT_GE(static_cast<uint32_t>(code), 0xE000u);
+  EXPECT_LE(static_cast<uint32_t>(code), 0xF8FFu);
+  EXPECT_EQ(face->GlyphIndex(static_cast<char32_t>(code)), initialGlyph);
+  EXPECT_EQ(face->CodeForGlyph(initialGlyph, U'\u06BA'), static_cast<char32_t>(code));
+  // The final form is a presentation form the font maps.
+  EXPECT_EQ(shown.characters[0].code, L'\uFB9F');
+
+  // The font measures the private character and embeds the joined glyph's outline under it.
+  EXPECT_GT(font.GetCharAdvance(static_cast<char32_t>(code)), 0);
+  WideString error;
+  const WideString chars(1, code);
+  auto tag = GlyphShapeBuilder::MakeDefineFont2(font, chars, 1, false, &error);
+  ASSERT_NE(tag, nullptr) << Utf8(error);
+  ASSERT_EQ(tag->GetGlyphCount(), 1u);
+  EXPECT_EQ(tag->codes[0], static_cast<uint16_t>(code));
+  EXPECT_GT(tag->advances[0], 0);
+  SwfRect bounds;
+  GlyphShapeBuilder builder;
+  ASSERT_TRUE(builder.BuildGlyph(font, static_cast<char32_t>(code), bounds));
+  EXPECT_FALSE(builder.GetEdges().empty());
+}
+
+TEST(DisplayTextTest, WithoutTheFontRightToLeftRunsAreStillReversedAndMirrored) {
+  PlatformFont missing;
+  missing.SetFontByName(L"No Such Family 7f3a");
+  const DisplayText shown = LayOutDisplayText(missing, L"\u05D0(\u05D1)");
+  EXPECT_EQ(Utf8(shown.Codes()), Utf8(L"(\u05D1)\u05D0"));
+  EXPECT_TRUE(shown.endsRightToLeft);
+}
+
+}  // namespace
+
+namespace {
+
+// Any characters at all lay out (surrogates alone, values beyond Unicode, unclosed isolates):
+// each drawn character points into the text.
+TEST(DisplayTextTest, AnyCharactersLayOutWithinTheText) {
+  ASSERT_TRUE(testfonts::UseTestFonts());
+  WideString text = L"\u05D0";
+  for (uint32_t c : {0xD800u, 0xDFFFu, 0x110000u, 0xFFFFFFFFu, 0x202Eu, 0x0u, 0xE000u, 0x2067u, 0x05D1u})
+    text.push_back(static_cast<wchar_t>(c));
+  text += L"\r\n(\u0628]";
+  for (int i = 0; i < 300; ++i) text.push_back(static_cast<wchar_t>(0x0590 + (i * 37) % 0x200));
+  const DisplayText shown = LayOutDisplayText(Font(), text);
+  ASSERT_FALSE(shown.characters.empty());
+  for (const DisplayCharacter& c : shown.characters) EXPECT_LT(c.source, text.size());
+}
+
+}  // namespace
