@@ -51,14 +51,6 @@ void AddFractionLoaded(LoaderScriptWriter& s) {
       .Add<ActionSetVariable>();
 }
 
-// prcnt = btl / btt once the total is above 1024 bytes; 0 while it is not known.
-void AddFractionOnceKnown(LoaderScriptWriter& s) {
-  LoaderScriptWriter::Label sizeUnknown, measured;
-  s.Push({V::Int(1024), V::Ref(L"btt")}).Add<ActionGetVariable>().Add<ActionLess2>().Add<ActionNot>().If(sizeUnknown);
-  AddFractionLoaded(s);
-  s.Jump(measured).Land(sizeUnknown).Push({V::Ref(L"prcnt"), V::Dbl(0)}).Add<ActionSetVariable>().Land(measured);
-}
-
 // The smart end condition: rldtime * bufa < ptime ends the loader.
 void AddSmartTimeTest(LoaderScriptWriter& s) {
   LoaderScriptWriter::Label stay;
@@ -203,11 +195,13 @@ std::unique_ptr<DoActionTag> PreloaderBuilder::BuildLoadedCheckActions() const {
   return actions;
 }
 
-// A target of 1024 bytes or less never passes the size test above, which exists to wait
-// until the size is known. Such a target that has arrived completely goes to "loaderdone"
-// here: all its bytes are loaded, and for an external target the clip "ptgt" holds it
-// (its address is no longer the preloader's own). Everything after this block is skipped:
-// the label returned is for the caller to bind at the script's end.
+// Frame 2's look at a target of 1024 bytes or less, which never passes the size test after
+// it (that test exists to wait until the size is known): a target complete on the loader's
+// first look goes to "loaderdone" here, before the loader shows. All its bytes are loaded,
+// and for an external target the clip "ptgt" holds it (its address is no longer the
+// preloader's own). Everything after this block is skipped: the label returned is for the
+// caller to bind at the script's end. Once the loader shows, the progress frame takes a
+// complete target the normal way, through its end test and the exit frames.
 ScriptLabel PreloaderBuilder::AddSmallTargetCheck(DoActionTag& actions) const {
   LoaderScriptWriter s(actions, PoolOf(actions));
   LoaderScriptWriter::Label otherUrl, sizeUnknown, notAllLoaded;
@@ -245,6 +239,40 @@ ScriptLabel PreloaderBuilder::AddSmallTargetCheck(DoActionTag& actions) const {
   return pastScript;
 }
 
+// Whether the size of the target is known, for the progress frame: above 1024 bytes it is; at
+// 1024 bytes or less it is only once the whole target is in (a player may report no total, or
+// the placeholder's own, until then): all its bytes loaded and, for an external target, the
+// clip "ptgt" holding it (its address is no longer the preloader's own). Goes to `unknown`
+// when it is not; runs on when it is.
+void PreloaderBuilder::AddSizeKnownTest(DoActionTag& actions, ScriptLabel& unknown) const {
+  LoaderScriptWriter s(actions, PoolOf(actions));
+  LoaderScriptWriter::Label known;
+  s.Push({V::Int(1024), V::Ref(L"btt")}).Add<ActionGetVariable>().Add<ActionLess2>().If(known);
+  if (IsExternalTarget()) {
+    s.Push({V::Ref(L"_parent")})
+        .Add<ActionGetVariable>()
+        .Push({V::Ref(L"ptgt")})
+        .Add<ActionGetMember>()
+        .Push({V::Inline(L"_url")})
+        .Add<ActionGetMember>()
+        .Push({V::Ref(L"_parent")})
+        .Add<ActionGetVariable>()
+        .Push({V::Inline(L"_url")})
+        .Add<ActionGetMember>()
+        .Add<ActionEquals2>()
+        .If(unknown);
+  }
+  s.Push({V::Int(0), V::Ref(L"btt")}).Add<ActionGetVariable>().Add<ActionLess2>().Add<ActionNot>().If(unknown);
+  s.Push({V::Ref(L"btl")})
+      .Add<ActionGetVariable>()
+      .Push({V::Ref(L"btt")})
+      .Add<ActionGetVariable>()
+      .Add<ActionEquals2>()
+      .Add<ActionNot>()
+      .If(unknown);
+  s.Land(known);
+}
+
 void PreloaderBuilder::AddSimpleProgressActions(DoActionTag& actions) {
   auto pool = std::make_unique<ActionConstantPool>();
   AddMeasuredTargetPool(*pool);
@@ -254,7 +282,6 @@ void PreloaderBuilder::AddSimpleProgressActions(DoActionTag& actions) {
   actions.AddAction(std::move(pool));
   LoaderScriptWriter s(actions, constantPool_);
 
-  LoaderScriptWriter::Label pastScript;
   const bool preview = project_->IsPreview();
   if (preview) {
     s.Push({V::Ref(L"btl"), V::Ref(L"btl")}).Add<ActionGetVariable>().Push({V::Int(100)}).Add<ActionAdd2>();
@@ -271,8 +298,11 @@ void PreloaderBuilder::AddSimpleProgressActions(DoActionTag& actions) {
     AddTargetRead(actions, L"btt", L"getBytesTotal", true);
     AddTargetRead(actions, L"frl", L"_framesloaded", false);
     AddTargetRead(actions, L"frt", L"_totalframes", false);
-    pastScript = AddSmallTargetCheck(actions);
-    AddFractionOnceKnown(s);
+    // While the size is not known nothing is loaded as far as the loader can tell.
+    LoaderScriptWriter::Label sizeUnknown, measured;
+    AddSizeKnownTest(actions, sizeUnknown);
+    AddFractionLoaded(s);
+    s.Jump(measured).Land(sizeUnknown).Push({V::Ref(L"prcnt"), V::Dbl(0)}).Add<ActionSetVariable>().Land(measured);
   }
 
   s.Push({V::Ref(L"prcnt")}).Add<ActionGetVariable>().Push({V::Int(1)}).Add<ActionLess2>();
@@ -287,8 +317,7 @@ void PreloaderBuilder::AddSimpleProgressActions(DoActionTag& actions) {
   LoaderScriptWriter::Label stay;
   s.Add<ActionNot>().If(stay);
   AddGoToLoaderEnd(s);
-  s.Land(stay).Land(pastScript);
-  RefuseTextsTooLongToSkip(pastScript);
+  s.Land(stay);
 }
 
 void PreloaderBuilder::AddSmartProgressActions(DoActionTag& actions) {
@@ -307,7 +336,6 @@ void PreloaderBuilder::AddSmartProgressActions(DoActionTag& actions) {
   AddTargetRead(actions, L"frl", L"_framesloaded", false);
   AddTargetRead(actions, L"frt", L"_totalframes", false);
   AddTargetRead(actions, L"frc", L"_currentframe", false);
-  LoaderScriptWriter::Label pastScript = AddSmallTargetCheck(actions);
 
   // btr = btt - btl
   s.Push({V::Ref(L"btr"), V::Ref(L"btt")}).Add<ActionGetVariable>().Push({V::Ref(L"btl")}).Add<ActionGetVariable>();
@@ -335,14 +363,13 @@ void PreloaderBuilder::AddSmartProgressActions(DoActionTag& actions) {
   s.Add<ActionGetVariable>().Add<ActionMultiply>().Push({V::Ref(L"ptime")}).Add<ActionGetVariable>();
   s.Add<ActionSubtract>().Add<ActionSetVariable>();
 
-  AddFractionOnceKnown(s);
-
+  // Until the size is known nothing is loaded as far as the loader can tell, and nothing tells
+  // how long the rest takes: no end test.
+  LoaderScriptWriter::Label sizeUnknown, measured;
+  AddSizeKnownTest(actions, sizeUnknown);
+  AddFractionLoaded(s);
   s.Push({V::Int(1), V::Ref(L"prcnt")}).Add<ActionGetVariable>().Add<ActionLess2>().Add<ActionNot>();
   AddClampTail(s);
-
-  // Until the total is known, nothing tells how long the rest takes: no end test.
-  LoaderScriptWriter::Label sizeUnknown;
-  s.Push({V::Int(1024), V::Ref(L"btt")}).Add<ActionGetVariable>().Add<ActionLess2>().Add<ActionNot>().If(sizeUnknown);
 
   // The end test: the target has frames ahead, the display is done, and what is loaded
   // plays longer than the rest takes to load.
@@ -364,26 +391,9 @@ void PreloaderBuilder::AddSmartProgressActions(DoActionTag& actions) {
   }
   AddGoToLoaderEnd(s);
   for (int i = 0; i < open; ++i) s.End();
-  s.Land(sizeUnknown);
+  s.Jump(measured).Land(sizeUnknown).Push({V::Ref(L"prcnt"), V::Dbl(0)}).Add<ActionSetVariable>().Land(measured);
 
   AddProgressTextActions(actions);
-  s.Land(pastScript);
-  RefuseTextsTooLongToSkip(pastScript);
-}
-
-// The small target's check skips the rest of the script with one Jump, whose offset is a
-// signed 16-bit field: progress texts too long for it to skip cannot be carried.
-void PreloaderBuilder::RefuseTextsTooLongToSkip(const ScriptLabel& pastScript) {
-  if (pastScript.Fits()) return;
-  const PreloaderData& p = *project_;
-  int longest = 0;
-  for (int i = 1; i < p.GetProgressMessageCount(); ++i) {
-    if (p.GetProgressMessage(i)->GetText().size() > p.GetProgressMessage(longest)->GetText().size()) longest = i;
-  }
-  Fail("Progress message " + std::to_string(longest + 1) + "'s text is " +
-       std::to_string(WideToUtf8(p.GetProgressMessage(longest)->GetText()).size()) +
-       " bytes long: the progress messages' texts are more than the loader's script can carry (32767 bytes with "
-       "the actions beside them).");
 }
 
 std::unique_ptr<DoActionTag> PreloaderBuilder::BuildProgressActions() {
@@ -425,13 +435,19 @@ bool PreloaderBuilder::AddLoadMovieActions(DoActionTag& actions) const {
   return true;
 }
 
+// The target arrives into "ptgt" and plays from there as it would alone: nothing holds it on a
+// frame, so its frame scripts run once and in order and a stop of its own stays. Until the
+// handover it is hidden and silent, set again at each of the loader's events, since a player
+// may put the arriving movie in the clip's place with its display reset. (A hold on the first
+// frame can't be undone rightly: no script can tell the hold from a stop of the target's own.)
 bool PreloaderBuilder::AddMovieClipLoaderActions(DoActionTag& actions) const {
   // The pool's order is fixed: the target's address is always index 6, even when it
   // equals one of the other names.
   auto pool = std::make_unique<ActionConstantPool>();
   const WideString url = GetTargetUrl();
   pool->SetStrings({L"mcLoader", L"MovieClipLoader", L"loadListener", L"Object", L"addListener", L"ptgt", url,
-                    L"loadClip", L"onLoadStart", L"stop"});
+                    L"loadClip", L"onLoadStart", L"_visible", L"Sound", L"setVolume", L"onLoadComplete",
+                    L"onLoadInit"});
   // Its length (the header's 3 bytes not counted) is a 16-bit field.
   if (pool->Size() - 3 > 0xFFFF) return false;
   actions.AddAction(std::move(pool));
@@ -443,22 +459,43 @@ bool PreloaderBuilder::AddMovieClipLoaderActions(DoActionTag& actions) const {
   // mcLoader.addListener(loadListener);
   s.Push({V::Index(2)}).Add<ActionGetVariable>().Push({V::Int(1), V::Index(0)}).Add<ActionGetVariable>();
   s.Push({V::Index(4)}).Add<ActionCallMethod>().Add<ActionPop>();
-  // mcLoader.loadClip(url, ptgt);
-  s.Push({V::Index(5)}).Add<ActionGetVariable>().Push({V::Index(6), V::Int(2), V::Index(0)}).Add<ActionGetVariable>();
-  s.Push({V::Index(7)}).Add<ActionCallMethod>().Add<ActionPop>();
-  // loadListener.onLoadStart = function () { ptgt.stop(); };
+  // loadListener.onLoadStart = function () { ptgt._visible = false; new Sound(ptgt).setVolume(0); };
   s.Push({V::Index(2)}).Add<ActionGetVariable>().Push({V::Index(8)});
   ActionDefineFunction* function = nullptr;
   s.Function(function);
-  s.Push({V::Dbl(0), V::Index(5)})
-      .Add<ActionGetVariable>()
-      .Push({V::Index(9)})
-      .Add<ActionCallMethod>()
-      .Add<ActionPop>();
+  s.Push({V::Index(5)}).Add<ActionGetVariable>().Push({V::Index(9), V::Bool(false)}).Add<ActionSetMember>();
+  s.Push({V::Int(0), V::Int(1), V::Index(5)}).Add<ActionGetVariable>().Push({V::Int(1), V::Index(10)});
+  s.Add<ActionNewObject>().Push({V::Index(11)}).Add<ActionCallMethod>().Add<ActionPop>();
   s.EndFunction(function).Add<ActionSetMember>();
+  // loadListener.onLoadComplete = loadListener.onLoadInit = loadListener.onLoadStart;
+  for (const int event : {12, 13}) {
+    s.Push({V::Index(2)}).Add<ActionGetVariable>().Push({V::Index(event), V::Index(2)}).Add<ActionGetVariable>();
+    s.Push({V::Index(8)}).Add<ActionGetMember>().Add<ActionSetMember>();
+  }
+  // mcLoader.loadClip(url, ptgt);
+  s.Push({V::Index(5)}).Add<ActionGetVariable>().Push({V::Index(6), V::Int(2), V::Index(0)}).Add<ActionGetVariable>();
+  s.Push({V::Index(7)}).Add<ActionCallMethod>().Add<ActionPop>();
   if (project_->GetLockRoot()) {
     s.Push({V::Index(5)}).Add<ActionGetVariable>();
     s.Push({V::Inline(L"_lockroot"), V::Bool(true)}).Add<ActionSetMember>();
   }
   return true;
+}
+
+// At "loaderdone": the loader's events no longer reach the target, which shows and sounds.
+std::unique_ptr<DoActionTag> PreloaderBuilder::BuildHandOverActions() const {
+  auto actions = std::make_unique<DoActionTag>();
+  LoaderScriptWriter s(*actions, nullptr);
+  // mcLoader.removeListener(loadListener);
+  s.Push({V::Inline(L"loadListener")}).Add<ActionGetVariable>();
+  s.Push({V::Int(1), V::Inline(L"mcLoader")}).Add<ActionGetVariable>();
+  s.Push({V::Inline(L"removeListener")}).Add<ActionCallMethod>().Add<ActionPop>();
+  // ptgt._visible = true;
+  s.Push({V::Inline(L"ptgt")}).Add<ActionGetVariable>();
+  s.Push({V::Inline(L"_visible"), V::Bool(true)}).Add<ActionSetMember>();
+  // new Sound(ptgt).setVolume(100);
+  s.Push({V::Int(100), V::Int(1), V::Inline(L"ptgt")}).Add<ActionGetVariable>();
+  s.Push({V::Int(1), V::Inline(L"Sound")}).Add<ActionNewObject>();
+  s.Push({V::Inline(L"setVolume")}).Add<ActionCallMethod>().Add<ActionPop>();
+  return actions;
 }

@@ -550,12 +550,10 @@ bool PreloaderBuilder::AddTargetFrames(SwfFileWriter& writer) {
   } else if (project_->GetTargetType() == kTargetMerge) {
     if (!MergeTargetMovie(writer)) return false;
   } else {
-    // The movie-clip loader holds the target on its first frame until here. A target loaded
-    // with loadMovie is not held: it plays by itself, and playing it here would only undo a
-    // stop of its own.
-    if (project_->GetTargetType() == kTargetExternal7)
-      writer.AddTag(MakeActions(std::make_unique<ActionSetTarget>(L"ptgt"), std::make_unique<ActionPlay>(),
-                                std::make_unique<ActionSetTarget>(L"")));
+    // Neither loader holds its target on a frame: it plays by itself, and playing it here
+    // would only undo a stop of its own. The movie-clip loader's target, hidden and silent
+    // until here, shows.
+    if (project_->GetTargetType() == kTargetExternal7) writer.AddTag(BuildHandOverActions());
     writer.AddTag(std::make_unique<ShowFrameTag>());
     writer.AddTag(MakeActions(std::make_unique<ActionStop>()));
     writer.AddTag(std::make_unique<ShowFrameTag>());

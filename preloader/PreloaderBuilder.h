@@ -75,8 +75,6 @@ class PreloaderBuilder {
   // its constant pool, which the later parts of the script share.
   void AddSimpleProgressActions(DoActionTag& actions);
   void AddSmartProgressActions(DoActionTag& actions);
-  // Refuses the build when the progress texts are too long for the Jump past them.
-  void RefuseTextsTooLongToSkip(const ScriptLabel& pastScript);
   void AddProgressTextActions(DoActionTag& actions);
   void AddLoadMessageActions(DoActionTag& actions);
   void AddImportActions(DoActionTag& actions);
@@ -90,6 +88,8 @@ class PreloaderBuilder {
   // added) when the target's address is longer than the one action that carries it can hold.
   bool AddLoadMovieActions(DoActionTag& actions) const;
   bool AddMovieClipLoaderActions(DoActionTag& actions) const;
+  // The movie-clip loader's target at "loaderdone": shown and heard from there on.
+  std::unique_ptr<DoActionTag> BuildHandOverActions() const;
   // The address under which the built movie finds an external target.
   WideString GetTargetUrl() const;
 
@@ -125,8 +125,10 @@ class PreloaderBuilder {
   bool IsExternalTarget() const;
   void AddMeasuredTargetPool(ActionConstantPool& pool) const;
   void AddTargetRead(DoActionTag& actions, const wchar_t* variable, const wchar_t* name, bool method) const;
-  // Returns the label past the rest of the script, which its Jump waits for.
+  // Frame 2 only: returns the label past the rest of the script, which its Jump waits for.
   ScriptLabel AddSmallTargetCheck(DoActionTag& actions) const;
+  // The progress frame's test whether the target's size is known; goes to `unknown` if not.
+  void AddSizeKnownTest(DoActionTag& actions, ScriptLabel& unknown) const;
 
   // A merging build reads its target once, before anything is written: the header read gives
   // the movie's version, and the tags read give the movie's first tags (FileAttributes,

@@ -86,10 +86,6 @@ constexpr int kPreloaderFrames = 1;
 constexpr unsigned kExternal7 = 1, kExternal = 2, kExternalUnlocked = 4, kMerge = 8;
 constexpr unsigned kEveryType = kExternal7 | kExternal | kExternalUnlocked | kMerge;
 
-const char* const kHeldTargetPlayedOn =
-    "stops its own timeline before the handover; the movie-clip loader holds its target on the first frame and "
-    "plays it on at \"loaderdone\", which can't tell the hold from a stop of the target's own";
-
 const char* const kPlaysPastItsEnd = "plays past its last frame, where the merged movie follows the loop type";
 
 struct KnownDifference {
@@ -99,9 +95,6 @@ struct KnownDifference {
 
 const std::map<std::string, KnownDifference> kKnownDifferences = {
     {"date", {kEveryType, "traces the time of its first frame, which runs one preloader frame later"}},
-    {"execution_order2", {kExternal7, kHeldTargetPlayedOn}},
-    {"execution_order3", {kExternal7, kHeldTargetPlayedOn}},
-    {"goto_execution_order", {kExternal7, kHeldTargetPlayedOn}},
     {"looping", {kMerge, kPlaysPastItsEnd}},
     {"looping_real_2_declared_2", {kMerge, kPlaysPastItsEnd}},
     {"mcl_getprogress",

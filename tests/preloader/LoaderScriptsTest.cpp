@@ -98,22 +98,25 @@ const std::string kClamp =
 
 const std::string kLoaderEnd = "GotoFrame 4; Play";
 
-// A small target that has arrived completely goes to "loaderdone"; the Jump skips the rest of
-// the script.
-std::string SmallTargetCheck(int jump) {
-  return "Push [int 0, \"btt\"]; GetVariable; Less2; Not; If +55; "
-         "Push [\"btl\"]; GetVariable; Push [\"btt\"]; GetVariable; Equals2; Not; If +36; "
-         "Stop; SetTarget \"_parent\"; GoToLabel \"loaderdone\"; Play; SetTarget \"\"; Jump +" +
-         std::to_string(jump) + "; ";
+// The progress frame's test whether the target's size is known: above 1024 bytes it is; at
+// 1024 bytes or less once the target is complete and, loaded from outside, in its clip (its
+// address no longer the preloader's). The Ifs given lead past the measuring to prcnt = 0.
+std::string SizeKnownTest(bool external, int known, int urlSame, int noSize, int notComplete) {
+  std::string test = "Push [int 1024, \"btt\"]; GetVariable; Less2; If +" + std::to_string(known) + "; ";
+  if (external)
+    test +=
+        "Push [\"_parent\"]; GetVariable; Push [\"ptgt\"]; GetMember; Push [inline \"_url\"]; GetMember; "
+        "Push [\"_parent\"]; GetVariable; Push [inline \"_url\"]; GetMember; Equals2; If +" +
+        std::to_string(urlSame) + "; ";
+  return test + "Push [int 0, \"btt\"]; GetVariable; Less2; Not; If +" + std::to_string(noSize) +
+         "; Push [\"btl\"]; GetVariable; Push [\"btt\"]; GetVariable; Equals2; Not; If +" +
+         std::to_string(notComplete) + "; ";
 }
-const std::string kExternalUrlTest =
-    "Push [\"_parent\"]; GetVariable; Push [\"ptgt\"]; GetMember; Push [inline \"_url\"]; GetMember; "
-    "Push [\"_parent\"]; GetVariable; Push [inline \"_url\"]; GetMember; Equals2; If +73; ";
 
-// prcnt once the total is known (above 1024 bytes), else 0.
-const std::string kFractionOnceKnown =
-    "Push [int 1024, \"btt\"]; GetVariable; Less2; Not; If +21; Push [\"prcnt\", \"btl\"]; GetVariable; "
-    "Push [\"btt\"]; GetVariable; Divide; SetVariable; Jump +15; Push [\"prcnt\", dbl 0]; SetVariable; ";
+const std::string kFraction =
+    "Push [\"prcnt\", \"btl\"]; GetVariable; Push [\"btt\"]; GetVariable; Divide; SetVariable; ";
+// Measured, or 0 while the size is not known.
+const std::string kFractionOrZero = kFraction + "Jump +15; Push [\"prcnt\", dbl 0]; SetVariable; ";
 
 TEST_F(LoaderScriptsTest, FrameOneStopsTheMainTimelineAndStartsTheClock) {
   Mode(kTargetExternal7, false);
@@ -229,8 +232,29 @@ TEST_F(LoaderScriptsTest, SimpleProgressMeasuresTheTargetAndEndsAtThePercent) {
             "ConstantPool [\"btl\", \"_parent\", \"getBytesLoaded\", \"btt\", \"getBytesTotal\", \"frl\", "
             "\"_framesloaded\", \"frt\", \"_totalframes\", \"prcnt\", \"stm\", \"play\", \"unloadMovie\", "
             "\"_visible\", \"loadMovie\"]; " +
-                kMergedReads + SmallTargetCheck(164) + kFractionOnceKnown + kClamp +
+                kMergedReads + SizeKnownTest(false, 37, 0, 40, 21) + kFractionOrZero + kClamp +
                 "Push [\"prcnt\"]; GetVariable; Push [dbl 0.37]; Less2; Not; Not; If +6; " + kLoaderEnd);
+}
+
+// Once the loader shows, it ends only through its end test, whatever the target type, the
+// mode and the display: the main timeline then plays the exit frames before "loaderdone".
+// Only frame 2 goes to "loaderdone" at once.
+TEST_F(LoaderScriptsTest, TheProgressFrameLeavesTheHandoverToTheExitFrames) {
+  for (const int32_t type : {kTargetExternal7, kTargetExternal, kTargetMerge}) {
+    for (const PreloadMode mode : {kPreloadSimple, kPreloadSmart}) {
+      for (const bool anm : {false, true}) {
+        Mode(type, false, mode);
+        builder.SetAnmDisplay(anm);
+        const Decoded progress = Decode(*builder.BuildProgressActions());
+        const std::string where =
+            "type " + std::to_string(type) + " mode " + std::to_string(mode) + (anm ? " animating" : "");
+        EXPECT_EQ(progress.text.find("loaderdone"), std::string::npos) << where;
+        EXPECT_NE(progress.text.find(kLoaderEnd), std::string::npos) << where;
+        EXPECT_NE(Decode(*builder.BuildLoadedCheckActions()).text.find("GoToLabel \"loaderdone\""), std::string::npos)
+            << where;
+      }
+    }
+  }
 }
 
 TEST_F(LoaderScriptsTest, AnAnimatingDisplayHoldsTheLoaderOnlyAtFullPercent) {
@@ -272,13 +296,12 @@ const std::string kSmartBody =
     "SetVariable; "
     "Push [\"s\", \"frt\"]; GetVariable; Push [\"frc\"]; GetVariable; Divide; SetVariable; "
     "Push [\"waittime\", \"rldtime\"]; GetVariable; Push [\"bufa\"]; GetVariable; Multiply; Push [\"ptime\"]; "
-    "GetVariable; Subtract; SetVariable; "
-    "Push [int 1024, \"btt\"]; GetVariable; Less2; Not; If +21; Push [\"prcnt\", \"btl\"]; GetVariable; "
-    "Push [\"btt\"]; GetVariable; Divide; SetVariable; Jump +15; Push [\"prcnt\", dbl 0]; SetVariable; "
+    "GetVariable; Subtract; SetVariable; ";
+
+// The clamp of the measured prcnt.
+const std::string kSmartClamp =
     "Push [int 1, \"prcnt\"]; GetVariable; Less2; Not; If +16; Push [\"prcnt\", int 1]; SetVariable; Jump +40; "
-    "Push [\"prcnt\"]; GetVariable; Push [dbl 0]; Less2; Not; If +15; Push [\"prcnt\", dbl 0]; SetVariable; "
-    // No end test while the total is not known.
-    "Push [int 1024, \"btt\"]; GetVariable; Less2; Not; If +76; ";
+    "Push [\"prcnt\"]; GetVariable; Push [dbl 0]; Less2; Not; If +15; Push [\"prcnt\", dbl 0]; SetVariable; ";
 
 const std::string kSmartTime =
     "Push [\"rldtime\"]; GetVariable; Push [\"bufa\"]; GetVariable; Multiply; Push [\"ptime\"]; GetVariable; "
@@ -295,17 +318,18 @@ TEST_F(LoaderScriptsTest, SmartProgressEstimatesTheTimeLeft) {
                 kExternalReads +
                 "Push [\"frc\", \"_parent\"]; GetVariable; Push [\"ptgt\"]; GetMember; Push [\"_currentframe\"]; "
                 "GetMember; SetVariable; " +
-                kExternalUrlTest + SmallTargetCheck(364) + kSmartBody +
+                kSmartBody + SizeKnownTest(true, 81, 208, 190, 171) + kFraction + kSmartClamp +
                 "Push [int 1, \"s\"]; GetVariable; Less2; Not; If +32; " + kSmartTime +
                 // A completely loaded target ends the loader as well.
-                "; Push [\"prcnt\"]; GetVariable; Push [int 1]; Less2; If +6; " + kLoaderEnd);
-  EXPECT_EQ(
-      Landings(d),
-      (std::vector<std::string>{
-          "If +73 -> Push [\"btr\", \"btt\"]", "If +55 -> Push [\"btr\", \"btt\"]", "If +36 -> Push [\"btr\", \"btt\"]",
-          "Jump +364 -> end", "If +21 -> Push [\"prcnt\", dbl 0]", "Jump +15 -> Push [int 1, \"prcnt\"]",
-          "If +16 -> Push [\"prcnt\"]", "Jump +40 -> Push [int 1024, \"btt\"]", "If +15 -> Push [int 1024, \"btt\"]",
-          "If +76 -> end", "If +32 -> Push [\"prcnt\"]", "If +6 -> Push [\"prcnt\"]", "If +6 -> end"}));
+                "; Push [\"prcnt\"]; GetVariable; Push [int 1]; Less2; If +6; " + kLoaderEnd +
+                // While the size is not known: nothing loaded, no end test.
+                "; Jump +15; Push [\"prcnt\", dbl 0]; SetVariable");
+  EXPECT_EQ(Landings(d),
+            (std::vector<std::string>{"If +81 -> Push [\"prcnt\", \"btl\"]", "If +208 -> Push [\"prcnt\", dbl 0]",
+                                      "If +190 -> Push [\"prcnt\", dbl 0]", "If +171 -> Push [\"prcnt\", dbl 0]",
+                                      "If +16 -> Push [\"prcnt\"]", "Jump +40 -> Push [int 1, \"s\"]",
+                                      "If +15 -> Push [int 1, \"s\"]", "If +32 -> Push [\"prcnt\"]",
+                                      "If +6 -> Push [\"prcnt\"]", "If +6 -> Jump +15", "Jump +15 -> end"}));
 }
 
 TEST_F(LoaderScriptsTest, SmartProgressWithAnAnimatingDisplayWaitsForIt) {
@@ -321,22 +345,25 @@ TEST_F(LoaderScriptsTest, SmartProgressWithAnAnimatingDisplayWaitsForIt) {
       kSmartTime +
       "; Push [\"prcnt\"]; GetVariable; Push [int 1]; Less2; If +27; Push [dbl 0, \"anm\"]; "
       "GetVariable; Less2; If +6; " +
-      kLoaderEnd;
+      kLoaderEnd + "; Jump +15; Push [\"prcnt\", dbl 0]; SetVariable";
   ASSERT_GE(d.text.size(), end.size());
   EXPECT_EQ(d.text.substr(d.text.size() - end.size()), end);
+  // The size test's branches come first and skip the end tests while the size is not known.
   const std::vector<std::string> landings = Landings(d);
-  // The small target's branches come first; the test whether the total is known skips the
-  // end tests.
-  ASSERT_EQ(landings.size(), 14u);
-  EXPECT_EQ(landings[8], "If +122 -> end");
-  EXPECT_EQ(landings[9], "If +18 -> Not");
-  EXPECT_EQ(landings[10], "If +32 -> Push [\"prcnt\"]");
-  EXPECT_EQ(landings[11], "If +6 -> Push [\"prcnt\"]");
-  EXPECT_EQ(landings[12], "If +27 -> end");
-  EXPECT_EQ(landings[13], "If +6 -> end");
+  ASSERT_EQ(landings.size(), 12u);
+  EXPECT_EQ(landings[1], "If +236 -> Push [\"prcnt\", dbl 0]");
+  EXPECT_EQ(landings[2], "If +217 -> Push [\"prcnt\", dbl 0]");
+  EXPECT_EQ(landings[6], "If +18 -> Not");
+  EXPECT_EQ(landings[7], "If +32 -> Push [\"prcnt\"]");
+  EXPECT_EQ(landings[8], "If +6 -> Push [\"prcnt\"]");
+  EXPECT_EQ(landings[9], "If +27 -> Jump +15");
+  EXPECT_EQ(landings[10], "If +6 -> Jump +15");
+  EXPECT_EQ(landings[11], "Jump +15 -> end");
 }
 
-TEST_F(LoaderScriptsTest, MovieClipLoaderScriptHoldsTheTargetOnItsFirstFrame) {
+// The movie-clip loader holds its target on no frame: each of its events hides and silences
+// the clip, and "loaderdone" shows it.
+TEST_F(LoaderScriptsTest, MovieClipLoaderScriptHidesTheTargetUntilTheHandover) {
   const std::string target = dir.Native("target.swf");
   projecttest::WriteText(target, projecttest::MovieWithVersion(7));
   project.SetTargetUrl(Utf8ToWide(target));
@@ -346,24 +373,39 @@ TEST_F(LoaderScriptsTest, MovieClipLoaderScriptHoldsTheTargetOnItsFirstFrame) {
   const Decoded d = Decode(actions);
   EXPECT_EQ(d.text,
             "ConstantPool [\"mcLoader\", \"MovieClipLoader\", \"loadListener\", \"Object\", \"addListener\", "
-            "\"ptgt\", \"target.swf\", \"loadClip\", \"onLoadStart\", \"stop\"]; "
+            "\"ptgt\", \"target.swf\", \"loadClip\", \"onLoadStart\", \"_visible\", \"Sound\", \"setVolume\", "
+            "\"onLoadComplete\", \"onLoadInit\"]; "
             "Push [\"mcLoader\", dbl 0, \"MovieClipLoader\"]; NewObject; SetVariable; "
             "Push [\"loadListener\", dbl 0, \"Object\"]; NewObject; SetVariable; "
             "Push [\"loadListener\"]; GetVariable; Push [int 1, \"mcLoader\"]; GetVariable; Push [\"addListener\"]; "
             "CallMethod; Pop; "
+            // loadListener.onLoadStart = function () { ptgt._visible = false; new Sound(ptgt).setVolume(0); }
+            "Push [\"loadListener\"]; GetVariable; Push [\"onLoadStart\"]; DefineFunction \"\" () 48; "
+            "Push [\"ptgt\"]; GetVariable; Push [\"_visible\", bool false]; SetMember; "
+            "Push [int 0, int 1, \"ptgt\"]; GetVariable; Push [int 1, \"Sound\"]; NewObject; Push [\"setVolume\"]; "
+            "CallMethod; Pop; SetMember; "
+            // The same for onLoadComplete and onLoadInit.
+            "Push [\"loadListener\"]; GetVariable; Push [\"onLoadComplete\", \"loadListener\"]; GetVariable; "
+            "Push [\"onLoadStart\"]; GetMember; SetMember; "
+            "Push [\"loadListener\"]; GetVariable; Push [\"onLoadInit\", \"loadListener\"]; GetVariable; "
+            "Push [\"onLoadStart\"]; GetMember; SetMember; "
             "Push [\"ptgt\"]; GetVariable; Push [\"target.swf\", int 2, \"mcLoader\"]; GetVariable; "
             "Push [\"loadClip\"]; CallMethod; Pop; "
-            "Push [\"loadListener\"]; GetVariable; Push [\"onLoadStart\"]; DefineFunction \"\" () 22; "
-            "Push [dbl 0, \"ptgt\"]; GetVariable; Push [\"stop\"]; CallMethod; Pop; SetMember; "
             "Push [\"ptgt\"]; GetVariable; Push [inline \"_lockroot\", bool true]; SetMember");
-  // The function's body is exactly the 22 bytes up to the SetMember that stores it.
+  // The function's body is exactly the bytes up to the SetMember that stores it.
   for (size_t i = 0; i < d.actions.size(); ++i) {
     if (d.actions[i].code == 0x9B) {
-      ASSERT_LT(i + 6, d.actions.size());
-      EXPECT_EQ(d.actions[i + 6].offset - (d.actions[i].offset + d.actions[i].size), 22u);
-      EXPECT_EQ(d.actions[i + 6].text, "SetMember");
+      ASSERT_LT(i + 12, d.actions.size());
+      EXPECT_EQ(d.actions[i + 12].offset - (d.actions[i].offset + d.actions[i].size), 48u);
+      EXPECT_EQ(d.actions[i + 12].text, "SetMember");
     }
   }
+  EXPECT_EQ(Decode(*builder.BuildHandOverActions()).text,
+            "Push [inline \"loadListener\"]; GetVariable; Push [int 1, inline \"mcLoader\"]; GetVariable; "
+            "Push [inline \"removeListener\"]; CallMethod; Pop; "
+            "Push [inline \"ptgt\"]; GetVariable; Push [inline \"_visible\", bool true]; SetMember; "
+            "Push [int 100, int 1, inline \"ptgt\"]; GetVariable; Push [int 1, inline \"Sound\"]; NewObject; "
+            "Push [inline \"setVolume\"]; CallMethod; Pop");
 
   // Without lock-root the script ends with the listener; the pool keeps its fixed order
   // even when the address equals one of its other names.
@@ -373,7 +415,7 @@ TEST_F(LoaderScriptsTest, MovieClipLoaderScriptHoldsTheTargetOnItsFirstFrame) {
   EXPECT_TRUE(builder.AddMovieClipLoaderActions(plain));
   const Decoded p = Decode(plain);
   EXPECT_EQ(p.text.find("\"ptgt\", \"ptgt\", \"loadClip\""), p.text.find("\"addListener\", ") + 15);
-  EXPECT_EQ(p.text.substr(p.text.size() - 9), "SetMember");
+  EXPECT_EQ(p.text.substr(p.text.size() - 15), "CallMethod; Pop");
   EXPECT_EQ(p.text.find("_lockroot"), std::string::npos);
 }
 

@@ -140,9 +140,9 @@ TEST_F(PreloaderBuilderTest, ExternalTargetMovie) {
     // Frame 1: colour, loader, "ldr", the target's clip and its placement, the load script.
     // Then "loaderdone", which plays the target the movie-clip loader holds (a target loaded
     // with loadMovie plays by itself), and a frame that stops.
-    const bool held = type == kTargetExternal7;
-    EXPECT_EQ(Codes(m.tags), held ? (std::vector<int>{9, 39, 26, 39, 26, 12, 1, 28, 43, 12, 1, 12, 1, 0})
-                                  : (std::vector<int>{9, 39, 26, 39, 26, 12, 1, 28, 43, 1, 12, 1, 0}));
+    const bool shown = type == kTargetExternal7;
+    EXPECT_EQ(Codes(m.tags), shown ? (std::vector<int>{9, 39, 26, 39, 26, 12, 1, 28, 43, 12, 1, 12, 1, 0})
+                                   : (std::vector<int>{9, 39, 26, 39, 26, 12, 1, 28, 43, 1, 12, 1, 0}));
     EXPECT_EQ(m.frameCount, 3);
     EXPECT_EQ(m.length, m.fileSize);
     EXPECT_EQ(builder.GetWrittenSize(), m.fileSize - m.headerSize);
@@ -172,8 +172,12 @@ TEST_F(PreloaderBuilderTest, ExternalTargetMovie) {
 
     EXPECT_EQ(movieinspect::U16(m.tags[7].body, 0), 1);  // the loader's depth
     EXPECT_EQ(movieinspect::Text(m.tags[8]), "loaderdone");
-    if (held) {
-      EXPECT_EQ(Script(m.tags[9]), "SetTarget \"ptgt\"; Play; SetTarget \"\"");
+    if (shown) {
+      // The target, hidden and silent until here, shows; nothing plays it.
+      EXPECT_EQ(
+          Script(m.tags[9]).rfind("Push [inline \"loadListener\"]; GetVariable; Push [int 1, inline \"mcLoader\"]", 0),
+          0u);
+      EXPECT_EQ(Script(m.tags[9]).find("Play"), std::string::npos);
       EXPECT_EQ(Script(m.tags[11]), "Stop");
     } else {
       EXPECT_EQ(Script(m.tags[10]), "Stop");
@@ -324,11 +328,12 @@ TEST_F(PreloaderBuilderTest, AnAddressLongerThanItsScriptActionCarriesIsRefused)
   const std::string out = dir.Native("out.swf");
   const std::string prefix = "http://example.com/";
   // The longest address each carries: a Push of the address and "ptgt" (two type bytes, two
-  // zeros, "ptgt"), or the movie-clip loader's pool (count, ten zeros, nine names of 79 bytes).
+  // zeros, "ptgt"), or the movie-clip loader's pool (count, fourteen zeros, thirteen names of
+  // 121 bytes).
   struct Case {
     TargetType type;
     size_t longest;
-  } cases[] = {{kTargetExternal, 65535 - 8}, {kTargetExternal7, 65535 - 2 - 10 - 79}};
+  } cases[] = {{kTargetExternal, 65535 - 8}, {kTargetExternal7, 65535 - 2 - 14 - 121}};
   for (const Case& c : cases) {
     project.SetTargetType(c.type);
     for (size_t length : {c.longest, c.longest + 1}) {
@@ -434,17 +439,16 @@ TEST_F(PreloaderBuilderTest, LongTextsAndLargeCountsAreCarriedWholeOrRefused) {
     std::string refusal;               // what the error says when the build is refused
   };
   const Case cases[] = {
-      // More than one Push holds, still less than the Jump past the progress texts can skip.
+      // More than one Push holds: no branch of the loader's script spans the progress texts.
       {"a progress text of 20,002 characters, two of them beyond ASCII",
        progress(Utf8ToWide(mediumText)),
        {mediumText},
        ""},
-      // More than that Jump can skip: refused, naming the message.
-      {"a progress text of 65,535 characters", progress(Utf8ToWide(longText)), {}, "Progress message 1's text is"},
+      {"a progress text of 65,535 characters", progress(Utf8ToWide(longText)), {longText}, ""},
       {"a progress text of 60,002 characters, two of them beyond ASCII",
        progress(Utf8ToWide(unicodeText)),
-       {},
-       "Progress message 1's text is"},
+       {unicodeText},
+       ""},
       {"4,000 imports", imports(4000, L".swf"), {"imp0", "imp3999", "bimp3999", "http://example.com/3999.swf"}, ""},
       {"4,000 load messages", loadMessages(4000), {"msg0", "msg3999", "bmsg3999"}, ""},
       {"an import address of 30,000 bytes",

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,10 +15,13 @@
 #include "preloader/PreloaderBuilder.h"
 #include "preloader/PreloaderData.h"
 #include "preloader/PreloaderDisplay.h"
+#include "preloader/RemovalEffect.h"
+#include "script/ScriptCompiler.h"
 #include "swf/ActionPush.h"
 #include "swf/ControlTags.h"
 #include "swf/DisplayListTags.h"
 #include "swf/DoActionTag.h"
+#include "swf/OperandActions.h"
 #include "swf/PlaceObject2Tag.h"
 #include "swf/SimpleActions.h"
 #include "swf/SwfFileWriter.h"
@@ -63,6 +67,66 @@ void WriteTarget(const std::string& path, int frames, int stopAt, uint8_t versio
     ASSERT_LT(fs::file_size(path), 1024u);
   }
 }
+
+// A target of the version whose frames run the scripts given (one per frame), compiled from
+// text; frame 1 also pushes and drops a text of `padding` characters, to make it large.
+void WriteScriptTarget(const std::string& path, uint8_t version, const std::vector<std::string>& frames,
+                       size_t padding) {
+  SwfFileWriter writer;
+  writer.SetMovieParameters(6400, 4800, 24.0f, version);
+  ASSERT_TRUE(writer.Open(Utf8ToWide(path), true));
+  for (size_t f = 0; f < frames.size(); ++f) {
+    std::unique_ptr<DoActionTag> actions;
+    if (version >= 5) {
+      actions = CompileScriptToDoAction(Utf8ToWide(frames[f]), version);
+    } else {
+      // Version 4 scripts, which the compiler does not write: "trace" of the frame's text, and
+      // "> n" for a jump to frame n or "." for a stop after it.
+      const size_t mark = frames[f].find_first_of(">.");
+      actions = Trace(Utf8ToWide(frames[f].substr(0, mark)));
+      if (mark != std::string::npos && frames[f][mark] == '.') actions->AddAction(std::make_unique<ActionStop>());
+      if (mark != std::string::npos && frames[f][mark] == '>') {
+        actions->AddAction(
+            std::make_unique<ActionGotoFrame>(static_cast<uint16_t>(std::atoi(frames[f].c_str() + mark + 1) - 1)));
+        actions->AddAction(std::make_unique<ActionPlay>());
+      }
+    }
+    ASSERT_NE(actions, nullptr) << frames[f];
+    if (f == 0) {
+      actions->AddAction(std::make_unique<ActionPush>(WideString(padding, L'x')));
+      actions->AddAction(std::make_unique<ActionPop>());
+    }
+    writer.AddTag(std::move(actions));
+    writer.AddTag(std::make_unique<ShowFrameTag>());
+  }
+  writer.AddTag(std::make_unique<EndTag>());
+  ASSERT_NE(writer.Close(), 0u);
+}
+
+void ChooseRemovalEffect(PreloaderData& project, const wchar_t* name, int32_t ms) {
+  RemovalEffect* effect = project.GetRemovalEffectLibrary().FindByName(name);
+  ASSERT_NE(effect, nullptr) << WideToUtf8(name);
+  effect->SetDuration(ms);
+  project.SetRemovalEffect(effect);
+}
+
+// A probe line "f=<main timeline's frame> p=<prcnt> a=<anm>" as the probe of the exit tests
+// traces it; false for other lines.
+struct LoaderLook {
+  int frame = 0;
+  std::string prcnt, anm;
+};
+bool ParseLook(const std::string& line, LoaderLook& look) {
+  if (line.rfind("f=", 0) != 0) return false;
+  const size_t p = line.find(" p="), a = line.find(" a=");
+  if (p == std::string::npos || a == std::string::npos) return false;
+  look.frame = std::atoi(line.c_str() + 2);
+  look.prcnt = line.substr(p + 3, a - p - 3);
+  look.anm = line.substr(a + 3);
+  return true;
+}
+constexpr const char* kLookProbe =
+    "trace(\"f=\" + _root._currentframe + \" p=\" + _root.ldr.prcnt + \" a=\" + _root.ldr.anm);";
 
 // Adds to frame 1 of the movie a clip at depth 16000 that traces, every frame, the main
 // timeline's frame and the loader's prcnt: "f=<frame> p=<prcnt>".
@@ -192,12 +256,12 @@ TEST_F(PreloaderPlayerTest, TagsAfterAMergedTargetsLastFrameAreNotPlayed) {
   EXPECT_EQ(playertest::TraceText(run.results[1].trace), "T1\nT2\nT1\nT2\nT1\nT2\n");
 }
 
-// A target that stops itself on its first frame stays there after the handover. (The
-// movie-clip loader of external_7 holds its target on the first frame and plays it at
-// "loaderdone", which can't tell the hold from a stop of the target's own.)
+// A target that stops itself on its first frame stays there after the handover.
 TEST_F(PreloaderPlayerTest, ATargetThatStopsItselfStaysStopped) {
   WriteTarget(dir.Native("target.swf"), 3, 1);
-  ExpectEveryCaseTraces({{"external", kTargetExternal, true, false},
+  ExpectEveryCaseTraces({{"external_7", kTargetExternal7, true, false},
+                         {"external_7 unlocked", kTargetExternal7, false, false},
+                         {"external", kTargetExternal, true, false},
                          {"external unlocked", kTargetExternal, false, false},
                          {"merge", kTargetMerge, true, false}},
                         "stop", 20, "T1\n");
@@ -457,6 +521,190 @@ TEST_F(PreloaderPlayerTest, WhileNoTotalIsKnownTheLoaderShowsItselfAtZero) {
       if (line.rfind("T", 0) == 0) played += line + "\n";
     }
     EXPECT_EQ(played, "T1\nT2\nT3\n") << arrived.name << "\n" << playertest::TraceText(arrived.trace);
+  }
+}
+
+// A target that arrives while the loader shows leaves through the normal way: the progress
+// reaches 100 %, a display that animates its end has done so, the removal effect's exit
+// frames play with the display on them, then "loaderdone" and the target. Stage 320 x 240, a
+// classic bar, Fade Out over 1 s (24 frames at 24 fps: frames 2 to 25, "loaderdone" 26), the
+// target arriving over 30 frames.
+TEST_F(PreloaderPlayerTest, ATargetArrivingWhileTheLoaderShowsLeavesThroughTheExitFrames) {
+  WriteTarget(dir.Native("target.swf"), 3, 3, 6, 60000);
+  constexpr int kArrivalFrames = 30;
+  constexpr int kExitFrames = 24;
+  struct Case {
+    const char* name;
+    TargetType type;
+    bool lockRoot;
+    PreloadMode mode;
+    const char* display;
+  };
+  const Case cases[] = {
+      {"external_7", kTargetExternal7, false, kPreloadSimple, "Bars/classic-bar.swf"},
+      {"extlock", kTargetExternal7, true, kPreloadSimple, "Bars/classic-bar.swf"},
+      {"external", kTargetExternal, false, kPreloadSimple, "Bars/classic-bar.swf"},
+      {"external smart", kTargetExternal, false, kPreloadSmart, "Bars/classic-bar.swf"},
+      {"external_7 pop segments", kTargetExternal7, false, kPreloadSimple, "Segments/pop-segments.swf"}};
+  std::vector<playertest::Movie> movies;
+  std::vector<playertest::Capture> captures;
+  int n = 0;
+  for (const Case& c : cases) {
+    PreloaderData project;
+    project.SetTargetUrl(dir.Path("target.swf"));
+    project.SetTargetType(c.type);
+    project.SetLockRoot(c.lockRoot);
+    project.SetPreloadMode(c.mode);
+    project.SetTargetFps(24.0f);
+    ASSERT_TRUE(project.SetTargetWidth(320));
+    ASSERT_TRUE(project.SetTargetHeight(240));
+    project.SetBackgroundColor(0xFFFFFF);
+    ASSERT_NO_FATAL_FAILURE(ChooseRemovalEffect(project, L"Fade Out", 1000));
+    PreloaderDisplay* display = displaytest::ShowDisplay(project, displaytest::Shipped(c.display));
+    ASSERT_NE(display, nullptr) << c.name;
+    display->SetAlignToDoc(false);
+    ASSERT_TRUE(display->SetWidth(200));
+    ASSERT_TRUE(display->SetHeight(20));
+    ASSERT_TRUE(display->SetX(60));
+    ASSERT_TRUE(display->SetY(110));
+    const fs::path swf = Build(project, "exit" + std::to_string(n++) + ".swf");
+    playerprobe::AddProbe(swf.string(), kLookProbe);
+    movies.push_back({c.name, swf, dir.Native(""), kArrivalFrames + 100, kTimeLimitMs});
+    movies.back().slowFile = "target.swf";
+    movies.back().slowFrames = kArrivalFrames;
+    // Somewhere in the exit frames (the probe tells where): the display is still there.
+    movies.push_back({std::string(c.name) + " fading", swf, dir.Native(""), kArrivalFrames + 14, kTimeLimitMs});
+    movies.back().slowFile = "target.swf";
+    movies.back().slowFrames = kArrivalFrames;
+    movies.back().renderer = "webgl";
+    captures.push_back({movies.size() - 1, {}, {{80, 120}, {240, 120}, {10, 10}}});
+  }
+  const playertest::PlayRun run = playertest::Play(movies, captures);
+  ASSERT_EQ(run.error, "");
+  ASSERT_EQ(run.results.size(), movies.size());
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    const playertest::MovieResult& whole = run.results[2 * k];
+    const playertest::MovieResult& fading = run.results[2 * k + 1];
+    EXPECT_EQ(whole.error, "") << whole.name;
+    EXPECT_EQ(fading.error, "") << fading.name;
+    const std::string log = "\n" + playertest::TraceText(whole.trace);
+    // The main timeline's frames in the order seen, each once; the look at the first exit frame.
+    std::vector<int> seen;
+    LoaderLook first, look;
+    std::string played;
+    for (const std::string& line : whole.trace) {
+      if (!ParseLook(line, look)) {
+        played += line + "\n";
+        continue;
+      }
+      if (seen.empty() || seen.back() != look.frame) seen.push_back(look.frame);
+      if (look.frame == 2 && first.frame == 0) first = look;
+    }
+    std::vector<int> expected;
+    for (int f = 1; f <= kExitFrames + 3; ++f) expected.push_back(f);
+    EXPECT_EQ(seen, expected) << whole.name << log;
+    EXPECT_EQ(first.prcnt, "1") << whole.name << log;
+    if (std::string(cases[k].display).find("pop") != std::string::npos) {
+      EXPECT_LE(std::atof(first.anm.c_str()), 0.0) << whole.name << log;
+      EXPECT_NE(first.anm, "") << whole.name << log;
+      EXPECT_NE(first.anm, "undefined") << whole.name << log;
+    }
+    EXPECT_EQ(played, "T1\nT2\nT3\n") << whole.name << log;
+    // In the fade: the display at the loader's place, drawn at both ends of its length.
+    ASSERT_FALSE(fading.trace.empty()) << fading.name;
+    ASSERT_TRUE(ParseLook(fading.trace.back(), look)) << fading.name;
+    EXPECT_GE(look.frame, 2) << fading.name << "\n" << playertest::TraceText(fading.trace);
+    EXPECT_LE(look.frame, kExitFrames + 1) << fading.name << "\n" << playertest::TraceText(fading.trace);
+    ASSERT_EQ(fading.pixels.size(), 3u) << fading.name;
+    for (size_t i = 0; i < 2; ++i)
+      EXPECT_NE(fading.pixels[i] & 0xF0F0F0, 0xF0F0F0u)
+          << fading.name << ": no display at point " << i << ": " << playertest::ColourHex(fading.pixels[i]);
+    EXPECT_EQ(fading.pixels[2], 0xFFFFFFu) << fading.name;
+  }
+}
+
+// A target loaded with the movie-clip loader, arriving slowly, behaves behind the preloader as
+// it does alone: its frame scripts run once and in order, a stop of its own stays, whatever it
+// does on its first frame (stop, go to a frame and stop, a computed goto, a version-4 movie).
+// Until the handover nothing of it shows above the preloader: in the middle of the exit frames
+// the stage is the background where the target draws; after them it shows.
+TEST_F(PreloaderPlayerTest, AMovieClipLoaderTargetBehavesAsItDoesAlone) {
+  const std::string draw =
+      "this.beginFill(0xFF0000, 100); this.moveTo(0, 0); this.lineTo(320, 0); this.lineTo(320, 240); "
+      "this.lineTo(0, 240); this.endFill(); ";
+  struct Case {
+    const char* name;
+    uint8_t version;
+    std::vector<std::string> frames;
+    bool draws;
+  };
+  const Case cases[] = {
+      {"stops", 6, {draw + "trace(\"f1\"); stop();", "trace(\"f2 should not run\");"}, true},
+      {"goes to 3",
+       6,
+       {draw + "trace(\"frame 1\"); gotoAndStop(3);", "trace(\"frame 2\");", "trace(\"frame 3\");"},
+       true},
+      {"plays", 6, {draw + "trace(\"T1\");", "trace(\"T2\");", "trace(\"T3\");", "trace(\"T4\"); stop();"}, true},
+      {"computed goto",
+       6,
+       {draw + "trace(\"c1\"); var n = 2; gotoAndPlay(n + 1);", "trace(\"c2\");", "trace(\"c3\");",
+        "trace(\"c4\"); stop();"},
+       true},
+      {"version 4", 4, {"v1>3", "v2", "v3", "v4."}, false},
+  };
+  constexpr int kArrivalFrames = 30;
+  std::vector<playertest::Movie> movies;
+  std::vector<playertest::Capture> captures;
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string target = "alone" + std::to_string(n) + ".swf";
+    ASSERT_NO_FATAL_FAILURE(WriteScriptTarget(dir.Native(target), c.version, c.frames, 60000));
+    movies.push_back({std::string(c.name) + " alone", dir.Native(target), dir.Native(""), 20, kTimeLimitMs});
+    PreloaderData project;
+    project.SetTargetUrl(dir.Path(target));
+    project.SetTargetType(kTargetExternal7);
+    project.SetTargetFps(24.0f);
+    ASSERT_TRUE(project.SetTargetWidth(320));
+    ASSERT_TRUE(project.SetTargetHeight(240));
+    project.SetBackgroundColor(0xFFFFFF);
+    ASSERT_NO_FATAL_FAILURE(ChooseRemovalEffect(project, L"Fade Out", 1000));
+    const fs::path swf = Build(project, "mcl" + std::to_string(n) + ".swf");
+    movies.push_back({c.name, swf, dir.Native(""), kArrivalFrames + 80, kTimeLimitMs});
+    movies.back().slowFile = target;
+    movies.back().slowFrames = kArrivalFrames;
+    captures.push_back({movies.size() - 1, {}, {{300, 20}}});
+    // The same movie looked at in its exit frames: a copy with the probe.
+    const fs::path probed = dir.Native("mcl" + std::to_string(n) + "-probed.swf");
+    fs::copy_file(swf, probed, fs::copy_options::overwrite_existing);
+    playerprobe::AddProbe(probed.string(), kLookProbe);
+    movies.push_back({std::string(c.name) + " fading", probed, dir.Native(""), kArrivalFrames + 14, kTimeLimitMs});
+    movies.back().slowFile = target;
+    movies.back().slowFrames = kArrivalFrames;
+    captures.push_back({movies.size() - 1, {}, {{300, 20}}});
+    ++n;
+  }
+  const playertest::PlayRun run = playertest::Play(movies, captures);
+  ASSERT_EQ(run.error, "");
+  ASSERT_EQ(run.results.size(), movies.size());
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    const playertest::MovieResult& alone = run.results[3 * k];
+    const playertest::MovieResult& loaded = run.results[3 * k + 1];
+    const playertest::MovieResult& fading = run.results[3 * k + 2];
+    EXPECT_EQ(alone.error, "") << alone.name;
+    EXPECT_EQ(loaded.error, "") << loaded.name;
+    EXPECT_EQ(fading.error, "") << fading.name;
+    ASSERT_FALSE(alone.trace.empty()) << alone.name;
+    EXPECT_EQ(playertest::TraceText(loaded.trace), playertest::TraceText(alone.trace)) << loaded.name;
+    ASSERT_EQ(loaded.pixels.size(), 1u) << loaded.name;
+    ASSERT_EQ(fading.pixels.size(), 1u) << fading.name;
+    LoaderLook look;
+    ASSERT_FALSE(fading.trace.empty()) << fading.name;
+    ASSERT_TRUE(ParseLook(fading.trace.back(), look)) << fading.name;
+    EXPECT_GE(look.frame, 2) << fading.name << "\n" << playertest::TraceText(fading.trace);
+    EXPECT_LE(look.frame, 25) << fading.name << "\n" << playertest::TraceText(fading.trace);
+    EXPECT_EQ(fading.pixels[0], 0xFFFFFFu) << fading.name << ": " << playertest::ColourHex(fading.pixels[0]);
+    EXPECT_EQ(loaded.pixels[0], cases[k].draws ? 0xFF0000u : 0xFFFFFFu)
+        << loaded.name << ": " << playertest::ColourHex(loaded.pixels[0]);
   }
 }
 
