@@ -179,15 +179,16 @@ void ImportsPage::FillList() {
   FillListRows(list_, project_.GetImportCount(), [this](int i) -> std::vector<WideString> {
     const ImportItem* item = project_.GetImport(i);
     // A file that is not on this machine (a project from another one) is marked in the list
-    // with the words the background dialog marks a missing picture with.
+    // with the words the background dialog marks a missing picture with, ahead of the path, so
+    // that a long path cut short in the column still shows it.
     const WideString& path = item->GetPath();
     const bool missing = !path.empty() && path.find(L"://") == WideString::npos && !PathExists(path);
     WideString mark;
     if (missing) {
       const WideTextBuffer text(kNotFoundMarkText);
-      mark = L" (" + WideString(text.GetText() != nullptr ? text.GetText() : L"") + L")";
+      mark = WideString(text.GetText() != nullptr ? text.GetText() : L"") + L": ";
     }
-    return {FirstTextLine(path) + mark, item->GetSourceKind() == kImportSourceImage ? L"Image" : L"SWF",
+    return {mark + FirstTextLine(path), item->GetSourceKind() == kImportSourceImage ? L"Image" : L"SWF",
             StartCellText(item->GetStartType(), item->GetStartTime(), item->GetStartPercent())};
   });
   filling_ = false;

@@ -153,6 +153,7 @@ TEST_F(PreloadersPaletteTest, TheListFollowsTheLibraryFolders) {
   EXPECT_EQ(library.FindByName(L"Letter Case"), chosen);
   EXPECT_EQ(window_->GetProject().GetDisplay(), chosen);
 
+  window_->GetProject().SetTargetUrl(L"http://example.com/target.swf");
   ASSERT_TRUE(window_->BuildMovie(Utf8ToWide(scratch_.Path("out.swf")))) << window_->GetBuildError();
   const std::vector<std::string>& warnings = window_->GetBuildWarnings();
   EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(), [](const std::string& w) {
