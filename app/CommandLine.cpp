@@ -55,6 +55,6 @@ std::string CommandLineHelp() {
     if (names.size() < 20) names.resize(20, ' ');
     text += names + option.meaning + "\n";
   }
-  text += "  --                  take every word after it as a document\n";
+  text += "  --                take every word after it as a document\n";
   return text;
 }
