@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "app/AppPreferences.h"
+#include "app/CommandLine.h"
 #include "app/MainWindow.h"
 #include "app/PictureWindows.h"
 #include "app/UndoHistory.h"
@@ -69,15 +70,14 @@ bool FailStartUp(int text) {
   return false;
 }
 
-std::vector<WideString> AbsolutePaths(int argc, char** argv) {
+std::vector<WideString> AbsolutePaths(const std::vector<std::string>& documents) {
   std::vector<WideString> paths;
   std::string cwd;
   if (char* here = ::getcwd(nullptr, 0)) {
     cwd = here;
     std::free(here);
   }
-  for (int i = 1; i < argc; ++i) {
-    std::string path = argv[i];
+  for (std::string path : documents) {
     if (path.empty()) continue;
     if (path[0] != '/' && !cwd.empty()) path = cwd + "/" + path;
     paths.push_back(Utf8ToWide(path));
@@ -282,13 +282,26 @@ bool AppExit() {
 }
 
 int RunPlenwick(int argc, char** argv) {
+  const CommandLine line = ParseCommandLine(argc, argv);
+  if (!line.error.empty()) {
+    std::fprintf(stderr, "%s\n", line.error.c_str());
+    return 2;
+  }
+  if (line.help) {
+    std::fputs(CommandLineHelp().c_str(), stdout);
+    if (std::fflush(stdout) != 0) {
+      std::fprintf(stderr, "Plenwick: the output could not be written: %s\n", std::strerror(errno));
+      return 1;
+    }
+    return 0;
+  }
   host::locale::SetUpProcessLocale();
   RemoveStaleTempFiles();
   if (host::bundle::BundlePath().empty()) {
     std::fprintf(stderr, "Plenwick: the application bundle (its Resources folder) was not found\n");
     return 1;
   }
-  if (argc > 1 && std::string(argv[1]) == "--version") {
+  if (line.version) {
     std::printf("Plenwick %s\nBundle: %s\n", PLENWICK_VERSION, host::bundle::BundlePath().c_str());
     if (std::fflush(stdout) != 0) {
       std::fprintf(stderr, "Plenwick: the output could not be written: %s\n", std::strerror(errno));
@@ -297,7 +310,7 @@ int RunPlenwick(int argc, char** argv) {
     return 0;
   }
   Application& app = Application::Instance();
-  app.SetStartDocuments(AbsolutePaths(argc, argv));
+  app.SetStartDocuments(AbsolutePaths(line.documents));
 
   // A second start hands its documents to the running program and ends.
   auto single = std::make_unique<host::SingleInstance>();

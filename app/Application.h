@@ -108,5 +108,6 @@ void SetExitFunction(ExitFunction exit);
 using LibraryCheck = bool (*)();
 void SetMediaLibraryCheck(LibraryCheck check);
 
-// The entry: arguments are document paths. Returns the process's exit code.
+// The entry: options (--help lists them) and the document to open. An unknown option is
+// refused with a line on the standard error and the exit code 2. Returns the exit code.
 int RunPlenwick(int argc, char** argv);

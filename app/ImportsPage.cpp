@@ -18,6 +18,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
 #include "platform/TextConversions.h"
+#include "platform/WideTextBuffer.h"
 #include "preloader/ImportItem.h"
 #include "preloader/PreloaderData.h"
 #include "preloader/ProjectTypes.h"
@@ -34,6 +35,7 @@ constexpr int kRangeHeading = 10001;
 constexpr int kFinalWidthText = 118, kFinalHeightText = 119, kWidthScaleText = 120, kHeightScaleText = 121;
 constexpr int kXText = 122, kYText = 123, kStartTimeText = 124, kEndTimeText = 125;
 constexpr int kStartPercentText = 126, kEndPercentText = 127, kQualityText = 155;
+constexpr int kNotFoundMarkText = 10034;
 
 // A scale as the whole percentage the fields show.
 int Percent(double scale) {
@@ -176,11 +178,17 @@ void ImportsPage::FillList() {
   filling_ = true;
   FillListRows(list_, project_.GetImportCount(), [this](int i) -> std::vector<WideString> {
     const ImportItem* item = project_.GetImport(i);
-    // A file that is not on this machine (a project from another one) is marked in the list.
+    // A file that is not on this machine (a project from another one) is marked in the list
+    // with the words the background dialog marks a missing picture with, ahead of the path, so
+    // that a long path cut short in the column still shows it.
     const WideString& path = item->GetPath();
     const bool missing = !path.empty() && path.find(L"://") == WideString::npos && !PathExists(path);
-    return {FirstTextLine(path) + (missing ? L" (not found)" : L""),
-            item->GetSourceKind() == kImportSourceImage ? L"Image" : L"SWF",
+    WideString mark;
+    if (missing) {
+      const WideTextBuffer text(kNotFoundMarkText);
+      mark = WideString(text.GetText() != nullptr ? text.GetText() : L"") + L": ";
+    }
+    return {mark + FirstTextLine(path), item->GetSourceKind() == kImportSourceImage ? L"Image" : L"SWF",
             StartCellText(item->GetStartType(), item->GetStartTime(), item->GetStartPercent())};
   });
   filling_ = false;

@@ -130,6 +130,9 @@ bool MainWindow::OnInitDialog() {
   MoveTo(prefs.mainWindowX, prefs.mainWindowY);
   palette_.MoveTo(prefs.paletteX, prefs.paletteY);
   palette_.SetSize(prefs.paletteWidth, prefs.paletteHeight);
+  // A palette that would open over the window opens beside it where the screen has room.
+  if (palette_.GetWindowRef() != nullptr && GetWindowRef() != nullptr)
+    palette_.GetWindowRef()->MoveBeside(*GetWindowRef());
   palette_.Show(prefs.paletteVisible);
 
   RefreshPages();

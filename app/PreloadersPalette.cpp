@@ -10,6 +10,7 @@
 #include "app/Signatures.h"
 #include "host/ui/DataBrowser.h"
 #include "host/ui/Event.h"
+#include "host/ui/FolderWatcher.h"
 #include "platform/FileSystem.h"
 #include "preloader/PreloaderData.h"
 #include "preloader/PreloaderDisplay.h"
@@ -37,7 +38,9 @@ int CompareNoCase(const WideString& a, const WideString& b) {
   }
 }
 
-FileListControl::~FileListControl() {
+FileListControl::~FileListControl() { RemoveAllRows(); }
+
+void FileListControl::RemoveAllRows() {
   // The rows point at the items: the tree goes first.
   RemoveAllItems();
   items_.clear();
@@ -110,6 +113,7 @@ void FileListControl::OnItemSelected(TreeListNode* node) {
   selection_.Emit(node != nullptr ? static_cast<FileListItem*>(node->user) : nullptr);
 }
 
+PreloadersPalette::PreloadersPalette(MainWindow& window) : main_(window) {}
 PreloadersPalette::~PreloadersPalette() = default;
 
 void PreloadersPalette::SetLibraryFolders(std::vector<WideString> folders) { LibraryFolders() = std::move(folders); }
@@ -123,6 +127,15 @@ bool PreloadersPalette::OnInitDialog() {
   list_.AddIcon("folder-open", folder);
   const BundleIcon* display = FindBundleIcon(kDisplayIconId);
   list_.AddIcon(nullptr, display != nullptr ? BundleIconPath(*display) : WideString());
+  // A display added to or taken from the library folders while the program runs shows in
+  // the list once the folders are quiet again.
+  constexpr int kQuietMilliseconds = 300;
+  watcher_ = std::make_unique<host::ui::FolderWatcher>(
+      [this] {
+        // A palette closed for good reads nothing more.
+        if (GetWindowRef() != nullptr) LoadLibrary();
+      },
+      kQuietMilliseconds);
   LoadLibrary();
   list_.Selection().Connect(this, &PreloadersPalette::OnSelection);
   GetContentBounds(&initialWindow_);
@@ -144,21 +157,57 @@ bool PreloadersPalette::OnSize(int width, int height) {
 }
 
 bool PreloadersPalette::LoadLibrary() {
-  typeCount_ = 0;
-  refused_.clear();
-  PreloaderLibrary& library = main_.GetProject().GetPreloaderLibrary();
-  bool any = false;
   const std::vector<WideString> roots = LibraryFolders().empty() ? GetPreloaderFolderPaths() : LibraryFolders();
+  // The folders are read into a library of their own; the project's takes what changed, so
+  // that the displays that stay keep their objects and settings.
+  PreloaderLibrary found;
+  std::vector<PreloaderScan> scans;
+  std::vector<std::string> watched;
+  std::string seen;
   for (const WideString& root : roots) {
+    const std::filesystem::path rootPath(WideToUtf8(root));
     std::error_code ec;
-    if (!std::filesystem::is_directory(std::filesystem::path(WideToUtf8(root)), ec)) continue;
-    any = true;
-    PreloaderScan scan;
+    if (!std::filesystem::is_directory(rootPath, ec)) {
+      // A library folder made later is seen from the nearest folder above it that exists.
+      for (std::filesystem::path up = rootPath.parent_path(); !up.empty(); up = up.parent_path()) {
+        if (std::filesystem::is_directory(up, ec)) {
+          watched.push_back(up.string());
+          break;
+        }
+        if (up == up.root_path()) break;
+      }
+      continue;
+    }
+    PreloaderScan& scan = scans.emplace_back();
     // The splash shown while the program starts names each display as it is read.
     scan.onDisplay = [](const WideString& name) {
       if (SplashWindow* splash = GetSplashWindow()) splash->ShowStatus(name);
     };
-    ScanPreloaderFolder(root, library, scan);
+    ScanPreloaderFolder(root, found, scan);
+    seen += WideToUtf8(root) + '\n';
+    for (const PreloaderFolder& folder : scan.folders) {
+      watched.push_back(WideToUtf8(folder.GetPath()));
+      seen += WideToUtf8(folder.GetPath()) + '\n';
+      for (const WideString& name : folder.displayNames) {
+        const PreloaderDisplay* display = found.FindByName(name);
+        seen += '\t' + WideToUtf8(name) + '\t' + (display != nullptr ? WideToUtf8(display->GetPath()) : "") + '\n';
+      }
+    }
+    for (const RefusedPreloader& refused : scan.refused) seen += "-\t" + WideToUtf8(refused.path) + '\n';
+  }
+  if (watcher_) watcher_->Watch(watched);
+  const bool any = !scans.empty();
+  // Folders that read as before leave the list as it stands, its open groups and selection too.
+  if (listed_ && seen == lastSeen_) return any;
+  lastSeen_ = seen;
+  listed_ = true;
+
+  PreloaderLibrary& library = main_.GetProject().GetPreloaderLibrary();
+  library.Update(found, {main_.GetProject().GetDisplay(), main_.GetDisplayPage().GetShownDisplay()});
+  list_.RemoveAllRows();
+  typeCount_ = 0;
+  refused_.clear();
+  for (const PreloaderScan& scan : scans) {
     // Folders come before their sub-folders: each parent's row exists when a child needs it.
     std::map<std::string, TreeListNode*> rows;
     for (size_t i = 0; i < scan.folders.size(); ++i) {
@@ -184,6 +233,8 @@ bool PreloadersPalette::LoadLibrary() {
   WideString title = L"Preloaders: " + std::to_wstring(typeCount_);
   if (title.size() > kMaxTitleLength) title.resize(kMaxTitleLength);
   SetTitle(title);
+  // The project's display keeps its row selected.
+  SelectDisplayType(main_.GetProject().GetDisplay());
   return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/Signal.h"
@@ -16,6 +17,9 @@
 
 class MainWindow;
 class PreloaderDisplay;
+namespace host::ui {
+class FolderWatcher;
+}
 
 // The object of one row: a display type (owned by the project's library) or a folder
 // (owned by the row).
@@ -32,6 +36,8 @@ class FileListControl : public TreeListView {
   static constexpr int kFolderIcon = 0, kOpenFolderIcon = 1, kFileIcon = 2;
 
   ~FileListControl() override;
+  // Every row and the items they show.
+  void RemoveAllRows();
   // The new row, or null for a null type or folder.
   TreeListNode* AddItem(PreloaderDisplay* display, TreeListNode* parent);
   TreeListNode* AddFolderNode(std::unique_ptr<PreloaderFolder> folder, TreeListNode* parent);
@@ -58,7 +64,7 @@ int CompareNoCase(const WideString& a, const WideString& b);
 
 class PreloadersPalette : public DialogWindow {
  public:
-  explicit PreloadersPalette(MainWindow& window) : main_(window) {}
+  explicit PreloadersPalette(MainWindow& window);
   ~PreloadersPalette() override;
 
   bool OnInitDialog() override;
@@ -68,8 +74,11 @@ class PreloadersPalette : public DialogWindow {
   // The list keeps its right and bottom margins.
   bool OnSize(int width, int height) override;
 
-  // Reads every library folder into the project's library and the list, sorts the list and
-  // titles the palette "Preloaders: <number of types>". False when no folder exists.
+  // Reads every library folder, brings the project's library up to date (PreloaderLibrary::
+  // Update: the project's display and the one the Display page shows stay even when their
+  // files are gone) and fills the list, sorted, titling the palette "Preloaders: <number of
+  // types>". Runs again whenever the folders change; folders that read as before leave the
+  // list as it is. False when no folder exists.
   bool LoadLibrary();
   // Selects the row of the type's name, or clears the selection for null; emits nothing.
   void SelectDisplayType(const PreloaderDisplay* display);
@@ -92,4 +101,8 @@ class PreloadersPalette : public DialogWindow {
   int typeCount_ = 0;
   MainWindow& main_;
   std::vector<RefusedPreloader> refused_;
+  std::unique_ptr<host::ui::FolderWatcher> watcher_;
+  // What the last read of the folders found, and whether the list shows it.
+  std::string lastSeen_;
+  bool listed_ = false;
 };

@@ -59,6 +59,12 @@ void BackgroundImage::SetScaleToFit(bool on) { ChangeValue(scaleToFit_, on); }
 void BackgroundImage::SetTile(bool on) { ChangeValue(tile_, on); }
 void BackgroundImage::SetAdjustBitmapShift(bool on) { ChangeValue(adjustBitmapShift_, on); }
 
+void BackgroundImage::FitToStage(const StageSize& stage) {
+  if (!scaleToFit_ || path_.empty()) return;
+  SetWidth(stage.width);
+  SetHeight(stage.height);
+}
+
 bool BackgroundImage::FileExists() const {
   if (path_.empty()) return false;
   struct stat info;

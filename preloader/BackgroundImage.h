@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/WideString.h"
+#include "preloader/ProjectTypes.h"
 
 class PlaceObject2Tag;
 class SwfFileWriter;
@@ -41,6 +42,9 @@ class BackgroundImage {
   void SetScaleToFit(bool on);
   void SetTile(bool on);
   void SetAdjustBitmapShift(bool on);
+  // A chosen picture that scales to fit takes the stage's size (each dimension that changes
+  // counts); without a picture, or with scale to fit off, nothing changes.
+  void FitToStage(const StageSize& stage);
 
   static constexpr int32_t GetQualityMin() { return 0; }
   static constexpr int32_t GetQualityMax() { return 100; }

@@ -15,8 +15,6 @@
 void PreloaderBuilder::PlaceDisplay(SwfFileWriter& writer, DefineSpriteTag& loader, uint16_t& loaderDepth) {
   PreloaderDisplay* display = project_->GetDisplay();
   if (!project_->IsDisplayEnabled() || display == nullptr) return;
-  // The loader waits for a display that declares anm.
-  anmDisplay_ = display->HasAnmVariable();
 
   // The display stands where its alignments put it on the stage; the display preview centres
   // it on its own stage (its size and 20 pixels). The display itself keeps its x and y.
@@ -30,9 +28,19 @@ void PreloaderBuilder::PlaceDisplay(SwfFileWriter& writer, DefineSpriteTag& load
   BuildContext build(writer.GetVersion(), *characterIds_);
   const uint16_t spriteId = display->BuildDefinitions(writer, build);
   if (spriteId == 0) {
-    Fail("The display \"" + WideToUtf8(display->GetName()) + "\" cannot be built: " + display->GetBuildError() + ".");
+    // The display's own preview has nothing to show without it.
+    if (project_->IsDisplayOnlyPreview()) {
+      Fail("The display " + Quoted(display->GetName()) + " cannot be built: " + display->GetBuildError() + ".");
+      return;
+    }
+    // A library movie that has gone or changed since the library was read: the movie is built
+    // without a display, and the user is told.
+    warnings_.push_back("The display " + Quoted(display->GetName()) +
+                        " is left out of the movie: " + display->GetBuildError() + ".");
     return;
   }
+  // The loader waits for a display that declares anm.
+  anmDisplay_ = display->HasAnmVariable();
   for (const std::string& warning : display->GetBuildWarnings())
     warnings_.push_back("The display \"" + WideToUtf8(display->GetName()) + "\" " + warning);
   auto inner = std::make_unique<PlaceObject2Tag>();

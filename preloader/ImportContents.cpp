@@ -4,7 +4,9 @@
 // them as their start and end conditions are met.
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "media/BitmapTagMaker.h"
@@ -346,6 +348,43 @@ void PreloaderBuilder::AddImportActions(DoActionTag& actions) {
     s.Push({V::Ref(L"unloadMovie")}).Add<ActionCallMethod>().Add<ActionPop>();
     s.Push({V::Ref(Numbered(L"bimp", i)), V::Int(2)}).Add<ActionSetVariable>();
     s.Land(pastPart);
+  }
+}
+
+void PreloaderBuilder::WarnOfImportsNotFound() {
+  if (project_->IsPreview()) return;
+  const WideString folder = GetParentFolderPath(FromWorkingFolder(finalOutputPath_), true);
+  for (int i = 0; i < project_->GetImportCount(); ++i) {
+    const ImportItem& item = *project_->GetImport(i);
+    const WideString& path = item.GetPath();
+    // Embedded images travel inside the movie; a web address is for the player to reach.
+    if (item.IsEmbeddedImage() || path.empty() || IsWebAddress(path)) continue;
+    const WideString file = FromWorkingFolder(path);
+    const bool here = PathExists(file);
+    // A file another machine named is said when the imports are defined.
+    if (!here && !IsRelativePath(path)) continue;
+    // What the movie loads, from its own folder (GetImportUrl before its encoding).
+    const bool byName = here && StartsAtOnce(item) && !project_->GetUseRelativeSwfPath();
+    WideString address = MissingFileAddress(path);
+    if (here)
+      address = byName ? GetFileName(file)
+                       : NormalizePathSeparators(RelativizePath(file, FromWorkingFolder(finalOutputPath_)));
+    const WideString found = folder + address;
+    std::error_code ec;
+    if (PathExists(found) && (!here || std::filesystem::equivalent(std::filesystem::path(WideToUtf8(found)),
+                                                                   std::filesystem::path(WideToUtf8(file)), ec)))
+      continue;
+    const std::string named = "Import " + std::to_string(i + 1) + " " + Quoted(path);
+    if (!here) {
+      warnings_.push_back(named + " is not found: the built movie loads it as " + Quoted(address) +
+                          " from its own folder, where it is not.");
+      continue;
+    }
+    const std::string how = byName ? " (its file name alone: it starts at once, and the preference to refer to the "
+                                     "target relative to the built movie is off)"
+                                   : " (its path from there)";
+    warnings_.push_back(named + " is loaded by the built movie as " + Quoted(address) + " from its own folder" + how +
+                        ", and it is not there: copy it to " + Quoted(found) + " before the movie is played.");
   }
 }
 

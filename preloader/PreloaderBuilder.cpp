@@ -367,6 +367,7 @@ bool PreloaderBuilder::Build(const WideString& outputPath, PreloaderData& projec
   }
   if (!ok) writtenSize_ = 0;
   if (ok) WarnOfTargetNotFound();
+  if (ok) WarnOfImportsNotFound();
   return ok;
 }
 

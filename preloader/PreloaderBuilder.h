@@ -182,6 +182,9 @@ class PreloaderBuilder {
   // where it looks for it (the address written, from the movie's own folder), or when the
   // target does not exist.
   void WarnOfTargetNotFound();
+  // After a build: a warning for each import loaded from a file that the movie will not find
+  // where it looks for it (beside itself, by the address written).
+  void WarnOfImportsNotFound();
 
   uint32_t writtenSize_ = 0;
   uint16_t* characterIds_ = nullptr;  // the last character id handed out

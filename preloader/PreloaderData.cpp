@@ -103,6 +103,7 @@ bool PreloaderData::SetTargetSize(int32_t width, int32_t height) {
   AlignProgressMessages();
   AlignLoadMessages();
   AlignImports();
+  backgroundImage_.FitToStage(GetStage());
   afterSizeChange_.Emit(this);
   return true;
 }

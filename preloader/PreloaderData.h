@@ -38,8 +38,8 @@ class PreloaderData {
   // --- settings ---
   bool SetTargetUrl(const WideString& url);
   // Both 1..5000. A real change fires the before-change signal (old size still stored),
-  // stores the size, realigns the display, the messages and the imports, then fires the
-  // after-change signal.
+  // stores the size, realigns the display, the messages and the imports, fits a background
+  // picture that scales to the stage, then fires the after-change signal.
   bool SetTargetSize(int32_t width, int32_t height);
   bool SetTargetWidth(int32_t width) { return SetTargetSize(width, targetHeight_); }
   bool SetTargetHeight(int32_t height) { return SetTargetSize(targetWidth_, height); }

@@ -1,6 +1,7 @@
 #include "preloader/PreloaderDisplay.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "platform/TextConversions.h"
 #include "preloader/AnimatedDisplays.h"
@@ -332,6 +333,34 @@ bool PreloaderLibrary::Insert(std::unique_ptr<PreloaderDisplay>& display) {
   }
   displays_.insert(at, std::move(display));
   return true;
+}
+
+bool PreloaderLibrary::Update(PreloaderLibrary& found, const std::vector<const PreloaderDisplay*>& inUse) {
+  bool changed = false;
+  std::vector<std::unique_ptr<PreloaderDisplay>> kept;
+  for (std::unique_ptr<PreloaderDisplay>& display : displays_) {
+    const PreloaderDisplay& old = *display;
+    const PreloaderDisplay* now = found.FindByName(old.GetName());
+    if (now != nullptr && typeid(*now) == typeid(old)) {
+      if (now->GetPath() != display->GetPath()) {
+        display->SetPath(now->GetPath());
+        changed = true;
+      }
+      kept.push_back(std::move(display));
+    } else if (std::find(inUse.begin(), inUse.end(), display.get()) != inUse.end()) {
+      kept.push_back(std::move(display));
+    } else {
+      changed = true;
+    }
+  }
+  // The order by name stays: what is kept is in order, and Insert keeps it.
+  displays_ = std::move(kept);
+  for (std::unique_ptr<PreloaderDisplay>& display : found.displays_) {
+    if (FindByName(display->GetName()) != nullptr) continue;
+    if (Insert(display)) changed = true;
+  }
+  found.Clear();
+  return changed;
 }
 
 PreloaderDisplay* PreloaderLibrary::FindByName(const WideString& name) const {

@@ -214,6 +214,12 @@ class PreloaderLibrary {
   // The display of exactly that name, or null.
   PreloaderDisplay* FindByName(const WideString& name) const;
   void Clear() { displays_.clear(); }
+  // Takes what a new read of the library folders found. A display of a name this library
+  // holds already keeps its object and its settings and takes the file where it is now, when
+  // the file still makes a display of the same type; a display whose name was not found again
+  // leaves the library, unless it is in use (it stays, and a build leaves it out with a
+  // warning when its file cannot be read). New names join. Returns whether anything changed.
+  bool Update(PreloaderLibrary& found, const std::vector<const PreloaderDisplay*>& inUse);
   // The display named by the element's "name", after it has read the element; null when
   // the library holds none of that name.
   PreloaderDisplay* ReadDisplayXml(const XmlElement& element) const;

@@ -587,6 +587,39 @@ bool Window::PlaceOverParent() {
   return true;
 }
 
+bool Window::MoveBeside(const Window& other) {
+  if (!Alive() || !other.Alive()) return false;
+  QWidget* root = d_->root;
+  const QWidget* main = other.d_->root;
+  // A window not shown yet has no frame: the window manager's border and title bar are
+  // reckoned with these margins instead.
+  constexpr int kBorder = 8, kTitleBar = 32;
+  const auto frameOf = [](const QWidget* w) {
+    const QRect frame = w->frameGeometry();
+    return w->isVisible() && frame != w->geometry() ? frame
+                                                    : w->geometry().adjusted(-kBorder, -kTitleBar, kBorder, kBorder);
+  };
+  const QRect content = root->geometry();
+  const QRect frame = frameOf(root);
+  const QRect theirs = frameOf(main);
+  if (!frame.intersects(theirs)) return false;
+  QScreen* screen = QGuiApplication::screenAt(main->geometry().center());
+  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return false;
+  const QRect free = screen->availableGeometry();
+  // The content's offset inside its frame.
+  const int left = content.left() - frame.left(), top = content.top() - frame.top();
+  const int width = frame.width(), height = frame.height();
+  int x = theirs.right() + 1;
+  if (x + width - 1 > free.right()) {
+    x = theirs.left() - width;
+    if (x < free.left()) return false;
+  }
+  const int y = std::clamp(frame.top(), free.top(), std::max(free.top(), free.bottom() + 1 - height));
+  root->setGeometry(QRect(QPoint(x + left, y + top), content.size()));
+  return true;
+}
+
 bool Window::SetTitle(const std::wstring& title) {
   if (!Alive()) return false;
   d_->root->setWindowTitle(QString::fromStdWString(title));

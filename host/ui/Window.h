@@ -65,6 +65,11 @@ class Window : public std::enable_shared_from_this<Window> {
   // primary screen without a parent, and keeps it on that screen: a window larger than the
   // screen's free area is made to fit it, and none starts past an edge.
   bool PlaceOverParent();
+  // Moves the window beside `other` when it would cover part of it: to its right, else to its
+  // left, wherever the screen has room for the whole window, at the same height (kept on the
+  // screen). It stays where it is when it covers nothing of `other` or neither side has room.
+  // True when it was moved.
+  bool MoveBeside(const Window& other);
   bool SetTitle(const std::wstring& title);
   std::wstring Title() const;
   // The mark of unsaved changes: the title shows it where it holds "[*]".

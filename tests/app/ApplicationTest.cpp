@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/AppPreferences.h"
+#include "app/CommandLine.h"
 #include "app/MainWindow.h"
 #include "app/PictureWindows.h"
 #include "app/UpdateCheck.h"
@@ -43,6 +46,60 @@ class ApplicationTest : public ::testing::Test {
   }
   apptest::AppScratch scratch_;
 };
+
+// Options are options wherever they stand, "--" makes every later word a document, and a word
+// that looks like an option the program does not know is refused, never opened as a project.
+TEST(CommandLineTest, OptionsAndDocuments) {
+  struct Case {
+    std::vector<const char*> words;
+    bool help, version;
+    std::vector<std::string> documents;
+    bool refused;
+  };
+  const Case cases[] = {
+      {{"B.plw"}, false, false, {"B.plw"}, false},
+      {{"--help"}, true, false, {}, false},
+      {{"-h"}, true, false, {}, false},
+      {{"--version", "B.plw"}, false, true, {"B.plw"}, false},
+      {{"B.plw", "--version"}, false, true, {"B.plw"}, false},
+      {{"--", "-reverse", "--help"}, false, false, {"-reverse", "--help"}, false},
+      {{"-reverse", "B.plw"}, false, false, {"B.plw"}, true},
+      {{"--frobnicate"}, false, false, {}, true},
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> argv{"plenwick"};
+    argv.insert(argv.end(), c.words.begin(), c.words.end());
+    const CommandLine line = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+    const std::string name = c.words.empty() ? "" : c.words[0];
+    EXPECT_EQ(line.help, c.help) << name;
+    EXPECT_EQ(line.version, c.version) << name;
+    EXPECT_EQ(line.documents, c.documents) << name;
+    EXPECT_EQ(!line.error.empty(), c.refused) << name;
+  }
+}
+
+// --help lists every option and starts nothing; an unknown option is said in one line on the
+// standard error and starts nothing either, the project named after it included.
+TEST_F(ApplicationTest, HelpListsTheOptionsAndAnUnknownOneIsRefused) {
+  std::vector<std::string> words = {"plenwick", "--help"};
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(RunPlenwick(static_cast<int>(argv.size()), argv.data()), 0);
+  const std::string help = testing::internal::GetCapturedStdout();
+  for (const char* option : {"--help", "-h", "--version", "--"})
+    EXPECT_NE(help.find(option), std::string::npos) << option;
+
+  words = {"plenwick", "-reverse", scratch_.Path("B.plw")};
+  argv.clear();
+  for (std::string& w : words) argv.push_back(w.data());
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(RunPlenwick(static_cast<int>(argv.size()), argv.data()), 2);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("unknown option \"-reverse\""), std::string::npos) << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_TRUE(Application::Instance().StartDocuments().empty());
+}
 
 // Before the main window exists nothing is handled: commands go on, documents wait; the
 // system's quit is never consumed.

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -69,7 +70,7 @@ class DesktopPlayerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!XSession::ToolsInstalled()) GTEST_SKIP() << "Xvfb, openbox and xdotool are needed (tools/install-deps.sh)";
-    session_ = std::make_unique<XSession>();
+    session_ = std::make_unique<XSession>(Screen());
     ASSERT_TRUE(session_->Ready()) << session_->Why();
     // No update server is asked; the palette is shown at start.
     fs::create_directories(session_->Path("config/Plenwick"));
@@ -84,6 +85,8 @@ class DesktopPlayerTest : public ::testing::Test {
     }
     session_.reset();
   }
+  // The size of the session's screen.
+  virtual std::string Screen() const { return "1280x1024x24"; }
   std::string Settings() const { return session_->Path("config/Plenwick/Plenwick.xml"); }
   // A project file of the program's own making, with its percent.
   std::string WriteProject(const std::string& name, int percent) {
@@ -174,6 +177,50 @@ TEST_F(DesktopPlayerTest, QuitWithThePaletteAndADisplayOpenEndsAndWritesTheSetti
   EXPECT_NE(settings.find("main_window_x"), std::string::npos) << settings;
   EXPECT_NE(settings.find("with-display.plw"), std::string::npos) << settings;
   EXPECT_NE(settings.find("key=\"preloaders_window_visible\" value=\"true\""), std::string::npos) << settings;
+}
+
+// A laptop's screen of 1280 x 800: the palette of a first start opens beside the main window,
+// on the screen, instead of over the window's Target field.
+class DesktopAt1280x800 : public DesktopPlayerTest {
+ protected:
+  std::string Screen() const override { return "1280x800x24"; }
+};
+
+TEST_F(DesktopAt1280x800, ThePaletteOpensBesideTheMainWindow) {
+  pid_t pid = -1;
+  const std::string main = StartProgram({}, "^Plenwick: Untitled", pid);
+  ASSERT_FALSE(main.empty());
+  const std::string palette = session_->WaitForWindow("^Preloaders", 30);
+  ASSERT_FALSE(palette.empty()) << "the palette is not shown";
+  struct Box {
+    int x = 0, y = 0, width = 0, height = 0;
+  };
+  const auto geometry = [&](const std::string& window) {
+    std::string out;
+    EXPECT_TRUE(session_->Tool({"getwindowgeometry", "--shell", window}, &out));
+    Box box;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+      const size_t equals = line.find('=');
+      if (equals == std::string::npos) continue;
+      const std::string key = line.substr(0, equals);
+      const int value = std::atoi(line.c_str() + equals + 1);
+      if (key == "X") box.x = value;
+      if (key == "Y") box.y = value;
+      if (key == "WIDTH") box.width = value;
+      if (key == "HEIGHT") box.height = value;
+    }
+    return box;
+  };
+  const Box m = geometry(main), p = geometry(palette);
+  ASSERT_GT(m.width, 0);
+  ASSERT_GT(p.width, 0);
+  const bool apart = p.x >= m.x + m.width || p.x + p.width <= m.x || p.y >= m.y + m.height || p.y + p.height <= m.y;
+  EXPECT_TRUE(apart) << "main " << m.x << "," << m.y << " " << m.width << "x" << m.height << "; palette " << p.x << ","
+                     << p.y << " " << p.width << "x" << p.height;
+  EXPECT_LE(p.x + p.width, 1280);
+  EXPECT_GE(p.x, 0);
+  session_->Screenshot(session_->Path("palette-beside.png"));
 }
 
 // A terminating signal ends the program whatever is open, with status 0 and without a

@@ -625,6 +625,30 @@ TEST_F(DocumentPageTest, AFieldIsAppliedByReturnOrByClickingElsewhere) {
   EXPECT_EQ(Steps(), 3);
 }
 
+// A background picture chosen on one stage that scales to fit takes the next stage size in the
+// same step as the stage, and undo takes both back.
+TEST_F(DocumentPageTest, AScaledBackgroundFollowsTheStageInTheSameStep) {
+  SetUpProject([](PreloaderData& p) {
+    ASSERT_TRUE(p.SetTargetSize(800, 800));
+    BackgroundImage& image = p.GetBackgroundImage();
+    image.SetEnabled(true);
+    image.SetPath(L"/pictures/sky.png");
+    image.SetScaleToFit(true);
+    ASSERT_TRUE(image.SetWidth(800));
+    ASSERT_TRUE(image.SetHeight(800));
+  });
+  const BackgroundImage& image = Project().GetBackgroundImage();
+  Type("eWid", "1200");
+  EXPECT_EQ(Project().GetTargetWidth(), 1200);
+  EXPECT_EQ(image.GetWidth(), 1200);
+  EXPECT_EQ(image.GetHeight(), 800);
+  EXPECT_EQ(Steps(), 1);
+  EXPECT_TRUE(Command("undV"));
+  EXPECT_EQ(Project().GetTargetWidth(), 800);
+  EXPECT_EQ(Project().GetBackgroundImage().GetWidth(), 800);
+  EXPECT_FALSE(window_->GetUndoHistory().CanUndo()) << "one step held both";
+}
+
 // Files that are no movie, or only the start of one, read as no target: "N/A", no change.
 TEST_F(DocumentPageTest, ABrokenTargetReadsAsNone) {
   const struct {

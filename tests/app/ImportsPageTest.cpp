@@ -372,7 +372,8 @@ TEST_F(ImportsPageTest, AnImportNotFoundIsMarkedInTheList) {
   }
   window_->RefreshPages();
   EXPECT_EQ(Cell("lImp", 0, 0), scratch_.Path("here.swf"));
-  EXPECT_EQ(Cell("lImp", 1, 0), "/home/someone else/pictures/gone.png (not found)");
+  // The words of the background dialog's mark for a picture that is gone, ahead of the path.
+  EXPECT_EQ(Cell("lImp", 1, 0), WideToUtf8(apptest::Numbered(10034)) + ": /home/someone else/pictures/gone.png");
   EXPECT_EQ(Cell("lImp", 2, 0), "http://example.com/late.swf");
 }
 

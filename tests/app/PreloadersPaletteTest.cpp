@@ -4,14 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QTreeView>
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 
 #include "app/PictureWindows.h"
 #include "host/ui/DataBrowser.h"
 #include "preloader/PreloaderDisplay.h"
 #include "tests/app/MainWindowTestSupport.h"
+#include "tests/support/WaitUntil.h"
 #include "ui/NibReference.h"
 
 namespace {
@@ -122,6 +126,39 @@ TEST_F(PreloadersPaletteTest, ChoosingRows) {
   window_->GetPalette().SelectDisplayType(nullptr);
   EXPECT_TRUE(list.Browser()->Selection().empty());
   EXPECT_EQ(window_->GetUndoHistory().Count(), 1);
+}
+
+// The palette follows the library folders while the program runs: a display copied in joins
+// the list and the library, one taken away leaves both. The project's own display stays chosen
+// though its file is gone, and a build leaves it out with a warning instead of failing.
+TEST_F(PreloadersPaletteTest, TheListFollowsTheLibraryFolders) {
+  PreloadersPalette& palette = window_->GetPalette();
+  FileListControl& list = palette.GetList();
+  ASSERT_TRUE(apptest::PickInPalette(*window_, "Bars", "Letter Case"));
+  PreloaderDisplay* chosen = window_->GetProject().GetDisplay();
+  ASSERT_NE(chosen, nullptr);
+  ASSERT_EQ(chosen->GetName(), L"Letter Case");
+
+  CopyLibraryMovie(fs::path(PLENWICK_PRELOADERS_DIR) / "Bars" / "slim-bar.swf", Library() / "Zed" / "slim-bar.swf");
+  fs::remove(Library() / "anm-bar.swf");
+  fs::remove(Library() / "Bars" / "letter-case.swf");
+  const std::wstring expected = L"Bars[Quote \"A\" & <B> 'C';More[Classic Bar]];Empty[];Zed[Slim Bar]";
+  EXPECT_TRUE(testutil::WaitUntil([&] { return Rows(list, nullptr) == expected; }, std::chrono::seconds(30),
+                                  [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 50); }))
+      << WideToUtf8(Rows(list, nullptr));
+  EXPECT_EQ(palette.GetTypeCount(), 3);
+  const PreloaderLibrary& library = window_->GetProject().GetPreloaderLibrary();
+  EXPECT_EQ(library.FindByName(L"Anm Bar"), nullptr);
+  EXPECT_NE(library.FindByName(L"Slim Bar"), nullptr);
+  EXPECT_EQ(library.FindByName(L"Letter Case"), chosen);
+  EXPECT_EQ(window_->GetProject().GetDisplay(), chosen);
+
+  window_->GetProject().SetTargetUrl(L"http://example.com/target.swf");
+  ASSERT_TRUE(window_->BuildMovie(Utf8ToWide(scratch_.Path("out.swf")))) << window_->GetBuildError();
+  const std::vector<std::string>& warnings = window_->GetBuildWarnings();
+  EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(), [](const std::string& w) {
+    return w.rfind("The display \"Letter Case\" is left out of the movie", 0) == 0;
+  }));
 }
 
 TEST_F(PreloadersPaletteTest, ResizingKeepsTheListsMargins) {

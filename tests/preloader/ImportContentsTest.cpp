@@ -373,4 +373,46 @@ TEST_F(ImportContentsTest, ARunTimeImportNotFoundIsNamedInAWarning) {
                                                "the movie loads \"my clip.swf\" from its own folder."});
 }
 
+// The note after a build names each import loaded from a file the movie will not find beside
+// itself: one that starts at once is loaded by its name alone (unless the preference for
+// relative paths is on), so a file elsewhere must be copied there; a later start, or the
+// preference, loads it by its path from the movie. A relative path that names nothing there is
+// not found either.
+TEST_F(ImportContentsTest, TheImportsTheMovieWillNotFindAreNamed) {
+  std::filesystem::create_directories(dir.Native("pictures"));
+  const WideString away = Png("pictures/late.png", 4, 4);
+  const WideString beside = Png("beside.png", 4, 4);
+  struct Case {
+    const char* name;
+    WideString path;
+    int startMs;
+    bool relativePaths;
+    std::string warning;  // empty: none
+  };
+  const Case cases[] = {
+      {"elsewhere, at once", away, 0, false,
+       "Import 1 \"" + WideToUtf8(away) +
+           "\" is loaded by the built movie as \"late.png\" from its own folder (its file name alone: it starts at "
+           "once, and the preference to refer to the target relative to the built movie is off), and it is not "
+           "there: copy it to \"" +
+           dir.Native("late.png") + "\" before the movie is played."},
+      {"elsewhere, later", away, 2000, false, ""},
+      {"elsewhere, relative paths", away, 0, true, ""},
+      {"beside the movie", beside, 0, false, ""},
+      {"relative, not there", L"gone/clip.swf", 0, false,
+       "Import 1 \"gone/clip.swf\" is not found: the built movie loads it as \"gone/clip.swf\" from its own "
+       "folder, where it is not."},
+  };
+  for (const Case& c : cases) {
+    while (project.GetImportCount() > 0) project.DeleteImport(0);
+    project.SetUseRelativeSwfPath(c.relativePaths);
+    ImportItem* item = Add(c.path, false);
+    item->SetStartTime(c.startMs);
+    Build();
+    const std::vector<std::string> expected =
+        c.warning.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.warning};
+    EXPECT_EQ(warnings, expected) << c.name;
+  }
+}
+
 }  // namespace

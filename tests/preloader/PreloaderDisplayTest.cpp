@@ -214,6 +214,22 @@ TEST(PreloaderDisplayTest, TheUsersLibraryFolderFollowsTheDataFolder) {
 
 // --- built into a preloader ------------------------------------------------------------------
 
+// The strings of the constant pool that starts the script of the loader's frame 3.
+std::vector<WideString> Frame3Pool(const SwfTagList& tags) {
+  std::vector<WideString> strings;
+  PlaceObject2Tag* ldr = FindPlaceObject2ByName(L"ldr", tags);
+  auto* loader = ldr ? dynamic_cast<DefineSpriteTag*>(FindTagByCharacterId(ldr->characterId, tags)) : nullptr;
+  if (loader == nullptr) return strings;
+  int frame = 0;
+  for (const auto& child : loader->Children()) {
+    if (child->TagCode() == 1) ++frame;
+    auto* actions = dynamic_cast<DoActionTag*>(child.get());
+    if (frame != 2 || actions == nullptr || actions->ActionCount() == 0) continue;
+    if (auto* pool = dynamic_cast<ActionConstantPool*>(actions->ActionAt(0))) strings = pool->Strings();
+  }
+  return strings;
+}
+
 using DisplayBuildTest = displaytest::DisplayBuildFixture;
 
 // Each id is defined once, and every placement and bitmap fill names a defined character.
@@ -340,18 +356,28 @@ TEST_F(DisplayBuildTest, IdsOfTheArtworkNeverCollideWithLaterOnes) {
   ExpectIdsDefinedOnce(tags);
 }
 
-TEST_F(DisplayBuildTest, ALibraryMovieThatIsGoneFailsTheBuild) {
-  fs::copy_file(Fixture("valid/letter-case.swf"), dir.Native("bar.swf"));
-  ASSERT_NE(displaytest::ShowDisplay(project, dir.Native("bar.swf")), nullptr);
+// A display whose library movie went away after the library was read is left out of the movie
+// with a warning that says why; the loader then waits for no anm of the display.
+TEST_F(DisplayBuildTest, ALibraryMovieThatIsGoneIsLeftOutWithAWarning) {
+  fs::copy_file(Fixture("valid/anm-bar.swf"), dir.Native("bar.swf"));
+  PreloaderDisplay* display = displaytest::ShowDisplay(project, dir.Native("bar.swf"));
+  ASSERT_NE(display, nullptr);
+  ASSERT_TRUE(display->HasAnmVariable());
+  const size_t shownCount = Build().size();
+  ASSERT_GT(shownCount, 0u);
+  ASSERT_TRUE(builder.GetWarnings().empty());
   fs::remove(dir.Native("bar.swf"));
-  EXPECT_FALSE(builder.Build(dir.Path("out.swf"), project, true));
-  EXPECT_NE(builder.GetError().find("The display \"Letter Case\" cannot be built"), std::string::npos)
-      << builder.GetError();
-  EXPECT_NE(builder.GetError().find("bar.swf cannot be read"), std::string::npos) << builder.GetError();
-  EXPECT_FALSE(fs::exists(dir.Native("out.swf")));
-  // Shown no more, the display is not needed.
-  project.SetDisplayEnabled(false);
-  EXPECT_TRUE(builder.Build(dir.Path("out.swf"), project, true)) << builder.GetError();
+  const SwfTagList tags = Build();
+  ASSERT_FALSE(tags.empty());
+  const std::string name = WideToUtf8(display->GetName());
+  ASSERT_EQ(builder.GetWarnings().size(), 1u);
+  const std::string& warning = builder.GetWarnings()[0];
+  EXPECT_EQ(warning.rfind("The display \"" + name + "\" is left out of the movie: ", 0), 0u) << warning;
+  EXPECT_NE(warning.find("bar.swf cannot be read"), std::string::npos) << warning;
+  EXPECT_LT(tags.size(), shownCount) << "no artwork of the display is written";
+  const std::vector<WideString> pool = Frame3Pool(tags);
+  ASSERT_FALSE(pool.empty());
+  EXPECT_EQ(std::count(pool.begin(), pool.end(), L"anm"), 0);
 }
 
 // A shown display that declares "var_anm" makes the loader's end test wait for anm; the same
@@ -360,23 +386,9 @@ TEST_F(DisplayBuildTest, TheLoaderWaitsForAnmOnlyWhenAShownDisplayDeclaresIt) {
   PreloaderDisplay* display = displaytest::ShowDisplay(project, Fixture("valid/anm-bar.swf"));
   ASSERT_NE(display, nullptr);
   EXPECT_TRUE(display->HasAnmVariable());
-  auto frame3Pool = [](const SwfTagList& tags) {
-    std::vector<WideString> strings;
-    PlaceObject2Tag* ldr = FindPlaceObject2ByName(L"ldr", tags);
-    auto* loader = ldr ? dynamic_cast<DefineSpriteTag*>(FindTagByCharacterId(ldr->characterId, tags)) : nullptr;
-    if (loader == nullptr) return strings;
-    int frame = 0;
-    for (const auto& child : loader->Children()) {
-      if (child->TagCode() == 1) ++frame;
-      auto* actions = dynamic_cast<DoActionTag*>(child.get());
-      if (frame != 2 || actions == nullptr || actions->ActionCount() == 0) continue;
-      if (auto* pool = dynamic_cast<ActionConstantPool*>(actions->ActionAt(0))) strings = pool->Strings();
-    }
-    return strings;
-  };
   for (bool shown : {true, false}) {
     project.SetDisplayEnabled(shown);
-    const std::vector<WideString> pool = frame3Pool(Build());
+    const std::vector<WideString> pool = Frame3Pool(Build());
     ASSERT_FALSE(pool.empty());
     EXPECT_EQ(std::count(pool.begin(), pool.end(), L"anm"), shown ? 1 : 0) << shown;
   }

@@ -187,6 +187,37 @@ TEST_F(ProjectRecord, StageSizeChangeFiresBeforeThenRealignsThenFiresAfter) {
   SignalLog::log = nullptr;
 }
 
+// A chosen background picture that scales to fit takes every new stage size as part of the
+// change; one that keeps its own size, and a background without a picture, stay as they are.
+TEST_F(ProjectRecord, AScaledBackgroundFollowsTheStage) {
+  struct Case {
+    const char* name;
+    const wchar_t* path;
+    bool scaleToFit;
+    int width, height;  // after the stage becomes 1200 x 800
+    int changes;        // the size, and each dimension of the picture that moved
+  };
+  const Case cases[] = {
+      {"scaled picture", L"/pictures/sky.png", true, 1200, 800, 2},
+      {"own size", L"/pictures/sky.png", false, 800, 800, 1},
+      {"no picture", L"", true, 800, 800, 1},
+  };
+  for (const Case& c : cases) {
+    PreloaderData p;
+    ASSERT_TRUE(p.SetTargetSize(800, 800));
+    BackgroundImage& image = p.GetBackgroundImage();
+    image.SetPath(c.path);
+    image.SetScaleToFit(c.scaleToFit);
+    ASSERT_TRUE(image.SetWidth(800));
+    ASSERT_TRUE(image.SetHeight(800));
+    ResetModificationCount();
+    ASSERT_TRUE(p.SetTargetWidth(1200));
+    EXPECT_EQ(image.GetWidth(), c.width) << c.name;
+    EXPECT_EQ(image.GetHeight(), c.height) << c.name;
+    EXPECT_EQ(p.GetModificationCount(true), c.changes) << c.name;
+  }
+}
+
 struct Reentrant {
   static int calls;
   static bool inner;

@@ -140,7 +140,7 @@ bool XSession::Sleep50() {
 
 bool XSession::ToolsInstalled() { return Installed("Xvfb") && Installed("openbox") && Installed("xdotool"); }
 
-XSession::XSession() {
+XSession::XSession(const std::string& screen) {
   char pattern[] = "/tmp/plenwick-x-XXXXXX";
   if (::mkdtemp(pattern) == nullptr) {
     why_ = "no scratch folder";
@@ -158,8 +158,8 @@ XSession::XSession() {
     why_ = "no pipe";
     return;
   }
-  server_ = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"},
-                  Environment({}), Path("xvfb.log"), -1, fds[1]);
+  server_ = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"}, Environment({}),
+                  Path("xvfb.log"), -1, fds[1]);
   ::close(fds[1]);
   std::string number;
   for (int round = 0; round < 300 && server_ > 0; ++round) {

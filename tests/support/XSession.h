@@ -15,8 +15,9 @@ namespace testsupport {
 
 class XSession {
  public:
-  // Starts the server and the window manager; Ready() says whether both came up.
-  XSession();
+  // Starts the server with one screen of that size ("WIDTHxHEIGHTxDEPTH") and the window
+  // manager; Ready() says whether both came up.
+  explicit XSession(const std::string& screen = "1280x1024x24");
   // Ends every program still running, the window manager and the server.
   ~XSession();
   XSession(const XSession&) = delete;
