@@ -4,13 +4,8 @@
 #include <typeinfo>
 
 #include "platform/TextConversions.h"
-#include "preloader/AnimatedDisplays.h"
-#include "preloader/BarDisplays.h"
 #include "preloader/BuildContext.h"
 #include "preloader/DisplayArtwork.h"
-#include "preloader/PieDisplay.h"
-#include "preloader/PoleAndRotateDisplays.h"
-#include "preloader/SegmentsDisplay.h"
 #include "swf/MovieVariableReader.h"
 #include "swf/PlaceObject2Tag.h"
 
@@ -110,60 +105,6 @@ int CompareWideNoCase(const WideString& a, const WideString& b) {
     if (x == 0) return 0;
   }
   return 0;
-}
-
-namespace {
-
-std::unique_ptr<PreloaderDisplay> MakeDisplayOfType(const WideString& type) {
-  // The display types in the order their names are tried.
-  if (CompareWideNoCase(type, L"hbar") == 0) return std::make_unique<HBarDisplay>();
-  if (CompareWideNoCase(type, L"bar_seg") == 0) return std::make_unique<BarSegDisplay>();
-  if (CompareWideNoCase(type, L"animation") == 0) return std::make_unique<AnimationDisplay>();
-  if (CompareWideNoCase(type, L"frame_based") == 0) return std::make_unique<FrameBasedDisplay>();
-  if (CompareWideNoCase(type, L"pie") == 0) return std::make_unique<PieDisplay>();
-  if (CompareWideNoCase(type, L"pole") == 0) return std::make_unique<PoleDisplay>();
-  if (CompareWideNoCase(type, L"rotate") == 0) return std::make_unique<RotateDisplay>();
-  if (CompareWideNoCase(type, L"segments") == 0) return std::make_unique<SegmentsDisplay>();
-  return nullptr;
-}
-
-}  // namespace
-
-std::unique_ptr<PreloaderDisplay> CreatePreloaderDisplay(const WideString& path, std::string* why) {
-  std::string ignored;
-  std::string& reason = why != nullptr ? *why : ignored;
-  MovieVariableReader reader;
-  if (!reader.ReadFile(path, 0)) {
-    reason = "it cannot be read as a SWF movie";
-    return nullptr;
-  }
-  WideString text;
-  if (!reader.GetValue(L"format", text) || CompareWideNoCase(text, L"plenwick") != 0) {
-    reason = "its first frame does not declare the format \"plenwick\"";
-    return nullptr;
-  }
-  if (!reader.GetValue(L"type", text)) {
-    reason = "its first frame declares no display type";
-    return nullptr;
-  }
-  std::unique_ptr<PreloaderDisplay> display = MakeDisplayOfType(text);
-  if (!display) reason = "its display type \"" + WideToUtf8(text) + "\" is not one this program knows";
-  return display;
-}
-
-std::unique_ptr<PreloaderDisplay> LoadPreloaderDisplay(const WideString& path, std::string* why) {
-  std::string ignored;
-  std::string& reason = why != nullptr ? *why : ignored;
-  std::unique_ptr<PreloaderDisplay> display = CreatePreloaderDisplay(path, &reason);
-  if (!display) return nullptr;
-  if (!display->ReadDescription(path)) {
-    reason = "it cannot be read as a SWF movie";
-    return nullptr;
-  }
-  if (!display->CheckDescription(reason)) return nullptr;
-  DisplayArtwork artwork;
-  if (!artwork.Load(path, reason)) return nullptr;
-  return display;
 }
 
 void PreloaderDisplay::Reset() {

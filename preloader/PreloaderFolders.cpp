@@ -8,7 +8,7 @@
 
 #include "host/Bundle.h"
 #include "platform/Paths.h"
-#include "preloader/PreloaderDisplay.h"
+#include "preloader/DisplayTypes.h"
 
 namespace fs = std::filesystem;
 

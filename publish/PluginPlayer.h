@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
+#include "host/PluginApi.h"
 #include "platform/WideString.h"
-#include "publish/PluginApi.h"
 
 // The plug-in library the players load: the bundle's "player-plugin.so" unless replaced.
 std::string GetPreviewPluginPath();

@@ -6,7 +6,7 @@
 #include <QImage>
 #include <memory>
 
-#include "publish/PluginApi.h"
+#include "host/PluginApi.h"
 #include "publish/PluginPlayer.h"
 #include "ui/DialogWindow.h"
 #include "ui/NibReference.h"

@@ -39,10 +39,54 @@ class IdList {
 
 bool IsRaw(const SwfTag* tag) { return dynamic_cast<const RawTag*>(tag) != nullptr; }
 
+// What a definition is to the walk, by its tag code: the one place that sorts tag codes.
+enum class DefinitionKind { kOther, kFont, kText, kSound, kBitmap, kVideo, kShape, kButton, kSprite };
+
+DefinitionKind KindOf(int code) {
+  switch (code) {
+    case kSwfTagDefineFont:
+    case kSwfTagDefineFont2:
+    case kSwfTagDefineFont3: return DefinitionKind::kFont;
+    case kSwfTagDefineText:
+    case kSwfTagDefineText2:
+    case kSwfTagDefineEditText: return DefinitionKind::kText;
+    case kSwfTagDefineSound: return DefinitionKind::kSound;
+    case kSwfTagDefineBits:
+    case kSwfTagDefineBitsLossless:
+    case kSwfTagDefineBitsJpeg2:
+    case kSwfTagDefineBitsJpeg3:
+    case kSwfTagDefineBitsLossless2:
+    case kSwfTagDefineBitsJpeg4: return DefinitionKind::kBitmap;
+    case kSwfTagDefineVideoStream: return DefinitionKind::kVideo;
+    case kSwfTagDefineShape:
+    case kSwfTagDefineShape2:
+    case kSwfTagDefineShape3:
+    case kSwfTagDefineShape4: return DefinitionKind::kShape;
+    case kSwfTagDefineButton:
+    case kSwfTagDefineButton2: return DefinitionKind::kButton;
+    case kSwfTagDefineSprite: return DefinitionKind::kSprite;
+    default: return DefinitionKind::kOther;
+  }
+}
+
+// Where the walk takes a definition it meets: a font is not placed (fonts come with the texts
+// that write with them); one kept as bytes goes as it is (whether it can be moved is for
+// CanRelocateTagList); a button and a sprite place definitions of their own, which their
+// collectors follow; anything else goes with what it needs before it (NeedsOf).
+enum class Road { kFont, kAsIs, kButton, kSprite, kWithNeeds };
+
+Road RoadOf(const SwfTag* definition) {
+  const DefinitionKind kind = KindOf(definition->TagCode());
+  if (kind == DefinitionKind::kFont) return Road::kFont;
+  if (IsRaw(definition)) return Road::kAsIs;
+  if (dynamic_cast<const DefineButtonTag*>(definition) != nullptr) return Road::kButton;
+  if (dynamic_cast<const DefineSpriteTag*>(definition) != nullptr) return Road::kSprite;
+  return Road::kWithNeeds;
+}
+
 // The fonts a text or edit text writes with.
 void FontIdsOfText(const SwfTag* tag, IdList& fonts) {
-  const int code = tag->TagCode();
-  if (code != kSwfTagDefineText && code != kSwfTagDefineText2 && code != kSwfTagDefineEditText) return;
+  if (KindOf(tag->TagCode()) != DefinitionKind::kText) return;
   SwfTagReferences refs;
   tag->CollectReferences(refs);
   for (uint16_t font : refs.ids) {
@@ -140,35 +184,22 @@ void MovieDefinitionIndex::Build(const SwfTagList& movie) {
 
 // A definition goes into the list of its kind; a font's definition heads its font tags.
 void MovieDefinitionIndex::IndexDefinition(SwfTag* tag, uint16_t id) {
-  const int code = tag->TagCode();
   definitions_.push_back(tag);
   byId_.emplace(id, tag);
-  switch (code) {
-    case kSwfTagDefineFont:
-    case kSwfTagDefineText:
-    case kSwfTagDefineText2:
-    case kSwfTagDefineEditText:
-    case kSwfTagDefineFont2:
-    case kSwfTagDefineFont3: fontsAndTexts_.push_back(tag); break;
-    case kSwfTagDefineSound: sounds_.push_back(tag); break;
-    case kSwfTagDefineBits:
-    case kSwfTagDefineBitsLossless:
-    case kSwfTagDefineBitsJpeg2:
-    case kSwfTagDefineBitsJpeg3:
-    case kSwfTagDefineBitsLossless2:
-    case kSwfTagDefineBitsJpeg4: bitmaps_.push_back(tag); break;
-    case kSwfTagDefineVideoStream: video_.push_back(tag); break;
-    case kSwfTagDefineShape:
-    case kSwfTagDefineShape2:
-    case kSwfTagDefineShape3:
-    case kSwfTagDefineShape4: shapes_.push_back(tag); break;
-    case kSwfTagDefineButton:
-    case kSwfTagDefineButton2: buttons_.push_back(tag); break;
-    case kSwfTagDefineSprite: sprites_.push_back(tag); break;
-    default: break;
+  switch (KindOf(tag->TagCode())) {
+    case DefinitionKind::kFont:
+      fontsAndTexts_.push_back(tag);
+      if (!IsRaw(tag)) fontTags_[id].push_back(tag);
+      break;
+    case DefinitionKind::kText: fontsAndTexts_.push_back(tag); break;
+    case DefinitionKind::kSound: sounds_.push_back(tag); break;
+    case DefinitionKind::kBitmap: bitmaps_.push_back(tag); break;
+    case DefinitionKind::kVideo: video_.push_back(tag); break;
+    case DefinitionKind::kShape: shapes_.push_back(tag); break;
+    case DefinitionKind::kButton: buttons_.push_back(tag); break;
+    case DefinitionKind::kSprite: sprites_.push_back(tag); break;
+    case DefinitionKind::kOther: break;
   }
-  if ((code == kSwfTagDefineFont || code == kSwfTagDefineFont2 || code == kSwfTagDefineFont3) && !IsRaw(tag))
-    fontTags_[id].push_back(tag);
 }
 
 // A tag that defines no character (and is not kept as bytes): a font's or button's companion,
@@ -263,22 +294,30 @@ void MovieDefinitionIndex::CollectDependencies(SwfTag* definition, SwfTagRefs& o
     if (tag != nullptr && present.insert(tag).second) out.push_back(tag);
   };
   IdList fonts;
-  if (auto* button = dynamic_cast<DefineButtonTag*>(definition)) {
-    ButtonDependencyCollector buttons;
-    buttons.Collect(button, *this);
-    for (uint16_t font : buttons.FontIds()) fonts.Add(font);
-    for (SwfTag* tag : buttons.DefinitionTags()) add(tag);
-  } else if (auto* sprite = dynamic_cast<DefineSpriteTag*>(definition)) {
-    SpriteDependencyCollector sprites;
-    sprites.Collect(sprite, *movie_);
-    SwfTagRefs needed;
-    sprites.AppendTagsTo(needed, false);
-    for (SwfTag* tag : needed) add(tag);
-  } else if (definition->TagCode() != kSwfTagDefineBits || !IsRaw(definition)) {
-    // A DefineBits kept as bytes is taken as it is, without the tables.
-    const DefinitionNeeds needs = NeedsOf(definition, *this);
-    for (SwfTag* tag : needs.tags) add(tag);
-    for (uint16_t font : needs.fontIds) fonts.Add(font);
+  switch (RoadOf(definition)) {
+    case Road::kButton: {
+      ButtonDependencyCollector buttons;
+      buttons.Collect(static_cast<DefineButtonTag*>(definition), *this);
+      for (uint16_t font : buttons.FontIds()) fonts.Add(font);
+      for (SwfTag* tag : buttons.DefinitionTags()) add(tag);
+      break;
+    }
+    case Road::kSprite: {
+      SpriteDependencyCollector sprites;
+      sprites.Collect(static_cast<DefineSpriteTag*>(definition), *movie_);
+      SwfTagRefs needed;
+      sprites.AppendTagsTo(needed, false);
+      for (SwfTag* tag : needed) add(tag);
+      break;
+    }
+    case Road::kWithNeeds: {
+      const DefinitionNeeds needs = NeedsOf(definition, *this);
+      for (SwfTag* tag : needs.tags) add(tag);
+      for (uint16_t font : needs.fontIds) fonts.Add(font);
+      break;
+    }
+    case Road::kFont:
+    case Road::kAsIs: break;
   }
   // The font tags go first among what is added: a button's definitions may hold texts.
   SwfTagRefs fontTags;
@@ -403,12 +442,13 @@ void ButtonDependencyCollector::CollectInto(DefineButtonTag* button, const Movie
       continue;
     }
     if (definition == button) continue;  // a button that shows itself
-    auto* inner = dynamic_cast<DefineButtonTag*>(definition);
+    const Road road = RoadOf(definition);
+    auto* inner = road == Road::kButton ? static_cast<DefineButtonTag*>(definition) : nullptr;
     if (inner != nullptr) {
       if (visited.count(id) != 0) continue;  // already being collected further up
       CollectInto(inner, index, visited);
       for (uint16_t font : fontIds_) fonts.Add(font);
-    } else {
+    } else if (road == Road::kWithNeeds) {
       const DefinitionNeeds needs = NeedsOf(definition, index);
       for (SwfTag* tag : needs.tags) definitions_.Add(tag);
       for (uint16_t missing : needs.unresolved) AddUnique(unresolved_, missing);
@@ -436,23 +476,11 @@ void ButtonDependencyCollector::CollectDefinitionOf(uint16_t id, const SwfTagLis
     }
     uint16_t defined = 0;
     if (!GetDefinedCharacterId(*tag, defined) || defined != id) continue;
-    switch (code) {
-      case kSwfTagDefineBits:
-        definitions_.Add(tables);
-        definitions_.Add(tag);
-        return;
-      case kSwfTagDefineShape:
-      case kSwfTagDefineBitsLossless:
-      case kSwfTagDefineBitsJpeg2:
-      case kSwfTagDefineShape2:
-      case kSwfTagDefineShape3:
-      case kSwfTagDefineBitsJpeg3:
-      case kSwfTagDefineBitsLossless2:
-      case kSwfTagDefineShape4:
-      case kSwfTagDefineBitsJpeg4:
-      case kSwfTagDefineSprite: definitions_.Add(tag); return;
-      default: break;
-    }
+    const DefinitionKind kind = KindOf(code);
+    if (kind != DefinitionKind::kBitmap && kind != DefinitionKind::kShape && kind != DefinitionKind::kSprite) continue;
+    if (code == kSwfTagDefineBits) definitions_.Add(tables);
+    definitions_.Add(tag);
+    return;
   }
 }
 
@@ -524,22 +552,21 @@ std::unordered_set<uint16_t> SpriteDependencyCollector::DefinedInSprites(const M
 
 void SpriteDependencyCollector::AddPlaced(SwfTag* definition, const DefineSpriteTag* sprite,
                                           const MovieDefinitionIndex& index) {
-  const int code = definition->TagCode();
-  if (code == kSwfTagDefineFont || code == kSwfTagDefineFont2 || code == kSwfTagDefineFont3) {
-    // A font is not placed; fonts come with the texts that use them.
-  } else if (IsRaw(definition)) {
-    // Kept as bytes: copied as it is (whether it can be moved is for CanRelocateTagList).
-    definitions_.Add(definition);
-  } else if (auto* button = dynamic_cast<DefineButtonTag*>(definition)) {
-    AddButton(button, sprite, index);
-  } else if (code == kSwfTagDefineSprite) {
-    if (definition != sprite) nestedSprites_.Add(definition);
-  } else {
-    const DefinitionNeeds needs = NeedsOf(definition, index);
-    for (SwfTag* tag : needs.tags) definitions_.Add(tag);
-    for (uint16_t missing : needs.unresolved) AddUnique(unresolved_, missing);
-    for (uint16_t font : needs.fontIds) AddUnique(fontIds_, font);
-    definitions_.Add(definition);
+  switch (RoadOf(definition)) {
+    case Road::kFont: break;
+    case Road::kAsIs: definitions_.Add(definition); break;
+    case Road::kButton: AddButton(static_cast<DefineButtonTag*>(definition), sprite, index); break;
+    case Road::kSprite:
+      if (definition != sprite) nestedSprites_.Add(definition);
+      break;
+    case Road::kWithNeeds: {
+      const DefinitionNeeds needs = NeedsOf(definition, index);
+      for (SwfTag* tag : needs.tags) definitions_.Add(tag);
+      for (uint16_t missing : needs.unresolved) AddUnique(unresolved_, missing);
+      for (uint16_t font : needs.fontIds) AddUnique(fontIds_, font);
+      definitions_.Add(definition);
+      break;
+    }
   }
 }
 

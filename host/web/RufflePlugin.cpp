@@ -11,8 +11,8 @@
 #include <QWidget>
 #include <cstdlib>
 
+#include "host/PluginApi.h"
 #include "host/web/RuffleView.h"
-#include "publish/PluginApi.h"
 
 namespace {
 

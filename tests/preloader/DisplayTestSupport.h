@@ -8,9 +8,9 @@
 #include <string>
 
 #include "platform/WideString.h"
+#include "preloader/DisplayTypes.h"
 #include "preloader/PreloaderBuilder.h"
 #include "preloader/PreloaderData.h"
-#include "preloader/PreloaderDisplay.h"
 #include "swf/SwfReader.h"
 #include "swf/SwfTagList.h"
 #include "tests/preloader/ProjectTestSupport.h"

@@ -14,6 +14,7 @@
 #include "preloader/AnimatedDisplays.h"
 #include "preloader/BarDisplays.h"
 #include "preloader/DisplayArtwork.h"
+#include "preloader/DisplayTypes.h"
 #include "preloader/PieDisplay.h"
 #include "preloader/PoleAndRotateDisplays.h"
 #include "preloader/PreloaderBuilder.h"

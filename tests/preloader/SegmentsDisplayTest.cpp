@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/XmlDocument.h"
+#include "preloader/DisplayTypes.h"
 #include "preloader/PreloaderBuilder.h"
 #include "preloader/PreloaderData.h"
 #include "preloader/SegmentsDisplay.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "publish/PluginApi.h"
+#include "host/PluginApi.h"
 
 namespace {
 
