@@ -194,32 +194,6 @@ bool PreloaderBuilder::CheckCharacterIdCount() {
               " character ids, more than the 65535 a movie can hold" + parts + ".");
 }
 
-// A full preview simulates the load and so skips nothing of its script; the movie exported from
-// the same project skips the progress texts with one Jump, which limits their length. The
-// preview carries what the export carries and refuses the rest for the same reason.
-bool PreloaderBuilder::RefuseWhatTheExportRefuses() {
-  PreloaderData& p = *project_;
-  if (!p.IsPreview() || p.IsDisplayOnlyPreview() || p.GetProgressMessageCount() == 0) return true;
-  // The project is the export's for the length of this, whatever happens meanwhile.
-  struct ExportMode {
-    PreloaderBuilder& builder;
-    PreloaderData& project;
-    ~ExportMode() {
-      project.SetPreviewMode(true, false);
-      builder.constantPool_ = nullptr;  // the exported script's, gone with it
-      builder.anmDisplay_ = false;
-    }
-  } exportMode{*this, p};
-  anmDisplay_ = p.IsDisplayEnabled() && p.GetDisplay() != nullptr && p.GetDisplay()->HasAnmVariable();
-  p.SetPreviewMode(false, false);
-  DoActionTag exported;
-  if (p.GetPreloadMode() == kPreloadSimple)
-    AddSimpleProgressActions(exported);
-  else
-    AddSmartProgressActions(exported);
-  return error_.empty();
-}
-
 bool PreloaderBuilder::RanOutOfCharacterIds(const std::string& where) {
   return Fail("The movie needs more than the 65535 character ids a movie can hold: they ran out at " + where + ".");
 }
@@ -306,7 +280,7 @@ bool PreloaderBuilder::Build(const WideString& outputPath, PreloaderData& projec
     if (!InRange(size, 0, PlatformFont::kMaxMeasuredSize)) return Fail(fontSizeOutside("Load message", i, size));
   }
 
-  if (!CheckCharacterIdCount() || !RefuseWhatTheExportRefuses()) return false;
+  if (!CheckCharacterIdCount()) return false;
 
   Step("Reading the target movie");
   LoadMergedTarget();

@@ -175,8 +175,6 @@ class PreloaderBuilder {
   // The next character id, or 0 when the ids ran out, which refuses the build naming `where`.
   uint16_t NextCharacterId(const std::string& where);
   bool RanOutOfCharacterIds(const std::string& where);
-  // Refuses a preview whose progress texts the exported movie could not carry.
-  bool RefuseWhatTheExportRefuses();
   void WarnOfPartsLeftOut();
   // After a build with an external target: a warning when the movie will not find its target
   // where it looks for it (the address written, from the movie's own folder), or when the
