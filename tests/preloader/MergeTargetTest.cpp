@@ -110,21 +110,25 @@ TEST_F(MergeTargetTest, TargetFollowsLoaderDoneMovedPastThePreloader) {
   const movieinspect::Movie m = Build();
   ASSERT_EQ(m.error, "");
   EXPECT_EQ(m.version, 8);  // at least the target's
-  // FileAttributes (version 8), frame 1, then "loaderdone" as the target's first frame, and the
-  // frame that loops back to it; the target's End is left out.
-  EXPECT_EQ(Codes(m.tags), (std::vector<int>{69, 9, 39, 26, 1, 28, 43, 39, 26, 12, 1, 12, 1, 12, 12, 1, 12, 1, 0}));
+  // FileAttributes (version 8), frame 1, then "loaderdone" as the target's first frame (with
+  // the flag that the target has started before the target's tags), and the frame that loops
+  // back to it; the target's End is left out.
+  EXPECT_EQ(Codes(m.tags), (std::vector<int>{69, 9, 39, 26, 1, 28, 43, 12, 39, 26, 12, 1, 12, 1, 12, 12, 1, 12, 1, 0}));
+  EXPECT_EQ(Script(m.tags[7]),
+            "Push [inline \"ldrdone\", bool true]; SetVariable; Push [int 1, inline \"ldrdone\", inline \"this\"]; "
+            "GetVariable; Push [int 3, inline \"ASSetPropFlags\"]; CallFunction; Pop");
   // The header counts exactly the frames the movie holds.
   EXPECT_EQ(m.frameCount, 5);
   EXPECT_EQ(m.frameCount, movieinspect::ShowFrames(m.tags));
   EXPECT_EQ(builder.GetFirstMergedFrame(), 1);
   // Ids move by the last id + 1, depths by the last depth + 1, frames by the frames before.
-  EXPECT_EQ(movieinspect::U16(m.tags[7].body, 0), 1 + 2);
-  const auto place = ReadPlacement(m.tags[8]);
+  EXPECT_EQ(movieinspect::U16(m.tags[8].body, 0), 1 + 2);
+  const auto place = ReadPlacement(m.tags[9]);
   EXPECT_EQ(place.id, 3);
   EXPECT_EQ(place.depth, 1 + 2);
-  EXPECT_EQ(Script(m.tags[9]), "Push [inline \"T1\"]; Trace");
-  EXPECT_EQ(Script(m.tags[14]), "GotoFrame 2");
-  EXPECT_EQ(Script(m.tags[16]), "Push [int 2]; GotoFrame2 0; Play");
+  EXPECT_EQ(Script(m.tags[10]), "Push [inline \"T1\"]; Trace");
+  EXPECT_EQ(Script(m.tags[15]), "GotoFrame 2");
+  EXPECT_EQ(Script(m.tags[17]), "Push [int 2]; GotoFrame2 0; Play");
 }
 
 // The tags of SWF 8 move with the rest of the target: the ids they define and name, and the
