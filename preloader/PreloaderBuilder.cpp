@@ -326,8 +326,8 @@ void PreloaderBuilder::WarnOfRaisedTargetVersion(int targetVersion) {
                                     std::to_string(project_->GetSwfVersionForTarget(0))
                               : "the loader's scripts need version 5";
   const std::string example = targetVersion < 5
-                                  ? " (a text that is not a number counts as 0 at version 4, as NaN from version 5, so "
-                                    "\"ab\" + \"cd\" gives 0 alone and NaN merged)"
+                                  ? " (a text that is not a number counts as 0 before version 5 and as NaN from "
+                                    "version 5 on, so \"ab\" + \"cd\" gives 0 alone and NaN merged)"
                                   : "";
   warnings_.push_back("The target movie " + ShownInMessage(WideToUtf8(project_->GetTargetUrl())) + " is a version " +
                       target + " movie, and the merged movie is version " + movie + ": " + why +
