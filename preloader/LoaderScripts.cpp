@@ -141,6 +141,29 @@ std::unique_ptr<DoActionTag> PreloaderBuilder::BuildInitActions() const {
   for (int i = 0; i < project_->GetLoadMessageCount(); ++i)
     s.Push({V::Inline(L"bmsg" + WideString(std::to_wstring(i))), V::Int(0)}).Add<ActionSetVariable>();
   AddInitImportActions(*actions);
+  if (HasMergedFrames()) {
+    // A merged target's script that computes a frame number of its own may send the main
+    // timeline back onto the loader's frames, which place the loader anew. Once the target has
+    // started, the loader met again does not load: it takes the main timeline on to the
+    // target's frame of that number, stopped as the script above left it, and is gone there.
+    LoaderScriptWriter::Label loading;
+    s.Push({V::Inline(L"_parent")})
+        .Add<ActionGetVariable>()
+        .Push({V::Inline(kMergedTargetStarted)})
+        .Add<ActionGetMember>()
+        .Add<ActionNot>()
+        .If(loading)
+        .Push({V::Inline(L"_parent")})
+        .Add<ActionGetVariable>()
+        .Push({V::Inline(L"_currentframe")})
+        .Add<ActionGetMember>()
+        .Push({V::Int(GetMergedFrameDelta())})
+        .Add<ActionAdd2>()
+        .Add<ActionSetTarget>(L"_parent")
+        .Add<ActionGotoFrame2>(0)
+        .Add<ActionSetTarget>(L"")
+        .Land(loading);
+  }
   return actions;
 }
 

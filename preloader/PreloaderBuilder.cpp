@@ -15,6 +15,7 @@
 #include "platform/Paths.h"
 #include "platform/PlatformFont.h"
 #include "platform/TempFolder.h"
+#include "preloader/MergedScriptScan.h"
 #include "preloader/PreloaderData.h"
 #include "swf/ActionPush.h"
 #include "swf/ControlTags.h"
@@ -286,11 +287,14 @@ bool PreloaderBuilder::Build(const WideString& outputPath, PreloaderData& projec
   LoadMergedTarget();
   // A compressed movie is written uncompressed to a temporary file first.
   const bool compress = WritesCompressed();
+  const int targetVersion = target_ != nullptr && targetLoaded_ ? target_->GetHeader().version : 0;
   if (project.GetCompress() && !project.IsPreview() && !compress)
     warnings_.push_back(
         "The movie is written uncompressed: compression needs version 6, and the merged target is a "
         "version " +
-        std::to_string(GetProjectVersion()) + " movie, whose scripts would mean something else at version 6.");
+        std::to_string(targetVersion > 0 ? targetVersion : GetProjectVersion()) +
+        " movie, whose scripts would mean something else at version 6.");
+  WarnOfRaisedTargetVersion(targetVersion);
   WideString tempPath;
   errno = 0;
   if (compress && !GetTempFilePath(tempPath, L"_rrw_t0plw.dat", true)) {
@@ -368,6 +372,29 @@ void PreloaderBuilder::WarnOfTargetNotFound() {
                       "\" in its own folder" + how + ", and " + ShownInMessage(WideToUtf8(file)) +
                       " is not there: copy the target movie to " + ShownInMessage(WideToUtf8(folder + address)) +
                       " before the movie is played.");
+}
+
+void PreloaderBuilder::WarnOfRaisedTargetVersion(int targetVersion) {
+  const int version = GetMovieVersion();
+  if (targetVersion <= 0 || version <= targetVersion) return;
+  // A player runs every script of a movie as its version says: the target's scripts, merged,
+  // run as the movie's version runs them.
+  const std::string target = std::to_string(targetVersion);
+  const std::string movie = std::to_string(version);
+  const std::string why = project_->GetSwfVersionForTarget(0) > 5
+                              ? "images that the loader loads at run time need version " +
+                                    std::to_string(project_->GetSwfVersionForTarget(0))
+                              : "the loader's scripts need version 5";
+  const std::string example = targetVersion < 5
+                                  ? " (a text that is not a number counts as 0 before version 5 and as NaN from "
+                                    "version 5 on, so \"ab\" + \"cd\" gives 0 alone and NaN merged)"
+                                  : "";
+  warnings_.push_back("The target movie " + ShownInMessage(WideToUtf8(project_->GetTargetUrl())) + " is a version " +
+                      target + " movie, and the merged movie is version " + movie + ": " + why +
+                      ". The target's scripts run as version " + movie + " runs them, which may differ from version " +
+                      target + example +
+                      ". Load the target at run time (target type external or external_7) "
+                      "to keep their meaning.");
 }
 
 void PreloaderBuilder::LoadMergedTarget() {
@@ -523,6 +550,20 @@ bool PreloaderBuilder::AddTargetFrames(SwfFileWriter& writer) {
     writer.AddTag(MakeActions(std::make_unique<ActionStop>()));
     writer.AddTag(std::make_unique<ShowFrameTag>());
   } else if (project_->GetTargetType() == kTargetMerge) {
+    // From here on the loader's frames are met only through the target's gotos (see
+    // BuildInitActions). The flag is kept out of enumerations of the target's timeline.
+    auto started = std::make_unique<ActionPush>(WideString(kMergedTargetStarted));
+    started->AddBoolean(true);
+    auto hide = std::make_unique<ActionPush>();
+    hide->AddInteger(1);  // ASSetPropFlags(this, name, 1): not enumerated
+    hide->AddString(kMergedTargetStarted);
+    hide->AddString(L"this");
+    auto call = std::make_unique<ActionPush>();
+    call->AddInteger(3);
+    call->AddString(L"ASSetPropFlags");
+    writer.AddTag(MakeActions(std::move(started), std::make_unique<ActionSetVariable>(), std::move(hide),
+                              std::make_unique<ActionGetVariable>(), std::move(call),
+                              std::make_unique<ActionCallFunction>(), std::make_unique<ActionPop>()));
     if (!MergeTargetMovie(writer)) return false;
   } else {
     // Neither loader holds its target on a frame: it plays by itself, and playing it here
@@ -534,6 +575,17 @@ bool PreloaderBuilder::AddTargetFrames(SwfFileWriter& writer) {
     writer.AddTag(std::make_unique<ShowFrameTag>());
   }
   return true;
+}
+
+bool PreloaderBuilder::HasMergedFrames() const {
+  return project_->GetTargetType() == kTargetMerge && !project_->IsPreview();
+}
+
+int32_t PreloaderBuilder::GetMergedFrameDelta() const {
+  const RemovalEffect* effect = project_->GetRemovalEffect();
+  const int32_t exitFrames =
+      effect == nullptr ? 0 : RemovalEffect::DurationToFrames(effect->GetDuration(), project_->GetTargetFps());
+  return 1 + std::clamp(exitFrames, 0, 0xFFFF);
 }
 
 // The exit frames of the removal effect, between frame 1 and "loaderdone". They must leave
@@ -628,6 +680,11 @@ bool PreloaderBuilder::MergeTargetMovie(SwfFileWriter& writer) {
   if (IsActionScript3Movie(tags, version))
     return Fail("The target movie " + name + " is an ActionScript 3 movie, which cannot be merged.");
 
+  // What the target's scripts compute of frames and depths the merge cannot move.
+  MergedScriptScan scan;
+  scan.Scan(tags, version);
+  const std::vector<std::string> unmoved = scan.Findings();
+
   const int idDelta = *characterIds_ + 1;
   const int depthDelta = *depths_ + 1;
   const int frameDelta = firstMergedFrame_;
@@ -692,6 +749,15 @@ bool PreloaderBuilder::MergeTargetMovie(SwfFileWriter& writer) {
     return Fail("The target movie " + name + " cannot be merged: the movie would have " + std::to_string(frames) +
                 " frames, more than the 65535 a movie can hold.");
   if (!cutShort.empty()) warnings_.push_back("The target movie " + name + cutShort + ": what it holds is merged.");
+  if (!unmoved.empty()) {
+    const std::string frames =
+        firstMergedFrame_ == 1 ? "the loader's frame" : "the loader's " + std::to_string(firstMergedFrame_) + " frames";
+    warnings_.push_back("The scripts of the target movie " + name + " use " + Joined(unmoved, ", ") +
+                        ": merged, its frames come after " + frames +
+                        " and its depths after the loader's, and these see the merged movie's numbers, not the "
+                        "target's, so they may reach other frames and depths than in the target alone. Load the "
+                        "target at run time (target type external or external_7) to keep their meaning.");
+  }
   for (auto& tag : tags) writer.AddTag(tag.get(), true);
   // The "loaderdone" frame ends with the target's first ShowFrame; only a target without one
   // needs a ShowFrame of its own. Tags after the target's last ShowFrame stay in no frame, as

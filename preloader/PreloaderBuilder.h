@@ -101,6 +101,15 @@ class PreloaderBuilder {
   // waits for it to end).
   void SetAnmDisplay(bool on) { anmDisplay_ = on; }
 
+  // The main timeline's variable that the frame where a merged target starts sets to true:
+  // the loader's frames met after it are met again through the target's own gotos.
+  static constexpr const wchar_t* kMergedTargetStarted = L"ldrdone";
+  // Whether the movie carries its target merged after the loader's frames (a merging build
+  // outside previews), and how many frames come before the target's: frame 1 and the removal
+  // effect's exit frames.
+  bool HasMergedFrames() const;
+  int32_t GetMergedFrameDelta() const;
+
   uint16_t GetLoaderSpriteId() const { return loaderSpriteId_; }
   uint16_t GetBackgroundDepth() const { return backgroundDepth_; }
   uint16_t GetSkipButtonId() const { return skipButtonId_; }
@@ -134,6 +143,9 @@ class PreloaderBuilder {
   // the movie's version, and the tags read give the movie's first tags (FileAttributes,
   // Metadata) and are merged at its end. A target that does not read is reported by the merge.
   void LoadMergedTarget();
+  // A warning when the merged movie's version is above the merged target's (targetVersion,
+  // 0 when no target was read): the target's scripts then run as the higher version runs them.
+  void WarnOfRaisedTargetVersion(int targetVersion);
   // The project's version (PreloaderData::GetSwfVersion), from the loaded target's header when
   // there is one.
   int GetProjectVersion() const;

@@ -14,6 +14,7 @@
 
 #include "preloader/PreloaderBuilder.h"
 #include "preloader/PreloaderData.h"
+#include "swf/ActionConstantPool.h"
 #include "swf/ActionPush.h"
 #include "swf/ControlTags.h"
 #include "swf/DefineSpriteTag.h"
@@ -111,21 +112,25 @@ TEST_F(MergeTargetTest, TargetFollowsLoaderDoneMovedPastThePreloader) {
   const movieinspect::Movie m = Build();
   ASSERT_EQ(m.error, "");
   EXPECT_EQ(m.version, 8);  // at least the target's
-  // FileAttributes (version 8), frame 1, then "loaderdone" as the target's first frame, and the
-  // frame that loops back to it; the target's End is left out.
-  EXPECT_EQ(Codes(m.tags), (std::vector<int>{69, 9, 39, 26, 1, 28, 43, 39, 26, 12, 1, 12, 1, 12, 12, 1, 12, 1, 0}));
+  // FileAttributes (version 8), frame 1, then "loaderdone" as the target's first frame (with
+  // the flag that the target has started before the target's tags), and the frame that loops
+  // back to it; the target's End is left out.
+  EXPECT_EQ(Codes(m.tags), (std::vector<int>{69, 9, 39, 26, 1, 28, 43, 12, 39, 26, 12, 1, 12, 1, 12, 12, 1, 12, 1, 0}));
+  EXPECT_EQ(Script(m.tags[7]),
+            "Push [inline \"ldrdone\", bool true]; SetVariable; Push [int 1, inline \"ldrdone\", inline \"this\"]; "
+            "GetVariable; Push [int 3, inline \"ASSetPropFlags\"]; CallFunction; Pop");
   // The header counts exactly the frames the movie holds.
   EXPECT_EQ(m.frameCount, 5);
   EXPECT_EQ(m.frameCount, movieinspect::ShowFrames(m.tags));
   EXPECT_EQ(builder.GetFirstMergedFrame(), 1);
   // Ids move by the last id + 1, depths by the last depth + 1, frames by the frames before.
-  EXPECT_EQ(movieinspect::U16(m.tags[7].body, 0), 1 + 2);
-  const auto place = ReadPlacement(m.tags[8]);
+  EXPECT_EQ(movieinspect::U16(m.tags[8].body, 0), 1 + 2);
+  const auto place = ReadPlacement(m.tags[9]);
   EXPECT_EQ(place.id, 3);
   EXPECT_EQ(place.depth, 1 + 2);
-  EXPECT_EQ(Script(m.tags[9]), "Push [inline \"T1\"]; Trace");
-  EXPECT_EQ(Script(m.tags[14]), "GotoFrame 2");
-  EXPECT_EQ(Script(m.tags[16]), "Push [int 2]; GotoFrame2 0; Play");
+  EXPECT_EQ(Script(m.tags[10]), "Push [inline \"T1\"]; Trace");
+  EXPECT_EQ(Script(m.tags[15]), "GotoFrame 2");
+  EXPECT_EQ(Script(m.tags[17]), "Push [int 2]; GotoFrame2 0; Play");
 }
 
 // The tags of SWF 8 move with the rest of the target: the ids they define and name, and the
@@ -540,6 +545,145 @@ TEST_F(MergeTargetTest, ACompressedTargetCutShortMergesAsAnUncompressedOneCutThe
     ++merged;
   }
   EXPECT_GT(merged, 0);
+}
+
+// A merge moves the frame numbers written into GotoFrame and the depths of the target's
+// placements, but not what the target's scripts compute: the build names what it found and
+// points to loading the target at run time. Every kind of script is looked at.
+TEST_F(MergeTargetTest, ABuildWarnsOfWhatItsScriptsComputeOfFramesAndDepths) {
+  using Tags = std::vector<std::unique_ptr<SwfTag>>;
+  const auto script = [](std::vector<std::unique_ptr<ActionRecord>> actions) {
+    auto list = std::make_unique<DoActionTag>();
+    for (auto& a : actions) list->AddAction(std::move(a));
+    return list;
+  };
+  const auto actions = [](auto... a) {
+    std::vector<std::unique_ptr<ActionRecord>> list;
+    (list.push_back(std::move(a)), ...);
+    return list;
+  };
+  const auto push = [](const wchar_t* text) { return std::make_unique<ActionPush>(WideString(text)); };
+  const auto pushInt = [](int32_t value) { return std::make_unique<ActionPush>(value); };
+  const auto frameScript = [&](std::vector<std::unique_ptr<ActionRecord>> a) {
+    Tags tags;
+    tags.push_back(script(std::move(a)));
+    return tags;
+  };
+  struct Case {
+    const char* name;
+    std::function<Tags()> tags;
+    std::vector<std::string> found;  // empty: no warning
+  };
+  const Case cases[] = {
+      {"a literal goto", [&] { return frameScript(actions(std::make_unique<ActionGotoFrame>(2))); }, {}},
+      {"a goto to a label",
+       [&] { return frameScript(actions(push(L"intro"), std::make_unique<ActionGotoFrame2>(1))); },
+       {}},
+      {"a goto to a variable's frame",
+       [&] {
+         return frameScript(
+             actions(push(L"n"), std::make_unique<ActionGetVariable>(), std::make_unique<ActionGotoFrame2>(0)));
+       },
+       {"gotos to computed frame numbers"}},
+      {"a goto to a number pushed",
+       [&] { return frameScript(actions(pushInt(3), std::make_unique<ActionGotoFrame2>(1))); },
+       {"gotos to computed frame numbers"}},
+      {"a goto to a numeric text",
+       [&] { return frameScript(actions(push(L"3"), std::make_unique<ActionGotoFrame2>(1))); },
+       {"gotos to computed frame numbers"}},
+      {"_currentframe by property number",
+       [&] {
+         return frameScript(
+             actions(push(L""), pushInt(4), std::make_unique<ActionGetProperty>(), std::make_unique<ActionTrace>()));
+       },
+       {"_currentframe"}},
+      {"_totalframes by a path, a method on a clip from the pool",
+       [&] {
+         auto pool = std::make_unique<ActionConstantPool>();
+         pool->AddString(L"gotoAndStop");
+         return frameScript(actions(std::move(pool), push(L"/:_TotalFrames"), std::make_unique<ActionGetVariable>(),
+                                    std::make_unique<ActionTrace>()));
+       },
+       {"gotoAndPlay or gotoAndStop called on a clip", "_totalframes"}},
+      {"swapDepths in a sprite's frame",
+       [&] {
+         Tags tags;
+         auto sprite = std::make_unique<DefineSpriteTag>(7, 0);
+         sprite->AddTag(script(actions(push(L"swapDepths"), std::make_unique<ActionPop>())));
+         sprite->AddTag(std::make_unique<ShowFrameTag>());
+         tags.push_back(std::move(sprite));
+         return tags;
+       },
+       {"swapDepths"}},
+      {"getDepth in a clip event",
+       [&] {
+         Tags tags;
+         auto sprite = std::make_unique<DefineSpriteTag>(7, 0);
+         sprite->AddTag(std::make_unique<ShowFrameTag>());
+         tags.push_back(std::move(sprite));
+         auto place = std::make_unique<PlaceObject2Tag>();
+         place->SetCharacterId(7);
+         place->depth = 5;
+         auto record = std::make_unique<ClipActionRecord>(1);
+         record->SetActions(script(actions(push(L"getDepth"), std::make_unique<ActionPop>())));
+         place->AddClipAction(std::move(record));
+         tags.push_back(std::move(place));
+         return tags;
+       },
+       {"getDepth"}},
+      {"_framesloaded and getNextHighestDepth in an init script",
+       [&] {
+         Tags tags;
+         auto sprite = std::make_unique<DefineSpriteTag>(7, 0);
+         sprite->AddTag(std::make_unique<ShowFrameTag>());
+         tags.push_back(std::move(sprite));
+         auto init = std::make_unique<DoInitActionTag>(7);
+         init->AddAction(push(L"_framesloaded"));
+         init->AddAction(push(L"getNextHighestDepth"));
+         tags.push_back(std::move(init));
+         return tags;
+       },
+       {"_framesloaded", "getNextHighestDepth"}},
+  };
+  for (const Case& c : cases) {
+    WriteTarget(dir.Native("target.swf"), 2, c.tags());
+    ASSERT_TRUE(builder.Build(dir.Path("out.swf"), project, true)) << c.name << ": " << builder.GetError();
+    const std::vector<std::string>& warnings = builder.GetWarnings();
+    if (c.found.empty()) {
+      EXPECT_EQ(warnings, std::vector<std::string>{}) << c.name;
+      continue;
+    }
+    ASSERT_EQ(warnings.size(), 1u) << c.name;
+    std::string list;
+    for (const std::string& f : c.found) list += (list.empty() ? "" : ", ") + f;
+    EXPECT_NE(warnings[0].find("The scripts of the target movie " + dir.Native("target.swf") + " use " + list + ":"),
+              std::string::npos)
+        << c.name << ": " << warnings[0];
+    EXPECT_NE(warnings[0].find("Load the target at run time"), std::string::npos) << warnings[0];
+  }
+}
+
+// A merged target below the movie's version runs its scripts as the movie's version runs them:
+// the build names both versions. (The loader's scripts need version 5: a target of version 4
+// cannot keep its own.)
+TEST_F(MergeTargetTest, ABuildWarnsWhenTheMovieRaisesItsTargetsVersion) {
+  for (const uint8_t version : {3, 4, 5, 6}) {
+    WriteTarget(dir.Native("target.swf"), 2, {}, false, version);
+    const movieinspect::Movie m = Build();
+    ASSERT_EQ(m.error, "");
+    EXPECT_EQ(m.version, std::max<int>(version, 5));
+    const std::vector<std::string>& warnings = builder.GetWarnings();
+    if (version >= 5) {
+      EXPECT_EQ(warnings, std::vector<std::string>{}) << int{version};
+      continue;
+    }
+    ASSERT_EQ(warnings.size(), 1u) << int{version};
+    EXPECT_NE(warnings[0].find("is a version " + std::to_string(version) +
+                               " movie, and the merged movie is version 5: the loader's scripts need version 5"),
+              std::string::npos)
+        << warnings[0];
+    EXPECT_NE(warnings[0].find("Load the target at run time"), std::string::npos) << warnings[0];
+  }
 }
 
 TEST_F(MergeTargetTest, TheMergedMovieHoldsAtMost65535Frames) {

@@ -759,3 +759,108 @@ TEST_F(PreloaderPlayerTest, ABuildWarnsWhenItsMovieWillNotFindItsTarget) {
 }
 
 }  // namespace
+
+// A merged target's frames follow the loader's, so a frame number its scripts compute lands on
+// the loader's frames (the first frame, or a removal effect's exit frames). The loader met
+// there again does not run a second time: the target is taken to the frame it named, stopped,
+// and never back through the loader into an endless replay.
+TEST_F(PreloaderPlayerTest, AComputedGotoIntoTheLoadersFramesDoesNotReplayTheMovie) {
+  // A target of four frames, tracing "frame <n>" on each; frame `from` sends it to the frame
+  // held in a variable (gotoAndPlay or gotoAndStop), frame `stopAt` stops it.
+  const auto write = [&](const std::string& name, int from, int to, bool play, int stopAt) {
+    SwfFileWriter writer;
+    writer.SetMovieParameters(11000, 8000, 24.0f, 6);
+    ASSERT_TRUE(writer.Open(dir.Path(name), true));
+    for (int f = 1; f <= 4; ++f) {
+      std::unique_ptr<DoActionTag> actions = Trace(L"frame " + std::to_wstring(f), f == stopAt);
+      if (f == from) {
+        auto set = std::make_unique<ActionPush>(WideString(L"n"));
+        set->AddInteger(to);
+        actions->AddAction(std::move(set));
+        actions->AddAction(std::make_unique<ActionSetVariable>());
+        actions->AddAction(std::make_unique<ActionPush>(WideString(L"n")));
+        actions->AddAction(std::make_unique<ActionGetVariable>());
+        actions->AddAction(std::make_unique<ActionGotoFrame2>(play ? ActionGotoFrame2::kPlay : 0));
+      }
+      writer.AddTag(std::move(actions));
+      writer.AddTag(std::make_unique<ShowFrameTag>());
+    }
+    writer.AddTag(std::make_unique<EndTag>());
+    ASSERT_NE(writer.Close(), 0u);
+  };
+  struct Case {
+    const char* name;
+    int from, to;
+    bool play;
+    int stopAt;
+    const wchar_t* effect;  // the removal effect, none when null
+    const char* alone;      // what the target alone traces
+  };
+  const Case cases[] = {
+      {"gotoAndPlay into the exit frames", 1, 3, true, 3, L"Fade Out", "frame 1\nframe 3\n"},
+      {"gotoAndStop into the exit frames", 1, 3, false, 0, L"Exit Left", "frame 1\nframe 3\n"},
+      {"gotoAndStop to the first frame", 2, 1, false, 0, nullptr, "frame 1\nframe 2\nframe 1\n"},
+      {"gotoAndStop to the first frame past an exit", 2, 1, false, 0, L"Fade Out", "frame 1\nframe 2\nframe 1\n"},
+  };
+  constexpr int kFrames = 60;
+  std::vector<playertest::Movie> movies;
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string name = "goto" + std::to_string(n++);
+    write(name + ".swf", c.from, c.to, c.play, c.stopAt);
+    PreloaderData project;
+    project.SetTargetUrl(dir.Path(name + ".swf"));
+    project.SetTargetType(kTargetMerge);
+    project.SetTargetFps(24.0f);
+    if (c.effect != nullptr) {
+      RemovalEffect* effect = project.GetRemovalEffectLibrary().FindByName(c.effect);
+      ASSERT_NE(effect, nullptr);
+      effect->SetDuration(500);
+      project.SetRemovalEffect(effect);
+    }
+    movies.push_back({std::string(c.name) + " alone", dir.Native(name + ".swf"), dir.Native(""), kFrames});
+    movies.push_back({std::string(c.name) + " merged", Build(project, name + "-merged.swf"), dir.Native(""), kFrames});
+  }
+  const playertest::PlayRun run = playertest::Play(movies);
+  ASSERT_EQ(run.error, "");
+  ASSERT_EQ(run.results.size(), movies.size());
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    const playertest::MovieResult& alone = run.results[2 * k];
+    const playertest::MovieResult& merged = run.results[2 * k + 1];
+    EXPECT_EQ(alone.error, "") << alone.name;
+    EXPECT_EQ(merged.error, "") << merged.name;
+    EXPECT_EQ(playertest::TraceText(alone.trace), cases[k].alone) << alone.name;
+    EXPECT_EQ(playertest::TraceText(merged.trace), cases[k].alone) << merged.name;
+  }
+}
+
+// A player runs a movie's scripts as the movie's version says. Merged, a version-4 target runs
+// in a movie of version 5, the least the loader's scripts need: its "ab" + "cd" (the numeric
+// Add of version 4) gives NaN instead of 0. The build says so, naming both versions.
+TEST_F(PreloaderPlayerTest, AMergedVersionFourTargetIsWarnedOfItsScriptsMeaning) {
+  auto actions = std::make_unique<DoActionTag>();
+  actions->AddAction(std::make_unique<ActionPush>(WideString(L"ab")));
+  actions->AddAction(std::make_unique<ActionPush>(WideString(L"cd")));
+  actions->AddAction(std::make_unique<ActionAdd>());
+  actions->AddAction(std::make_unique<ActionTrace>());
+  actions->AddAction(std::make_unique<ActionStop>());
+  projecttest::WriteActionMovie(dir.Native("target.swf"), 11000, 8000, 24.0f, 4, std::move(actions));
+  PreloaderData project;
+  project.SetTargetUrl(dir.Path("target.swf"));
+  project.SetTargetType(kTargetMerge);
+  project.SetTargetFps(24.0f);
+  PreloaderBuilder builder;
+  ASSERT_TRUE(builder.Build(dir.Path("merged.swf"), project, true)) << builder.GetError();
+  ASSERT_EQ(builder.GetWarnings().size(), 1u);
+  const std::string& warning = builder.GetWarnings()[0];
+  EXPECT_NE(warning.find("is a version 4 movie, and the merged movie is version 5"), std::string::npos) << warning;
+  EXPECT_NE(warning.find("at run time"), std::string::npos) << warning;
+  const std::vector<playertest::Movie> movies = {{"alone", dir.Native("target.swf"), dir.Native(""), 6},
+                                                 {"merged", dir.Native("merged.swf"), dir.Native(""), 10}};
+  const playertest::PlayRun run = playertest::Play(movies);
+  ASSERT_EQ(run.error, "");
+  ASSERT_EQ(run.results.size(), 2u);
+  for (const auto& r : run.results) EXPECT_EQ(r.error, "") << r.name;
+  EXPECT_EQ(playertest::TraceText(run.results[0].trace), "0\n");
+  EXPECT_EQ(playertest::TraceText(run.results[1].trace), "NaN\n");
+}

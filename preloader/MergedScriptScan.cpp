@@ -1,0 +1,204 @@
+#include "preloader/MergedScriptScan.h"
+
+#include <bit>
+#include <cctype>
+#include <string_view>
+
+#include "swf/ButtonTags.h"
+#include "swf/DefineSpriteTag.h"
+#include "swf/DoActionTag.h"
+#include "swf/PlaceObject2Tag.h"
+#include "swf/SwfBitWriter.h"
+
+namespace {
+
+constexpr std::string_view kFrameProperties[] = {"_currentframe", "_totalframes", "_framesloaded"};
+// Their indexes as GetProperty takes them.
+constexpr int kFramePropertyIndexes[] = {4, 5, 12};
+constexpr std::string_view kDepthMethods[] = {"getDepth", "swapDepths", "getInstanceAtDepth", "getNextHighestDepth"};
+constexpr std::string_view kGotoMethods[] = {"gotoAndPlay", "gotoAndStop"};
+
+// Sprites hold no sprites; a deeper nesting is not followed.
+constexpr int kMaxNesting = 2;
+
+// Whether the text is the name, or a path ending in it, without regard to the case of A to Z.
+bool NamesOrEndsWith(const std::string& text, std::string_view name) {
+  if (text.size() < name.size()) return false;
+  const size_t at = text.size() - name.size();
+  if (at > 0 && text[at - 1] != '.' && text[at - 1] != ':' && text[at - 1] != '/') return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(text[at + i])) != std::tolower(static_cast<unsigned char>(name[i])))
+      return false;
+  }
+  return true;
+}
+
+// Whether a text a goto is given stands for a frame number rather than a label: digits, with
+// blanks around them.
+bool IsNumberText(const std::string& text) {
+  size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  size_t digits = 0;
+  while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i, ++digits;
+  while (i < text.size() && text[i] == ' ') ++i;
+  return digits > 0 && i == text.size();
+}
+
+uint32_t U32(const uint8_t* at) {
+  return uint32_t{at[0]} | uint32_t{at[1]} << 8 | uint32_t{at[2]} << 16 | uint32_t{at[3]} << 24;
+}
+
+// The last value of a Push, as far as a goto or a property read after it cares.
+struct LastValue {
+  enum Kind { kNone, kLabel, kNumber, kOther } kind = kNone;
+  double number = 0;
+};
+
+LastValue OfText(const std::string& text) {
+  if (!IsNumberText(text)) return {LastValue::kLabel, 0};
+  return {LastValue::kNumber, static_cast<double>(std::stoll(text.substr(0, 18)))};
+}
+
+// The bytes of an action list as a movie of the version writes it, without a tag header.
+std::vector<uint8_t> ListBytes(DoActionTag& list, uint8_t version) {
+  SwfBitWriter writer(version);
+  list.WriteActions(writer, false);
+  return writer.GetBytes();
+}
+
+}  // namespace
+
+void MergedScriptScan::Scan(const std::vector<std::unique_ptr<SwfTag>>& tags, uint8_t version) {
+  for (const auto& tag : tags) ScanTag(*tag, version, 0);
+}
+
+void MergedScriptScan::ScanTag(SwfTag& tag, uint8_t version, int nesting) {
+  const auto scan = [this](const std::vector<uint8_t>& bytes) { ScanActions(bytes.data(), bytes.size()); };
+  if (auto* list = dynamic_cast<DoActionTag*>(&tag)) {
+    scan(ListBytes(*list, version));
+  } else if (auto* init = dynamic_cast<DoInitActionTag*>(&tag)) {
+    SwfBitWriter writer(version);
+    init->Write(writer);
+    const std::vector<uint8_t>& bytes = writer.GetBytes();
+    // The tag header, short or long, then the sprite id.
+    const size_t start = (bytes.size() >= 2 && (bytes[0] & 0x3F) == 0x3F ? 6 : 2) + 2;
+    if (bytes.size() > start) ScanActions(bytes.data() + start, bytes.size() - start);
+  } else if (auto* sprite = dynamic_cast<DefineSpriteTag*>(&tag)) {
+    if (nesting >= kMaxNesting) return;
+    for (const auto& child : sprite->Children()) ScanTag(*child, version, nesting + 1);
+  } else if (auto* place = dynamic_cast<PlaceObject2Tag*>(&tag)) {
+    for (const auto& record : place->ClipActions()) {
+      if (record->actions) scan(ListBytes(*record->actions, version));
+    }
+  } else if (auto* button = dynamic_cast<DefineButtonTag*>(&tag)) {
+    for (const auto& list : button->actions) {
+      if (list) scan(ListBytes(*list, version));
+    }
+  }
+}
+
+void MergedScriptScan::NoteText(const std::string& text) {
+  if (text.empty() || text.size() > 64) return;
+  for (size_t i = 0; i < std::size(kFrameProperties); ++i)
+    frameProperty_[i] |= NamesOrEndsWith(text, kFrameProperties[i]);
+  for (size_t i = 0; i < std::size(kDepthMethods); ++i) depthMethod_[i] |= NamesOrEndsWith(text, kDepthMethods[i]);
+  for (std::string_view name : kGotoMethods) gotoMethod_ |= NamesOrEndsWith(text, name);
+}
+
+void MergedScriptScan::ScanActions(const uint8_t* bytes, size_t size) {
+  std::vector<std::string> pool;
+  LastValue before;  // the last value of the action before, when it was a Push
+  size_t p = 0;
+  while (p < size) {
+    const uint8_t code = bytes[p++];
+    const uint8_t* body = bytes + p;
+    size_t length = 0;
+    if (code >= 0x80) {
+      if (size - p < 2) break;
+      length = std::min<size_t>(size - p - 2, size_t{bytes[p]} | size_t{bytes[p + 1]} << 8);
+      body = bytes + p + 2;
+      p += 2 + length;
+    }
+    const uint8_t* const end = body + length;
+    const auto text = [end](const uint8_t*& at) {
+      const uint8_t* from = at;
+      while (at < end && *at != 0) ++at;
+      std::string s(reinterpret_cast<const char*>(from), static_cast<size_t>(at - from));
+      if (at < end) ++at;
+      return s;
+    };
+    LastValue last;
+    switch (code) {
+      case 0x88: {  // ConstantPool
+        pool.clear();
+        if (length < 2) break;
+        const size_t count = size_t{body[0]} | size_t{body[1]} << 8;
+        const uint8_t* at = body + 2;
+        for (size_t i = 0; i < count && at < end; ++i) {
+          pool.push_back(text(at));
+          NoteText(pool.back());
+        }
+        break;
+      }
+      case 0x96: {  // Push
+        const uint8_t* at = body;
+        while (at < end) {
+          const uint8_t type = *at++;
+          const auto left = static_cast<size_t>(end - at);
+          if (type == 0) {
+            const std::string s = text(at);
+            NoteText(s);
+            last = OfText(s);
+          } else if ((type == 8 && left >= 1) || (type == 9 && left >= 2)) {
+            const size_t index = type == 8 ? at[0] : size_t{at[0]} | size_t{at[1]} << 8;
+            at += type == 8 ? 1 : 2;
+            last = index < pool.size() ? OfText(pool[index]) : LastValue{LastValue::kOther, 0};
+          } else if (type == 1 && left >= 4) {
+            last = {LastValue::kNumber, std::bit_cast<float>(U32(at))};
+            at += 4;
+          } else if (type == 6 && left >= 8) {
+            // The high half first.
+            const uint64_t bits = uint64_t{U32(at)} << 32 | U32(at + 4);
+            last = {LastValue::kNumber, std::bit_cast<double>(bits)};
+            at += 8;
+          } else if (type == 7 && left >= 4) {
+            last = {LastValue::kNumber, static_cast<double>(static_cast<int32_t>(U32(at)))};
+            at += 4;
+          } else if (type == 2 || type == 3) {
+            last = {LastValue::kOther, 0};
+          } else if ((type == 4 || type == 5) && left >= 1) {
+            last = {LastValue::kOther, 0};
+            at += 1;
+          } else {
+            last = {LastValue::kOther, 0};
+            break;
+          }
+        }
+        break;
+      }
+      case 0x9F:  // GotoFrame2: a label names its frame wherever the frames stand
+        if (before.kind != LastValue::kLabel) computedGoto_ = true;
+        break;
+      case 0x22:  // GetProperty
+        for (size_t i = 0; i < std::size(kFramePropertyIndexes); ++i) {
+          if (before.kind == LastValue::kNumber && before.number == kFramePropertyIndexes[i]) frameProperty_[i] = true;
+        }
+        break;
+      default: break;
+    }
+    before = code == 0x96 ? last : LastValue{};
+  }
+}
+
+std::vector<std::string> MergedScriptScan::Findings() const {
+  std::vector<std::string> found;
+  if (computedGoto_) found.emplace_back("gotos to computed frame numbers");
+  if (gotoMethod_) found.emplace_back("gotoAndPlay or gotoAndStop called on a clip");
+  for (size_t i = 0; i < std::size(kFrameProperties); ++i) {
+    if (frameProperty_[i]) found.emplace_back(kFrameProperties[i]);
+  }
+  for (size_t i = 0; i < std::size(kDepthMethods); ++i) {
+    if (depthMethod_[i]) found.emplace_back(kDepthMethods[i]);
+  }
+  return found;
+}
