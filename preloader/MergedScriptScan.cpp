@@ -4,6 +4,7 @@
 #include <cctype>
 #include <string_view>
 
+#include "swf/ActionCodes.h"
 #include "swf/ButtonTags.h"
 #include "swf/DefineSpriteTag.h"
 #include "swf/DoActionTag.h"
@@ -113,7 +114,7 @@ void MergedScriptScan::ScanActions(const uint8_t* bytes, size_t size) {
     const uint8_t code = bytes[p++];
     const uint8_t* body = bytes + p;
     size_t length = 0;
-    if (code >= 0x80) {
+    if (code >= kActionFirstWithLength) {
       if (size - p < 2) break;
       length = std::min<size_t>(size - p - 2, size_t{bytes[p]} | size_t{bytes[p + 1]} << 8);
       body = bytes + p + 2;
@@ -129,7 +130,7 @@ void MergedScriptScan::ScanActions(const uint8_t* bytes, size_t size) {
     };
     LastValue last;
     switch (code) {
-      case 0x88: {  // ConstantPool
+      case kActionConstantPool: {
         pool.clear();
         if (length < 2) break;
         const size_t count = size_t{body[0]} | size_t{body[1]} << 8;
@@ -140,7 +141,7 @@ void MergedScriptScan::ScanActions(const uint8_t* bytes, size_t size) {
         }
         break;
       }
-      case 0x96: {  // Push
+      case kActionPush: {
         const uint8_t* at = body;
         while (at < end) {
           const uint8_t type = *at++;
@@ -176,17 +177,17 @@ void MergedScriptScan::ScanActions(const uint8_t* bytes, size_t size) {
         }
         break;
       }
-      case 0x9F:  // GotoFrame2: a label names its frame wherever the frames stand
+      case kActionGotoFrame2:  // a label names its frame wherever the frames stand
         if (before.kind != LastValue::kLabel) computedGoto_ = true;
         break;
-      case 0x22:  // GetProperty
+      case kActionGetProperty:
         for (size_t i = 0; i < std::size(kFramePropertyIndexes); ++i) {
           if (before.kind == LastValue::kNumber && before.number == kFramePropertyIndexes[i]) frameProperty_[i] = true;
         }
         break;
       default: break;
     }
-    before = code == 0x96 ? last : LastValue{};
+    before = code == kActionPush ? last : LastValue{};
   }
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "swf/ActionBranch.h"
+#include "swf/ActionCodes.h"
 #include "swf/ActionConstantPool.h"
 #include "swf/ActionGeneric.h"
 #include "swf/ActionPush.h"
@@ -19,28 +20,28 @@
 
 std::unique_ptr<ActionRecord> CreateActionForCode(uint8_t code) {
   switch (code) {
-    case 0x1D: return std::make_unique<ActionSetVariable>();
-    case 0x81: return std::make_unique<ActionGotoFrame>();
-    case 0x83: return std::make_unique<ActionGetUrl>();
-    case 0x87: return std::make_unique<ActionStoreRegister>();
-    case 0x88: return std::make_unique<ActionConstantPool>();
-    case 0x8A: return std::make_unique<ActionWaitForFrame>();
-    case 0x8B: return std::make_unique<ActionSetTarget>();
-    case 0x8C: return std::make_unique<ActionGoToLabel>();
-    case 0x8D: return std::make_unique<ActionWaitForFrame2>();
-    case 0x94: return std::make_unique<ActionWith>();
-    case 0x96: return std::make_unique<ActionPush>();
-    case 0x99: return std::make_unique<ActionJump>();
-    case 0x9A: return std::make_unique<ActionGetUrl2>();
-    case 0x9D: return std::make_unique<ActionIf>();
-    case 0x9F: return std::make_unique<ActionGotoFrame2>();
+    case kActionSetVariable: return std::make_unique<ActionSetVariable>();
+    case kActionGotoFrame: return std::make_unique<ActionGotoFrame>();
+    case kActionGetUrl: return std::make_unique<ActionGetUrl>();
+    case kActionStoreRegister: return std::make_unique<ActionStoreRegister>();
+    case kActionConstantPool: return std::make_unique<ActionConstantPool>();
+    case kActionWaitForFrame: return std::make_unique<ActionWaitForFrame>();
+    case kActionSetTarget: return std::make_unique<ActionSetTarget>();
+    case kActionGoToLabel: return std::make_unique<ActionGoToLabel>();
+    case kActionWaitForFrame2: return std::make_unique<ActionWaitForFrame2>();
+    case kActionWith: return std::make_unique<ActionWith>();
+    case kActionPush: return std::make_unique<ActionPush>();
+    case kActionJump: return std::make_unique<ActionJump>();
+    case kActionGetUrl2: return std::make_unique<ActionGetUrl2>();
+    case kActionIf: return std::make_unique<ActionIf>();
+    case kActionGotoFrame2: return std::make_unique<ActionGotoFrame2>();
     default: return std::make_unique<ActionGeneric>(code);
   }
 }
 
 std::unique_ptr<ActionRecord> ReadActionBody(SwfReader& reader, uint8_t code, size_t padEnd) {
   std::unique_ptr<ActionRecord> action = CreateActionForCode(code);
-  if (code < 0x80 || action->Kind() == ActionKind::Generic) {
+  if (code < kActionFirstWithLength || action->Kind() == ActionKind::Generic) {
     action->Read(reader);
     return action;
   }
@@ -85,9 +86,9 @@ std::vector<uint8_t> ReadActionsToBodyEnd(SwfReader& reader, size_t padEnd,
   size_t keep = 0;      // actions up to that End
   while (reader.GetRemaining() > 0) {
     const uint8_t code = reader.ReadU8();
-    if (code == 0 && reader.GetRemaining() == 0) break;
+    if (code == kActionEnd && reader.GetRemaining() == 0) break;
     out.push_back(ReadActionBody(reader, code, padEnd));
-    if (code == 0) {
+    if (code == kActionEnd) {
       afterEnd = reader.GetPosition();
       keep = out.size();
     }
@@ -237,8 +238,8 @@ constexpr uint8_t kScanNames = 2;   // texts that may name an absolute path
 
 constexpr std::array<uint8_t, 256> kScanKind = [] {
   std::array<uint8_t, 256> kind{};
-  kind[0x81] = kind[0x8A] = kind[0x9F] = kScanAlways;
-  kind[0x96] = kind[0x88] = kind[0x8B] = kScanNames;
+  kind[kActionGotoFrame] = kind[kActionWaitForFrame] = kind[kActionGotoFrame2] = kScanAlways;
+  kind[kActionPush] = kind[kActionConstantPool] = kind[kActionSetTarget] = kScanNames;
   return kind;
 }();
 
@@ -280,7 +281,7 @@ ScanStop ScanActions(SwfReader& reader, bool padDetection, ScanCursor& cursor) {
   ScanStop stop = ScanStop::kLastByte;
   while (at + 1 < end) {
     const uint8_t code = data[at];
-    if (code < 0x80) [[likely]] {
+    if (code < kActionFirstWithLength) [[likely]] {
       ++at;
       ++count;
       continue;
@@ -298,14 +299,14 @@ ScanStop ScanActions(SwfReader& reader, bool padDetection, ScanCursor& cursor) {
     bool names = false;
     if ((kScanKind[code] & kLooked) != 0) {
       switch (code) {
-        case 0x81:  // GotoFrame: a frame number that moves, when the payload is just that
-        case 0x8A:  // WaitForFrame: the frame number and a skip count
-          if (length == (code == 0x81 ? 2u : 3u)) {
+        case kActionGotoFrame:     // a frame number that moves, when the payload is just that
+        case kActionWaitForFrame:  // the frame number and a skip count
+          if (length == (code == kActionGotoFrame ? 2u : 3u)) {
             cursor.frames = true;
             if (cursor.frameAt != nullptr) cursor.frameAt->push_back(static_cast<uint32_t>(payload - cursor.start));
           }
           break;
-        case 0x9F:
+        case kActionGotoFrame2:
           // Read as the decoding reads it: a pad byte.
           reader.Seek(at + 1);
           ReadActionBody(reader, code, padDetection ? end : 0);
@@ -316,14 +317,14 @@ ScanStop ScanActions(SwfReader& reader, bool padDetection, ScanCursor& cursor) {
           at = reader.GetPosition();
           ++count;
           continue;
-        case 0x96: names = PushValuesNameAbsolutePath(data + payload, data + payload + length); break;
-        case 0x88:
+        case kActionPush: names = PushValuesNameAbsolutePath(data + payload, data + payload + length); break;
+        case kActionConstantPool:
           if (length >= 2) {
             const uint8_t* texts = data + payload + 2;
             names = TextsNameAbsolutePath(texts, data + payload + length, SIZE_MAX);
           }
           break;
-        case 0x8B: {
+        case kActionSetTarget: {
           const uint8_t* text = data + payload;
           names = TextsNameAbsolutePath(text, data + payload + length, 1);
           break;
@@ -360,8 +361,8 @@ bool ScanActionList(SwfReader& reader, bool padDetection, ScanCursor& cursor, bo
   if (cursor.at + 1 == end) {
     // The last byte: an End there closes the list.
     const uint8_t code = reader.GetData()[cursor.at];
-    if (code >= 0x80) return false;
-    if (code == 0) {
+    if (code >= kActionFirstWithLength) return false;
+    if (code == kActionEnd) {
       closed = true;
     } else {
       ++cursor.count;
@@ -446,11 +447,11 @@ size_t DoActionTag::WriteActions(SwfBitWriter& writer, bool withHeader) {
   std::vector<bool> keep(actions.size(), true);
   for (size_t i = 0; i < actions.size(); ++i) {
     const ActionRecord& a = *actions[i];
-    if (dropStop && a.ActionCode() == 0x07) keep[i] = false;
+    if (dropStop && a.ActionCode() == kActionStop) keep[i] = false;
     if (dropGotoFrame && a.Kind() == ActionKind::GotoFrame &&
         static_cast<const ActionGotoFrame&>(a).frame == droppedFrame) {
       keep[i] = false;
-      if (i + 1 < actions.size() && actions[i + 1]->ActionCode() == 0x06) keep[i + 1] = false;
+      if (i + 1 < actions.size() && actions[i + 1]->ActionCode() == kActionPlay) keep[i + 1] = false;
     }
   }
   SwfBitWriter body(writer.GetVersion());
