@@ -1,6 +1,6 @@
-// What a part of the movie is handed while the builder assembles it: the SWF version of the
-// movie being written and the character ids it may take. A display, a message or an import
-// defines its characters with it, so nothing the builder calls needs the builder back.
+// What a display is handed while the builder assembles the movie: the SWF version of the movie
+// being written and the character ids it may take. A display defines its characters with it, so
+// it never needs the builder back. (Messages and imports are handed the id counter itself.)
 #pragma once
 
 #include <cstdint>
