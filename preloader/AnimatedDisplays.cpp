@@ -4,7 +4,7 @@
 
 #include "platform/TextConversions.h"
 #include "preloader/DisplayArtwork.h"
-#include "preloader/LoaderScriptWriter.h"
+#include "preloader/ScriptWriter.h"
 #include "swf/DefineSpriteTag.h"
 #include "swf/DoActionTag.h"
 #include "swf/MovieVariableReader.h"
@@ -38,7 +38,7 @@ bool AnimationDisplay::AdjustArtwork(DisplayArtwork& artwork) {
 void AnimationDisplay::AttachScript(PlaceObject2Tag& placement) {
   if (anmCount_ <= 0 || !artworkLowersAnm_) return;
   // On load: _parent._parent.anm = anm_count.
-  LoaderScriptWriter load(LoaderScriptWriter::ClipEvent(placement, kClipLoadEvent), nullptr);
+  ScriptWriter load(ScriptWriter::ClipEvent(placement, kClipLoadEvent), nullptr);
   load.Push({V::Inline(L"_parent._parent")})
       .Add<ActionGetVariable>()
       .Push({V::Inline(L"anm"), V::Int(anmCount_)})
@@ -72,7 +72,7 @@ namespace {
 // percentage.
 std::unique_ptr<DoActionTag> ColourVariables(const wchar_t* prefix, uint32_t colour) {
   auto actions = std::make_unique<DoActionTag>();
-  LoaderScriptWriter s(*actions, nullptr);
+  ScriptWriter s(*actions, nullptr);
   const wchar_t* suffixes[] = {L"r", L"g", L"b"};
   for (int i = 0; i < 3; ++i) {
     const uint32_t component = (colour >> (8 * i)) & 0xFF;
@@ -98,7 +98,7 @@ bool FrameBasedDisplay::AdjustArtwork(DisplayArtwork& artwork) {
 
 void FrameBasedDisplay::AttachScript(PlaceObject2Tag& placement) {
   // On load: progress.stop().
-  LoaderScriptWriter load(LoaderScriptWriter::ClipEvent(placement, kClipLoadEvent), nullptr);
+  ScriptWriter load(ScriptWriter::ClipEvent(placement, kClipLoadEvent), nullptr);
   load.Push({V::Dbl(0.0), V::Inline(L"progress")})
       .Add<ActionGetVariable>()
       .Push({V::Inline(L"stop")})
@@ -108,7 +108,7 @@ void FrameBasedDisplay::AttachScript(PlaceObject2Tag& placement) {
   // Every frame: T.gotoAndStop(int(_parent._parent.prcnt * 100)); frame n stands for n
   // percent (the player shows frame 1 for 0).
   const wchar_t* timeline = animateLdrfg_ ? L"progress.ldrfg" : L"progress";
-  LoaderScriptWriter frame(LoaderScriptWriter::ClipEvent(placement, kClipEnterFrameEvent), nullptr);
+  ScriptWriter frame(ScriptWriter::ClipEvent(placement, kClipEnterFrameEvent), nullptr);
   frame.Pool({L"_parent", L"prcnt", timeline, L"gotoAndStop"})
       .Push({V::Ref(L"_parent")})
       .Add<ActionGetVariable>()

@@ -5,7 +5,7 @@
 #include "platform/TextConversions.h"
 #include "preloader/DisplayArtwork.h"
 #include "preloader/DisplayScripts.h"
-#include "preloader/LoaderScriptWriter.h"
+#include "preloader/ScriptWriter.h"
 #include "swf/DefineSpriteTag.h"
 #include "swf/MovieVariableReader.h"
 #include "swf/PlaceObject2Tag.h"
@@ -18,7 +18,7 @@ void HBarDisplay::AttachScript(PlaceObject2Tag& placement) {
   const int32_t height = GetStoredHeight();
   // On load: the display takes its size, maxw notes the bar's full width and the bar starts
   // empty.
-  LoaderScriptWriter load(LoaderScriptWriter::ClipEvent(placement, kClipLoadEvent), nullptr);
+  ScriptWriter load(ScriptWriter::ClipEvent(placement, kClipLoadEvent), nullptr);
   load.Pool({L"", L"maxw", L"progress", L"ldrfg", L"_width"})
       .Push({V::Ref(L""), V::Int(8), V::Int(width)})
       .Add<ActionSetProperty>()
@@ -34,7 +34,7 @@ void HBarDisplay::AttachScript(PlaceObject2Tag& placement) {
   AddEmptyBarScript(load);
 
   // Every frame: progress.ldrfg._width = maxw * prcnt.
-  LoaderScriptWriter frame(LoaderScriptWriter::ClipEvent(placement, kClipEnterFrameEvent), nullptr);
+  ScriptWriter frame(ScriptWriter::ClipEvent(placement, kClipEnterFrameEvent), nullptr);
   AddBarFillScript(frame);
 }
 
@@ -107,7 +107,7 @@ bool BarSegDisplay::AdjustArtwork(DisplayArtwork& artwork) {
 
 void BarSegDisplay::AttachScript(PlaceObject2Tag& placement) {
   // On load: maxw = the number of segments; the background takes the display's width.
-  LoaderScriptWriter load(LoaderScriptWriter::ClipEvent(placement, kClipLoadEvent), nullptr);
+  ScriptWriter load(ScriptWriter::ClipEvent(placement, kClipLoadEvent), nullptr);
   load.Pool({L"maxw", L"progress.ldrfg", L"_width", L"progress.ldrbg"})
       .Push({V::Ref(L"maxw"), V::Int(segCount_)})
       .Add<ActionSetVariable>()
@@ -117,7 +117,7 @@ void BarSegDisplay::AttachScript(PlaceObject2Tag& placement) {
       .Add<ActionSetMember>();
 
   // Every frame: segments 1..vis shown, the rest hidden.
-  LoaderScriptWriter frame(LoaderScriptWriter::ClipEvent(placement, kClipEnterFrameEvent), nullptr);
+  ScriptWriter frame(ScriptWriter::ClipEvent(placement, kClipEnterFrameEvent), nullptr);
   frame.Pool({L"vis", L"_parent._parent", L"prcnt", L"maxw", L"i", L"progress.segs.seg"});
   AddSegmentRowScript(frame, L"progress.segs.seg");
 }

@@ -1,6 +1,6 @@
 #include "preloader/DisplayScripts.h"
 
-#include "preloader/LoaderScriptWriter.h"
+#include "preloader/ScriptWriter.h"
 
 namespace {
 
@@ -11,8 +11,7 @@ constexpr float kVisibleProperty = 7.0f;
 
 }  // namespace
 
-void AddSegmentRowScript(LoaderScriptWriter& s, const std::function<void()>& shown,
-                         const std::function<void()>& hidden) {
+void AddSegmentRowScript(ScriptWriter& s, const std::function<void()>& shown, const std::function<void()>& hidden) {
   s.Push({V::Ref(L"vis"), V::Ref(L"_parent._parent")})
       .Add<ActionGetVariable>()
       .Push({V::Ref(L"prcnt")})
@@ -28,7 +27,7 @@ void AddSegmentRowScript(LoaderScriptWriter& s, const std::function<void()>& sho
       .Push({V::Ref(L"i"), V::Int(1)})
       .Add<ActionSetVariable>();
   // Leave the loop when maxw < i; the hidden part unless i < vis + 1.
-  LoaderScriptWriter::Label loop, done, hide, next;
+  ScriptWriter::Label loop, done, hide, next;
   s.Land(loop)
       .Push({V::Ref(L"maxw")})
       .Add<ActionGetVariable>()
@@ -54,12 +53,12 @@ void AddSegmentRowScript(LoaderScriptWriter& s, const std::function<void()>& sho
   AddNextSegment(s, loop, done);
 }
 
-void AddSegmentRowScript(LoaderScriptWriter& s, const wchar_t* segment) {
+void AddSegmentRowScript(ScriptWriter& s, const wchar_t* segment) {
   AddSegmentRowScript(
       s, [&] { AddSegmentVisible(s, segment, true); }, [&] { AddSegmentVisible(s, segment, false); });
 }
 
-void AddBarFillScript(LoaderScriptWriter& s) {
+void AddBarFillScript(ScriptWriter& s) {
   s.Push({V::Inline(L"progress.ldrfg")})
       .Add<ActionGetVariable>()
       .Push({V::Inline(L"_width"), V::Inline(L"maxw")})
@@ -72,7 +71,7 @@ void AddBarFillScript(LoaderScriptWriter& s) {
       .Add<ActionSetMember>();
 }
 
-void AddEmptyBarScript(LoaderScriptWriter& s) {
+void AddEmptyBarScript(ScriptWriter& s) {
   s.Push({V::Ref(L"progress")})
       .Add<ActionGetVariable>()
       .Push({V::Ref(L"ldrfg")})
@@ -81,7 +80,7 @@ void AddEmptyBarScript(LoaderScriptWriter& s) {
       .Add<ActionSetMember>();
 }
 
-void AddSegmentVisible(LoaderScriptWriter& s, const wchar_t* segment, bool visible) {
+void AddSegmentVisible(ScriptWriter& s, const wchar_t* segment, bool visible) {
   s.Push({V::Ref(segment), V::Ref(L"i")})
       .Add<ActionGetVariable>()
       .Add<ActionAdd2>()
@@ -89,7 +88,7 @@ void AddSegmentVisible(LoaderScriptWriter& s, const wchar_t* segment, bool visib
       .Add<ActionSetProperty>();
 }
 
-void AddNextSegment(LoaderScriptWriter& s, LoaderScriptWriter::Label& loop, LoaderScriptWriter::Label& done) {
+void AddNextSegment(ScriptWriter& s, ScriptWriter::Label& loop, ScriptWriter::Label& done) {
   s.Push({V::Ref(L"i"), V::Ref(L"i")})
       .Add<ActionGetVariable>()
       .Add<ActionIncrement>()

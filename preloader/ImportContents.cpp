@@ -14,9 +14,9 @@
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
 #include "preloader/ImportItem.h"
-#include "preloader/LoaderScriptWriter.h"
 #include "preloader/PreloaderBuilder.h"
 #include "preloader/PreloaderData.h"
+#include "preloader/ScriptWriter.h"
 #include "swf/ActionConstantPool.h"
 #include "swf/ControlTags.h"
 #include "swf/DefineShapeTag.h"
@@ -51,12 +51,12 @@ bool EndsInTheOtherKind(const ImportItem& item) {
 }
 
 // Milliseconds since the loader started.
-void PushElapsed(LoaderScriptWriter& s) {
+void PushElapsed(ScriptWriter& s) {
   s.Add<ActionGetTime>().Push({V::Ref(L"stm")}).Add<ActionGetVariable>().Add<ActionSubtract>();
 }
 
 // Pushes the comparison of the start (or, counted from the start, the end) condition.
-void AddCondition(LoaderScriptWriter& s, const ImportItem& item, int i, bool end) {
+void AddCondition(ScriptWriter& s, const ImportItem& item, int i, bool end) {
   const bool percent = end ? item.GetEndType() == kEndPercent : item.GetStartType() == kStartPercent;
   const bool fromRealStart = end && EndsInTheOtherKind(item);
   if (percent) {
@@ -73,7 +73,7 @@ void AddCondition(LoaderScriptWriter& s, const ImportItem& item, int i, bool end
 }
 
 // After a start: keeps where an import that ends in the other kind started.
-void RecordStart(LoaderScriptWriter& s, const ImportItem& item, int i) {
+void RecordStart(ScriptWriter& s, const ImportItem& item, int i) {
   if (!EndsInTheOtherKind(item)) return;
   s.Push({V::Ref(Numbered(L"simp", i))});
   if (item.GetEndType() == kEndTime)
@@ -85,8 +85,8 @@ void RecordStart(LoaderScriptWriter& s, const ImportItem& item, int i) {
 
 // The test of a start (state 0) or an end (state 1) part. Returns the branch past the part's
 // body, for the caller to land once it has written the body.
-LoaderScriptWriter::Label OpenPart(LoaderScriptWriter& s, const ImportItem& item, int i, bool end, bool immediate) {
-  LoaderScriptWriter::Label pastPart, inState;
+ScriptWriter::Label OpenPart(ScriptWriter& s, const ImportItem& item, int i, bool end, bool immediate) {
+  ScriptWriter::Label pastPart, inState;
   s.Push({V::Ref(Numbered(L"bimp", i))}).Add<ActionGetVariable>();
   s.Push({end ? V::Int(1) : V::Dbl(0)}).Add<ActionEquals2>();
   if (!immediate) {
@@ -101,7 +101,7 @@ LoaderScriptWriter::Label OpenPart(LoaderScriptWriter& s, const ImportItem& item
 
 bool HasEnd(const ImportItem& item) { return item.GetEndType() == kEndTime || item.GetEndType() == kEndPercent; }
 
-void SetVisible(LoaderScriptWriter& s, int i, bool visible) {
+void SetVisible(ScriptWriter& s, int i, bool visible) {
   s.Push({V::Ref(Numbered(L"imp", i))}).Add<ActionGetVariable>();
   s.Push({V::Ref(L"_visible"), V::Bool(visible)}).Add<ActionSetMember>();
 }
@@ -266,7 +266,7 @@ void PreloaderBuilder::PlaceImports(DefineSpriteTag& loader, uint16_t& loaderDep
 }
 
 void PreloaderBuilder::AddInitImportActions(DoActionTag& actions) const {
-  LoaderScriptWriter s(actions, nullptr);
+  ScriptWriter s(actions, nullptr);
   for (int i = 0; i < project_->GetImportCount(); ++i) {
     s.Push({V::Inline(Numbered(L"bimp", i)), V::Int(0)}).Add<ActionSetVariable>();
     if (!project_->GetImport(i)->IsEmbeddedImage()) continue;
@@ -277,7 +277,7 @@ void PreloaderBuilder::AddInitImportActions(DoActionTag& actions) const {
 
 void PreloaderBuilder::AddEmbeddedImportActions(DoActionTag& actions) {
   if (!constantPool_) return;
-  LoaderScriptWriter s(actions, constantPool_);
+  ScriptWriter s(actions, constantPool_);
   const int count = project_->GetImportCount();
   PoolImportNames(*constantPool_, count);
   constantPool_->AddString(L"_visible");
@@ -286,14 +286,14 @@ void PreloaderBuilder::AddEmbeddedImportActions(DoActionTag& actions) {
   for (int i = 0; i < count; ++i) {
     const ImportItem& item = *project_->GetImport(i);
     if (!item.IsEmbeddedImage() || StartsAtOnce(item)) continue;
-    LoaderScriptWriter::Label pastPart = OpenPart(s, item, i, false, true);
+    ScriptWriter::Label pastPart = OpenPart(s, item, i, false, true);
     SetVisible(s, i, false);
     s.Land(pastPart);
   }
   for (int i = 0; i < count; ++i) {
     const ImportItem& item = *project_->GetImport(i);
     if (!item.IsEmbeddedImage()) continue;
-    LoaderScriptWriter::Label pastPart = OpenPart(s, item, i, false, StartsAtOnce(item));
+    ScriptWriter::Label pastPart = OpenPart(s, item, i, false, StartsAtOnce(item));
     SetVisible(s, i, true);
     s.Push({V::Ref(Numbered(L"bimp", i)), V::Int(1)}).Add<ActionSetVariable>();
     RecordStart(s, item, i);
@@ -302,7 +302,7 @@ void PreloaderBuilder::AddEmbeddedImportActions(DoActionTag& actions) {
   for (int i = 0; i < count; ++i) {
     const ImportItem& item = *project_->GetImport(i);
     if (!item.IsEmbeddedImage() || !HasEnd(item)) continue;
-    LoaderScriptWriter::Label pastPart = OpenPart(s, item, i, true, false);
+    ScriptWriter::Label pastPart = OpenPart(s, item, i, true, false);
     SetVisible(s, i, false);
     s.Push({V::Ref(Numbered(L"bimp", i)), V::Int(2)}).Add<ActionSetVariable>();
     s.Land(pastPart);
@@ -312,7 +312,7 @@ void PreloaderBuilder::AddEmbeddedImportActions(DoActionTag& actions) {
 void PreloaderBuilder::AddImportActions(DoActionTag& actions) {
   AddEmbeddedImportActions(actions);
   if (!constantPool_) return;
-  LoaderScriptWriter s(actions, constantPool_);
+  ScriptWriter s(actions, constantPool_);
   const int count = project_->GetImportCount();
   PoolImportNames(*constantPool_, count);
   for (const wchar_t* text : {L"loadMovie", L"unloadMovie"}) constantPool_->AddString(text);
@@ -321,7 +321,7 @@ void PreloaderBuilder::AddImportActions(DoActionTag& actions) {
     if (item.IsEmbeddedImage()) continue;
     const bool immediate = StartsAtOnce(item);
     const WideString url = GetImportUrl(item, !immediate);
-    LoaderScriptWriter::Label pastPart = OpenPart(s, item, i, false, immediate);
+    ScriptWriter::Label pastPart = OpenPart(s, item, i, false, immediate);
     if (immediate) {
       s.Push({V::Inline(url)}).Push({V::Int(1), V::Ref(Numbered(L"imp", i))}).Add<ActionGetVariable>();
       s.Push({V::Ref(L"loadMovie")}).Add<ActionCallMethod>().Add<ActionPop>();
@@ -343,7 +343,7 @@ void PreloaderBuilder::AddImportActions(DoActionTag& actions) {
   for (int i = 0; i < count; ++i) {
     const ImportItem& item = *project_->GetImport(i);
     if (item.IsEmbeddedImage() || !HasEnd(item)) continue;
-    LoaderScriptWriter::Label pastPart = OpenPart(s, item, i, true, false);
+    ScriptWriter::Label pastPart = OpenPart(s, item, i, true, false);
     s.Push({V::Dbl(0), V::Ref(Numbered(L"imp", i))}).Add<ActionGetVariable>();
     s.Push({V::Ref(L"unloadMovie")}).Add<ActionCallMethod>().Add<ActionPop>();
     s.Push({V::Ref(Numbered(L"bimp", i)), V::Int(2)}).Add<ActionSetVariable>();

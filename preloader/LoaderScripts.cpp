@@ -2,15 +2,15 @@
 //
 // Branches are written with their targets, not their offsets: a Jump or If goes to a label
 // that the script binds where it lands, and the writer counts the bytes in between (see
-// LoaderScriptWriter). A function's body size is counted the same way.
+// ScriptWriter). A function's body size is counted the same way.
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
 #include "platform/Paths.h"
-#include "preloader/LoaderScriptWriter.h"
 #include "preloader/PreloaderBuilder.h"
 #include "preloader/PreloaderData.h"
+#include "preloader/ScriptWriter.h"
 #include "swf/OperandActions.h"
 #include "swf/SimpleActions.h"
 
@@ -19,11 +19,11 @@ namespace {
 using V = ScriptValue;
 
 // The loader ends: its frame 5 (0-based 4) plays the main timeline on.
-void AddGoToLoaderEnd(LoaderScriptWriter& s) { s.Add<ActionGotoFrame>(4).Add<ActionPlay>(); }
+void AddGoToLoaderEnd(ScriptWriter& s) { s.Add<ActionGotoFrame>(4).Add<ActionPlay>(); }
 
 // The clamp of `prcnt` into 0..1, after the test whether it is below 1 (on the stack).
-void AddClampTail(LoaderScriptWriter& s) {
-  LoaderScriptWriter::Label below, clamped, notNegative;
+void AddClampTail(ScriptWriter& s) {
+  ScriptWriter::Label below, clamped, notNegative;
   s.If(below)
       .Push({V::Ref(L"prcnt"), V::Int(1)})
       .Add<ActionSetVariable>()
@@ -42,7 +42,7 @@ void AddClampTail(LoaderScriptWriter& s) {
 }
 
 // prcnt = btl / btt
-void AddFractionLoaded(LoaderScriptWriter& s) {
+void AddFractionLoaded(ScriptWriter& s) {
   s.Push({V::Ref(L"prcnt"), V::Ref(L"btl")})
       .Add<ActionGetVariable>()
       .Push({V::Ref(L"btt")})
@@ -52,8 +52,8 @@ void AddFractionLoaded(LoaderScriptWriter& s) {
 }
 
 // The smart end condition: rldtime * bufa < ptime ends the loader.
-void AddSmartTimeTest(LoaderScriptWriter& s) {
-  LoaderScriptWriter::Label stay;
+void AddSmartTimeTest(ScriptWriter& s) {
+  ScriptWriter::Label stay;
   s.Push({V::Ref(L"rldtime")})
       .Add<ActionGetVariable>()
       .Push({V::Ref(L"bufa")})
@@ -70,8 +70,8 @@ void AddSmartTimeTest(LoaderScriptWriter& s) {
 
 // After a test (on the stack) that ends the loader when true: a true test also waits for an
 // animating display to be done (`anm` not above 0). A false test stays as it is.
-void AddDisplayDoneTest(LoaderScriptWriter& s) {
-  LoaderScriptWriter::Label ending;
+void AddDisplayDoneTest(ScriptWriter& s) {
+  ScriptWriter::Label ending;
   s.Add<ActionPushDuplicate>().Add<ActionNot>().If(ending).Add<ActionPop>();
   s.Push({V::Dbl(0), V::Ref(L"anm")}).Add<ActionGetVariable>().Add<ActionLess2>().Add<ActionNot>().Land(ending);
 }
@@ -112,7 +112,7 @@ void PreloaderBuilder::AddMeasuredTargetPool(ActionConstantPool& pool) const {
 // target and _parent for a merged one.
 void PreloaderBuilder::AddTargetRead(DoActionTag& actions, const wchar_t* variable, const wchar_t* name,
                                      bool method) const {
-  LoaderScriptWriter s(actions, PoolOf(actions));
+  ScriptWriter s(actions, PoolOf(actions));
   if (method)
     s.Push({V::Ref(variable), V::Dbl(0), V::Ref(L"_parent")});
   else
@@ -129,7 +129,7 @@ void PreloaderBuilder::AddTargetRead(DoActionTag& actions, const wchar_t* variab
 
 std::unique_ptr<DoActionTag> PreloaderBuilder::BuildInitActions() const {
   auto actions = std::make_unique<DoActionTag>();
-  LoaderScriptWriter s(*actions, nullptr);
+  ScriptWriter s(*actions, nullptr);
   s.Add<ActionSetTarget>(L"_parent").Add<ActionStop>().Add<ActionSetTarget>(L"");
   s.Push({V::Inline(L"stm")}).Add<ActionGetTime>().Add<ActionSetVariable>();
   s.Push({V::Inline(L"prcnt"), V::Dbl(0)}).Add<ActionSetVariable>();
@@ -146,7 +146,7 @@ std::unique_ptr<DoActionTag> PreloaderBuilder::BuildInitActions() const {
     // timeline back onto the loader's frames, which place the loader anew. Once the target has
     // started, the loader met again does not load: it takes the main timeline on to the
     // target's frame of that number, stopped as the script above left it, and is gone there.
-    LoaderScriptWriter::Label loading;
+    ScriptWriter::Label loading;
     s.Push({V::Inline(L"_parent")})
         .Add<ActionGetVariable>()
         .Push({V::Inline(kMergedTargetStarted)})
@@ -174,8 +174,8 @@ std::unique_ptr<DoActionTag> PreloaderBuilder::BuildLoadedCheckActions() const {
   pool->AddString(L"prcnt");
   ActionConstantPool* poolPtr = pool.get();
   actions->AddAction(std::move(pool));
-  LoaderScriptWriter s(*actions, poolPtr);
-  LoaderScriptWriter::Label pastScript, small, notComplete;
+  ScriptWriter s(*actions, poolPtr);
+  ScriptWriter::Label pastScript, small, notComplete;
 
   if (project_->IsPreview()) {
     s.Push({V::Ref(L"btl"), V::Int(0)}).Add<ActionSetVariable>();
@@ -226,8 +226,8 @@ std::unique_ptr<DoActionTag> PreloaderBuilder::BuildLoadedCheckActions() const {
 // caller to bind at the script's end. Once the loader shows, the progress frame takes a
 // complete target the normal way, through its end test and the exit frames.
 ScriptLabel PreloaderBuilder::AddSmallTargetCheck(DoActionTag& actions) const {
-  LoaderScriptWriter s(actions, PoolOf(actions));
-  LoaderScriptWriter::Label otherUrl, sizeUnknown, notAllLoaded;
+  ScriptWriter s(actions, PoolOf(actions));
+  ScriptWriter::Label otherUrl, sizeUnknown, notAllLoaded;
   if (IsExternalTarget()) {
     s.Push({V::Ref(L"_parent")})
         .Add<ActionGetVariable>()
@@ -256,7 +256,7 @@ ScriptLabel PreloaderBuilder::AddSmallTargetCheck(DoActionTag& actions) const {
       .Add<ActionPlay>()
       .Add<ActionSetTarget>(L"");
   // Over the rest of the script.
-  LoaderScriptWriter::Label pastScript;
+  ScriptWriter::Label pastScript;
   s.Jump(pastScript);
   s.Land(notAllLoaded).Land(sizeUnknown).Land(otherUrl);
   return pastScript;
@@ -268,8 +268,8 @@ ScriptLabel PreloaderBuilder::AddSmallTargetCheck(DoActionTag& actions) const {
 // clip "ptgt" holding it (its address is no longer the preloader's own). Goes to `unknown`
 // when it is not; runs on when it is.
 void PreloaderBuilder::AddSizeKnownTest(DoActionTag& actions, ScriptLabel& unknown) const {
-  LoaderScriptWriter s(actions, PoolOf(actions));
-  LoaderScriptWriter::Label known;
+  ScriptWriter s(actions, PoolOf(actions));
+  ScriptWriter::Label known;
   s.Push({V::Int(1024), V::Ref(L"btt")}).Add<ActionGetVariable>().Add<ActionLess2>().If(known);
   if (IsExternalTarget()) {
     s.Push({V::Ref(L"_parent")})
@@ -303,7 +303,7 @@ void PreloaderBuilder::AddSimpleProgressActions(DoActionTag& actions) {
   if (anmDisplay_) pool->AddString(L"anm");
   constantPool_ = pool.get();
   actions.AddAction(std::move(pool));
-  LoaderScriptWriter s(actions, constantPool_);
+  ScriptWriter s(actions, constantPool_);
 
   const bool preview = project_->IsPreview();
   if (preview) {
@@ -322,7 +322,7 @@ void PreloaderBuilder::AddSimpleProgressActions(DoActionTag& actions) {
     AddTargetRead(actions, L"frl", L"_framesloaded", false);
     AddTargetRead(actions, L"frt", L"_totalframes", false);
     // While the size is not known nothing is loaded as far as the loader can tell.
-    LoaderScriptWriter::Label sizeUnknown, measured;
+    ScriptWriter::Label sizeUnknown, measured;
     AddSizeKnownTest(actions, sizeUnknown);
     AddFractionLoaded(s);
     s.Jump(measured).Land(sizeUnknown).Push({V::Ref(L"prcnt"), V::Dbl(0)}).Add<ActionSetVariable>().Land(measured);
@@ -337,7 +337,7 @@ void PreloaderBuilder::AddSimpleProgressActions(DoActionTag& actions) {
   const double end = project_->GetPercent() / 100.0;
   s.Push({V::Ref(L"prcnt")}).Add<ActionGetVariable>().Push({V::Dbl(end)}).Add<ActionLess2>().Add<ActionNot>();
   if (anmDisplay_ && project_->GetPercent() > 99) AddDisplayDoneTest(s);
-  LoaderScriptWriter::Label stay;
+  ScriptWriter::Label stay;
   s.Add<ActionNot>().If(stay);
   AddGoToLoaderEnd(s);
   s.Land(stay);
@@ -352,7 +352,7 @@ void PreloaderBuilder::AddSmartProgressActions(DoActionTag& actions) {
   if (anmDisplay_) pool->AddString(L"anm");
   constantPool_ = pool.get();
   actions.AddAction(std::move(pool));
-  LoaderScriptWriter s(actions, constantPool_);
+  ScriptWriter s(actions, constantPool_);
 
   AddTargetRead(actions, L"btl", L"getBytesLoaded", true);
   AddTargetRead(actions, L"btt", L"getBytesTotal", true);
@@ -388,7 +388,7 @@ void PreloaderBuilder::AddSmartProgressActions(DoActionTag& actions) {
 
   // Until the size is known nothing is loaded as far as the loader can tell, and nothing tells
   // how long the rest takes: no end test.
-  LoaderScriptWriter::Label sizeUnknown, measured;
+  ScriptWriter::Label sizeUnknown, measured;
   AddSizeKnownTest(actions, sizeUnknown);
   AddFractionLoaded(s);
   s.Push({V::Int(1), V::Ref(L"prcnt")}).Add<ActionGetVariable>().Add<ActionLess2>().Add<ActionNot>();
@@ -398,7 +398,7 @@ void PreloaderBuilder::AddSmartProgressActions(DoActionTag& actions) {
   // plays longer than the rest takes to load.
   s.Push({V::Int(1), V::Ref(L"s")}).Add<ActionGetVariable>().Add<ActionLess2>();
   if (anmDisplay_) AddDisplayDoneTest(s);
-  LoaderScriptWriter::Label notEnding;
+  ScriptWriter::Label notEnding;
   s.Add<ActionNot>().If(notEnding);
   AddSmartTimeTest(s);
   s.Land(notEnding);
@@ -449,7 +449,7 @@ bool PreloaderBuilder::AddLoadMovieActions(DoActionTag& actions) const {
   // The address and the clip's name travel in one Push, whose length is a 16-bit field.
   ActionPush probe;
   if (probe.AddString(url) == 0 || probe.AddString(L"ptgt") == 0) return false;
-  LoaderScriptWriter s(actions, nullptr);
+  ScriptWriter s(actions, nullptr);
   s.Push({V::Inline(url), V::Inline(L"ptgt")}).Add<ActionGetUrl2>(0x40);
   if (project_->GetLockRoot()) {
     s.Push({V::Inline(L"ptgt")}).Add<ActionGetVariable>();
@@ -458,14 +458,36 @@ bool PreloaderBuilder::AddLoadMovieActions(DoActionTag& actions) const {
   return true;
 }
 
+namespace mcl {
+
+// The slots of the movie-clip loader script's constant pool, in the pool's order.
+enum Slot : int {
+  kLoader,          // "mcLoader"
+  kLoaderClass,     // "MovieClipLoader"
+  kListener,        // "loadListener"
+  kObject,          // "Object"
+  kAddListener,     // "addListener"
+  kTarget,          // "ptgt"
+  kUrl,             // the target's address
+  kLoadClip,        // "loadClip"
+  kOnLoadStart,     // "onLoadStart"
+  kVisible,         // "_visible"
+  kSound,           // "Sound"
+  kSetVolume,       // "setVolume"
+  kOnLoadComplete,  // "onLoadComplete"
+  kOnLoadInit,      // "onLoadInit"
+};
+
+}  // namespace mcl
+
 // The target arrives into "ptgt" and plays from there as it would alone: nothing holds it on a
 // frame, so its frame scripts run once and in order and a stop of its own stays. Until the
 // handover it is hidden and silent, set again at each of the loader's events, since a player
 // may put the arriving movie in the clip's place with its display reset. (A hold on the first
 // frame can't be undone rightly: no script can tell the hold from a stop of the target's own.)
 bool PreloaderBuilder::AddMovieClipLoaderActions(DoActionTag& actions) const {
-  // The pool's order is fixed: the target's address is always index 6, even when it
-  // equals one of the other names.
+  // The pool's order is fixed (mcl::Slot): the target's address always has its own slot, even
+  // when it equals one of the other names.
   auto pool = std::make_unique<ActionConstantPool>();
   const WideString url = GetTargetUrl();
   pool->SetStrings({L"mcLoader", L"MovieClipLoader", L"loadListener", L"Object", L"addListener", L"ptgt", url,
@@ -474,32 +496,48 @@ bool PreloaderBuilder::AddMovieClipLoaderActions(DoActionTag& actions) const {
   // Its length (the header's 3 bytes not counted) is a 16-bit field.
   if (pool->Size() - 3 > 0xFFFF) return false;
   actions.AddAction(std::move(pool));
-  LoaderScriptWriter s(actions, nullptr);
+  ScriptWriter s(actions, nullptr);
   // mcLoader = new MovieClipLoader();
-  s.Push({V::Index(0), V::Dbl(0), V::Index(1)}).Add<ActionNewObject>().Add<ActionSetVariable>();
+  s.Push({V::Index(mcl::kLoader), V::Dbl(0), V::Index(mcl::kLoaderClass)})
+      .Add<ActionNewObject>()
+      .Add<ActionSetVariable>();
   // loadListener = new Object();
-  s.Push({V::Index(2), V::Dbl(0), V::Index(3)}).Add<ActionNewObject>().Add<ActionSetVariable>();
+  s.Push({V::Index(mcl::kListener), V::Dbl(0), V::Index(mcl::kObject)}).Add<ActionNewObject>().Add<ActionSetVariable>();
   // mcLoader.addListener(loadListener);
-  s.Push({V::Index(2)}).Add<ActionGetVariable>().Push({V::Int(1), V::Index(0)}).Add<ActionGetVariable>();
-  s.Push({V::Index(4)}).Add<ActionCallMethod>().Add<ActionPop>();
+  s.Push({V::Index(mcl::kListener)})
+      .Add<ActionGetVariable>()
+      .Push({V::Int(1), V::Index(mcl::kLoader)})
+      .Add<ActionGetVariable>();
+  s.Push({V::Index(mcl::kAddListener)}).Add<ActionCallMethod>().Add<ActionPop>();
   // loadListener.onLoadStart = function () { ptgt._visible = false; new Sound(ptgt).setVolume(0); };
-  s.Push({V::Index(2)}).Add<ActionGetVariable>().Push({V::Index(8)});
+  s.Push({V::Index(mcl::kListener)}).Add<ActionGetVariable>().Push({V::Index(mcl::kOnLoadStart)});
   ActionDefineFunction* function = nullptr;
   s.Function(function);
-  s.Push({V::Index(5)}).Add<ActionGetVariable>().Push({V::Index(9), V::Bool(false)}).Add<ActionSetMember>();
-  s.Push({V::Int(0), V::Int(1), V::Index(5)}).Add<ActionGetVariable>().Push({V::Int(1), V::Index(10)});
-  s.Add<ActionNewObject>().Push({V::Index(11)}).Add<ActionCallMethod>().Add<ActionPop>();
+  s.Push({V::Index(mcl::kTarget)})
+      .Add<ActionGetVariable>()
+      .Push({V::Index(mcl::kVisible), V::Bool(false)})
+      .Add<ActionSetMember>();
+  s.Push({V::Int(0), V::Int(1), V::Index(mcl::kTarget)})
+      .Add<ActionGetVariable>()
+      .Push({V::Int(1), V::Index(mcl::kSound)});
+  s.Add<ActionNewObject>().Push({V::Index(mcl::kSetVolume)}).Add<ActionCallMethod>().Add<ActionPop>();
   s.EndFunction(function).Add<ActionSetMember>();
   // loadListener.onLoadComplete = loadListener.onLoadInit = loadListener.onLoadStart;
-  for (const int event : {12, 13}) {
-    s.Push({V::Index(2)}).Add<ActionGetVariable>().Push({V::Index(event), V::Index(2)}).Add<ActionGetVariable>();
-    s.Push({V::Index(8)}).Add<ActionGetMember>().Add<ActionSetMember>();
+  for (const int event : {mcl::kOnLoadComplete, mcl::kOnLoadInit}) {
+    s.Push({V::Index(mcl::kListener)})
+        .Add<ActionGetVariable>()
+        .Push({V::Index(event), V::Index(mcl::kListener)})
+        .Add<ActionGetVariable>();
+    s.Push({V::Index(mcl::kOnLoadStart)}).Add<ActionGetMember>().Add<ActionSetMember>();
   }
   // mcLoader.loadClip(url, ptgt);
-  s.Push({V::Index(5)}).Add<ActionGetVariable>().Push({V::Index(6), V::Int(2), V::Index(0)}).Add<ActionGetVariable>();
-  s.Push({V::Index(7)}).Add<ActionCallMethod>().Add<ActionPop>();
+  s.Push({V::Index(mcl::kTarget)})
+      .Add<ActionGetVariable>()
+      .Push({V::Index(mcl::kUrl), V::Int(2), V::Index(mcl::kLoader)})
+      .Add<ActionGetVariable>();
+  s.Push({V::Index(mcl::kLoadClip)}).Add<ActionCallMethod>().Add<ActionPop>();
   if (project_->GetLockRoot()) {
-    s.Push({V::Index(5)}).Add<ActionGetVariable>();
+    s.Push({V::Index(mcl::kTarget)}).Add<ActionGetVariable>();
     s.Push({V::Inline(L"_lockroot"), V::Bool(true)}).Add<ActionSetMember>();
   }
   return true;
@@ -508,7 +546,7 @@ bool PreloaderBuilder::AddMovieClipLoaderActions(DoActionTag& actions) const {
 // At "loaderdone": the loader's events no longer reach the target, which shows and sounds.
 std::unique_ptr<DoActionTag> PreloaderBuilder::BuildHandOverActions() const {
   auto actions = std::make_unique<DoActionTag>();
-  LoaderScriptWriter s(*actions, nullptr);
+  ScriptWriter s(*actions, nullptr);
   // mcLoader.removeListener(loadListener);
   s.Push({V::Inline(L"loadListener")}).Add<ActionGetVariable>();
   s.Push({V::Int(1), V::Inline(L"mcLoader")}).Add<ActionGetVariable>();

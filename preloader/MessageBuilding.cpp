@@ -6,8 +6,8 @@
 
 #include "media/DisplayText.h"
 #include "media/FontCollection.h"
-#include "preloader/LoaderScriptWriter.h"
 #include "preloader/Messages.h"
+#include "preloader/ScriptWriter.h"
 #include "preloader/TextEffect.h"
 #include "swf/ActionConstantPool.h"
 #include "swf/ActionPush.h"
@@ -80,7 +80,7 @@ using V = ScriptValue;
 
 // The value of a placeholder, left on the stack; the variables are read through the pool, or
 // inline where the pool is full.
-void PushPlaceholder(LoaderScriptWriter& s, int which) {
+void PushPlaceholder(ScriptWriter& s, int which) {
   const auto variable = [&s](const wchar_t* name) { s.Push({V::Ref(name)}).Add<ActionGetVariable>(); };
   // Kilobytes as a whole number: the variable / 1024.
   const auto kilobytes = [&](const wchar_t* name) {
@@ -121,7 +121,7 @@ WideString ProgressMessage::GetGlyphText() const {
 }
 
 void ProgressMessage::BuildPlaceholderActions(DoActionTag& actions, ActionConstantPool& pool) const {
-  LoaderScriptWriter s(actions, &pool);
+  ScriptWriter s(actions, &pool);
   WideString literal;
   bool pending = false;
   int pieces = 0;
@@ -131,7 +131,7 @@ void ProgressMessage::BuildPlaceholderActions(DoActionTag& actions, ActionConsta
   };
   const auto flushLiteral = [&] {
     if (!pending) return;
-    LoaderScriptWriter::PushLongText(actions, literal);
+    ScriptWriter::PushLongText(actions, literal);
     joined();
     literal.clear();
     pending = false;

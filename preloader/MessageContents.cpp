@@ -6,10 +6,10 @@
 #include <string>
 
 #include "media/FontCollection.h"
-#include "preloader/LoaderScriptWriter.h"
 #include "preloader/Messages.h"
 #include "preloader/PreloaderBuilder.h"
 #include "preloader/PreloaderData.h"
+#include "preloader/ScriptWriter.h"
 #include "preloader/TextEffect.h"
 #include "swf/ActionConstantPool.h"
 #include "swf/ActionPush.h"
@@ -207,7 +207,7 @@ void PreloaderBuilder::AddProgressTextActions(DoActionTag& actions) {
   if (!constantPool_) return;
   const PreloaderData& p = *project_;
   for (int i = 0; i < p.GetProgressMessageCount(); ++i) {
-    LoaderScriptWriter s(actions, constantPool_);
+    ScriptWriter s(actions, constantPool_);
     s.Push({V::Inline(Numbered(L"pl", i))}).Add<ActionGetVariable>().Push({V::Inline(L"text")});
     const size_t before = actions.Actions().size();
     p.GetProgressMessage(i)->BuildPlaceholderActions(actions, *constantPool_);
@@ -226,7 +226,7 @@ void PreloaderBuilder::AddLoadMessageActions(DoActionTag& actions) {
     constantPool_->AddString(Numbered(L"bmsg", i));
     constantPool_->AddString(Numbered(L"msg", i));
   }
-  LoaderScriptWriter s(actions, constantPool_);
+  ScriptWriter s(actions, constantPool_);
   // Milliseconds since the loader started.
   const auto pushElapsed = [&s] {
     s.Add<ActionGetTime>().Push({V::Ref(L"stm")}).Add<ActionGetVariable>().Add<ActionSubtract>();

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "preloader/DisplayArtwork.h"
-#include "preloader/LoaderScriptWriter.h"
+#include "preloader/ScriptWriter.h"
 #include "swf/DefineShapeTag.h"
 #include "swf/DefineSpriteTag.h"
 #include "swf/DoActionTag.h"
@@ -172,12 +172,12 @@ bool PieDisplay::AdjustArtwork(DisplayArtwork& artwork) {
 
 void PieDisplay::AttachScript(PlaceObject2Tag& placement) {
   // On load: progress.gotoAndStop(1).
-  LoaderScriptWriter load(LoaderScriptWriter::ClipEvent(placement, kClipLoadEvent), nullptr);
+  ScriptWriter load(ScriptWriter::ClipEvent(placement, kClipLoadEvent), nullptr);
   load.Add<ActionSetTarget>(L"progress").Add<ActionGotoFrame>(0).Add<ActionStop>().Add<ActionSetTarget>(L"");
 
   // Every frame: progress.gotoAndStop(int(100 * _parent._parent.prcnt + 1)): index n of the
   // frames at n percent, the closed disc at full load.
-  LoaderScriptWriter frame(LoaderScriptWriter::ClipEvent(placement, kClipEnterFrameEvent), nullptr);
+  ScriptWriter frame(ScriptWriter::ClipEvent(placement, kClipEnterFrameEvent), nullptr);
   frame.Push({V::Dbl(100.0), V::Inline(L"_parent._parent")})
       .Add<ActionGetVariable>()
       .Push({V::Inline(L"prcnt")})

@@ -5,7 +5,7 @@
 
 #include "preloader/DisplayArtwork.h"
 #include "preloader/DisplayScripts.h"
-#include "preloader/LoaderScriptWriter.h"
+#include "preloader/ScriptWriter.h"
 #include "swf/DefineSpriteTag.h"
 #include "swf/PlaceObject2Tag.h"
 #include "swf/SimpleActions.h"
@@ -81,7 +81,7 @@ void PoleDisplay::AttachScript(PlaceObject2Tag& placement) {
   const int32_t height = GetStoredHeight();
   // On load: the track takes the display's width and the display its height; maxw notes
   // the width and the filling starts empty.
-  LoaderScriptWriter load(LoaderScriptWriter::ClipEvent(placement, kClipLoadEvent), nullptr);
+  ScriptWriter load(ScriptWriter::ClipEvent(placement, kClipLoadEvent), nullptr);
   load.Pool({L"progress", L"ldrbg", L"_width", L"", L"maxw", L"ldrfg"})
       .Push({V::Ref(L"progress")})
       .Add<ActionGetVariable>()
@@ -96,13 +96,13 @@ void PoleDisplay::AttachScript(PlaceObject2Tag& placement) {
   AddEmptyBarScript(load);
 
   // Every frame: progress.ldrfg._width = maxw * prcnt.
-  LoaderScriptWriter frame(LoaderScriptWriter::ClipEvent(placement, kClipEnterFrameEvent), nullptr);
+  ScriptWriter frame(ScriptWriter::ClipEvent(placement, kClipEnterFrameEvent), nullptr);
   AddBarFillScript(frame);
 }
 
 void RotateDisplay::AttachScript(PlaceObject2Tag& placement) {
   // Every frame: progress.ldrfg._rotation = int(_parent._parent.prcnt * 360).
-  LoaderScriptWriter frame(LoaderScriptWriter::ClipEvent(placement, kClipEnterFrameEvent), nullptr);
+  ScriptWriter frame(ScriptWriter::ClipEvent(placement, kClipEnterFrameEvent), nullptr);
   frame.Pool({L"progress", L"ldrfg", L"_rotation", L"_parent", L"prcnt"})
       .Push({V::Ref(L"progress")})
       .Add<ActionGetVariable>()

@@ -1,18 +1,17 @@
-#include "preloader/LoaderScriptWriter.h"
+#include "preloader/ScriptWriter.h"
 
 #include "swf/PlaceObject2Tag.h"
 
-LoaderScriptWriter::LoaderScriptWriter(DoActionTag& actions, ActionConstantPool* pool)
-    : actions_(actions), pool_(pool) {}
+ScriptWriter::ScriptWriter(DoActionTag& actions, ActionConstantPool* pool) : actions_(actions), pool_(pool) {}
 
-DoActionTag& LoaderScriptWriter::ClipEvent(PlaceObject2Tag& placement, uint32_t events) {
+DoActionTag& ScriptWriter::ClipEvent(PlaceObject2Tag& placement, uint32_t events) {
   auto record = std::make_unique<ClipActionRecord>(events);
   DoActionTag& actions = *record->actions;
   placement.AddClipAction(std::move(record));
   return actions;
 }
 
-LoaderScriptWriter& LoaderScriptWriter::Pool(std::initializer_list<const wchar_t*> texts) {
+ScriptWriter& ScriptWriter::Pool(std::initializer_list<const wchar_t*> texts) {
   auto pool = std::make_unique<ActionConstantPool>();
   pool->SetStrings(std::vector<WideString>(texts.begin(), texts.end()));
   pool_ = pool.get();
@@ -20,7 +19,7 @@ LoaderScriptWriter& LoaderScriptWriter::Pool(std::initializer_list<const wchar_t
   return *this;
 }
 
-LoaderScriptWriter& LoaderScriptWriter::Push(std::initializer_list<ScriptValue> values) {
+ScriptWriter& ScriptWriter::Push(std::initializer_list<ScriptValue> values) {
   auto push = std::make_unique<ActionPush>();
   const auto addText = [&](const WideString& text) {
     if (push->AddString(text) != 0) return;
@@ -46,7 +45,7 @@ LoaderScriptWriter& LoaderScriptWriter::Push(std::initializer_list<ScriptValue> 
   return *this;
 }
 
-void LoaderScriptWriter::PushLongText(DoActionTag& actions, const WideString& text) {
+void ScriptWriter::PushLongText(DoActionTag& actions, const WideString& text) {
   auto whole = std::make_unique<ActionPush>();
   if (whole->AddString(text) != 0) {
     actions.AddAction(std::move(whole));
@@ -60,7 +59,7 @@ void LoaderScriptWriter::PushLongText(DoActionTag& actions, const WideString& te
   }
 }
 
-LoaderScriptWriter& LoaderScriptWriter::Branch(std::unique_ptr<ActionBranch> branch, Label& label) {
+ScriptWriter& ScriptWriter::Branch(std::unique_ptr<ActionBranch> branch, Label& label) {
   const size_t index = actions_.ActionCount();
   actions_.AddAction(std::move(branch));
   if (label.IsBound())
@@ -70,31 +69,31 @@ LoaderScriptWriter& LoaderScriptWriter::Branch(std::unique_ptr<ActionBranch> bra
   return *this;
 }
 
-LoaderScriptWriter& LoaderScriptWriter::Land(Label& label) {
+ScriptWriter& ScriptWriter::Land(Label& label) {
   label.at_ = actions_.ActionCount();
   for (size_t branch : label.waiting_) Resolve(branch, label.at_, label);
   label.waiting_.clear();
   return *this;
 }
 
-LoaderScriptWriter& LoaderScriptWriter::If() {
+ScriptWriter& ScriptWriter::If() {
   open_.emplace_back();
   return If(open_.back());
 }
 
-LoaderScriptWriter& LoaderScriptWriter::Jump() {
+ScriptWriter& ScriptWriter::Jump() {
   open_.emplace_back();
   return Jump(open_.back());
 }
 
-LoaderScriptWriter& LoaderScriptWriter::End() {
+ScriptWriter& ScriptWriter::End() {
   if (open_.empty()) return *this;
   Land(open_.back());
   open_.pop_back();
   return *this;
 }
 
-void LoaderScriptWriter::Resolve(size_t branch, size_t to, Label& label) {
+void ScriptWriter::Resolve(size_t branch, size_t to, Label& label) {
   // Counted from the end of the branch: forward over the actions after it, backward over the
   // actions from the label's up to the branch itself.
   const int64_t offset = to > branch ? BytesBetween(branch + 1, to) : -BytesBetween(to, branch + 1);
@@ -102,13 +101,13 @@ void LoaderScriptWriter::Resolve(size_t branch, size_t to, Label& label) {
   static_cast<ActionBranch*>(actions_.ActionAt(branch))->offset = static_cast<int32_t>(offset);
 }
 
-int64_t LoaderScriptWriter::BytesBetween(size_t from, size_t to) const {
+int64_t ScriptWriter::BytesBetween(size_t from, size_t to) const {
   int64_t bytes = 0;
   for (size_t i = from; i < to; ++i) bytes += actions_.ActionAt(i)->Size();
   return bytes;
 }
 
-LoaderScriptWriter& LoaderScriptWriter::Function(ActionDefineFunction*& function) {
+ScriptWriter& ScriptWriter::Function(ActionDefineFunction*& function) {
   auto made = std::make_unique<ActionDefineFunction>();
   function = made.get();
   actions_.AddAction(std::move(made));
@@ -116,7 +115,7 @@ LoaderScriptWriter& LoaderScriptWriter::Function(ActionDefineFunction*& function
   return *this;
 }
 
-LoaderScriptWriter& LoaderScriptWriter::EndFunction(ActionDefineFunction* function) {
+ScriptWriter& ScriptWriter::EndFunction(ActionDefineFunction* function) {
   function->codeSize = static_cast<uint16_t>(BytesBetween(functionStart_, actions_.ActionCount()));
   return *this;
 }

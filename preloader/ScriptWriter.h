@@ -54,7 +54,7 @@ class ScriptLabel {
   bool Fits() const { return fits_; }
 
  private:
-  friend class LoaderScriptWriter;
+  friend class ScriptWriter;
   static constexpr size_t kUnbound = static_cast<size_t>(-1);
 
   size_t at_ = kUnbound;         // index of the action it stands before
@@ -66,56 +66,56 @@ class ScriptLabel {
 inline constexpr uint32_t kClipLoadEvent = 1;
 inline constexpr uint32_t kClipEnterFrameEvent = 2;
 
-class LoaderScriptWriter {
+class ScriptWriter {
  public:
   using Label = ScriptLabel;
 
   // `pool` (may be null when the script references none) receives every referenced text
   // that it does not hold yet. The writer counts its branches' offsets itself.
-  LoaderScriptWriter(DoActionTag& actions, ActionConstantPool* pool);
+  ScriptWriter(DoActionTag& actions, ActionConstantPool* pool);
 
   // The actions of a new clip event handler of the placement, after the ones it has.
   static DoActionTag& ClipEvent(PlaceObject2Tag& placement, uint32_t events);
 
   // Appends a constant pool of the texts, in order, and makes it the writer's pool.
-  LoaderScriptWriter& Pool(std::initializer_list<const wchar_t*> texts);
+  ScriptWriter& Pool(std::initializer_list<const wchar_t*> texts);
 
   // One Push of the values, in order. A referenced text the pool cannot take (its 16-bit
   // length is full) is pushed inline instead; a text longer than one Push holds is pushed in
   // pieces joined on the stack (PushLongText), the values around it in Pushes of their own.
-  LoaderScriptWriter& Push(std::initializer_list<ScriptValue> values);
+  ScriptWriter& Push(std::initializer_list<ScriptValue> values);
 
   // Leaves the text on the stack: one Push when it fits in one, else Pushes of pieces that
   // each fit, every piece after the first joined to the text so far with StringAdd.
   static void PushLongText(DoActionTag& actions, const WideString& text);
 
   template <typename Action, typename... Args>
-  LoaderScriptWriter& Add(Args&&... args) {
+  ScriptWriter& Add(Args&&... args) {
     actions_.AddAction(std::make_unique<Action>(std::forward<Args>(args)...));
     return *this;
   }
 
   // A branch to the label: its offset is counted when the label is bound, or at once when
   // it is bound already.
-  LoaderScriptWriter& If(Label& label) { return Branch(std::make_unique<ActionIf>(), label); }
-  LoaderScriptWriter& Jump(Label& label) { return Branch(std::make_unique<ActionJump>(), label); }
+  ScriptWriter& If(Label& label) { return Branch(std::make_unique<ActionIf>(), label); }
+  ScriptWriter& Jump(Label& label) { return Branch(std::make_unique<ActionJump>(), label); }
   // Binds the label here: at the next action appended, or at the end of the list.
-  LoaderScriptWriter& Land(Label& label);
+  ScriptWriter& Land(Label& label);
 
   // A branch to an unnamed label that End binds, the innermost first.
-  LoaderScriptWriter& If();
-  LoaderScriptWriter& Jump();
-  LoaderScriptWriter& End();
+  ScriptWriter& If();
+  ScriptWriter& Jump();
+  ScriptWriter& End();
 
   // A DefineFunction whose body is the actions appended until EndFunction, which sets its
   // code size to their bytes.
-  LoaderScriptWriter& Function(ActionDefineFunction*& function);
-  LoaderScriptWriter& EndFunction(ActionDefineFunction* function);
+  ScriptWriter& Function(ActionDefineFunction*& function);
+  ScriptWriter& EndFunction(ActionDefineFunction* function);
 
   DoActionTag& Actions() { return actions_; }
 
  private:
-  LoaderScriptWriter& Branch(std::unique_ptr<ActionBranch> branch, Label& label);
+  ScriptWriter& Branch(std::unique_ptr<ActionBranch> branch, Label& label);
   // Sets the offset of the branch at the index to reach the action at `to`.
   void Resolve(size_t branch, size_t to, Label& label);
   // The bytes of the actions from index `from` up to (not including) `to`.

@@ -7,8 +7,8 @@
 #include "preloader/BuildContext.h"
 #include "preloader/DisplayArtwork.h"
 #include "preloader/DisplayScripts.h"
-#include "preloader/LoaderScriptWriter.h"
 #include "preloader/ProjectTypes.h"
+#include "preloader/ScriptWriter.h"
 #include "script/ScriptCompiler.h"
 #include "swf/DefineSpriteTag.h"
 #include "swf/DoActionTag.h"
@@ -242,7 +242,7 @@ void SegmentsDisplay::AttachLoadScript(PlaceObject2Tag& placement) {
     return;
   }
   const int32_t count = UsedSegs();
-  LoaderScriptWriter load(LoaderScriptWriter::ClipEvent(placement, kClipLoadEvent), nullptr);
+  ScriptWriter load(ScriptWriter::ClipEvent(placement, kClipLoadEvent), nullptr);
   load.Pool({L"maxw", L"_parent", L"i", L"progress.seg"})
       .Push({V::Ref(L"maxw"), V::Int(count)})
       .Add<ActionSetVariable>();
@@ -266,7 +266,7 @@ void SegmentsDisplay::AttachLoadScript(PlaceObject2Tag& placement) {
       .Add<ActionSetVariable>();
   // Leave the loop when i > maxw. Below version 6 the player knows no Greater, so the test is
   // maxw < i there, the same length.
-  LoaderScriptWriter::Label loop, done;
+  ScriptWriter::Label loop, done;
   load.Land(loop);
   if (version_ >= 6) {
     load.Push({V::Ref(L"i")})
@@ -289,7 +289,7 @@ void SegmentsDisplay::AttachLoadScript(PlaceObject2Tag& placement) {
 // Every frame: segments 1..vis shown, the rest hidden; animated segments start their timeline
 // once each time they appear.
 void SegmentsDisplay::AttachFrameScript(PlaceObject2Tag& placement) {
-  LoaderScriptWriter frame(LoaderScriptWriter::ClipEvent(placement, kClipEnterFrameEvent), nullptr);
+  ScriptWriter frame(ScriptWriter::ClipEvent(placement, kClipEnterFrameEvent), nullptr);
   if (!animateSegs_) {
     frame.Pool({L"vis", L"_parent._parent", L"prcnt", L"maxw", L"i", L"progress.seg"});
     AddSegmentRowScript(frame, L"progress.seg");
@@ -307,7 +307,7 @@ void SegmentsDisplay::AttachFrameScript(PlaceObject2Tag& placement) {
   };
   // The target's timeline plays when it was not shown before.
   const auto playOnce = [&frame] {
-    LoaderScriptWriter::Label shownBefore;
+    ScriptWriter::Label shownBefore;
     frame.Push({V::Dbl(0.0), V::Ref(L"shw")})
         .Add<ActionGetVariable>()
         .Add<ActionEquals2>()

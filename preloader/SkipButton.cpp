@@ -4,7 +4,7 @@
 #include <set>
 #include <utility>
 
-#include "preloader/LoaderScriptWriter.h"
+#include "preloader/ScriptWriter.h"
 #include "swf/ButtonTags.h"
 #include "swf/CharacterDependencies.h"
 #include "swf/DefineSpriteTag.h"
@@ -90,7 +90,7 @@ uint16_t SkipButton::BuildDefinitions(SwfFileWriter& writer, uint16_t& lastId, s
     for (int i = 0; i < nesting; ++i) loader += i == 0 ? L".." : L"/..";
     button->ClearConditionActions();
     auto actions = std::make_unique<DoActionTag>();
-    LoaderScriptWriter s(*actions, nullptr);
+    ScriptWriter s(*actions, nullptr);
     if (!loader.empty()) s.Add<ActionSetTarget>(WideString(loader));
     s.Add<ActionGotoFrame>(4).Add<ActionPlay>();
     if (!loader.empty()) s.Add<ActionSetTarget>(WideString(L""));

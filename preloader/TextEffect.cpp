@@ -9,9 +9,9 @@
 #include "media/FontCollection.h"
 #include "platform/XmlDocument.h"
 #include "platform/XmlWriter.h"
-#include "preloader/LoaderScriptWriter.h"
 #include "preloader/Messages.h"
 #include "preloader/ProjectTypes.h"
+#include "preloader/ScriptWriter.h"
 #include "swf/ActionPush.h"
 #include "swf/ControlTags.h"
 #include "swf/DefineSpriteTag.h"
@@ -258,7 +258,7 @@ uint16_t TextEffect::PlaceLetter(int index, const LetterRecord& letter) {
   const uint16_t depth = ++depths_;
   const WideString name = L"ltr_" + WideString(std::to_wstring(index));
   auto actions = std::make_unique<DoActionTag>();
-  LoaderScriptWriter(*actions, nullptr)
+  ScriptWriter(*actions, nullptr)
       .Push({ScriptValue::Inline(name + L"/ltr:dummyletter"),
              ScriptValue::Inline(WideString(1, static_cast<wchar_t>(letter.character)))})
       .Add<ActionSetVariable>();

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "preloader/LoaderScriptWriter.h"
+#include "preloader/ScriptWriter.h"
 #include "swf/DoActionTag.h"
 #include "tests/preloader/ScriptNotation.h"
 
@@ -20,10 +20,10 @@ std::string Text(DoActionTag& list) {
   return scriptnotation::Join(actions);
 }
 
-TEST(LoaderScriptWriterTest, LabelsGiveTheBytesBetweenBranchAndLanding) {
+TEST(ScriptWriterTest, LabelsGiveTheBytesBetweenBranchAndLanding) {
   DoActionTag list;
-  LoaderScriptWriter s(list, nullptr);
-  LoaderScriptWriter::Label loop, done, other;
+  ScriptWriter s(list, nullptr);
+  ScriptWriter::Label loop, done, other;
   s.Push({V::Int(1)}).Land(loop);  // the loop's head, bound before its Jump
   s.Add<ActionPlay>().If(done).Add<ActionStop>();
   s.If(other).Jump(loop);  // back over Jump, If, Stop, If and Play
@@ -32,40 +32,40 @@ TEST(LoaderScriptWriterTest, LabelsGiveTheBytesBetweenBranchAndLanding) {
   EXPECT_TRUE(done.Fits());
 }
 
-TEST(LoaderScriptWriterTest, UnnamedBranchesLandInnermostFirst) {
+TEST(ScriptWriterTest, UnnamedBranchesLandInnermostFirst) {
   DoActionTag list;
-  LoaderScriptWriter s(list, nullptr);
+  ScriptWriter s(list, nullptr);
   s.If().Add<ActionPlay>().If().Add<ActionStop>().End().Add<ActionNextFrame>().End();
   // An End with nothing open does nothing.
   s.End().Add<ActionPlay>();
   EXPECT_EQ(Text(list), "If +8; Play; If +1; Stop; NextFrame; Play");
 }
 
-TEST(LoaderScriptWriterTest, ALabelPassesFromOneWriterToAnother) {
+TEST(ScriptWriterTest, ALabelPassesFromOneWriterToAnother) {
   DoActionTag list;
-  LoaderScriptWriter::Label past;
+  ScriptWriter::Label past;
   {
-    LoaderScriptWriter first(list, nullptr);
+    ScriptWriter first(list, nullptr);
     first.Jump(past);
   }
-  LoaderScriptWriter second(list, nullptr);
+  ScriptWriter second(list, nullptr);
   second.Add<ActionStop>().Land(past).Add<ActionPlay>();
   EXPECT_EQ(Text(list), "Jump +1; Stop; Play");
 }
 
-TEST(LoaderScriptWriterTest, ALabelTooFarForTheFieldIsTold) {
+TEST(ScriptWriterTest, ALabelTooFarForTheFieldIsTold) {
   DoActionTag list;
-  LoaderScriptWriter s(list, nullptr);
-  LoaderScriptWriter::Label far;
+  ScriptWriter s(list, nullptr);
+  ScriptWriter::Label far;
   s.If(far);
   for (int i = 0; i < 7000; ++i) s.Push({V::Int(i)});  // 8 bytes each
   s.Land(far);
   EXPECT_FALSE(far.Fits());
 }
 
-TEST(LoaderScriptWriterTest, PoolReferencesFollowThePoolTheScriptOpensWith) {
+TEST(ScriptWriterTest, PoolReferencesFollowThePoolTheScriptOpensWith) {
   DoActionTag list;
-  LoaderScriptWriter s(list, nullptr);
+  ScriptWriter s(list, nullptr);
   s.Pool({L"", L"maxw"}).Push({V::Ref(L"maxw"), V::Ref(L""), V::Flt(7.0f)}).Push({V::Ref(L"new")});
   // A text the pool lacks is added to it.
   EXPECT_EQ(Text(list), "ConstantPool [\"\", \"maxw\", \"new\"]; Push [\"maxw\", \"\", flt 7]; Push [\"new\"]");
