@@ -197,10 +197,9 @@ void ImportsPage::FillList() {
 
 void ImportsPage::SelectRow(int row) { SelectListRowAlone(list_, row, filling_); }
 
-void ImportsPage::FillEndPopup(bool startByTime) {
-  endType_.RemoveAllItems();
-  endType_.AppendItem(L"Show till done");
-  endType_.AppendItem(startByTime ? L"Show for time" : L"Show for percentage");
+void ImportsPage::FillEndMenu(EndType endKind) {
+  endKind_ = endKind == kEndPercent ? kEndPercent : kEndTime;
+  FillEndPopup(endType_, endKind_);
 }
 
 void ImportsPage::ShowImageSettings(bool image) {
@@ -247,7 +246,9 @@ void ImportsPage::ShowImport(ImportItem* item, bool storeFirst) {
 
   const bool byTime = item->GetStartType() != kStartPercent;
   startType_.SelectItem(byTime ? 0 : 1);
-  FillEndPopup(byTime);
+  // An import may end by another measure than it starts by (start at a percentage, shown for a
+  // time): the end popup names the end's own kind, so showing and storing keep it.
+  FillEndMenu(EndKindOf(item->GetStartType(), item->GetEndType()));
   if (byTime) {
     startUnit_.SetText(L"seconds", true);
     start_.SetText(SecondsText(item->GetStartTime()), true);
@@ -261,7 +262,7 @@ void ImportsPage::ShowImport(ImportItem* item, bool storeFirst) {
     endUnit_.Clear(true);
   } else {
     endType_.SelectItem(1);
-    endUnit_.SetText(byTime ? L"seconds" : L"%", true);
+    endUnit_.SetText(endKind_ == kEndTime ? L"seconds" : L"%", true);
     if (item->GetEndType() == kEndTime)
       end_.SetText(SecondsText(item->GetEndTime()), true);
     else
@@ -376,7 +377,7 @@ bool ImportsPage::StoreSelection() {
   const int endIndex = endType_.GetSelectedItem();
   if (endIndex == 0) {
     item->SetEndType(kEndDone);
-  } else if (endIndex == 1 && byTime) {
+  } else if (endIndex == 1 && endKind_ == kEndTime) {
     item->SetEndType(kEndTime);
     if (end_.GetTextString() != SecondsText(item->GetEndTime()) &&
         !item->SetEndTime(ClampToInt(SecondsTextToMilliseconds(end_.GetTextString())))) {
@@ -544,7 +545,7 @@ void ImportsPage::OnStartTypeChosen() {
   const int index = startType_.GetSelectedItem();
   if (index < 0) return;
   const bool byTime = index == 0;
-  FillEndPopup(byTime);
+  FillEndMenu(EndKindOf(byTime ? kStartTime : kStartPercent, kEndDone));
   item->SetStartType(byTime ? kStartTime : kStartPercent);
   startUnit_.SetText(byTime ? L"seconds" : L"%", true);
   FillList();
@@ -559,7 +560,7 @@ void ImportsPage::OnEndTypeChosen() {
   ImportItem* item = selection_;
   const int index = endType_.GetSelectedItem();
   if (index < 0) return;
-  const bool byTime = item->GetStartType() != kStartPercent;
+  const bool byTime = endKind_ == kEndTime;
   if (index == 0) {
     end_.Clear(true);
     endUnit_.Clear(true);
@@ -568,7 +569,7 @@ void ImportsPage::OnEndTypeChosen() {
   } else {
     endUnit_.SetText(byTime ? L"seconds" : L"%", true);
     end_.Enable(true);
-    item->SetEndType(byTime ? kEndTime : kEndPercent);
+    item->SetEndType(endKind_);
     if (byTime)
       end_.SetText(SecondsText(item->GetEndTime()), true);
     else
@@ -657,7 +658,7 @@ bool ImportsPage::CommitField(ControlRef field) {
 
 ImportsPage::TimeFieldResult ImportsPage::CommitTimeField(EditTextField& field, bool start) {
   ImportItem* item = selection_;
-  if (item->GetStartType() != kStartPercent) {
+  if (start ? item->GetStartType() != kStartPercent : item->GetEndType() == kEndTime) {
     if (field.GetTextString() == SecondsText(start ? item->GetStartTime() : item->GetEndTime()))
       return TimeFieldResult::kUnchanged;
     const int32_t milliseconds = ClampToInt(SecondsTextToMilliseconds(field.GetTextString()));

@@ -59,8 +59,9 @@ class ImportsPage : public TabPage {
   void ChooseSource();
   void RemoveImport();
   void SelectRow(int row);
-  // "Show till done" and the second end entry for the start type.
-  void FillEndPopup(bool startByTime);
+  // "Show till done" and the end's measure (kEndTime or kEndPercent), which the page then shows
+  // and stores for the second entry.
+  void FillEndMenu(EndType endKind);
   void ShowImageSettings(bool image);
   // Shows the detail with the limits under the out-of-range heading and gives the field the
   // keyboard focus.
@@ -80,10 +81,11 @@ class ImportsPage : public TabPage {
   bool CommitField(ControlRef field);
   enum class TimeFieldResult { kUnchanged, kStored, kRefused };
   // The start (or end) field into the selected import: seconds or a percentage, as its start
-  // type says. A refused value is said and the field shows the stored one again.
+  // (or end) type says. A refused value is said and the field shows the stored one again.
   TimeFieldResult CommitTimeField(EditTextField& field, bool start);
 
   ImportItem* selection_ = nullptr;
+  EndType endKind_ = kEndTime;  // what the end popup's second entry names
   bool filling_ = false;
 
   ListView list_;

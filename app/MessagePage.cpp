@@ -289,12 +289,8 @@ void MessagePage::ShowRotation() {
 
 void MessagePage::FillEndMenu(EndType endKind) {
   endKind_ = endKind == kEndPercent ? kEndPercent : kEndTime;
-  endType_.RemoveAllItems();
-  endType_.AppendItem(L"Show till done");
-  endType_.AppendItem(endKind_ == kEndTime ? L"Show for time" : L"Show for percentage");
+  FillEndPopup(endType_, endKind_);
 }
-
-EndType MessagePage::EndKindOfStart(int startType) { return startType == kStartPercent ? kEndPercent : kEndTime; }
 
 void MessagePage::EnableEndField(bool on) {
   end_.Enable(on);
@@ -312,7 +308,7 @@ void MessagePage::ShowStartAndEnd() {
   // A message may end by another measure than it starts by (start at a percentage, shown for a
   // time): the end popup names the end's own kind, so showing and storing keep it.
   const int end = selection_->GetEndType();
-  FillEndMenu(end == kEndDone ? EndKindOfStart(selection_->GetStartType()) : static_cast<EndType>(end));
+  FillEndMenu(EndKindOf(selection_->GetStartType(), end));
   startUnit_.SetText(byTime ? L"seconds" : L"%", true);
   Shown(start_, byTime ? MillisecondsAsSeconds(selection_->GetStartTime()) : Whole(selection_->GetStartPercent()));
   endType_.SelectItem(end == kEndDone ? 0 : 1);
@@ -481,7 +477,7 @@ void MessagePage::OnStartTypeChosen() {
   LoadMessage& m = *selection_;
   const int item = startType_.GetSelectedItem();
   if (item < 0) return;
-  FillEndMenu(EndKindOfStart(item == 0 ? kStartTime : kStartPercent));
+  FillEndMenu(EndKindOf(item == 0 ? kStartTime : kStartPercent, kEndDone));
   startUnit_.SetText(item == 0 ? L"seconds" : L"%", true);
   m.SetStartType(item == 0 ? kStartTime : kStartPercent);
   // A value the user typed stays to be stored; one the page showed gives way to the

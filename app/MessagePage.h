@@ -77,8 +77,6 @@ class MessagePage : public TabPage {
   // The end popup's items: "Show till done" and the kind of duration (kEndTime or kEndPercent),
   // which the page then shows and stores for the second item.
   void FillEndMenu(EndType endKind);
-  // The kind of duration a new end takes: the measure of the start.
-  static EndType EndKindOfStart(int startType);
   void EnableEndField(bool on);
   void ShowRotation();
   // A refused value: the message, the focus back in the field, the stored value shown.

@@ -8,6 +8,7 @@
 #include "host/ui/Control.h"
 #include "platform/TextConversions.h"
 #include "preloader/PreloaderData.h"
+#include "ui/Buttons.h"
 #include "ui/EditTextField.h"
 #include "ui/ListView.h"
 
@@ -51,6 +52,17 @@ WideString StartCellText(int32_t startType, int32_t milliseconds, int32_t percen
   wchar_t code[64];
   FormatTimeCode(milliseconds, code, sizeof code / sizeof code[0]);
   return EditTextField::LocalNumberText(code);
+}
+
+EndType EndKindOf(int32_t startType, int32_t endType) {
+  if (endType == kEndTime || endType == kEndPercent) return static_cast<EndType>(endType);
+  return startType == kStartPercent ? kEndPercent : kEndTime;
+}
+
+void FillEndPopup(PopupButton& popup, EndType endKind) {
+  popup.RemoveAllItems();
+  popup.AppendItem(L"Show till done");
+  popup.AppendItem(endKind == kEndPercent ? L"Show for percentage" : L"Show for time");
 }
 
 StageSize TabPage::Stage() const { return project_.GetStage(); }

@@ -18,6 +18,7 @@
 class EditTextField;
 class ListView;
 class MainWindow;
+class PopupButton;
 class PreloaderData;
 struct AlignmentButtons;
 
@@ -90,6 +91,13 @@ WideString FirstTextLine(const WideString& text);
 // A list's start column: the start time as a time code (its hundredths after the user's decimal
 // separator), or the percentage with its sign.
 WideString StartCellText(int32_t startType, int32_t milliseconds, int32_t percent);
+// The measure an item's end is shown and stored by (kEndTime or kEndPercent): its own when it
+// ends after a time or at a percentage, which need not be the measure of its start; an item
+// shown till done is offered the measure of its start.
+EndType EndKindOf(int32_t startType, int32_t endType);
+// An end popup's entries: "Show till done", then "Show for time" or "Show for percentage" as the
+// end's measure says.
+void FillEndPopup(PopupButton& popup, EndType endKind);
 // Replaces the list's rows by `count` rows of text cells, which `cells` gives for each row from
 // the first column on.
 void FillListRows(ListView& list, int count, const std::function<std::vector<WideString>(int row)>& cells);

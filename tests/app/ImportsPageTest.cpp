@@ -377,6 +377,78 @@ TEST_F(ImportsPageTest, AnImportNotFoundIsMarkedInTheList) {
   EXPECT_EQ(Cell("lImp", 2, 0), "http://example.com/late.swf");
 }
 
+// An import may start by one measure and end by the other. Opened, shown and stored again, such
+// imports keep both kinds: the project is not changed, and saving writes what was read. An end
+// the user changes keeps its kind too.
+TEST_F(ImportsPageTest, ImportsThatStartAndEndByOtherMeasuresOpenAndSaveUnchanged) {
+  struct Mixed {
+    StartType start;
+    EndType end;
+    const char* endItem;
+    const char* endField;
+    const char* endUnit;
+    const char* typed;            // a new end value
+    int32_t endTime, endPercent;  // after it
+  };
+  const Mixed cases[] = {
+      {kStartPercent, kEndTime, "Show for time", "5.00", "seconds", "7.5", 7500, 40},
+      {kStartTime, kEndPercent, "Show for percentage", "40", "%", "60", 5000, 60},
+  };
+  for (const Mixed& c : cases) {
+    auto item = std::make_unique<ImportItem>();
+    item->SetPath(WPath("movie.swf"));
+    item->SetStartType(c.start);
+    item->SetStartPercent(30);
+    item->SetStartTime(2000);
+    item->SetEndType(c.end);
+    item->SetEndTime(5000);
+    item->SetEndPercent(40);
+    Project().InsertImport(std::move(item), Project().GetImportCount());
+  }
+  Project().SelectImport(0);
+  const std::wstring path = WPath("mixed.plw");
+  ASSERT_TRUE(window_->SaveDocument(path));
+  const std::string saved = testutil::ReadFile(scratch_.Path("mixed.plw"));
+  EXPECT_TRUE(Command("new "));
+  ASSERT_TRUE(window_->OpenDocument(path));
+  ASSERT_EQ(Project().GetImportCount(), 2);
+  // Each shown in turn (showing the next stores the one before), then the page committed.
+  for (int row = 0; row < 2; ++row) {
+    SCOPED_TRACE(row);
+    ClickRow("lImp", row);
+    ASSERT_EQ(SelectedRow("lImp"), row);
+    EXPECT_EQ(Popup("mEnd")->currentText().toStdString(), cases[row].endItem);
+    EXPECT_EQ(Text("eEnd"), cases[row].endField);
+    EXPECT_EQ(qobject_cast<QLabel*>(W("sEnd"))->text().toStdString(), cases[row].endUnit);
+  }
+  ClickRow("lImp", 0);
+  EXPECT_TRUE(window_->CommitPages(false));
+  for (int row = 0; row < 2; ++row) {
+    EXPECT_EQ(Item(row)->GetStartType(), cases[row].start) << row;
+    EXPECT_EQ(Item(row)->GetEndType(), cases[row].end) << row;
+  }
+  EXPECT_FALSE(window_->IsModified());
+  ASSERT_TRUE(window_->SaveDocument(WPath("again.plw")));
+  EXPECT_EQ(testutil::ReadFile(scratch_.Path("again.plw")), saved);
+
+  // An end typed, and the end chosen again after "Show till done", keep the end's kind.
+  for (int row = 0; row < 2; ++row) {
+    SCOPED_TRACE(row);
+    ClickRow("lImp", row);
+    Type("eEnd", cases[row].typed);
+    EXPECT_EQ(Item(row)->GetEndType(), cases[row].end);
+    EXPECT_EQ(Item(row)->GetEndTime(), cases[row].endTime);
+    EXPECT_EQ(Item(row)->GetEndPercent(), cases[row].endPercent);
+    Choose("mEnd", 0);
+    EXPECT_EQ(Item(row)->GetEndType(), kEndDone);
+    Choose("mEnd", 1);
+    EXPECT_EQ(Item(row)->GetEndType(), cases[row].end);
+    EXPECT_EQ(qobject_cast<QLabel*>(W("sEnd"))->text().toStdString(), cases[row].endUnit);
+  }
+  EXPECT_TRUE(window_->CommitPages(false));
+  for (int row = 0; row < 2; ++row) EXPECT_EQ(Item(row)->GetEndType(), cases[row].end) << row;
+}
+
 TEST_F(ImportsPageTest, RemovingSelectsTheRowBeforeAndAnEmptyListDoesNothing) {
   Add("movie.swf");
   Add("other.swf");
