@@ -35,71 +35,7 @@ using V = ScriptValue;
 
 WideString Numbered(const wchar_t* name, int i) { return name + std::to_wstring(i); }
 
-// Starts at once: time 0 or percent 0.
-bool StartsAtOnce(const ImportItem& item) {
-  return (item.GetStartType() == kStartTime && item.GetStartTime() == 0) ||
-         (item.GetStartType() == kStartPercent && item.GetStartPercent() == 0);
-}
-
-// An import whose end is measured in the other kind than its start (a time after a percent,
-// or a percent after a time): its end counts from the moment it really started, which its
-// start keeps in "simp<i>". Counted from the other kind's start value it could end before it
-// started, and then start and end in one pass, never seen.
-bool EndsInTheOtherKind(const ImportItem& item) {
-  return (item.GetStartType() == kStartTime && item.GetEndType() == kEndPercent) ||
-         (item.GetStartType() == kStartPercent && item.GetEndType() == kEndTime);
-}
-
-// Milliseconds since the loader started.
-void PushElapsed(ScriptWriter& s) {
-  s.Add<ActionGetTime>().Push({V::Ref(L"stm")}).Add<ActionGetVariable>().Add<ActionSubtract>();
-}
-
-// Pushes the comparison of the start (or, counted from the start, the end) condition.
-void AddCondition(ScriptWriter& s, const ImportItem& item, int i, bool end) {
-  const bool percent = end ? item.GetEndType() == kEndPercent : item.GetStartType() == kStartPercent;
-  const bool fromRealStart = end && EndsInTheOtherKind(item);
-  if (percent) {
-    const int32_t value =
-        fromRealStart ? item.GetEndPercent() : item.GetStartPercent() + (end ? item.GetEndPercent() : 0);
-    s.Push({V::Dbl(value / 100.0), V::Ref(L"prcnt")}).Add<ActionGetVariable>();
-  } else {
-    const int32_t value = fromRealStart ? item.GetEndTime() : item.GetStartTime() + (end ? item.GetEndTime() : 0);
-    s.Push({V::Int(value)});
-    PushElapsed(s);
-  }
-  if (fromRealStart) s.Push({V::Ref(Numbered(L"simp", i))}).Add<ActionGetVariable>().Add<ActionSubtract>();
-  s.Add<ActionLess2>();
-}
-
-// After a start: keeps where an import that ends in the other kind started.
-void RecordStart(ScriptWriter& s, const ImportItem& item, int i) {
-  if (!EndsInTheOtherKind(item)) return;
-  s.Push({V::Ref(Numbered(L"simp", i))});
-  if (item.GetEndType() == kEndTime)
-    PushElapsed(s);
-  else
-    s.Push({V::Ref(L"prcnt")}).Add<ActionGetVariable>();
-  s.Add<ActionSetVariable>();
-}
-
-// The test of a start (state 0) or an end (state 1) part. Returns the branch past the part's
-// body, for the caller to land once it has written the body.
-ScriptWriter::Label OpenPart(ScriptWriter& s, const ImportItem& item, int i, bool end, bool immediate) {
-  ScriptWriter::Label pastPart, inState;
-  s.Push({V::Ref(Numbered(L"bimp", i))}).Add<ActionGetVariable>();
-  s.Push({end ? V::Int(1) : V::Dbl(0)}).Add<ActionEquals2>();
-  if (!immediate) {
-    // Not in the state: false stays on the stack. Else the condition replaces it.
-    s.Add<ActionPushDuplicate>().Add<ActionNot>().If(inState).Add<ActionPop>();
-    AddCondition(s, item, i, end);
-    s.Land(inState);
-  }
-  s.Add<ActionNot>().If(pastPart);
-  return pastPart;
-}
-
-bool HasEnd(const ImportItem& item) { return item.GetEndType() == kEndTime || item.GetEndType() == kEndPercent; }
+constexpr TimingNames kImportTiming{L"bimp", L"simp"};
 
 void SetVisible(ScriptWriter& s, int i, bool visible) {
   s.Push({V::Ref(Numbered(L"imp", i))}).Add<ActionGetVariable>();
@@ -285,24 +221,24 @@ void PreloaderBuilder::AddEmbeddedImportActions(DoActionTag& actions) {
   // hidden here, before the player first draws it.
   for (int i = 0; i < count; ++i) {
     const ImportItem& item = *project_->GetImport(i);
-    if (!item.IsEmbeddedImage() || StartsAtOnce(item)) continue;
-    ScriptWriter::Label pastPart = OpenPart(s, item, i, false, true);
+    if (!item.IsEmbeddedImage() || item.StartsAtOnce()) continue;
+    ScriptWriter::Label pastPart = item.OpenTimingPart(s, kImportTiming, i, false, true);
     SetVisible(s, i, false);
     s.Land(pastPart);
   }
   for (int i = 0; i < count; ++i) {
     const ImportItem& item = *project_->GetImport(i);
     if (!item.IsEmbeddedImage()) continue;
-    ScriptWriter::Label pastPart = OpenPart(s, item, i, false, StartsAtOnce(item));
+    ScriptWriter::Label pastPart = item.OpenTimingPart(s, kImportTiming, i, false, item.StartsAtOnce());
     SetVisible(s, i, true);
     s.Push({V::Ref(Numbered(L"bimp", i)), V::Int(1)}).Add<ActionSetVariable>();
-    RecordStart(s, item, i);
+    item.RecordRealStart(s, kImportTiming, i);
     s.Land(pastPart);
   }
   for (int i = 0; i < count; ++i) {
     const ImportItem& item = *project_->GetImport(i);
-    if (!item.IsEmbeddedImage() || !HasEnd(item)) continue;
-    ScriptWriter::Label pastPart = OpenPart(s, item, i, true, false);
+    if (!item.IsEmbeddedImage() || !item.HasEnd()) continue;
+    ScriptWriter::Label pastPart = item.OpenTimingPart(s, kImportTiming, i, true, false);
     SetVisible(s, i, false);
     s.Push({V::Ref(Numbered(L"bimp", i)), V::Int(2)}).Add<ActionSetVariable>();
     s.Land(pastPart);
@@ -319,9 +255,9 @@ void PreloaderBuilder::AddImportActions(DoActionTag& actions) {
   for (int i = 0; i < count; ++i) {
     const ImportItem& item = *project_->GetImport(i);
     if (item.IsEmbeddedImage()) continue;
-    const bool immediate = StartsAtOnce(item);
+    const bool immediate = item.StartsAtOnce();
     const WideString url = GetImportUrl(item, !immediate);
-    ScriptWriter::Label pastPart = OpenPart(s, item, i, false, immediate);
+    ScriptWriter::Label pastPart = item.OpenTimingPart(s, kImportTiming, i, false, immediate);
     if (immediate) {
       s.Push({V::Inline(url)}).Push({V::Int(1), V::Ref(Numbered(L"imp", i))}).Add<ActionGetVariable>();
       s.Push({V::Ref(L"loadMovie")}).Add<ActionCallMethod>().Add<ActionPop>();
@@ -331,7 +267,7 @@ void PreloaderBuilder::AddImportActions(DoActionTag& actions) {
       s.Push({V::Ref(L"loadMovie")}).Add<ActionCallMethod>().Add<ActionPop>();
       s.Push({V::Ref(Numbered(L"bimp", i)), V::Int(1)}).Add<ActionSetVariable>();
     }
-    RecordStart(s, item, i);
+    item.RecordRealStart(s, kImportTiming, i);
     s.Land(pastPart);
     // The part is skipped by one If, whose offset is a signed 16-bit field: an address too
     // long for it cannot be carried.
@@ -342,8 +278,8 @@ void PreloaderBuilder::AddImportActions(DoActionTag& actions) {
   }
   for (int i = 0; i < count; ++i) {
     const ImportItem& item = *project_->GetImport(i);
-    if (item.IsEmbeddedImage() || !HasEnd(item)) continue;
-    ScriptWriter::Label pastPart = OpenPart(s, item, i, true, false);
+    if (item.IsEmbeddedImage() || !item.HasEnd()) continue;
+    ScriptWriter::Label pastPart = item.OpenTimingPart(s, kImportTiming, i, true, false);
     s.Push({V::Dbl(0), V::Ref(Numbered(L"imp", i))}).Add<ActionGetVariable>();
     s.Push({V::Ref(L"unloadMovie")}).Add<ActionCallMethod>().Add<ActionPop>();
     s.Push({V::Ref(Numbered(L"bimp", i)), V::Int(2)}).Add<ActionSetVariable>();
@@ -364,7 +300,7 @@ void PreloaderBuilder::WarnOfImportsNotFound() {
     // A file another machine named is said when the imports are defined.
     if (!here && !IsRelativePath(path)) continue;
     // What the movie loads, from its own folder (GetImportUrl before its encoding).
-    const bool byName = here && StartsAtOnce(item) && !project_->GetUseRelativeSwfPath();
+    const bool byName = here && item.StartsAtOnce() && !project_->GetUseRelativeSwfPath();
     WideString address = MissingFileAddress(path);
     if (here)
       address = byName ? GetFileName(file)

@@ -160,9 +160,7 @@ std::unique_ptr<DefineEditTextTag> ProgressMessage::BuildTextTag(FontCollection&
   return tag;
 }
 
-bool LoadMessage::StartsLate() const {
-  return (startType_ == kStartTime && startTime_ != 0) || (startType_ == kStartPercent && startPercent_ != 0);
-}
+bool LoadMessage::StartsLate() const { return !StartsAtOnce(); }
 
 WideString LoadMessage::GetDisplayText() const { return LayOutDisplayText(GetFont(), GetText()).Codes(); }
 

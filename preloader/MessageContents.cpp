@@ -227,79 +227,30 @@ void PreloaderBuilder::AddLoadMessageActions(DoActionTag& actions) {
     constantPool_->AddString(Numbered(L"msg", i));
   }
   ScriptWriter s(actions, constantPool_);
-  // Milliseconds since the loader started.
-  const auto pushElapsed = [&s] {
-    s.Add<ActionGetTime>().Push({V::Ref(L"stm")}).Add<ActionGetVariable>().Add<ActionSubtract>();
-  };
-  // A message whose end is measured in the other kind than its start: the end counts from
-  // the moment it really started, kept in "smsg<i>".
-  const auto mixed = [](const LoadMessage& m) {
-    return (m.GetStartType() == kStartTime && m.GetEndType() == kEndPercent) ||
-           (m.GetStartType() == kStartPercent && m.GetEndType() == kEndTime);
-  };
-  const auto recordStart = [&](const LoadMessage& m, int i) {
-    if (!mixed(m)) return;
-    s.Push({V::Ref(Numbered(L"smsg", i))});
-    if (m.GetEndType() == kEndTime)
-      pushElapsed();
-    else
-      s.Push({V::Ref(L"prcnt")}).Add<ActionGetVariable>();
-    s.Add<ActionSetVariable>();
-  };
-
+  constexpr TimingNames kMessageTiming{L"bmsg", L"smsg"};
   for (int i = 0; i < p.GetLoadMessageCount(); ++i) {
     const LoadMessage& m = *p.GetLoadMessage(i);
     const WideString state = Numbered(L"bmsg", i);
-    if (!m.StartsLate()) {
-      s.Push({V::Ref(state)}).Add<ActionGetVariable>().Push({V::Dbl(0)}).Add<ActionEquals2>().Add<ActionNot>().If();
-      s.Push({V::Inline(state), V::Int(1)}).Add<ActionSetVariable>();
-      recordStart(m, i);
-      s.End();
-      continue;
-    }
-    s.Push({V::Ref(state)}).Add<ActionGetVariable>().Push({V::Dbl(0)}).Add<ActionEquals2>();
-    s.Add<ActionPushDuplicate>().Add<ActionNot>().If().Add<ActionPop>();
-    if (m.GetStartType() == kStartTime) {
-      s.Push({V::Int(m.GetStartTime())});
-      pushElapsed();
+    const bool late = m.StartsLate();
+    ScriptLabel pastStart = m.OpenTimingPart(s, kMessageTiming, i, false, !late);
+    if (late) {
+      s.Push({V::Dbl(0), V::Ref(Numbered(L"msg", i))}).Add<ActionGetVariable>().Push({V::Ref(L"play")});
+      s.Add<ActionCallMethod>().Add<ActionPop>();
+      s.Push({V::Ref(state), V::Int(1)}).Add<ActionSetVariable>();
     } else {
-      s.Push({V::Dbl(m.GetStartPercent() / 100.0), V::Ref(L"prcnt")}).Add<ActionGetVariable>();
+      s.Push({V::Inline(state), V::Int(1)}).Add<ActionSetVariable>();
     }
-    s.Add<ActionLess2>().End();
-    s.Add<ActionNot>().If();
-    s.Push({V::Dbl(0), V::Ref(Numbered(L"msg", i))}).Add<ActionGetVariable>().Push({V::Ref(L"play")});
-    s.Add<ActionCallMethod>().Add<ActionPop>();
-    s.Push({V::Ref(state), V::Int(1)}).Add<ActionSetVariable>();
-    recordStart(m, i);
-    s.End();
+    m.RecordRealStart(s, kMessageTiming, i);
+    s.Land(pastStart);
   }
 
   for (int i = 0; i < p.GetLoadMessageCount(); ++i) {
     const LoadMessage& m = *p.GetLoadMessage(i);
-    if (m.GetEndType() != kEndTime && m.GetEndType() != kEndPercent) continue;
-    const WideString state = Numbered(L"bmsg", i);
-    s.Push({V::Ref(state)}).Add<ActionGetVariable>().Push({V::Int(1)}).Add<ActionEquals2>();
-    s.Add<ActionPushDuplicate>().Add<ActionNot>().If().Add<ActionPop>();
-    if (m.GetEndType() == kEndTime) {
-      if (mixed(m)) {
-        s.Push({V::Int(m.GetEndTime())});
-        pushElapsed();
-        s.Push({V::Ref(Numbered(L"smsg", i))}).Add<ActionGetVariable>().Add<ActionSubtract>();
-      } else {
-        s.Push({V::Int(m.GetStartTime() + m.GetEndTime())});
-        pushElapsed();
-      }
-    } else if (mixed(m)) {
-      s.Push({V::Dbl(m.GetEndPercent() / 100.0), V::Ref(L"prcnt")}).Add<ActionGetVariable>();
-      s.Push({V::Ref(Numbered(L"smsg", i))}).Add<ActionGetVariable>().Add<ActionSubtract>();
-    } else {
-      s.Push({V::Dbl((m.GetStartPercent() + m.GetEndPercent()) / 100.0), V::Ref(L"prcnt")}).Add<ActionGetVariable>();
-    }
-    s.Add<ActionLess2>().End();
-    s.Add<ActionNot>().If();
+    if (!m.HasEnd()) continue;
+    ScriptLabel pastEnd = m.OpenTimingPart(s, kMessageTiming, i, true, false);
     s.Push({V::Dbl(0), V::Ref(Numbered(L"msg", i))}).Add<ActionGetVariable>().Push({V::Ref(L"unloadMovie")});
     s.Add<ActionCallMethod>().Add<ActionPop>();
-    s.Push({V::Ref(state), V::Int(2)}).Add<ActionSetVariable>();
-    s.End();
+    s.Push({V::Ref(Numbered(L"bmsg", i)), V::Int(2)}).Add<ActionSetVariable>();
+    s.Land(pastEnd);
   }
 }

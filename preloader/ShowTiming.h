@@ -7,6 +7,17 @@
 #include "platform/XmlWriter.h"
 #include "preloader/ProjectTypes.h"
 
+class ScriptLabel;
+class ScriptWriter;
+
+// The loader's variables that follow a timed part (a load message, an import) from its prefixes:
+// "<state><i>" goes from 0 (waiting) to 1 (shown) to 2 (done), and "<start><i>" keeps the moment a
+// part that ends in the other measure really started.
+struct TimingNames {
+  const wchar_t* state;
+  const wchar_t* start;
+};
+
 class ShowTiming {
  public:
   void SetStartType(StartType type);
@@ -31,6 +42,23 @@ class ShowTiming {
   int32_t GetEndTime() const { return endTime_; }
   int32_t GetStartPercent() const { return startPercent_; }
   int32_t GetEndPercent() const { return endPercent_; }
+
+  // Starts at once: at time 0 or at 0 percent.
+  bool StartsAtOnce() const;
+  // Ends after a time or at a percentage (not when the target is done).
+  bool HasEnd() const { return endType_ == kEndTime || endType_ == kEndPercent; }
+  // Ends in the other measure than it starts (a time after a percentage, or a percentage after
+  // a time): its end counts from the moment it really started, which its start keeps in
+  // "<start><i>". Counted from the other measure's start value it could end before it started,
+  // and then start and end in one pass, never seen.
+  bool EndsInTheOtherKind() const;
+
+  // The loader's test of part i's start (state 0) or end (state 1), at once for a start that
+  // needs no condition. Returns the branch past the part's body, for the caller to land once it
+  // has written the body.
+  ScriptLabel OpenTimingPart(ScriptWriter& s, const TimingNames& names, int i, bool end, bool immediate) const;
+  // After a start: keeps where a part that ends in the other measure started.
+  void RecordRealStart(ScriptWriter& s, const TimingNames& names, int i) const;
 
  protected:
   // The start and end attributes of the project file, start first.
