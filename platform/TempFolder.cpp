@@ -69,7 +69,7 @@ OwnerLock& TheOwnerLock() {
   return *lock;
 }
 
-// A process that ends by returning or exit() takes its owner lock away itself.
+// A process that ends by returning, exit() or quick_exit() takes its owner lock away itself.
 void RemoveOwnerLock() {
   OwnerLock& owner = TheOwnerLock();
   std::lock_guard<std::mutex> guard(owner.mutex);
@@ -84,7 +84,10 @@ void HoldOwnerLock(const std::string& temp) {
   OwnerLock& owner = TheOwnerLock();
   std::lock_guard<std::mutex> guard(owner.mutex);
   const pid_t pid = ::getpid();
-  if (owner.pid != pid) std::atexit(RemoveOwnerLock);    // once in each process
+  if (owner.pid != pid) {  // once in each process
+    std::atexit(RemoveOwnerLock);
+    std::at_quick_exit(RemoveOwnerLock);
+  }
   if (owner.pid == pid && owner.folder == temp) return;  // held, or tried once and left to the number
   // The lock of an earlier folder of this process goes; a forked child leaves its parent's
   // (which the descriptor it inherited shares) alone.
