@@ -335,5 +335,8 @@ int RunPlenwick(int argc, char** argv) {
   if (app.InitToolbox() && AppInit()) AppRun();
   AppExit();
   Application::DestroyInstance();
+  // The web engine's threads (its GPU thread among them) end before the process does: left
+  // running, they would meet the process's own teardown.
+  host::ui::EndApplication();
   return 0;
 }

@@ -575,19 +575,17 @@ bool MainWindow::BuildMovie(const WideString& path) {
   project_.SetUseRelativeSwfPath(AppPreferences::Instance().useRelativePaths);
   std::error_code ec;
   const fs::path output(WideToUtf8(path));
-  if (!project_.GetTargetUrl().empty() && fs::equivalent(output, fs::path(WideToUtf8(project_.GetTargetUrl())), ec)) {
-    buildError_ = "The output file is the target movie itself, which the build would replace.";
-    return false;
-  }
   // The movie is written beside the output (so relative addresses come out the same) and
   // replaces it only once it is complete.
   const WideString temporary = TemporarySibling(path);
   PreloaderBuilder builder;
+  // The builder refuses an output that is the project's document or a file the project names.
   builder.SetChosenOutputPath(path);
   const BusyLine line(*this, L"Building " + GetFileName(path) + L"\u2026");
   builder.SetStepObserver([&](const std::string& step) {
     line.Show(L"Building " + GetFileName(path) + L": " + Utf8ToWide(step) + L"\u2026");
   });
+  builder.SetProjectPath(documentPath_);
   if (!builder.Build(temporary, project_, true)) {
     buildError_ = builder.GetError();
     DeleteFileAtPath(temporary, false);

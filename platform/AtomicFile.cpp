@@ -14,6 +14,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/TemporaryFiles.h"
+
 namespace {
 
 constexpr size_t kBufferSize = 64 * 1024;
@@ -162,6 +164,7 @@ bool AtomicFileWriter::Open(const WideString& path) {
   if (fd < 0) return Fail(errno);
   fd_ = fd;
   temp_ = std::move(pattern);
+  listed_ = ListTemporary(temp_);
   // Held until the temporary is renamed or removed (see SweepStaleTemporaries).
   if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
     const int err = errno;
@@ -235,10 +238,12 @@ bool AtomicFileWriter::Commit() {
   if (ok && ::rename(temp_.c_str(), target_.c_str()) != 0) ok = Fail(errno);
   if (!ok) {
     ::unlink(temp_.c_str());
+    Unlist();
     temp_.clear();
     buffer_.clear();
     return false;
   }
+  Unlist();
   temp_.clear();
   buffer_.clear();
   // Make the rename itself durable. The new content is in place already, so a folder that
@@ -260,5 +265,11 @@ void AtomicFileWriter::Abort() {
     ::unlink(temp_.c_str());
     temp_.clear();
   }
+  Unlist();
   buffer_.clear();
+}
+
+void AtomicFileWriter::Unlist() {
+  UnlistTemporary(listed_);
+  listed_ = -1;
 }

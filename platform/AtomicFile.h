@@ -4,7 +4,8 @@
 // when all of it is written, flushed to the disk and closed without error is the temporary
 // renamed over the destination (rename(2) replaces it in one step). Until then the old file
 // stays as it was, and after any failure the temporary file is removed and the old file is
-// untouched.
+// untouched. The temporary is also removed when a termination signal ends a program that
+// asks for that (platform/TemporaryFiles.h).
 //
 //   AtomicFileWriter out;
 //   if (!out.Open(path) || !out.Write(data, size) || !out.Commit()) report(out.LastError());
@@ -58,10 +59,12 @@ class AtomicFileWriter {
 
  private:
   bool Fail(int err);
+  void Unlist();
   bool FlushBuffer();
   bool WriteAll(const char* data, size_t size);
 
   int fd_ = -1;
+  int listed_ = -1;  // the temporary's ticket in the list of files a termination signal removes
   int error_ = 0;
   bool failed_ = false;
   WideString path_;

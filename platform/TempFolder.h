@@ -22,17 +22,23 @@ const WideString& GetAppTempFolderName();
 // A path for a temporary file: the temporary folder, with the flag the program's sub-folder
 // (created again when it went missing), then the name made unique: "<stem>-<pid>-<n><ext>",
 // where <ext> is the name's extension with its dot and <n> counts the calls of this process,
-// skipping names that are taken. False (out emptied) when the folder can't be made safely.
+// skipping names that are taken. The process holds a lock in the temporary folder from then on
+// to its end, which tells the sweeps below that its names are in use. False (out emptied) when
+// the folder can't be made safely.
 [[nodiscard]] bool GetTempFilePath(WideString& out, const WideString& name, bool inSubFolder);
 
-// How long a temporary file may go unchanged before RemoveStaleTempFiles takes it for one
-// that a run of the program left behind: a day.
+// How long a temporary file of no known process may go unchanged before RemoveStaleTempFiles
+// takes it for one that a run of the program left behind: a day.
 inline constexpr long kStaleTempFileSeconds = 24L * 60 * 60;
 
-// Removes the temporary files that earlier runs left behind (a run that was killed never
-// removes its own): the regular files of the user in the temporary folder and in its private
-// sub-folders that have not changed for longer than `ageSeconds`. A file whose name carries
-// the number of a process that is still running (see GetTempFilePath) is kept whatever its
-// age. Symbolic links are neither followed nor removed, and no folder is removed. Returns the
-// number of files removed. The program calls it once when it starts.
+// Removes the temporary files of processes that have ended (a process killed outright never
+// removes its own): the user's regular files in the temporary folder and in its private
+// sub-folders whose names GetTempFilePath gave to a process that no longer holds its lock (or,
+// for a name without a lock, whose process is gone), and the writers' temporaries for those
+// names. Symbolic links are neither followed nor removed, and no folder is removed. Returns the
+// number of files removed. Every build calls it.
+int RemoveOrphanedTempFiles();
+
+// RemoveOrphanedTempFiles, and besides the files of no known process that have not changed
+// for longer than `ageSeconds`. The window program calls it once when it starts.
 int RemoveStaleTempFiles(long ageSeconds = kStaleTempFileSeconds);

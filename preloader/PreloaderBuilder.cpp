@@ -8,6 +8,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "media/FontCollection.h"
@@ -15,6 +16,7 @@
 #include "platform/Paths.h"
 #include "platform/PlatformFont.h"
 #include "platform/TempFolder.h"
+#include "platform/TemporaryFiles.h"
 #include "preloader/MergedScriptScan.h"
 #include "preloader/PreloaderData.h"
 #include "swf/ActionPush.h"
@@ -233,10 +235,7 @@ bool PreloaderBuilder::Build(const WideString& outputPath, PreloaderData& projec
   // The file as the user knows it, for the messages.
   const std::string named = ShownInMessage(WideToUtf8(chosenOutputPath_.empty() ? outputPath : chosenOutputPath_));
   if (!replace && PathExists(FromWorkingFolder(outputPath))) return Fail("The output file exists already.");
-  if (IsSameFile(outputPath, project.GetTargetUrl()))
-    return Fail("The output file " + named +
-                " is the target movie itself, which the build would "
-                "replace.");
+  if (!RefuseOutputOverNamedFile(outputPath, named)) return false;
 
   // A document's values are read without range checks: each is checked against the limits
   // its message names before it becomes twips.
@@ -295,6 +294,8 @@ bool PreloaderBuilder::Build(const WideString& outputPath, PreloaderData& projec
         std::to_string(targetVersion > 0 ? targetVersion : GetProjectVersion()) +
         " movie, whose scripts would mean something else at version 6.");
   WarnOfRaisedTargetVersion(targetVersion);
+  // What builds of processes that were killed left in the temporary folder goes first.
+  RemoveOrphanedTempFiles();
   WideString tempPath;
   errno = 0;
   if (compress && !GetTempFilePath(tempPath, L"_rrw_t0plw.dat", true)) {
@@ -302,6 +303,8 @@ bool PreloaderBuilder::Build(const WideString& outputPath, PreloaderData& projec
     return Fail("No temporary file can be made for the compressed movie" + ErrnoText(errno) + ".");
   }
   const WideString& writePath = compress ? tempPath : outputPath;
+  // Removed also when a termination signal ends the program during the build.
+  const ListedTemporary listed(compress ? WideToUtf8(tempPath) : std::string());
   outputPath_ = &writePath;
 
   uint16_t characterIds = 0;
@@ -347,6 +350,35 @@ bool PreloaderBuilder::Build(const WideString& outputPath, PreloaderData& projec
   if (ok) WarnOfTargetNotFound();
   if (ok) WarnOfImportsNotFound();
   return ok;
+}
+
+std::vector<std::pair<std::string, WideString>> PreloaderBuilder::NamedFiles() const {
+  const PreloaderData& p = *project_;
+  std::vector<std::pair<std::string, WideString>> files;
+  const auto add = [&](std::string what, const WideString& path) {
+    if (!path.empty() && !IsWebAddress(path)) files.emplace_back(std::move(what), FromWorkingFolder(path));
+  };
+  add("the target movie", p.GetTargetUrl());
+  add("the project file", projectPath_);
+  add("the background image", p.GetBackgroundImage().GetPath());
+  for (int i = 0; i < p.GetImportCount(); ++i)
+    add("the file of import " + std::to_string(i + 1), p.GetImport(i)->GetPath());
+  if (p.GetDisplay() != nullptr) add("the display's library movie", p.GetDisplay()->GetPath());
+  if (p.GetSkipButton() != nullptr) add("the skip button movie", p.GetSkipButton()->GetPath());
+  return files;
+}
+
+bool PreloaderBuilder::RefuseOutputOverNamedFile(const WideString& outputPath, const std::string& named) {
+  // The path the build writes, and the file that the caller puts it in place of.
+  std::vector<WideString> outputs = {FromWorkingFolder(outputPath)};
+  if (!chosenOutputPath_.empty()) outputs.push_back(FromWorkingFolder(chosenOutputPath_));
+  for (const auto& [what, file] : NamedFiles()) {
+    for (const WideString& output : outputs) {
+      if (IsSameFile(output, file))
+        return Fail("The output file " + named + " is " + what + " itself, which the build would replace.");
+    }
+  }
+  return true;
 }
 
 void PreloaderBuilder::WarnOfTargetNotFound() {

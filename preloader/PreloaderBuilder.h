@@ -47,6 +47,9 @@ class PreloaderBuilder {
   // Called as Build starts each of its steps, with the step's name for a person ("Writing the
   // messages"), so that a window can say what is going on.
   void SetStepObserver(std::function<void(const std::string& step)> observer) { stepObserver_ = std::move(observer); }
+  // The project document the project was read from (empty: none). Like every file the project
+  // names, it is never the output: a build that would replace it is refused.
+  void SetProjectPath(const WideString& path) { projectPath_ = path; }
 
   // The SWF version of the movie built for the project: the project's, at least 6 for a
   // compressed movie (players of version 5 read no compressed movies).
@@ -132,6 +135,13 @@ class PreloaderBuilder {
   // A path as a warning names it, in quotes, a long one shortened around an ellipsis.
   static std::string Quoted(const WideString& path);
   bool IsExternalTarget() const;
+  // The files of this machine the project names (the target, the background image, every
+  // import's file, the display's library movie, the skip button movie) and the project
+  // document, each with the words a refusal names it by.
+  std::vector<std::pair<std::string, WideString>> NamedFiles() const;
+  // Fails the build when the output, under any name (links, hard links, ".." or another mount of
+  // the same folder), is one of those files.
+  bool RefuseOutputOverNamedFile(const WideString& outputPath, const std::string& named);
   void AddMeasuredTargetPool(ActionConstantPool& pool) const;
   void AddTargetRead(DoActionTag& actions, const wchar_t* variable, const wchar_t* name, bool method) const;
   // Frame 2 only: returns the label past the rest of the script, which its Jump waits for.
@@ -206,6 +216,7 @@ class PreloaderBuilder {
   void Step(const char* name) const {
     if (stepObserver_) stepObserver_(name);
   }
+  WideString projectPath_;
   PreloaderData* project_ = nullptr;
   int32_t firstMergedFrame_ = 0;
   uint16_t displaySpriteId_ = 0;

@@ -29,6 +29,7 @@
 #include <string>
 
 #include "host/PrivateFolder.h"
+#include "platform/TemporaryFiles.h"
 #include "platform/WideString.h"
 #include "publish/InstallerArchive.h"
 #include "publish/InstallerPackage.h"
@@ -93,11 +94,14 @@ bool AskAcceptance() {
 }
 
 // A folder removed when the installation ends.
+// A folder removed when the installation ends, also when a termination signal ends it.
 struct TemporaryFolder {
   std::string path;
+  int listed = -1;
   ~TemporaryFolder() {
     std::error_code ec;
     if (!path.empty()) fs::remove_all(path, ec);
+    UnlistTemporary(listed);
   }
 };
 
@@ -124,6 +128,8 @@ void CollectDataFiles(const InstallItem& node, std::map<std::wstring, std::wstri
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Ended by Ctrl-C, a time-out or a closed terminal, it leaves no temporary file behind.
+  RemoveTemporariesOnTermination();
   bool accept = false;
   std::string folder;
   std::string archivePath;
@@ -154,6 +160,7 @@ int main(int argc, char** argv) {
     if (::mkdtemp(work.data()) == nullptr)
       return Failure("cannot make a temporary folder: " + std::string(std::strerror(errno)));
     extracted.path = work;
+    extracted.listed = ListTemporary(work, true);
     InstallerArchive archive;
     archive.SetExtractFolder(Utf8ToWide(work));
     if (!archive.Open(Utf8ToWide(archivePath)))

@@ -62,6 +62,14 @@ bool EnsureApplication() {
   return QApplication::instance() != nullptr;
 }
 
+void EndApplication() {
+  QCoreApplication* app = QApplication::instance();
+  if (app == nullptr) return;
+  // Deleting one object may post the deletion of others.
+  for (int round = 0; round < 8; ++round) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  delete app;
+}
+
 void RunEventLoop() {
   if (QApplication::instance() == nullptr) return;
   QApplication::exec();

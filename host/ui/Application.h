@@ -14,6 +14,13 @@ namespace host::ui {
 // numbers in it. True when an application exists.
 bool EnsureApplication();
 
+// Takes the program's application down at the program's end, once its windows are destroyed:
+// first the windows and web views whose deletion is still pending (each web page before the
+// engine it runs in), then the application itself, which stops the web engine and waits for its
+// threads, so that none of them still runs while the process ends. Nothing of the widget layer
+// may be used afterwards.
+void EndApplication();
+
 // Runs the program's event loop until QuitEventLoop; returns at once without an application.
 void RunEventLoop();
 // Ends the running event loop (the loop returns once the current event is handled).

@@ -269,6 +269,46 @@ TEST_F(DesktopPlayerTest, ASignalEndsTheProgramWhateverIsOpen) {
   }
 }
 
+// The program ends only once the web engine has stopped: none of the engine's threads that draw,
+// composite or carry its messages (its GPU thread among them) still runs when the process ends,
+// by a signal or by Quit, where it would meet the teardown of the libraries it runs in.
+TEST_F(DesktopPlayerTest, TheWebEngineStopsBeforeTheProgramEnds) {
+  for (const bool bySignal : {true, false}) {
+    const std::string name = bySignal ? "threads-signal.plw" : "threads-quit.plw";
+    SCOPED_TRACE(name);
+    const std::string project = WriteProjectWithDisplay(name);
+    ASSERT_FALSE(project.empty());
+    const std::string threads = session_->Path(name + ".threads");
+    // The helper is loaded first; a sanitizer's runtime then does not come first, which it
+    // accepts when told.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const pid_t pid =
+        session_->Start({kProgram, project},
+                        {{"PLENWICK_BUNDLE", PLENWICK_BUNDLE_DIR},
+                         {"LD_PRELOAD", PLENWICK_TEST_EXIT_THREADS},
+                         {"PLENWICK_EXIT_THREADS", threads},
+                         {"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0"}});
+    ASSERT_GT(pid, 0);
+    const std::string main = session_->WaitForWindow("^Plenwick: .*" + name, kLong);
+    ASSERT_FALSE(main.empty());
+    ASSERT_TRUE(XSession::WaitUntil([&] { return HasChildNamed(pid, "QtWebEngine"); }, kLong))
+        << "the display's preview did not start";
+    if (bySignal) {
+      ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    } else {
+      ASSERT_TRUE(session_->Focus(main));
+      ASSERT_TRUE(session_->Keys({"ctrl+q"}));
+    }
+    EXPECT_EQ(session_->WaitForExit(pid, kLong), 0);
+    ASSERT_TRUE(fs::exists(threads)) << "the program did not end through its exit";
+    std::istringstream left(ReadFile(threads));
+    for (std::string thread; std::getline(left, thread);) {
+      for (const char* engine : {"Chrome_", "CrGpu", "VizCompositor", "CompositorTile", "llvmpipe", "QXcbEventQueue"})
+        EXPECT_NE(thread.rfind(engine, 0), 0u) << thread << " still runs as the process ends";
+    }
+  }
+}
+
 // A target typed into the Document page and never confirmed: Quit asks, Save writes it into
 // the project's own file, and the program ends.
 TEST_F(DesktopPlayerTest, ATypedValueSurvivesQuitAndSave) {

@@ -146,7 +146,8 @@ TEST_F(TempFolderTest, FileNamesAreUniquePerCallAndPerProcess) {
 }
 
 // Files that runs of the program killed on the way left in the temporary folder go when the
-// program starts; what a running copy uses, what is recent and what is not a file of ours stay.
+// program starts, whatever their age; what a running copy uses, what is recent of no known
+// process and what is not a file of ours stay.
 TEST_F(TempFolderTest, StaleFilesOfEarlierRunsAreRemoved) {
   ASSERT_TRUE(CreateAppTempFolder(L"_plenwick"));
   const std::string temp = WideToUtf8(GetTempFolderPath());
@@ -173,9 +174,11 @@ TEST_F(TempFolderTest, StaleFilesOfEarlierRunsAreRemoved) {
       {sub + "undo-" + gone + "-1", old, false},
       {temp + ".out.swf.tmp-a1B2c3", old, false},  // a file replaced in place, never committed
       {temp + "plain name", old, false},
-      {temp + "preview-" + running + "-2.swf", old, true},       // a running copy's file
-      {sub + "_xxswfxx__-" + gone + "-13.bin", now - 60, true},  // recent
-      {temp + "audrw-" + gone + "-4.aif", now + 3600, true},     // changed in the future
+      {temp + "preview-" + running + "-2.swf", old, true},               // a running copy's file
+      {sub + "_xxswfxx__-" + gone + "-13.bin", now - 60, false},         // recent, but its process has ended
+      {temp + "audrw-" + gone + "-4.aif", now + 3600, false},            // changed in the future, likewise
+      {temp + "._rrw_t0plw-" + gone + "-9.dat.tmp-Ab12Cd", now, false},  // the writer's temporary of one
+      {temp + "plain recent name", now - 60, true},
   };
   for (const auto& c : cases) {
     ASSERT_TRUE(testutil::WriteFile(c.path, "x")) << c.path;
@@ -195,10 +198,70 @@ TEST_F(TempFolderTest, StaleFilesOfEarlierRunsAreRemoved) {
     ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), oldTimes, AT_SYMLINK_NOFOLLOW), 0) << p;
   }
 
-  EXPECT_EQ(RemoveStaleTempFiles(), 5);
+  EXPECT_EQ(RemoveStaleTempFiles(), 8);
   for (const auto& c : cases) EXPECT_EQ(testutil::Exists(c.path), c.stays) << c.path;
   for (const std::string& p : {link, deeper, deep, outside}) EXPECT_TRUE(testutil::Exists(p)) << p;
   EXPECT_EQ(RemoveStaleTempFiles(), 0) << "nothing is stale any more";
+}
+
+// The files of a process go as soon as it has ended, and not before: a process holds a lock in
+// the temporary folder from its first name on, so a number that another process has taken
+// since names no owner.
+TEST_F(TempFolderTest, FilesOfAnEndedProcessGoAtOnceAndThoseOfARunningOneStay) {
+  const std::string temp = WideToUtf8(GetTempFolderPath());
+  int toParent[2];
+  int toChild[2];
+  ASSERT_EQ(::pipe(toParent), 0);
+  ASSERT_EQ(::pipe(toChild), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    WideString path;
+    if (!GetTempFilePath(path, L"_rrw_t0plw.dat", false)) ::_exit(1);
+    const std::string name = WideToUtf8(path);
+    if (!testutil::WriteFile(name, "movie")) ::_exit(1);
+    (void)!::write(toParent[1], name.data(), name.size());
+    char go = 0;
+    (void)!::read(toChild[0], &go, 1);
+    ::_exit(0);
+  }
+  ::close(toParent[1]);
+  ::close(toChild[0]);
+  char buffer[4096];
+  const ssize_t got = ::read(toParent[0], buffer, sizeof buffer);
+  ::close(toParent[0]);
+  ASSERT_GT(got, 0);
+  const std::string childFile(buffer, static_cast<size_t>(got));
+  const std::string childName = childFile.substr(childFile.find_last_of('/') + 1);
+  const std::string childWriter = temp + "." + childName + ".tmp-Xy34Zw";
+  ASSERT_TRUE(testutil::WriteFile(childWriter, "half"));
+  const std::string childLock = temp + ".owner-" + std::to_string(child);
+  EXPECT_TRUE(testutil::Exists(childLock));
+  // Process 1 always runs, but it holds no lock here: the number was someone else's.
+  const std::string reused = temp + "_rrw_t0plw-1-7.dat";
+  ASSERT_TRUE(testutil::WriteFile(reused, "left"));
+  ASSERT_TRUE(testutil::WriteFile(temp + ".owner-1", ""));
+
+  EXPECT_EQ(RemoveOrphanedTempFiles(), 1);
+  EXPECT_FALSE(testutil::Exists(reused));
+  EXPECT_FALSE(testutil::Exists(temp + ".owner-1"));
+  EXPECT_TRUE(testutil::Exists(childFile));
+  EXPECT_TRUE(testutil::Exists(childWriter));
+  EXPECT_TRUE(testutil::Exists(childLock));
+
+  (void)!::write(toChild[1], "x", 1);
+  ::close(toChild[1]);
+  ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+  EXPECT_EQ(RemoveOrphanedTempFiles(), 2);
+  EXPECT_FALSE(testutil::Exists(childFile));
+  EXPECT_FALSE(testutil::Exists(childWriter));
+  EXPECT_FALSE(testutil::Exists(childLock));
+  // This process's own names stay.
+  WideString own;
+  ASSERT_TRUE(GetTempFilePath(own, L"_rrw_t0plw.dat", false));
+  ASSERT_TRUE(testutil::WriteFile(WideToUtf8(own), "movie"));
+  EXPECT_EQ(RemoveOrphanedTempFiles(), 0);
+  EXPECT_TRUE(testutil::Exists(WideToUtf8(own)));
 }
 
 }  // namespace

@@ -2,14 +2,25 @@
 // reason on stderr with a failing status when the build fails.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "preloader/PreloaderData.h"
+#include "swf/ControlTags.h"
+#include "swf/SwfFileWriter.h"
+#include "swf/SwfRecord.h"
 #include "tests/preloader/MovieInspector.h"
 #include "tests/preloader/ProjectTestSupport.h"
 
@@ -42,6 +53,42 @@ DriverRun Driver(const projecttest::ScratchDir& dir, const std::string& argument
 }
 
 std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+
+extern "C" char** environ;
+
+// Starts the driver with the arguments and the private temporary folder under `runtime`;
+// its process number, or -1.
+pid_t StartDriver(const std::vector<std::string>& arguments, const std::string& runtime) {
+  const std::string program = std::string(PLENWICK_TEST_BINARY_DIR) + "/tools/build-preloader";
+  std::vector<std::string> environment;
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (std::strncmp(*e, "XDG_RUNTIME_DIR=", 16) != 0) environment.emplace_back(*e);
+  }
+  environment.push_back("XDG_RUNTIME_DIR=" + runtime);
+  std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  pid_t pid = -1;
+  return ::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) == 0 ? pid : -1;
+}
+
+// The names in a folder (none when it is missing).
+std::vector<std::string> NamesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) names.push_back(entry.path().filename());
+  return names;
+}
+
+bool AnyStartsWith(const std::vector<std::string>& names, const std::string& start) {
+  for (const std::string& name : names) {
+    if (name.rfind(start, 0) == 0) return true;
+  }
+  return false;
+}
 
 TEST(BuildDriverTest, BuildsEachKindOfProjectAndPrintsTheWrittenSize) {
   projecttest::ScratchDir dir;
@@ -103,6 +150,73 @@ TEST(BuildDriverTest, AnOutputThatIsTheProjectFileItselfIsRefused) {
   const DriverRun run = Driver(dir, Quoted(dir.Native("link.swf")) + " " + Quoted(project));
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(projecttest::ReadText(project), text);
+}
+
+// Ctrl-C, a time-out or a closed terminal during a compressed build leaves nothing of the build
+// behind: neither the output's temporary beside it nor the uncompressed movie in the private
+// temporary folder, and the old output stays. A build killed outright leaves both; the next
+// build removes the private one.
+TEST(BuildDriverTest, ABuildEndedBySignalLeavesNoTemporaryFiles) {
+  projecttest::ScratchDir dir;
+  const std::string runtime = dir.Native("run");
+  ASSERT_EQ(::mkdir(runtime.c_str(), 0700), 0);
+  const std::string temp = runtime + "/plenwick";
+  // A target large enough that its compression takes a while: 24 MB that do not deflate.
+  {
+    SwfFileWriter writer;
+    writer.SetMovieParameters(550 * 20, 400 * 20, 12, 9);
+    ASSERT_TRUE(writer.Open(dir.Path("target.swf"), true));
+    uint32_t noise = 12345;
+    for (uint16_t id = 1; id <= 6; ++id) {
+      std::vector<uint8_t> body(4u << 20);
+      body[0] = static_cast<uint8_t>(id);
+      for (size_t i = 6; i < body.size(); ++i) {
+        noise = noise * 1103515245u + 12345u;
+        body[i] = static_cast<uint8_t>(noise >> 23);
+      }
+      writer.AddTag(std::make_unique<RawTag>(87, std::move(body)));  // DefineBinaryData
+    }
+    writer.AddTag(std::make_unique<ShowFrameTag>());
+    writer.AddTag(std::make_unique<EndTag>());
+    ASSERT_NE(writer.Close(), 0u);
+  }
+  const std::string project = dir.Native("p.plw");
+  projecttest::WriteText(project, projecttest::FileWith("<preloader_data target_type=\"merge\" compress=\"true\" "
+                                                        "target_url=\"" +
+                                                        dir.Native("target.swf") + "\" >\n</preloader_data>\n"));
+  const std::string out = dir.Native("out.swf");
+  for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGKILL}) {
+    SCOPED_TRACE(::strsignal(signal));
+    projecttest::WriteText(out, "old movie");
+    const pid_t pid = StartDriver({project, out}, runtime);
+    ASSERT_GT(pid, 0);
+    // Once the compressed movie is being written beside the output, both temporaries exist.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!AnyStartsWith(NamesIn(dir.Native("")), ".out.swf.tmp-") && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(AnyStartsWith(NamesIn(temp), "_rrw_t0plw-" + std::to_string(pid) + "-"));
+    ::kill(pid, signal);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the build ended before the signal came: make the target larger";
+    EXPECT_EQ(WTERMSIG(status), signal);
+    EXPECT_EQ(projecttest::ReadText(out), "old movie");
+    if (signal != SIGKILL) {
+      EXPECT_FALSE(AnyStartsWith(NamesIn(dir.Native("")), ".out.swf.tmp-"));
+      EXPECT_EQ(NamesIn(temp), std::vector<std::string>{});
+      continue;
+    }
+    // A later build of another project removes what the killed one left in the private folder.
+    EXPECT_FALSE(NamesIn(temp).empty());
+    projecttest::WriteText(dir.Native("q.plw"),
+                           projecttest::FileWith("<preloader_data target_type=\"external\" compress=\"true\" "
+                                                 "target_url=\"http://example.com/t.swf\" >\n</preloader_data>\n"));
+    const pid_t next = StartDriver({dir.Native("q.plw"), dir.Native("other.swf")}, runtime);
+    ASSERT_GT(next, 0);
+    ASSERT_EQ(::waitpid(next, &status, 0), next);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(NamesIn(temp), std::vector<std::string>{});
+  }
 }
 
 TEST(BuildDriverTest, PrintsTheWarningsOfABuildThatSucceeds) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +21,7 @@
 #include "preloader/Messages.h"
 #include "preloader/PreloaderBuilder.h"
 #include "preloader/PreloaderData.h"
+#include "preloader/PreloaderDisplay.h"
 #include "preloader/ProjectDocument.h"
 #include "preloader/SkipButton.h"
 #include "preloader/TextEffect.h"
@@ -96,12 +99,14 @@ class OwnTemporaryFolder {
     return std::filesystem::path(WideToUtf8(probe)).parent_path();
   }
 
-  // Every file name in that folder.
+  // Every file name in that folder but the lock that marks this process's names in use.
   static std::set<std::string> Names() {
     std::set<std::string> names;
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(Folder(), ec))
-      names.insert(entry.path().filename().string());
+    for (const auto& entry : std::filesystem::directory_iterator(Folder(), ec)) {
+      const std::string name = entry.path().filename().string();
+      if (name != ".owner-" + std::to_string(::getpid())) names.insert(name);
+    }
     return names;
   }
 
@@ -652,6 +657,89 @@ TEST_F(PreloaderBuilderTest, AnOutputThatIsTheTargetItselfIsRefused) {
   }
 }
 
+// Every file the project names and the project document itself are kept from the output, under
+// any name, also where the build writes a temporary file that then replaces the chosen one.
+TEST_F(PreloaderBuilderTest, AnOutputThatIsAFileTheProjectNamesIsRefused) {
+  namespace fs = std::filesystem;
+  const std::string original = "the user's own file";
+  fs::create_directories(dir.Native("sub"));
+  PreloaderDisplay display;
+  SkipButton button(dir.Path("skip.swf"));
+  struct Case {
+    const char* file;
+    const char* says;
+    std::function<void()> name;  // makes the project name the file
+  } cases[] = {
+      {"bg.jpg", "is the background image itself",
+       [&] {
+         project.GetBackgroundImage().SetPath(dir.Path("bg.jpg"));
+         project.GetBackgroundImage().SetEnabled(true);
+       }},
+      {"picture.png", "is the file of import 2 itself",
+       [&] {
+         project.InsertImport(std::make_unique<ImportItem>(), 0);
+         auto item = std::make_unique<ImportItem>();
+         item->SetPath(dir.Path("picture.png"));
+         item->SetEmbedImage(true);
+         project.InsertImport(std::move(item), 1);
+       }},
+      {"intro.swf", "is the file of import 1 itself",
+       [&] {
+         auto item = std::make_unique<ImportItem>();
+         item->SetPath(dir.Path("intro.swf"));
+         project.InsertImport(std::move(item), 0);
+       }},
+      {"display.swf", "is the display's library movie itself",
+       [&] {
+         display.SetPath(dir.Path("display.swf"));
+         project.SetDisplay(&display);
+         project.SetDisplayEnabled(true);
+       }},
+      {"skip.swf", "is the skip button movie itself",
+       [&] {
+         project.SetSkipButton(&button);
+         project.SetSkipButtonEnabled(true);
+       }},
+      {"p.plw", "is the project file itself", [&] { builder.SetProjectPath(dir.Path("p.plw")); }},
+  };
+  for (const Case& c : cases) {
+    project.Reset();
+    project.SetTargetType(kTargetExternal);
+    project.SetTargetUrl(L"http://example.com/target.swf");
+    builder.SetProjectPath(L"");
+    c.name();
+    projecttest::WriteText(dir.Native(c.file), original);
+    fs::remove(dir.Native("link"));
+    fs::remove(dir.Native("hard"));
+    fs::create_symlink(dir.Native(c.file), dir.Native("link"));
+    fs::create_hard_link(dir.Native(c.file), dir.Native("hard"));
+    for (const std::string& name :
+         {std::string(c.file), std::string("link"), std::string("hard"), "sub/../" + std::string(c.file)}) {
+      for (bool compress : {false, true}) {
+        for (bool chosen : {false, true}) {
+          SCOPED_TRACE(std::string(c.file) + " as " + name + (compress ? " compressed" : "") +
+                       (chosen ? " through a temporary" : ""));
+          project.SetCompress(compress);
+          // The window writes beside the chosen file and puts the movie in its place afterwards.
+          builder.SetChosenOutputPath(chosen ? dir.Path(name) : WideString());
+          EXPECT_FALSE(builder.Build(dir.Path(chosen ? ".out.part" : name), project, true));
+          EXPECT_NE(builder.GetError().find(c.says), std::string::npos) << builder.GetError();
+          EXPECT_EQ(projecttest::ReadText(dir.Native(c.file)), original);
+          EXPECT_FALSE(fs::exists(dir.Native(".out.part")));
+        }
+      }
+    }
+    builder.SetChosenOutputPath(L"");
+    // Another file beside it is no reason (a file that is no picture or movie may fail the build
+    // for what it holds).
+    const bool built = builder.Build(dir.Path("out.swf"), project, true);
+    EXPECT_EQ(builder.GetError().find("itself"), std::string::npos) << c.file << ": " << builder.GetError();
+    EXPECT_EQ(built, builder.GetError().empty());
+  }
+  project.SetDisplay(nullptr);
+  project.SetSkipButton(nullptr);
+}
+
 TEST_F(PreloaderBuilderTest, PartsNotBuiltYetAreLeftOutWithAWarningEach) {
   PreloaderDisplay display;
   display.SetName(L"Bar");
@@ -688,6 +776,26 @@ TEST_F(PreloaderBuilderTest, PartsNotBuiltYetAreLeftOutWithAWarningEach) {
     EXPECT_EQ(builder.GetWarnings(), expected) << c.name;
   }
   project.SetDisplay(nullptr);
+}
+
+// A build killed outright leaves its temporaries in the private folder; the next build, of
+// whatever project, removes them however recent they are.
+TEST_F(PreloaderBuilderTest, ABuildRemovesWhatKilledBuildsLeftInTheTemporaryFolder) {
+  const pid_t ended = ::fork();
+  ASSERT_GE(ended, 0);
+  if (ended == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+  const std::string gone = std::to_string(ended);
+  const std::filesystem::path folder = OwnTemporaryFolder::Folder();
+  for (const std::string& name : {"_rrw_t0plw-" + gone + "-1.dat", "._rrw_t0plw-" + gone + "-2.dat.tmp-aB3dE5"})
+    projecttest::WriteText((folder / name).string(), std::string(1000, 'x'));
+  ASSERT_EQ(OwnTemporaryFolder::Names().size(), 2u);
+  project.SetTargetType(kTargetExternal);
+  for (bool compress : {false, true}) {
+    project.SetCompress(compress);
+    ASSERT_TRUE(builder.Build(dir.Path("out.swf"), project, true)) << builder.GetError();
+    EXPECT_EQ(OwnTemporaryFolder::Names(), std::set<std::string>{});
+  }
 }
 
 TEST_F(PreloaderBuilderTest, FailedBuildLeavesTheOldFile) {

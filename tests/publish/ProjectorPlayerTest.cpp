@@ -141,7 +141,8 @@ TEST_F(ProjectorPlayerTest, APlayerWithAMovieAppendedPlaysItAndQuitsWhenTold) {
 // its attributes: an ActionScript 3 movie is then taken for an older one and runs none of its
 // code.
 TEST_F(ProjectorPlayerTest, ANewerMovieWithProjectorSettingsStillRuns) {
-  const fs::path movie = fs::path(PLENWICK_CORPUS_DIR) / "ruffle-swf-tags" / "Avm2Dummy.swf";
+  PLENWICK_NEED_CORPUS("ruffle-swf-tags");
+  const fs::path movie = corpustest::Folder("ruffle-swf-tags") / "Avm2Dummy.swf";
   ASSERT_TRUE(fs::exists(movie)) << movie;
   const std::vector<std::string> expected = {"Test"};  // its script: trace("Test")
   const std::string player = ReadFile(PLENWICK_PLAYER_PROGRAM);

@@ -35,12 +35,22 @@ inline bool Required() {
   return required != nullptr && *required != '\0' && std::string(required) != "0";
 }
 
-// Empty when `name` is a folder of the corpora; otherwise the line that says what is missing.
+// The folders of the corpora.
+inline const char* const kFolders[] = {"ruffle-avm1", "ruffle-swf-tags", "swf-tags"};
+
+// Empty when `name` is a folder of the corpora (for "", when the corpora's own folder holds at
+// least one of them); otherwise the line that says what is missing.
 inline std::string Missing(const std::string& name) {
   std::error_code error;
-  if (std::filesystem::is_directory(Folder(name), error)) return "";
-  return "the corpus folder " + Folder(name).string() +
-         " is missing: put the corpora (ruffle-avm1, ruffle-swf-tags, swf-tags) in ../shared/corpus beside the "
+  if (name.empty()) {
+    for (const char* folder : kFolders) {
+      if (std::filesystem::is_directory(Folder(folder), error)) return "";
+    }
+  } else if (std::filesystem::is_directory(Folder(name), error)) {
+    return "";
+  }
+  return "the corpus folder " + Folder(name).string() + (name.empty() ? " holds no corpus" : " is missing") +
+         ": put the corpora (ruffle-avm1, ruffle-swf-tags, swf-tags) in ../shared/corpus beside the "
          "checkout or name their folder in PLENWICK_CORPUS";
 }
 

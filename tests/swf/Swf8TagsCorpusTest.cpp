@@ -19,6 +19,7 @@
 #include "swf/SwfCompression.h"
 #include "swf/SwfTagFactory.h"
 #include "swf/SwfTagList.h"
+#include "tests/support/Corpus.h"
 #include "tests/swf/TagTestSupport.h"
 
 namespace {
@@ -53,7 +54,7 @@ void CollectTags(const Bytes& data, size_t pos, size_t end, std::vector<FoundTag
 
 // Every tag of the movie (a corpus path), and its version; empty when it cannot be read.
 std::vector<FoundTag> TagsOfMovie(const std::string& movie, uint8_t& version) {
-  const Bytes file = tagtest::ReadFileBytes(std::string(PLENWICK_CORPUS_DIR) + "/" + movie);
+  const Bytes file = tagtest::ReadFileBytes((corpustest::Root() / movie).string());
   if (file.size() < 9) return {};
   Bytes plain = file;
   if (file[0] == 'C' && InflateSwf(file.data(), file.size(), plain) != SwfInflateResult::kOk) return {};
@@ -128,8 +129,7 @@ class Swf8TagsCorpusTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Swf8TagsCorpusTest, ReadWrittenBackAndRenumbered) {
   const Case& c = GetParam();
-  const fs::path path = fs::path(PLENWICK_CORPUS_DIR) / c.movie;
-  if (!fs::is_regular_file(path)) GTEST_SKIP() << "no corpus movie " << path;
+  PLENWICK_NEED_CORPUS(fs::path(c.movie).begin()->string());
   uint8_t version = 0;
   const std::vector<FoundTag> tags = TagsOfMovie(c.movie, version);
   int seen = 0;
@@ -189,8 +189,7 @@ INSTANTIATE_TEST_SUITE_P(Corpus, Swf8TagsCorpusTest, ::testing::ValuesIn(kCases)
 // A filled stroke's bitmap is among the ids a DefineShape4 names, and the dependency
 // collectors find it.
 TEST(Swf8Tags, ABitmapThatFillsAStrokeIsNamedByTheShape) {
-  if (!fs::is_regular_file(fs::path(PLENWICK_CORPUS_DIR) / "ruffle-swf-tags/BitmapLineStyle.swf"))
-    GTEST_SKIP() << "no corpus";
+  PLENWICK_NEED_CORPUS("ruffle-swf-tags");
   uint8_t version = 0;
   for (const FoundTag& found : TagsOfMovie("ruffle-swf-tags/BitmapLineStyle.swf", version)) {
     if (found.code != kSwfTagDefineShape4) continue;

@@ -5,14 +5,13 @@
 // the movie is built in preview mode (loading simulated). What the build leaves out or takes as
 // it found it goes to stderr as warnings. On failure the reason goes to stderr and the exit
 // status is 1 (2 for a wrong command line).
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "platform/TemporaryFiles.h"
 #include "platform/WideString.h"
 #include "preloader/PreloaderBuilder.h"
 #include "preloader/PreloaderData.h"
@@ -21,6 +20,8 @@
 
 int main(int argc, char** argv) {
   std::signal(SIGXFSZ, SIG_IGN);  // a write past the file-size limit is reported, not fatal
+  // Ended by Ctrl-C, a time-out or a closed terminal, it leaves no temporary file behind.
+  RemoveTemporariesOnTermination();
   bool preview = false;
   int first = 1;
   if (argc > 1 && std::strcmp(argv[1], "--preview") == 0) {
@@ -40,17 +41,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "build-preloader: %s: %s\n", argv[first], error.c_str());
     return 1;
   }
-  // The output must not replace the project it is built from, under whatever name.
-  struct stat projectFile {};
-  struct stat outputFile {};
-  if (::stat(argv[first], &projectFile) == 0 && ::stat(argv[first + 1], &outputFile) == 0 &&
-      projectFile.st_dev == outputFile.st_dev && projectFile.st_ino == outputFile.st_ino) {
-    std::fprintf(stderr, "build-preloader: %s: is the project file itself, which the build would replace\n",
-                 argv[first + 1]);
-    return 1;
-  }
   project.SetPreviewMode(preview, false);
   PreloaderBuilder builder;
+  // The output must replace neither the project it is built from nor a file the project names.
+  builder.SetProjectPath(Utf8ToWide(argv[first]));
   if (!builder.Build(Utf8ToWide(argv[first + 1]), project, true)) {
     std::fprintf(stderr, "build-preloader: %s\n", builder.GetError().c_str());
     return 1;

@@ -13,6 +13,7 @@
 
 #include "platform/FileSystem.h"
 #include "platform/TempFolder.h"
+#include "platform/TemporaryFiles.h"
 #include "platform/WideString.h"
 #include "swf/ControlTags.h"
 #include "swf/SwfCompression.h"
@@ -45,6 +46,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::signal(SIGXFSZ, SIG_IGN);  // a write past the file-size limit is reported, not fatal
+  // Ended by Ctrl-C, a time-out or a closed terminal, it leaves no temporary file behind.
+  RemoveTemporariesOnTermination();
   const WideString input = Utf8ToWide(argv[1]);
   const WideString output = Utf8ToWide(argv[2]);
   SwfReader reader;
@@ -59,6 +62,7 @@ int main(int argc, char** argv) {
   WideString writePath = output;
   if (compress && !GetTempFilePath(writePath, L"rewrite-movie.swf", true))
     return Fail("no temporary file can be made for the uncompressed movie");
+  const ListedTemporary listed(compress ? WideToUtf8(writePath) : std::string());
   bool ok = false;
   {
     SwfFileWriter writer;

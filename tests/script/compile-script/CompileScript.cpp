@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/AtomicFile.h"
+#include "platform/TemporaryFiles.h"
 #include "script/ScriptCompiler.h"
 
 namespace {
@@ -66,6 +67,8 @@ std::vector<uint8_t> BuildMovie(const std::vector<uint8_t>& actions, uint8_t ver
 
 int main(int argc, char** argv) {
   std::signal(SIGXFSZ, SIG_IGN);  // a write past the file-size limit is reported, not fatal
+  // Ended by Ctrl-C, a time-out or a closed terminal, it leaves no temporary file behind.
+  RemoveTemporariesOnTermination();
   long version = 0;
   long frames = 0;
   if (argc != 5 || !ParseNumber(argv[2], 5, 255, version) || !ParseNumber(argv[3], 1, 16000, frames)) {
