@@ -258,7 +258,7 @@ TEST_F(DisplayPageTest, AValueRefusedByBuildIsPutBack) {
                {display_page::kDisplayX, "-5001", 149},
                {display_page::kDisplayY, "5001", 150}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.field);
+    SCOPED_TRACE(apptest::SignatureText(c.field));
     const std::wstring shown = Text(c.field);
     Field(c.field)->setText(c.typed);
     EXPECT_EQ(BuildRefused().heading, apptest::Numbered(10001));

@@ -314,7 +314,7 @@ TEST_F(DocumentPageTest, AValueRefusedByBuildIsPutBack) {
                {document_page::kStageWidth, "0", 113, "300"},
                {document_page::kRemovalTime, "61", 192, "1.00"}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.signature);
+    SCOPED_TRACE(apptest::SignatureText(c.signature));
     Field(c.signature)->setText(c.typed);
     EXPECT_EQ(BuildRefused().detail.rfind(apptest::Numbered(c.text).substr(0, 10), 0), 0u);
     EXPECT_EQ(Text(c.signature), c.shown);

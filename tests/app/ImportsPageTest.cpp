@@ -290,7 +290,7 @@ TEST_F(ImportsPageTest, AddingAPictureExplainsItAndShowsItsSettings) {
         imports_page::kImportsExportType, imports_page::kImportsExportLabel, imports_page::kImportsBitmapShift}) {
     std::shared_ptr<host::ui::Control> c = apptest::PageControl(window_->GetWindowRef(), hidden, 1004);
     ASSERT_TRUE(c);
-    EXPECT_TRUE(c->Widget()->isHidden()) << hidden;
+    EXPECT_TRUE(c->Widget()->isHidden()) << apptest::SignatureText(hidden);
   }
 
   // Switched off, the notice is not shown again.
@@ -410,7 +410,7 @@ TEST_F(ImportsPageTest, RemovingSelectsTheRowBeforeAndAnEmptyListDoesNothing) {
                        imports_page::kImportsAlignToDoc}) {
     std::shared_ptr<host::ui::Control> c = apptest::PageControl(window_->GetWindowRef(), off, 1004);
     ASSERT_TRUE(c);
-    EXPECT_FALSE(c->Widget()->isEnabled()) << off;
+    EXPECT_FALSE(c->Widget()->isEnabled()) << apptest::SignatureText(off);
   }
   EXPECT_TRUE(Button(imports_page::kImportsAdd)->isEnabled());
   const int steps = Steps();

@@ -255,8 +255,8 @@ TEST_F(MessagePageTest, RemovingTheOnlyMessageClearsAndDisablesTheControls) {
                        message_page::kMessageStart, message_page::kMessageColor, message_page::kMessageAlignToStage,
                        message_page::kMessageAlignHal}) {
     QWidget* w = W(sig);
-    ASSERT_NE(w, nullptr) << sig;
-    EXPECT_FALSE(w->isEnabled()) << sig;
+    ASSERT_NE(w, nullptr) << apptest::SignatureText(sig);
+    EXPECT_FALSE(w->isEnabled()) << apptest::SignatureText(sig);
   }
   EXPECT_EQ(TextOf(message_page::kMessageText), QString());
   EXPECT_FALSE(W(message_page::kMessageFont)->isEnabled());

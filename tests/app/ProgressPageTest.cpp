@@ -304,7 +304,7 @@ TEST_F(ProgressPageTest, AValueRefusedByBuildIsPutBack) {
                {progress_page::kProgressY, "-6000", 142},
                {progress_page::kProgressAlpha, "300", 143}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.signature);
+    SCOPED_TRACE(apptest::SignatureText(c.signature));
     const std::string stored = Text(c.signature);
     Field(c.signature)->setText(c.typed);
     EXPECT_EQ(BuildRefused().detail.substr(0, 12), apptest::Numbered(c.text).substr(0, 12));
