@@ -27,7 +27,7 @@
 
 namespace apptest {
 
-// The control {signature, pane} of the window's pages, for a signature held in a variable.
+// The control {signature, pane} of the window's pages.
 inline std::shared_ptr<host::ui::Control> PageControl(host::ui::Window* window, uint32_t signature, int pane) {
   return window->FindControl(signature, pane);
 }
