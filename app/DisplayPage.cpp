@@ -60,7 +60,7 @@ bool DisplayPage::OnInitDialog() {
                  {&angle_, EditTextField::kSignedReal},
                  {&skew0_, EditTextField::kSignedReal},
                  {&skew1_, EditTextField::kSignedReal}});
-  Alignment().SetIcons(3100, {1000, 1001, 1002, 1003, 1004, 1005});
+  Alignment().SetIcons(kDisplayAlignmentIcons);
 
   if (GetWindowRef() != nullptr)
     panelParent_ = GetWindowRef()->FindControl(display_page::kDisplayTypePanel, GetDialogNumber());

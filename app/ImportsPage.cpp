@@ -133,8 +133,7 @@ bool ImportsPage::OnInitDialog() {
                  {&y_, EditTextField::kSignedInteger},
                  {&start_, EditTextField::kReal},
                  {&end_, EditTextField::kReal}});
-  Alignment().SetIcons(
-      3100, {FourCC("iLfi"), FourCC("iHci"), FourCC("iRti"), FourCC("iTpi"), FourCC("iVci"), FourCC("iBti")});
+  Alignment().SetIcons(kImportsAlignmentIcons);
 
   exportType_.RemoveAllItems();
   for (const wchar_t* entry : {L"Jpeg", L"Lossless 24", L"Lossless 15", L"Lossless 8"}) exportType_.AppendItem(entry);

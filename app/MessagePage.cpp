@@ -97,8 +97,7 @@ bool MessagePage::OnInitDialog() {
   // Return and Enter also reach the text, which may run over several lines.
   text_.SetPassCommitKeys(true);
   font_.SetChangeCallback(&MessagePage::OnFontChosen, this);
-  Alignment().SetIcons(
-      3000, {FourCC("iLfl"), FourCC("iHcl"), FourCC("iRtl"), FourCC("iTpl"), FourCC("iVcl"), FourCC("iBtl")});
+  Alignment().SetIcons(kMessageAlignmentIcons);
 
   FillEffectMenu();
   startType_.RemoveAllItems();

@@ -108,8 +108,7 @@ bool ProgressPage::OnInitDialog() {
                  {&rotation_, EditTextField::kSignedReal},
                  {&skew0_, EditTextField::kSignedReal},
                  {&skew1_, EditTextField::kSignedReal}});
-  Alignment().SetIcons(
-      3000, {FourCC("iLfp"), FourCC("iHcp"), FourCC("iRtp"), FourCC("iTpp"), FourCC("iVcp"), FourCC("iBtp")});
+  Alignment().SetIcons(kProgressAlignmentIcons);
 
   font_.SetChangeCallback(&ProgressPage::OnFontChosen, this);
   FillProgressFormatTemplates();

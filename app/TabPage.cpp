@@ -118,7 +118,7 @@ VAlign AlignmentButtons::ChosenVAlign() const {
   return down[1]->IsSelected() ? kVAlignCenter : down[2]->IsSelected() ? kVAlignBottom : kVAlignTop;
 }
 
-void AlignmentButtons::SetIcons(int firstIcon, const uint32_t (&keys)[6]) const {
+void AlignmentButtons::SetIcons(const AlignmentIcons& icons) const {
   // An icon button says in its tool tip what it does, and is named so for screen readers: the
   // same six names on every page, whatever letter the button would show without its icon.
   static const wchar_t* const kNames[] = {L"Align left", L"Centre horizontally", L"Align right",
@@ -129,6 +129,6 @@ void AlignmentButtons::SetIcons(int firstIcon, const uint32_t (&keys)[6]) const 
       if (control->ToolTip().empty()) control->SetToolTip(kNames[i]);
       control->SetAccessibleName(kNames[i]);
     }
-    button->SetIconFromResource(firstIcon + i, keys[i]);
+    button->SetIconFromResource(icons.first + i, icons.keys[i]);
   }
 }

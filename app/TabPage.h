@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "app/CommandTable.h"
+#include "host/ui/Event.h"
 #include "platform/WideString.h"
 #include "preloader/ProjectTypes.h"
+#include "ui/Buttons.h"
 #include "ui/DialogWindow.h"
 #include "ui/RadioButton.h"
 
@@ -102,6 +104,26 @@ void FillEndPopup(PopupButton& popup, EndType endKind);
 // the first column on.
 void FillListRows(ListView& list, int count, const std::function<std::vector<WideString>(int row)>& cells);
 
+// The icons of a page's alignment buttons: the first of the six of its set, and the six keys
+// the buttons carry, in the buttons' order.
+struct AlignmentIcons {
+  int first;
+  uint32_t keys[6];
+};
+inline constexpr AlignmentIcons kDisplayAlignmentIcons = {kStageAlignmentIcons, {1000, 1001, 1002, 1003, 1004, 1005}};
+inline constexpr AlignmentIcons kProgressAlignmentIcons = {
+    kTextAlignmentIcons,
+    {host::ui::FourCC("iLfp"), host::ui::FourCC("iHcp"), host::ui::FourCC("iRtp"), host::ui::FourCC("iTpp"),
+     host::ui::FourCC("iVcp"), host::ui::FourCC("iBtp")}};
+inline constexpr AlignmentIcons kMessageAlignmentIcons = {
+    kTextAlignmentIcons,
+    {host::ui::FourCC("iLfl"), host::ui::FourCC("iHcl"), host::ui::FourCC("iRtl"), host::ui::FourCC("iTpl"),
+     host::ui::FourCC("iVcl"), host::ui::FourCC("iBtl")}};
+inline constexpr AlignmentIcons kImportsAlignmentIcons = {
+    kStageAlignmentIcons,
+    {host::ui::FourCC("iLfi"), host::ui::FourCC("iHci"), host::ui::FourCC("iRti"), host::ui::FourCC("iTpi"),
+     host::ui::FourCC("iVci"), host::ui::FourCC("iBti")}};
+
 // The six alignment buttons a page shows for a placed item: left, centre, right across, then
 // top, middle, bottom down.
 struct AlignmentButtons {
@@ -115,9 +137,9 @@ struct AlignmentButtons {
   void ShowDown(VAlign v) const;
   HAlign ChosenHAlign() const;
   VAlign ChosenVAlign() const;
-  // Puts the icons firstIcon to firstIcon + 5 on the buttons in the order above, with the keys
-  // given; a button whose icon is missing keeps its label.
-  void SetIcons(int firstIcon, const uint32_t (&keys)[6]) const;
+  // Puts the six icons of the set on the buttons in the order above, with their keys; a button
+  // whose icon is missing keeps its label.
+  void SetIcons(const AlignmentIcons& icons) const;
 };
 
 template <typename Item>

@@ -46,19 +46,19 @@ const BundleIcon* FindBundleIcon(int iconResourceId) {
       {2100, nullptr, L"display.svg"},
       // Text placed within its box. Our own drawings, as a theme's icons keep the colours of
       // their own theme, which may not be the palette's, and the six of a set should match.
-      {3000, nullptr, L"text-left.svg"},
-      {3001, nullptr, L"text-center.svg"},
-      {3002, nullptr, L"text-right.svg"},
-      {3003, nullptr, L"text-top.svg"},
-      {3004, nullptr, L"text-middle.svg"},
-      {3005, nullptr, L"text-bottom.svg"},
+      {kTextAlignmentIcons, nullptr, L"text-left.svg"},
+      {kTextAlignmentIcons + 1, nullptr, L"text-center.svg"},
+      {kTextAlignmentIcons + 2, nullptr, L"text-right.svg"},
+      {kTextAlignmentIcons + 3, nullptr, L"text-top.svg"},
+      {kTextAlignmentIcons + 4, nullptr, L"text-middle.svg"},
+      {kTextAlignmentIcons + 5, nullptr, L"text-bottom.svg"},
       // Objects placed against the stage's edges or centre lines.
-      {3100, nullptr, L"align-left.svg"},
-      {3101, nullptr, L"align-hcenter.svg"},
-      {3102, nullptr, L"align-right.svg"},
-      {3103, nullptr, L"align-top.svg"},
-      {3104, nullptr, L"align-vcenter.svg"},
-      {3105, nullptr, L"align-bottom.svg"},
+      {kStageAlignmentIcons, nullptr, L"align-left.svg"},
+      {kStageAlignmentIcons + 1, nullptr, L"align-hcenter.svg"},
+      {kStageAlignmentIcons + 2, nullptr, L"align-right.svg"},
+      {kStageAlignmentIcons + 3, nullptr, L"align-top.svg"},
+      {kStageAlignmentIcons + 4, nullptr, L"align-vcenter.svg"},
+      {kStageAlignmentIcons + 5, nullptr, L"align-bottom.svg"},
   };
   for (const BundleIcon& icon : kIcons)
     if (icon.id == iconResourceId) return &icon;

@@ -13,6 +13,11 @@ struct BundleIcon {
   const char* themeName;
   const wchar_t* file;
 };
+// The first of the six icons of each set for the alignment buttons, in their order: left,
+// centre, right across, then top, middle, bottom down. Text placed within its box, and objects
+// placed against the stage's edges or centre lines.
+inline constexpr int kTextAlignmentIcons = 3000;
+inline constexpr int kStageAlignmentIcons = 3100;
 // Null for an id the program has no icon for.
 const BundleIcon* FindBundleIcon(int iconResourceId);
 // The bundle's file of the icon; empty when the bundle lacks it.

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Signatures.h"
 #include "host/ui/Application.h"
 #include "host/ui/Control.h"
 #include "host/ui/Interface.h"
@@ -112,9 +113,9 @@ class AccessibleMainWindow : public apptest::MainWindowFixture {
     MakeWindow();
     window_->Show(true);
   }
-  QWidget* Control(const char (&signature)[5], int pane) {
+  QWidget* Control(uint32_t signature, int pane) {
     QWidget* w = apptest::WidgetOf(window_->GetWindowRef(), signature, pane);
-    EXPECT_NE(w, nullptr) << signature << " " << pane;
+    EXPECT_NE(w, nullptr) << apptest::SignatureText(signature) << " " << pane;
     return w;
   }
 };
@@ -124,50 +125,50 @@ class AccessibleMainWindow : public apptest::MainWindowFixture {
 TEST_F(AccessibleMainWindow, ControlsAreNamedByTheirLabels) {
   struct Named {
     int pane;
-    const char signature[5];
+    uint32_t signature;
     const char* name;
     QAccessible::Role role;
   };
   const Named table[] = {
-      {1000, "eWid", "Stage width", QAccessible::EditableText},
-      {1000, "eHei", "Stage height", QAccessible::EditableText},
-      {1000, "mFxo", "Removal effect:", QAccessible::ComboBox},
-      {1000, "rSmp", "Simple, until loaded to", QAccessible::RadioButton},
-      {1000, "rMrg", "Carry it inside the preloader", QAccessible::RadioButton},
-      {1000, "ePct", "Percentage to load", QAccessible::EditableText},
-      {1000, "eBuf", "Buffer factor", QAccessible::EditableText},
-      {1001, "rRot", "Rotate", QAccessible::RadioButton},
-      {1001, "eRot", "Rotation angle", QAccessible::EditableText},
-      {1001, "eSk0", "First skew angle", QAccessible::EditableText},
-      {1001, "eSk1", "Second skew angle", QAccessible::EditableText},
-      {1002, "lPrg", "Progress texts", QAccessible::Tree},
-      {1002, "mPfm", "Format:", QAccessible::ComboBox},
-      {1002, "ePfm", "Format text", QAccessible::EditableText},
-      {1002, "eRot", "Rotation angle", QAccessible::EditableText},
-      {1002, "eSk0", "First skew angle", QAccessible::EditableText},
-      {1002, "eSk1", "Second skew angle", QAccessible::EditableText},
-      {1003, "lMsg", "Messages", QAccessible::Tree},
-      {1003, "bFco", "Text colour", QAccessible::Button},
-      {1003, "mTfx", "Effect:", QAccessible::ComboBox},
-      {1003, "mStr", "Start", QAccessible::ComboBox},
-      {1003, "eStr", "Start value", QAccessible::EditableText},
-      {1003, "mEnd", "End", QAccessible::ComboBox},
-      {1003, "eEnd", "End value", QAccessible::EditableText},
-      {1003, "rSkw", "Skew:", QAccessible::RadioButton},
-      {1003, "eRot", "Rotation angle", QAccessible::EditableText},
-      {1003, "eSk0", "First skew angle", QAccessible::EditableText},
-      {1003, "eSk1", "Second skew angle", QAccessible::EditableText},
-      {1004, "lImp", "Imports", QAccessible::Tree},
-      {1004, "eWdf", "Final width", QAccessible::EditableText},
-      {1004, "eHef", "Final height", QAccessible::EditableText},
-      {1004, "mStr", "Start", QAccessible::ComboBox},
-      {1004, "eStr", "Start value", QAccessible::EditableText},
-      {1004, "mEnd", "End", QAccessible::ComboBox},
-      {1004, "eEnd", "End value", QAccessible::EditableText},
-      {1004, "mExp", "Export as:", QAccessible::ComboBox},
+      {1000, document_page::kStageWidth, "Stage width", QAccessible::EditableText},
+      {1000, document_page::kStageHeight, "Stage height", QAccessible::EditableText},
+      {1000, document_page::kRemovalEffect, "Removal effect:", QAccessible::ComboBox},
+      {1000, document_page::kPreloadSimple, "Simple, until loaded to", QAccessible::RadioButton},
+      {1000, document_page::kTargetMerge, "Carry it inside the preloader", QAccessible::RadioButton},
+      {1000, document_page::kPreloadPercent, "Percentage to load", QAccessible::EditableText},
+      {1000, document_page::kPreloadBuffer, "Buffer factor", QAccessible::EditableText},
+      {1001, display_page::kDisplayRotate, "Rotate", QAccessible::RadioButton},
+      {1001, display_page::kDisplayAngle, "Rotation angle", QAccessible::EditableText},
+      {1001, display_page::kDisplaySkew0, "First skew angle", QAccessible::EditableText},
+      {1001, display_page::kDisplaySkew1, "Second skew angle", QAccessible::EditableText},
+      {1002, progress_page::kProgressList, "Progress texts", QAccessible::Tree},
+      {1002, progress_page::kProgressFormat, "Format:", QAccessible::ComboBox},
+      {1002, progress_page::kProgressText, "Format text", QAccessible::EditableText},
+      {1002, progress_page::kProgressRotation, "Rotation angle", QAccessible::EditableText},
+      {1002, progress_page::kProgressSkew0, "First skew angle", QAccessible::EditableText},
+      {1002, progress_page::kProgressSkew1, "Second skew angle", QAccessible::EditableText},
+      {1003, message_page::kMessageList, "Messages", QAccessible::Tree},
+      {1003, message_page::kMessageColor, "Text colour", QAccessible::Button},
+      {1003, message_page::kMessageEffect, "Effect:", QAccessible::ComboBox},
+      {1003, message_page::kMessageStartType, "Start", QAccessible::ComboBox},
+      {1003, message_page::kMessageStart, "Start value", QAccessible::EditableText},
+      {1003, message_page::kMessageEndType, "End", QAccessible::ComboBox},
+      {1003, message_page::kMessageEnd, "End value", QAccessible::EditableText},
+      {1003, message_page::kMessageSkew, "Skew:", QAccessible::RadioButton},
+      {1003, message_page::kMessageRotation, "Rotation angle", QAccessible::EditableText},
+      {1003, message_page::kMessageSkew0, "First skew angle", QAccessible::EditableText},
+      {1003, message_page::kMessageSkew1, "Second skew angle", QAccessible::EditableText},
+      {1004, imports_page::kImportsList, "Imports", QAccessible::Tree},
+      {1004, imports_page::kImportsFinalWidth, "Final width", QAccessible::EditableText},
+      {1004, imports_page::kImportsFinalHeight, "Final height", QAccessible::EditableText},
+      {1004, imports_page::kImportsStartType, "Start", QAccessible::ComboBox},
+      {1004, imports_page::kImportsStart, "Start value", QAccessible::EditableText},
+      {1004, imports_page::kImportsEndType, "End", QAccessible::ComboBox},
+      {1004, imports_page::kImportsEnd, "End value", QAccessible::EditableText},
+      {1004, imports_page::kImportsExportType, "Export as:", QAccessible::ComboBox},
   };
   for (const Named& row : table) {
-    SCOPED_TRACE(std::string(row.signature) + " " + std::to_string(row.pane));
+    SCOPED_TRACE(apptest::SignatureText(row.signature) + " " + std::to_string(row.pane));
     QWidget* w = Control(row.signature, row.pane);
     ASSERT_NE(w, nullptr);
     QAccessibleInterface* described = Described(w);
@@ -182,8 +183,8 @@ TEST_F(AccessibleMainWindow, ControlsAreNamedByTheirLabels) {
 // A radio button says whether it is chosen, and choosing it through the screen reader's action
 // is a click.
 TEST_F(AccessibleMainWindow, RadioButtonsTellTheirStateAndTakeTheClickAction) {
-  QWidget* simple = Control("rSmp", 1000);
-  QWidget* smart = Control("rSma", 1000);
+  QWidget* simple = Control(document_page::kPreloadSimple, 1000);
+  QWidget* smart = Control(document_page::kPreloadSmart, 1000);
   ASSERT_NE(simple, nullptr);
   ASSERT_NE(smart, nullptr);
   ASSERT_TRUE(smart->isEnabled());
@@ -205,17 +206,25 @@ TEST_F(AccessibleMainWindow, AlignmentButtonsHaveTheSameNamesOnEveryPage) {
                                "Align top",  "Centre vertically",   "Align bottom"};
   struct Page {
     int pane;
-    const char signatures[6][5];
+    uint32_t signatures[6];
   };
   const Page pages[] = {
-      {1001, {"bSal", "bSac", "bSar", "bSat", "bSam", "bSab"}},
-      {1002, {"bPal", "bPac", "bPar", "bPat", "bPam", "bPab"}},
-      {1003, {"bHal", "bHac", "bHar", "bVat", "bVac", "bVab"}},
-      {1004, {"bHal", "bHac", "bHar", "bVat", "bVac", "bVab"}},
+      {1001,
+       {display_page::kDisplayAlignLeft, display_page::kDisplayAlignCenter, display_page::kDisplayAlignRight,
+        display_page::kDisplayAlignTop, display_page::kDisplayAlignMiddle, display_page::kDisplayAlignBottom}},
+      {1002,
+       {progress_page::kProgressLeft, progress_page::kProgressCenter, progress_page::kProgressRight,
+        progress_page::kProgressTop, progress_page::kProgressMiddle, progress_page::kProgressBottom}},
+      {1003,
+       {message_page::kMessageAlignHal, message_page::kMessageAlignHac, message_page::kMessageAlignHar,
+        message_page::kMessageAlignVat, message_page::kMessageAlignVac, message_page::kMessageAlignVab}},
+      {1004,
+       {imports_page::kImportsLeft, imports_page::kImportsCenter, imports_page::kImportsRight,
+        imports_page::kImportsTop, imports_page::kImportsMiddle, imports_page::kImportsBottom}},
   };
   for (const Page& page : pages) {
     for (int i = 0; i < 6; ++i) {
-      SCOPED_TRACE(std::string(page.signatures[i]) + " " + std::to_string(page.pane));
+      SCOPED_TRACE(apptest::SignatureText(page.signatures[i]) + " " + std::to_string(page.pane));
       QWidget* w = Control(page.signatures[i], page.pane);
       ASSERT_NE(w, nullptr);
       EXPECT_EQ(NameOf(w), names[i]);

@@ -85,9 +85,9 @@ void WriteMovie(const std::string& path, int width, int height, float fps, std::
   ASSERT_NE(writer.Close(), 0u);
 }
 
-QWidget* WidgetOf(host::ui::Window* window, const char (&signature)[5], int id) {
+QWidget* WidgetOf(host::ui::Window* window, uint32_t signature, int id) {
   if (window == nullptr) return nullptr;
-  std::shared_ptr<host::ui::Control> c = window->FindControl(host::ui::FourCC(signature), id);
+  std::shared_ptr<host::ui::Control> c = window->FindControl(signature, id);
   return c ? c->Widget() : nullptr;
 }
 

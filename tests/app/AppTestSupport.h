@@ -69,8 +69,12 @@ class AppScratch {
 void WriteMovie(const std::string& path, int width, int height, float fps,
                 std::optional<uint32_t> background = std::nullopt);
 
+// The four characters of a signature or command, for messages.
+inline std::string SignatureText(uint32_t code) {
+  return {char(code >> 24), char(code >> 16), char(code >> 8), char(code)};
+}
 // The widget of the window's control {signature, id}; null when none.
-QWidget* WidgetOf(host::ui::Window* window, const char (&signature)[5], int id);
+QWidget* WidgetOf(host::ui::Window* window, uint32_t signature, int id);
 // Runs `fn` from the event loop once `delayMs` have passed. A start-up processes pending events
 // before its loop runs, and on a loaded machine a timer can fire there, before the main window
 // exists: `fn` waits until an event loop (the program's or a modal one) is running.

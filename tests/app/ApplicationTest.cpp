@@ -12,6 +12,7 @@
 #include "app/CommandLine.h"
 #include "app/MainWindow.h"
 #include "app/PictureWindows.h"
+#include "app/Signatures.h"
 #include "app/UpdateCheck.h"
 #include "host/Bundle.h"
 #include "host/ui/Alert.h"
@@ -107,7 +108,7 @@ TEST_F(ApplicationTest, WithoutAMainWindowNothingIsHandled) {
   Application& app = Application::Instance();
   ASSERT_TRUE(app.InitToolbox());
   EXPECT_TRUE(app.IsHandlerInstalled());
-  EXPECT_FALSE(app.Handler().OnCommand(FourCC("abou")));
+  EXPECT_FALSE(app.Handler().OnCommand(commands::kAbout));
   EXPECT_FALSE(app.Handler().OpenDocuments({L"/tmp/a.plw"}));
   EXPECT_FALSE(app.Handler().OnQuit());
   host::ui::Event quit;
@@ -197,7 +198,7 @@ TEST_F(ApplicationTest, AWholeRunFromStartToQuit) {
         EXPECT_FALSE(GetSplashWindow()->IsVisible());
         window->MoveTo(140, 100);
         checked = true;
-        EXPECT_TRUE(app.Handler().OnCommand(FourCC("quit")));
+        EXPECT_TRUE(app.Handler().OnCommand(commands::kQuit));
       },
       1500);
   EXPECT_TRUE(AppRun());
@@ -296,7 +297,7 @@ TEST_F(ApplicationTest, NoUpdateQueryWhenItIsSwitchedOff) {
   ASSERT_TRUE(app.InitToolbox());
   ASSERT_TRUE(AppInit());
   AppPreferences::Instance().checkForUpdates = false;
-  apptest::Soon([&] { app.Handler().OnCommand(FourCC("quit")); }, 1000);
+  apptest::Soon([&] { app.Handler().OnCommand(commands::kQuit); }, 1000);
   EXPECT_TRUE(AppRun());
   EXPECT_TRUE(server.Requests().empty());
   EXPECT_TRUE(scratch_.Alerts().empty());

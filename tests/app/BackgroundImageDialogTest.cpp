@@ -15,6 +15,7 @@
 #include <functional>
 #include <string>
 
+#include "app/Signatures.h"
 #include "preloader/BackgroundImage.h"
 #include "tests/app/DialogTestSupport.h"
 #include "tests/app/MainWindowTestSupport.h"
@@ -55,20 +56,20 @@ class BackgroundImageDialogTest : public apptest::MainWindowFixture {
     dialog_ = nullptr;
     return result;
   }
-  QWidget* W(const char (&signature)[5]) {
+  QWidget* W(uint32_t signature) {
     QWidget* w = dialog_ != nullptr ? apptest::WidgetOf(dialog_->GetWindowRef(), signature, kDialog) : nullptr;
-    EXPECT_NE(w, nullptr) << signature;
+    EXPECT_NE(w, nullptr) << apptest::SignatureText(signature);
     return w;
   }
-  void Click(const char (&signature)[5]) {
+  void Click(uint32_t signature) {
     auto* button = qobject_cast<QAbstractButton*>(W(signature));
-    ASSERT_NE(button, nullptr) << signature;
+    ASSERT_NE(button, nullptr) << apptest::SignatureText(signature);
     // Near the left edge: a check box or radio button takes clicks on its box and label only.
     QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
   }
-  void SetField(const char (&signature)[5], const char* text) {
+  void SetField(uint32_t signature, const char* text) {
     auto* field = qobject_cast<QLineEdit*>(W(signature));
-    ASSERT_NE(field, nullptr) << signature;
+    ASSERT_NE(field, nullptr) << apptest::SignatureText(signature);
     field->setFocus();
     field->selectAll();
     if (text[0] == 0)
@@ -76,16 +77,16 @@ class BackgroundImageDialogTest : public apptest::MainWindowFixture {
     else
       QTest::keyClicks(field, QString::fromUtf8(text));
   }
-  std::string Text(const char (&signature)[5]) {
+  std::string Text(uint32_t signature) {
     QWidget* w = W(signature);
     if (auto* field = qobject_cast<QLineEdit*>(w)) return field->text().toStdString();
     return w != nullptr ? w->property("text").toString().toStdString() : std::string();
   }
-  bool Enabled(const char (&signature)[5]) {
+  bool Enabled(uint32_t signature) {
     QWidget* w = W(signature);
     return w != nullptr && w->isEnabled();
   }
-  bool Hidden(const char (&signature)[5]) {
+  bool Hidden(uint32_t signature) {
     QWidget* w = W(signature);
     return w == nullptr || w->isHidden();
   }
@@ -102,11 +103,19 @@ TEST_F(BackgroundImageDialogTest, AGonePictureShowsItsStoredPathMarkedAndOkKeeps
   BackgroundImage image;
   image.SetPath(WPath("gone.png"));
   const int result = Run(image, Stage{0, 0, 200, 300}, [&] {
-    EXPECT_EQ(Utf8ToWide(Text("sPth")), WPath("gone.png"));
-    EXPECT_EQ(Utf8ToWide(Text("sDim")), apptest::Numbered(10034));
-    const char settings[][5] = {"mExp", "eQul", "cTil", "cScl", "cAdj", "eBgw", "eBgh", "eBgx", "eBgy"};
-    for (const auto& control : settings) EXPECT_FALSE(Enabled(control)) << control;
-    Click("ok  ");
+    EXPECT_EQ(Utf8ToWide(Text(background_image_dialog::kImagePath)), WPath("gone.png"));
+    EXPECT_EQ(Utf8ToWide(Text(background_image_dialog::kImageSize)), apptest::Numbered(10034));
+    const uint32_t settings[] = {background_image_dialog::kExportType,
+                                 background_image_dialog::kQuality,
+                                 background_image_dialog::kTile,
+                                 background_image_dialog::kScaleToFit,
+                                 background_image_dialog::kAdjustBitmapShift,
+                                 background_image_dialog::kImageWidth,
+                                 background_image_dialog::kImageHeight,
+                                 background_image_dialog::kImageX,
+                                 background_image_dialog::kImageY};
+    for (const auto& control : settings) EXPECT_FALSE(Enabled(control)) << apptest::SignatureText(control);
+    Click(background_image_dialog::kOkButton);
   });
   EXPECT_EQ(result, static_cast<int>(ui::kResultOk));
   EXPECT_TRUE(scratch_.Alerts().empty());
@@ -120,28 +129,30 @@ TEST_F(BackgroundImageDialogTest, ScaleToFitShowsTheStageSize) {
   image.SetPath(WPicture());
   image.SetScaleToFit(true);
   const int result = Run(image, Stage{0, 0, 400, 550}, [&] {
-    EXPECT_EQ(Text("sPth"), picture_);
-    EXPECT_EQ(Text("sDim"), "40 x 30");
-    EXPECT_EQ(Text("eBgw") + "x" + Text("eBgh"), "550x400");
-    EXPECT_FALSE(Enabled("eBgw"));
-    EXPECT_FALSE(Enabled("eBgh"));
-    EXPECT_TRUE(Enabled("eBgx"));
-    Click("ok  ");
+    EXPECT_EQ(Text(background_image_dialog::kImagePath), picture_);
+    EXPECT_EQ(Text(background_image_dialog::kImageSize), "40 x 30");
+    EXPECT_EQ(Text(background_image_dialog::kImageWidth) + "x" + Text(background_image_dialog::kImageHeight),
+              "550x400");
+    EXPECT_FALSE(Enabled(background_image_dialog::kImageWidth));
+    EXPECT_FALSE(Enabled(background_image_dialog::kImageHeight));
+    EXPECT_TRUE(Enabled(background_image_dialog::kImageX));
+    Click(background_image_dialog::kOkButton);
   });
   EXPECT_EQ(result, static_cast<int>(ui::kResultOk));
   EXPECT_EQ(image.GetWidth(), 550);
   EXPECT_EQ(image.GetHeight(), 400);
 
   Run(image, Stage{0, 0, 100, 120}, [&] {
-    Click("cScl");
-    EXPECT_TRUE(Enabled("eBgw"));
-    EXPECT_EQ(Text("eBgw") + "x" + Text("eBgh"), "120x100");
-    SetField("eBgw", "64");
-    SetField("eBgx", "7");
-    SetField("eBgy", "9");
-    Click("cTil");
-    Click("cAdj");
-    Click("ok  ");
+    Click(background_image_dialog::kScaleToFit);
+    EXPECT_TRUE(Enabled(background_image_dialog::kImageWidth));
+    EXPECT_EQ(Text(background_image_dialog::kImageWidth) + "x" + Text(background_image_dialog::kImageHeight),
+              "120x100");
+    SetField(background_image_dialog::kImageWidth, "64");
+    SetField(background_image_dialog::kImageX, "7");
+    SetField(background_image_dialog::kImageY, "9");
+    Click(background_image_dialog::kTile);
+    Click(background_image_dialog::kAdjustBitmapShift);
+    Click(background_image_dialog::kOkButton);
   });
   EXPECT_FALSE(image.GetScaleToFit());
   EXPECT_EQ(image.GetWidth(), 64);
@@ -157,28 +168,28 @@ TEST_F(BackgroundImageDialogTest, OnlyTheJpegExportShowsTheQuality) {
   BackgroundImage image;
   image.SetPath(WPicture());
   Run(image, Stage{0, 0, 200, 300}, [&] {
-    auto* popup = qobject_cast<QComboBox*>(W("mExp"));
+    auto* popup = qobject_cast<QComboBox*>(W(background_image_dialog::kExportType));
     ASSERT_NE(popup, nullptr);
     ASSERT_EQ(popup->count(), 5);
     for (int i = 0; i < 5; ++i) EXPECT_EQ(popup->itemText(i).toStdWString(), apptest::Numbered(156 + i));
-    EXPECT_FALSE(Hidden("sQul"));
-    EXPECT_FALSE(Hidden("eQul"));
+    EXPECT_FALSE(Hidden(background_image_dialog::kQualityCaption));
+    EXPECT_FALSE(Hidden(background_image_dialog::kQuality));
     QTest::keyClick(popup, Qt::Key_Down);
-    EXPECT_TRUE(Hidden("sQul"));
-    EXPECT_TRUE(Hidden("eQul"));
+    EXPECT_TRUE(Hidden(background_image_dialog::kQualityCaption));
+    EXPECT_TRUE(Hidden(background_image_dialog::kQuality));
     QTest::keyClick(popup, Qt::Key_Up);
-    EXPECT_FALSE(Hidden("sQul"));
-    EXPECT_FALSE(Hidden("eQul"));
+    EXPECT_FALSE(Hidden(background_image_dialog::kQualityCaption));
+    EXPECT_FALSE(Hidden(background_image_dialog::kQuality));
     QTest::keyClick(popup, Qt::Key_Down);
     QTest::keyClick(popup, Qt::Key_Down);
-    Click("ok  ");
+    Click(background_image_dialog::kOkButton);
   });
   EXPECT_EQ(image.GetExportType(), kBackgroundLossless24);
 }
 
 struct RefusedCase {
   const char* name;
-  const char signature[5];
+  uint32_t signature;
   const char* typed;
   int text;
 };
@@ -187,9 +198,9 @@ struct RefusedCase {
 // even the values before it; Cancel then leaves the image as it was.
 TEST_F(BackgroundImageDialogTest, ARefusedValueWritesNothing) {
   const RefusedCase cases[] = {
-      {"quality 101", "eQul", "101", 164},
-      {"empty width", "eBgw", "", 165},
-      {"height 10001", "eBgh", "10001", 166},
+      {"quality 101", background_image_dialog::kQuality, "101", 164},
+      {"empty width", background_image_dialog::kImageWidth, "", 165},
+      {"height 10001", background_image_dialog::kImageHeight, "10001", 166},
   };
   const fs::path other = scratch_.Path("other.png");
   WritePicture(other.string(), 20, 20);
@@ -201,15 +212,15 @@ TEST_F(BackgroundImageDialogTest, ARefusedValueWritesNothing) {
     scratch_.ClearAlerts();
     const int result = Run(image, Stage{0, 0, 200, 300}, [&] {
       scratch_.AnswerChoosers({Utf8ToWide(other.string())});
-      Click("bBrw");
-      Click("cTil");
+      Click(background_image_dialog::kChooseImage);
+      Click(background_image_dialog::kTile);
       SetField(c.signature, c.typed);
-      Click("ok  ");
+      Click(background_image_dialog::kOkButton);
       EXPECT_NE(dialog_->GetWindowRef(), nullptr);  // still open
       ASSERT_EQ(scratch_.Alerts().size(), 1u);
       EXPECT_EQ(scratch_.Alerts()[0].heading, apptest::Numbered(10001));
       EXPECT_EQ(scratch_.Alerts()[0].detail, apptest::Numbered(c.text));
-      Click("not!");
+      Click(background_image_dialog::kCancelButton);
     });
     EXPECT_EQ(result, static_cast<int>(ui::kResultCancel));
     EXPECT_EQ(image.GetPath(), WPicture());
@@ -224,23 +235,23 @@ TEST_F(BackgroundImageDialogTest, ChoosingThePicture) {
   BackgroundImage image;
   Run(image, Stage{0, 0, 200, 300}, [&] {
     scratch_.AnswerChoosers({WPath("text.png")});
-    Click("bBrw");
+    Click(background_image_dialog::kChooseImage);
     ASSERT_EQ(scratch_.Alerts().size(), 1u);
     EXPECT_EQ(scratch_.Alerts()[0].heading, apptest::Numbered(10000));
     EXPECT_EQ(scratch_.Alerts()[0].detail, apptest::Numbered(162));
-    EXPECT_EQ(Utf8ToWide(Text("sPth")), apptest::Numbered(163));
-    EXPECT_FALSE(Enabled("cTil"));
-    auto* preview = qobject_cast<QAbstractButton*>(W("uPvw"));
+    EXPECT_EQ(Utf8ToWide(Text(background_image_dialog::kImagePath)), apptest::Numbered(163));
+    EXPECT_FALSE(Enabled(background_image_dialog::kTile));
+    auto* preview = qobject_cast<QAbstractButton*>(W(background_image_dialog::kImagePreview));
     ASSERT_NE(preview, nullptr);
     EXPECT_TRUE(preview->icon().isNull());
 
     scratch_.AnswerChoosers({WPicture()});
-    Click("bBrw");
-    EXPECT_EQ(Text("sPth"), picture_);
-    EXPECT_EQ(Text("sDim"), "40 x 30");
-    EXPECT_TRUE(Enabled("cTil"));
+    Click(background_image_dialog::kChooseImage);
+    EXPECT_EQ(Text(background_image_dialog::kImagePath), picture_);
+    EXPECT_EQ(Text(background_image_dialog::kImageSize), "40 x 30");
+    EXPECT_TRUE(Enabled(background_image_dialog::kTile));
     EXPECT_FALSE(preview->icon().isNull());
-    Click("ok  ");
+    Click(background_image_dialog::kOkButton);
   });
   EXPECT_EQ(image.GetPath(), WPicture());
 }
@@ -251,8 +262,8 @@ TEST_F(BackgroundImageDialogTest, ThePageRecordsTheDialogAsOneStep) {
   MakeWindow();
   window_->Show(true);
   host::ui::Window* w = window_->GetWindowRef();
-  auto* settings = qobject_cast<QAbstractButton*>(apptest::WidgetOf(w, "sBgi", 1000));
-  auto* enable = qobject_cast<QAbstractButton*>(apptest::WidgetOf(w, "cBgi", 1000));
+  auto* settings = qobject_cast<QAbstractButton*>(apptest::WidgetOf(w, document_page::kBackgroundImageSettings, 1000));
+  auto* enable = qobject_cast<QAbstractButton*>(apptest::WidgetOf(w, document_page::kBackgroundImage, 1000));
   ASSERT_NE(settings, nullptr);
   ASSERT_NE(enable, nullptr);
   EXPECT_FALSE(settings->isEnabled());
@@ -265,7 +276,9 @@ TEST_F(BackgroundImageDialogTest, ThePageRecordsTheDialogAsOneStep) {
     QWidget* dialog = apptest::ShownWindowNamed("BackgroundImageSettings");
     ASSERT_NE(dialog, nullptr);
     ran = true;
-    QTest::mouseClick(qobject_cast<QAbstractButton*>(apptest::ControlWithSignature(dialog, "not!")), Qt::LeftButton);
+    QTest::mouseClick(
+        qobject_cast<QAbstractButton*>(apptest::ControlWithSignature(dialog, background_image_dialog::kCancelButton)),
+        Qt::LeftButton);
   });
   QTest::mouseClick(settings, Qt::LeftButton);
   EXPECT_TRUE(ran);
@@ -277,10 +290,16 @@ TEST_F(BackgroundImageDialogTest, ThePageRecordsTheDialogAsOneStep) {
     ASSERT_NE(dialog, nullptr);
     ran = true;
     scratch_.AnswerChoosers({WPicture()});
-    QTest::mouseClick(qobject_cast<QAbstractButton*>(apptest::ControlWithSignature(dialog, "bBrw")), Qt::LeftButton);
+    QTest::mouseClick(
+        qobject_cast<QAbstractButton*>(apptest::ControlWithSignature(dialog, background_image_dialog::kChooseImage)),
+        Qt::LeftButton);
     // The project's stage is 300 x 200.
-    EXPECT_EQ(qobject_cast<QLineEdit*>(apptest::ControlWithSignature(dialog, "eBgw"))->text(), "300");
-    QTest::mouseClick(qobject_cast<QAbstractButton*>(apptest::ControlWithSignature(dialog, "ok  ")), Qt::LeftButton);
+    EXPECT_EQ(
+        qobject_cast<QLineEdit*>(apptest::ControlWithSignature(dialog, background_image_dialog::kImageWidth))->text(),
+        "300");
+    QTest::mouseClick(
+        qobject_cast<QAbstractButton*>(apptest::ControlWithSignature(dialog, background_image_dialog::kOkButton)),
+        Qt::LeftButton);
   });
   QTest::mouseClick(settings, Qt::LeftButton);
   EXPECT_TRUE(ran);
@@ -288,7 +307,7 @@ TEST_F(BackgroundImageDialogTest, ThePageRecordsTheDialogAsOneStep) {
   EXPECT_EQ(image.GetPath(), WPicture());
   EXPECT_EQ(image.GetWidth(), 300);
   EXPECT_EQ(window_->GetUndoHistory().Count(), 2);
-  EXPECT_TRUE(Command("undV"));
+  EXPECT_TRUE(Command(commands::kUndo));
   EXPECT_EQ(window_->GetProject().GetBackgroundImage().GetPath(), L"");
   EXPECT_TRUE(window_->GetProject().GetBackgroundImage().IsEnabled());
 }

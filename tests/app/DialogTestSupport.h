@@ -5,6 +5,9 @@
 #include <QApplication>
 #include <QVariant>
 #include <QWidget>
+#include <cstdint>
+
+#include "tests/app/AppTestSupport.h"
 
 namespace apptest {
 
@@ -16,10 +19,10 @@ inline QWidget* ShownWindowNamed(const char* formName) {
 }
 
 // The control of the window carrying the signature; null when none.
-inline QWidget* ControlWithSignature(QWidget* window, const char (&signature)[5]) {
+inline QWidget* ControlWithSignature(QWidget* window, uint32_t signature) {
   if (window == nullptr) return nullptr;
   for (QWidget* w : window->findChildren<QWidget*>())
-    if (w->property("signature").toString() == QLatin1String(signature)) return w;
+    if (w->property("signature").toString() == QString::fromStdString(SignatureText(signature))) return w;
   return nullptr;
 }
 

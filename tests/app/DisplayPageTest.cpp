@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/DisplayPage.h"
+#include "app/Signatures.h"
 #include "host/ui/Control.h"
 #include "host/ui/Widgets.h"
 #include "platform/TempFolder.h"
@@ -35,12 +36,6 @@ namespace fs = std::filesystem;
 using apptest::MainWindowFixture;
 
 constexpr int kPane = 1001;
-
-// The four-character code of a signature.
-uint32_t Code(const char* s) {
-  return (uint32_t(uint8_t(s[0])) << 24) | (uint32_t(uint8_t(s[1])) << 16) | (uint32_t(uint8_t(s[2])) << 8) |
-         uint32_t(uint8_t(s[3]));
-}
 
 using apptest::Filled;
 
@@ -61,10 +56,10 @@ class DisplayPageTest : public MainWindowFixture {
     MakeWindow();
     // The Display tab, as a person would open it.
     window_->Show(true);
-    auto* tabs = qobject_cast<QTabBar*>(apptest::WidgetOf(window_->GetWindowRef(), "tbPl", 0));
+    auto* tabs = qobject_cast<QTabBar*>(apptest::WidgetOf(window_->GetWindowRef(), main_window::kPageTabs, 0));
     ASSERT_NE(tabs, nullptr);
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
-    ASSERT_TRUE(W("uPrv")->isVisible());
+    ASSERT_TRUE(W(display_page::kDisplayPreview)->isVisible());
   }
   void TearDown() override {
     ::unsetenv("PLENWICK_TEST_PLUGIN_LOG");
@@ -74,13 +69,13 @@ class DisplayPageTest : public MainWindowFixture {
   PreloaderData& Project() { return window_->GetProject(); }
   DisplayPage& Page() { return window_->GetDisplayPage(); }
   PreloaderDisplay* Named(const wchar_t* name) { return Project().GetPreloaderLibrary().FindByName(name); }
-  QWidget* W(const char* signature) {
-    std::shared_ptr<host::ui::Control> c = window_->GetWindowRef()->FindControl(Code(signature), kPane);
+  QWidget* W(uint32_t signature) {
+    std::shared_ptr<host::ui::Control> c = window_->GetWindowRef()->FindControl(signature, kPane);
     return c ? c->Widget() : nullptr;
   }
-  QLineEdit* Field(const char* signature) { return qobject_cast<QLineEdit*>(W(signature)); }
-  bool Enabled(const char* signature) { return W(signature) != nullptr && W(signature)->isEnabled(); }
-  bool Checked(const char* signature) {
+  QLineEdit* Field(uint32_t signature) { return qobject_cast<QLineEdit*>(W(signature)); }
+  bool Enabled(uint32_t signature) { return W(signature) != nullptr && W(signature)->isEnabled(); }
+  bool Checked(uint32_t signature) {
     auto* button = qobject_cast<QAbstractButton*>(W(signature));
     return button != nullptr && button->isChecked();
   }
@@ -94,23 +89,23 @@ class DisplayPageTest : public MainWindowFixture {
     ASSERT_TRUE(apptest::PickInPalette(*window_, group)) << group.toStdString();
   }
   // Replaces the field's text by typing and commits it with Return.
-  void Type(const char* signature, const char* text) {
+  void Type(uint32_t signature, const char* text) {
     QLineEdit* edit = Field(signature);
-    ASSERT_NE(edit, nullptr) << signature;
-    ASSERT_TRUE(edit->isEnabled()) << signature;
+    ASSERT_NE(edit, nullptr) << apptest::SignatureText(signature);
+    ASSERT_TRUE(edit->isEnabled()) << apptest::SignatureText(signature);
     edit->setFocus();
     edit->selectAll();
     QTest::keyClick(edit, Qt::Key_Delete);
     QTest::keyClicks(edit, QString::fromLatin1(text));
     QTest::keyClick(edit, Qt::Key_Return);
   }
-  void Click(const char* signature) {
+  void Click(uint32_t signature) {
     auto* button = qobject_cast<QAbstractButton*>(W(signature));
-    ASSERT_NE(button, nullptr) << signature;
-    ASSERT_TRUE(button->isEnabled()) << signature;
+    ASSERT_NE(button, nullptr) << apptest::SignatureText(signature);
+    ASSERT_TRUE(button->isEnabled()) << apptest::SignatureText(signature);
     button->click();
   }
-  std::wstring Text(const char* signature) {
+  std::wstring Text(uint32_t signature) {
     if (auto* edit = Field(signature)) return edit->text().toStdWString();
     if (auto* label = qobject_cast<QLabel*>(W(signature))) return label->text().toStdWString();
     return L"?";
@@ -156,33 +151,39 @@ std::function<std::string(const PreloaderData&)> Of(T (PreloaderDisplay::*get)()
 TEST_F(DisplayPageTest, EachControlChangesTheProjectByOneUndoStep) {
   const auto noSetup = [](DisplayPageTest&) {};
   const auto alignOff = [](DisplayPageTest& t) {
-    if (t.Checked("cAld")) t.Click("cAld");
+    if (t.Checked(display_page::kDisplayAlignToDoc)) t.Click(display_page::kDisplayAlignToDoc);
   };
   const auto alignOn = [](DisplayPageTest& t) {
-    if (!t.Checked("cAld")) t.Click("cAld");
+    if (!t.Checked(display_page::kDisplayAlignToDoc)) t.Click(display_page::kDisplayAlignToDoc);
   };
-  const auto rotateOn = [](DisplayPageTest& t) { t.Click("rRot"); };
-  const auto skewOn = [](DisplayPageTest& t) { t.Click("rSkw"); };
+  const auto rotateOn = [](DisplayPageTest& t) { t.Click(display_page::kDisplayRotate); };
+  const auto skewOn = [](DisplayPageTest& t) { t.Click(display_page::kDisplaySkew); };
   const auto enabled = [](const PreloaderData& p) { return std::to_string(p.IsDisplayEnabled()); };
   const std::vector<ControlCase> cases = {
-      {"width", noSetup, [](DisplayPageTest& t) { t.Type("eWid", "150"); }, Of(&PreloaderDisplay::GetStoredWidth),
+      {"width", noSetup, [](DisplayPageTest& t) { t.Type(display_page::kDisplayWidth, "150"); },
+       Of(&PreloaderDisplay::GetStoredWidth), false},
+      {"height", noSetup, [](DisplayPageTest& t) { t.Type(display_page::kDisplayHeight, "33"); },
+       Of(&PreloaderDisplay::GetStoredHeight), false},
+      {"x", alignOff, [](DisplayPageTest& t) { t.Type(display_page::kDisplayX, "-20"); }, Of(&PreloaderDisplay::GetX),
        false},
-      {"height", noSetup, [](DisplayPageTest& t) { t.Type("eHei", "33"); }, Of(&PreloaderDisplay::GetStoredHeight),
+      {"y", alignOff, [](DisplayPageTest& t) { t.Type(display_page::kDisplayY, "77"); }, Of(&PreloaderDisplay::GetY),
        false},
-      {"x", alignOff, [](DisplayPageTest& t) { t.Type("eSkx", "-20"); }, Of(&PreloaderDisplay::GetX), false},
-      {"y", alignOff, [](DisplayPageTest& t) { t.Type("eSky", "77"); }, Of(&PreloaderDisplay::GetY), false},
-      {"align left", alignOn, [](DisplayPageTest& t) { t.Click("bSal"); }, Of(&PreloaderDisplay::GetHAlign), true},
-      {"align right", alignOn, [](DisplayPageTest& t) { t.Click("bSar"); }, Of(&PreloaderDisplay::GetHAlign), true},
-      {"align top", alignOn, [](DisplayPageTest& t) { t.Click("bSat"); }, Of(&PreloaderDisplay::GetVAlign), true},
-      {"align bottom", alignOn, [](DisplayPageTest& t) { t.Click("bSab"); }, Of(&PreloaderDisplay::GetVAlign), true},
-      {"align to document off", alignOn, [](DisplayPageTest& t) { t.Click("cAld"); },
+      {"align left", alignOn, [](DisplayPageTest& t) { t.Click(display_page::kDisplayAlignLeft); },
+       Of(&PreloaderDisplay::GetHAlign), true},
+      {"align right", alignOn, [](DisplayPageTest& t) { t.Click(display_page::kDisplayAlignRight); },
+       Of(&PreloaderDisplay::GetHAlign), true},
+      {"align top", alignOn, [](DisplayPageTest& t) { t.Click(display_page::kDisplayAlignTop); },
+       Of(&PreloaderDisplay::GetVAlign), true},
+      {"align bottom", alignOn, [](DisplayPageTest& t) { t.Click(display_page::kDisplayAlignBottom); },
+       Of(&PreloaderDisplay::GetVAlign), true},
+      {"align to document off", alignOn, [](DisplayPageTest& t) { t.Click(display_page::kDisplayAlignToDoc); },
        Of(&PreloaderDisplay::GetAlignToDoc), false},
-      {"skew chosen", rotateOn, [](DisplayPageTest& t) { t.Click("rSkw"); }, Of(&PreloaderDisplay::GetRotateType),
-       false},
-      {"rotation", rotateOn, [](DisplayPageTest& t) { t.Type("eRot", "30"); }, Geometry, true},
-      {"skew 0", skewOn, [](DisplayPageTest& t) { t.Type("eSk0", "-12.5"); }, Geometry, true},
-      {"skew 1", skewOn, [](DisplayPageTest& t) { t.Type("eSk1", "8"); }, Geometry, true},
-      {"display off", noSetup, [](DisplayPageTest& t) { t.Click("cDsp"); }, enabled, false},
+      {"skew chosen", rotateOn, [](DisplayPageTest& t) { t.Click(display_page::kDisplaySkew); },
+       Of(&PreloaderDisplay::GetRotateType), false},
+      {"rotation", rotateOn, [](DisplayPageTest& t) { t.Type(display_page::kDisplayAngle, "30"); }, Geometry, true},
+      {"skew 0", skewOn, [](DisplayPageTest& t) { t.Type(display_page::kDisplaySkew0, "-12.5"); }, Geometry, true},
+      {"skew 1", skewOn, [](DisplayPageTest& t) { t.Type(display_page::kDisplaySkew1, "8"); }, Geometry, true},
+      {"display off", noSetup, [](DisplayPageTest& t) { t.Click(display_page::kUseDisplay); }, enabled, false},
   };
   ASSERT_NE(Choose("Bars", "Classic Bar"), nullptr);
   for (const ControlCase& c : cases) {
@@ -198,9 +199,9 @@ TEST_F(DisplayPageTest, EachControlChangesTheProjectByOneUndoStep) {
     EXPECT_EQ(window_->GetUndoHistory().Count(), 1);
     EXPECT_EQ(PreviewLoads() > 0, c.rebuildsPreview);
     // The step takes the project back and forth; showing it again is no step of its own.
-    ASSERT_TRUE(Command("undV"));
+    ASSERT_TRUE(Command(commands::kUndo));
     EXPECT_EQ(c.value(Project()), before);
-    ASSERT_TRUE(Command("redV"));
+    ASSERT_TRUE(Command(commands::kRedo));
     EXPECT_EQ(c.value(Project()), after);
     EXPECT_EQ(window_->GetUndoHistory().Count(), 1);
     EXPECT_EQ(window_->GetUndoHistory().Position(), 1);
@@ -210,18 +211,20 @@ TEST_F(DisplayPageTest, EachControlChangesTheProjectByOneUndoStep) {
 TEST_F(DisplayPageTest, ARefusedValueIsExplainedAndTheFieldShowsTheDisplaysValueAgain) {
   const struct {
     const char* name;
-    const char* field;
+    uint32_t field;
     const char* typed;
     int text;
     long long minimum, maximum;
   } cases[] = {
-      {"width 0", "eWid", "0", 147, 1, 5000},       {"width 5001", "eWid", "5001", 147, 1, 5000},
-      {"height 0", "eHei", "0", 148, 1, 5000},      {"x -5001", "eSkx", "-5001", 149, -5000, 5000},
-      {"y 5001", "eSky", "5001", 150, -5000, 5000},
+      {"width 0", display_page::kDisplayWidth, "0", 147, 1, 5000},
+      {"width 5001", display_page::kDisplayWidth, "5001", 147, 1, 5000},
+      {"height 0", display_page::kDisplayHeight, "0", 148, 1, 5000},
+      {"x -5001", display_page::kDisplayX, "-5001", 149, -5000, 5000},
+      {"y 5001", display_page::kDisplayY, "5001", 150, -5000, 5000},
   };
   PreloaderDisplay* display = Choose("Bars", "Classic Bar");
   ASSERT_NE(display, nullptr);
-  Click("cAld");
+  Click(display_page::kDisplayAlignToDoc);
   window_->GetUndoHistory().Clear();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -243,16 +246,19 @@ TEST_F(DisplayPageTest, ARefusedValueIsExplainedAndTheFieldShowsTheDisplaysValue
 TEST_F(DisplayPageTest, AValueRefusedByBuildIsPutBack) {
   PreloaderDisplay* display = Choose("Bars", "Classic Bar");
   ASSERT_NE(display, nullptr);
-  Click("cAld");
+  Click(display_page::kDisplayAlignToDoc);
   Project().SetTargetUrl(WPath("movie.swf"));
   window_->RefreshPages();
   const struct {
-    const char* field;
+    uint32_t field;
     const char* typed;
     int text;
-  } cases[] = {{"eWid", "0", 147}, {"eHei", "5001", 148}, {"eSkx", "-5001", 149}, {"eSky", "5001", 150}};
+  } cases[] = {{display_page::kDisplayWidth, "0", 147},
+               {display_page::kDisplayHeight, "5001", 148},
+               {display_page::kDisplayX, "-5001", 149},
+               {display_page::kDisplayY, "5001", 150}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.field);
+    SCOPED_TRACE(apptest::SignatureText(c.field));
     const std::wstring shown = Text(c.field);
     Field(c.field)->setText(c.typed);
     EXPECT_EQ(BuildRefused().heading, apptest::Numbered(10001));
@@ -267,12 +273,12 @@ TEST_F(DisplayPageTest, CentreAlignmentHalvesByArithmeticShifts) {
     const wchar_t* x;
   } cases[] = {{301, 100, L"100"}, {301, 101, L"100"}, {300, 401, L"-50"}};
   ASSERT_NE(Choose("Bars", "Classic Bar"), nullptr);
-  Click("bSac");
+  Click(display_page::kDisplayAlignCenter);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.width);
     ASSERT_TRUE(Project().SetTargetSize(c.stage, 200));
-    Type("eWid", std::to_string(c.width).c_str());
-    EXPECT_EQ(Text("eSkx"), c.x);
+    Type(display_page::kDisplayWidth, std::to_string(c.width).c_str());
+    EXPECT_EQ(Text(display_page::kDisplayX), c.x);
   }
 }
 
@@ -281,79 +287,88 @@ TEST_F(DisplayPageTest, TheDisplaySwitchAndTheAlignmentSwitchEnableTheirControls
   QWidget* fgButton = window_->GetWindowRef()->FindControl(10001, kPane)->Widget();
   ASSERT_NE(fgButton, nullptr);
   // Aligned: the position follows the alignment buttons.
-  EXPECT_FALSE(Enabled("eSkx"));
-  EXPECT_FALSE(Enabled("eSky"));
-  for (const auto& s : {"bSal", "bSac", "bSar", "bSat", "bSam", "bSab"}) EXPECT_TRUE(Enabled(s)) << s;
-  Click("cAld");
-  EXPECT_TRUE(Enabled("eSkx"));
-  EXPECT_TRUE(Enabled("eSky"));
-  EXPECT_FALSE(Enabled("bSac"));
-  EXPECT_FALSE(Enabled("bSab"));
+  EXPECT_FALSE(Enabled(display_page::kDisplayX));
+  EXPECT_FALSE(Enabled(display_page::kDisplayY));
+  for (const auto& s :
+       {display_page::kDisplayAlignLeft, display_page::kDisplayAlignCenter, display_page::kDisplayAlignRight,
+        display_page::kDisplayAlignTop, display_page::kDisplayAlignMiddle, display_page::kDisplayAlignBottom})
+    EXPECT_TRUE(Enabled(s)) << s;
+  Click(display_page::kDisplayAlignToDoc);
+  EXPECT_TRUE(Enabled(display_page::kDisplayX));
+  EXPECT_TRUE(Enabled(display_page::kDisplayY));
+  EXPECT_FALSE(Enabled(display_page::kDisplayAlignCenter));
+  EXPECT_FALSE(Enabled(display_page::kDisplayAlignBottom));
 
   // Off: nothing of the display can be edited and the palette goes; on again: all back.
-  Click("cDsp");
+  Click(display_page::kUseDisplay);
   EXPECT_FALSE(Project().IsDisplayEnabled());
   EXPECT_FALSE(window_->GetPalette().IsVisible());
-  for (const auto& s : {"eWid", "eHei", "eSkx", "eSky", "cAld", "rRot", "rSkw", "eRot", "eSk0", "eSk1", "bSal"})
+  for (const auto& s : {display_page::kDisplayWidth, display_page::kDisplayHeight, display_page::kDisplayX,
+                        display_page::kDisplayY, display_page::kDisplayAlignToDoc, display_page::kDisplayRotate,
+                        display_page::kDisplaySkew, display_page::kDisplayAngle, display_page::kDisplaySkew0,
+                        display_page::kDisplaySkew1, display_page::kDisplayAlignLeft})
     EXPECT_FALSE(Enabled(s)) << s;
   EXPECT_FALSE(fgButton->isEnabled());
-  Click("cDsp");
+  Click(display_page::kUseDisplay);
   EXPECT_TRUE(Project().IsDisplayEnabled());
   EXPECT_TRUE(window_->GetPalette().IsVisible());
-  for (const auto& s : {"eWid", "eHei", "eSkx", "eSky", "cAld", "rRot", "rSkw", "eRot"}) EXPECT_TRUE(Enabled(s)) << s;
-  EXPECT_FALSE(Enabled("eSk0"));
+  for (const auto& s : {display_page::kDisplayWidth, display_page::kDisplayHeight, display_page::kDisplayX,
+                        display_page::kDisplayY, display_page::kDisplayAlignToDoc, display_page::kDisplayRotate,
+                        display_page::kDisplaySkew, display_page::kDisplayAngle})
+    EXPECT_TRUE(Enabled(s)) << s;
+  EXPECT_FALSE(Enabled(display_page::kDisplaySkew0));
   EXPECT_TRUE(fgButton->isEnabled());
 }
 
 TEST_F(DisplayPageTest, ARotationSetsBothAnglesAndSkewShowsThemApart) {
   PreloaderDisplay* display = Choose("Bars", "Classic Bar");
   ASSERT_NE(display, nullptr);
-  Type("eRot", "30");
-  EXPECT_EQ(Text("eRot"), L"30");
+  Type(display_page::kDisplayAngle, "30");
+  EXPECT_EQ(Text(display_page::kDisplayAngle), L"30");
   EXPECT_EQ(display->GetSkew0(), 30.0);
   EXPECT_EQ(display->GetSkew1(), 30.0);
   EXPECT_EQ(PreviewLoads(), 1);
-  Click("rSkw");
-  EXPECT_TRUE(Enabled("eSk0"));
-  EXPECT_FALSE(Enabled("eRot"));
-  EXPECT_EQ(Text("eSk0"), L"30.0");
-  EXPECT_EQ(Text("eSk1"), L"30.0");
-  Type("eSk1", "-4.5");
+  Click(display_page::kDisplaySkew);
+  EXPECT_TRUE(Enabled(display_page::kDisplaySkew0));
+  EXPECT_FALSE(Enabled(display_page::kDisplayAngle));
+  EXPECT_EQ(Text(display_page::kDisplaySkew0), L"30.0");
+  EXPECT_EQ(Text(display_page::kDisplaySkew1), L"30.0");
+  Type(display_page::kDisplaySkew1, "-4.5");
   EXPECT_EQ(display->GetSkew0(), 30.0);
   EXPECT_EQ(display->GetSkew1(), -4.5);
   EXPECT_EQ(display->GetRotateType(), kRotateSkew);
   // Picked again, the page shows the angles with one decimal.
   PickInPalette("Bars", "Slim Bar");
   PickInPalette("Bars", "Classic Bar");
-  EXPECT_EQ(Text("eSk0"), L"30.0");
-  EXPECT_EQ(Text("eSk1"), L"-4.5");
+  EXPECT_EQ(Text(display_page::kDisplaySkew0), L"30.0");
+  EXPECT_EQ(Text(display_page::kDisplaySkew1), L"-4.5");
 }
 
 TEST_F(DisplayPageTest, ChoosingADisplayInThePaletteRefreshesThePage) {
-  EXPECT_EQ(Text("sNam"), L"N/A");
+  EXPECT_EQ(Text(display_page::kDisplayName), L"N/A");
   PickInPalette("Bars", "Slim Bar");
   PreloaderDisplay* slim = Named(L"Slim Bar");
   ASSERT_EQ(Project().GetDisplay(), slim);
   EXPECT_EQ(Page().GetShownDisplay(), slim);
-  EXPECT_EQ(Text("eWid"), std::to_wstring(slim->GetStoredWidth()));
-  EXPECT_EQ(Text("eHei"), std::to_wstring(slim->GetStoredHeight()));
-  EXPECT_EQ(Text("sNam"), DisplayPage::FormatNameAndSize(L"Slim Bar", Page().GetPreviewSize()));
+  EXPECT_EQ(Text(display_page::kDisplayWidth), std::to_wstring(slim->GetStoredWidth()));
+  EXPECT_EQ(Text(display_page::kDisplayHeight), std::to_wstring(slim->GetStoredHeight()));
+  EXPECT_EQ(Text(display_page::kDisplayName), DisplayPage::FormatNameAndSize(L"Slim Bar", Page().GetPreviewSize()));
   EXPECT_GT(Page().GetPreviewSize(), 0u);
   EXPECT_EQ(PreviewLoads(), 1);
   // Choosing is one step; the display is aligned to the stage at once (centred by default).
   EXPECT_EQ(window_->GetUndoHistory().Count(), 1);
   EXPECT_EQ(slim->GetX(), (Project().GetTargetWidth() >> 1) - (slim->GetStoredWidth() >> 1));
-  EXPECT_EQ(Text("eSkx"), std::to_wstring(slim->GetX()));
+  EXPECT_EQ(Text(display_page::kDisplayX), std::to_wstring(slim->GetX()));
 
   PickInPalette("Bars", "Classic Bar");
   EXPECT_EQ(Page().GetShownDisplay(), Named(L"Classic Bar"));
-  EXPECT_EQ(Text("eWid"), std::to_wstring(Named(L"Classic Bar")->GetStoredWidth()));
-  EXPECT_EQ(Text("sNam").rfind(L"Classic Bar (", 0), 0u);
+  EXPECT_EQ(Text(display_page::kDisplayWidth), std::to_wstring(Named(L"Classic Bar")->GetStoredWidth()));
+  EXPECT_EQ(Text(display_page::kDisplayName).rfind(L"Classic Bar (", 0), 0u);
 
   // A folder row chooses no display: the page goes on showing the one a build makes.
   PickGroupInPalette("Bars");
   EXPECT_EQ(Page().GetShownDisplay(), Named(L"Classic Bar"));
-  EXPECT_EQ(Text("sNam").rfind(L"Classic Bar (", 0), 0u);
+  EXPECT_EQ(Text(display_page::kDisplayName).rfind(L"Classic Bar (", 0), 0u);
   EXPECT_TRUE(window_->CommitPages(false));
   EXPECT_EQ(Project().GetDisplay(), Named(L"Classic Bar"));
 }
@@ -371,7 +386,7 @@ TEST_F(DisplayPageTest, ThePreviewIsAPrivateBuildThatChangesNothingOfTheProject)
   // Committing the rotation as it stands rebuilds the preview and makes no step, and the
   // project still equals its saved form.
   ASSERT_TRUE(window_->SaveDocument(WPath("project.plw")));
-  Type("eRot", "0");
+  Type(display_page::kDisplayAngle, "0");
   EXPECT_EQ(PreviewLoads(), 1);
   EXPECT_EQ(window_->GetUndoHistory().Count(), 0);
   EXPECT_FALSE(window_->IsModified());
@@ -396,10 +411,10 @@ TEST_F(DisplayPageTest, APreviewThatCannotBeBuiltIsReported) {
 
 TEST_F(DisplayPageTest, UndoLeavesNoPanelBehind) {
   ASSERT_NE(Choose("Bars", "Classic Bar"), nullptr);
-  Type("eWid", "120");
-  ASSERT_TRUE(Command("undV"));
+  Type(display_page::kDisplayWidth, "120");
+  ASSERT_TRUE(Command(commands::kUndo));
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  QWidget* pane = W("cDsp")->parentWidget();
+  QWidget* pane = W(display_page::kUseDisplay)->parentWidget();
   int buttons = 0;
   for (QWidget* w : pane->findChildren<QWidget*>())
     buttons += w->property("controlId").toInt() == kPane && host::ui::SignatureOf(w) == 10001;
@@ -415,7 +430,7 @@ TEST_F(DisplayPageTest, ThePreviewControlShowsTheDisplay) {
   bar->SetFgColor(0x00A5FF);  // 0x00BBGGRR: orange
   bar->SetBgColor(0x8B0000);  // dark blue
   PickInPalette("Bars", "Classic Bar");
-  QWidget* preview = W("uPrv");
+  QWidget* preview = W(display_page::kDisplayPreview);
   ASSERT_NE(preview, nullptr);
   ASSERT_TRUE(preview->isVisible());
   ASSERT_TRUE(Page().GetPreview().Player().HasInstance()) << "the plug-in did not start";
@@ -426,8 +441,8 @@ TEST_F(DisplayPageTest, ThePreviewControlShowsTheDisplay) {
   // first field beside it and Shift+Tab back, nothing inside the preview ever has the focus,
   // and a click into it or the page asking for the focus leaves the focus where it was.
   QApplication::setActiveWindow(window_->GetWindowRef()->Widget());
-  QWidget* before = W("cDsp");
-  QWidget* after = W("eWid");
+  QWidget* before = W(display_page::kUseDisplay);
+  QWidget* after = W(display_page::kDisplayWidth);
   ASSERT_TRUE(before != nullptr && after != nullptr);
   QList<QWidget*> inside = preview->findChildren<QWidget*>();
   ASSERT_FALSE(inside.isEmpty()) << "the plug-in put no view into the control";
@@ -446,7 +461,7 @@ TEST_F(DisplayPageTest, ThePreviewControlShowsTheDisplay) {
 
   // Undone, the choice leaves no display to show: the control goes black, and the plug-in's
   // own view, which covered it, no longer shows the bar.
-  ASSERT_TRUE(Command("undV"));
+  ASSERT_TRUE(Command(commands::kUndo));
   ASSERT_EQ(Page().GetShownDisplay(), nullptr);
   for (int i = 0; i < 10; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   EXPECT_FALSE(testsupport::ShowsAnyOf(preview->grab().toImage(), {0xFFA500, 0x00008B}))

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/DisplayPage.h"
+#include "app/Signatures.h"
 #include "host/ui/Application.h"
 #include "host/ui/Control.h"
 #include "host/ui/Widgets.h"
@@ -132,7 +133,8 @@ TEST_F(DisplayPanelsTest, EachTypeShowsItsRowsFromThePanelOrigin) {
       EXPECT_EQ(Panel(number).size(), expected ? 1u : 0u) << number;
     }
     QCoreApplication::processEvents();  // the page's layout gives the pane its room
-    std::shared_ptr<host::ui::Control> pane = window_->GetWindowRef()->FindControl(host::ui::FourCC("uTyp"), kPane);
+    std::shared_ptr<host::ui::Control> pane =
+        window_->GetWindowRef()->FindControl(display_page::kDisplayTypePanel, kPane);
     ASSERT_TRUE(pane);
     const UiRect origin = pane->Bounds();
     for (const Row& r : c.rows) {
@@ -201,9 +203,9 @@ TEST_F(DisplayPanelsTest, EachPanelControlChangesTheProjectByOneUndoStep) {
     EXPECT_TRUE(scratch_.Alerts().empty());
     EXPECT_EQ(window_->GetUndoHistory().Count(), 1);
     EXPECT_EQ(PreviewLoads(), 1);
-    ASSERT_TRUE(Command("undV"));
+    ASSERT_TRUE(Command(commands::kUndo));
     EXPECT_EQ(c.value(*display), before);
-    ASSERT_TRUE(Command("redV"));
+    ASSERT_TRUE(Command(commands::kRedo));
     EXPECT_EQ(c.value(*display), after);
     EXPECT_EQ(window_->GetUndoHistory().Count(), 1);
     // The same value again is no edit.
@@ -273,7 +275,8 @@ TEST_F(DisplayPanelsTest, AnotherDisplayTakesThePanelsPlaceAndTheDisplaySwitchDi
   EXPECT_EQ(Panel(10001).size(), 1u);
 
   ASSERT_NE(Choose("Segments", "LED Row"), nullptr);
-  auto* useDisplay = qobject_cast<QAbstractButton*>(apptest::WidgetOf(window_->GetWindowRef(), "cDsp", kPane));
+  auto* useDisplay =
+      qobject_cast<QAbstractButton*>(apptest::WidgetOf(window_->GetWindowRef(), display_page::kUseDisplay, kPane));
   ASSERT_NE(useDisplay, nullptr);
   useDisplay->click();
   for (int number : {10001, 10003, 10005, 10007}) EXPECT_FALSE(One(number)->isEnabled()) << number;

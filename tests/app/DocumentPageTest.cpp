@@ -4,6 +4,7 @@
 // why and change nothing, and a commit keeps what the fields can't show exactly.
 #include "app/DisplayPage.h"
 #include "app/DocumentPage.h"
+#include "app/Signatures.h"
 #include "app/TabPage.h"
 
 #include <gtest/gtest.h>
@@ -62,44 +63,44 @@ class DocumentPageTest : public apptest::MainWindowFixture {
   DocumentPage& Page() { return window_->GetDocumentPage(); }
   int Steps() { return window_->GetUndoHistory().Count(); }
 
-  QWidget* W(const char (&signature)[5]) {
+  QWidget* W(uint32_t signature) {
     QWidget* w = apptest::WidgetOf(window_->GetWindowRef(), signature, kPage);
-    EXPECT_NE(w, nullptr) << signature;
+    EXPECT_NE(w, nullptr) << apptest::SignatureText(signature);
     return w;
   }
-  QLineEdit* Field(const char (&signature)[5]) { return qobject_cast<QLineEdit*>(W(signature)); }
+  QLineEdit* Field(uint32_t signature) { return qobject_cast<QLineEdit*>(W(signature)); }
   // Replaces the field's text by typing and leaves it with Tab.
-  void Type(const char (&signature)[5], const char* text) {
+  void Type(uint32_t signature, const char* text) {
     QLineEdit* field = Field(signature);
-    ASSERT_NE(field, nullptr) << signature;
+    ASSERT_NE(field, nullptr) << apptest::SignatureText(signature);
     field->setFocus();
     field->selectAll();
     QTest::keyClicks(field, QString::fromUtf8(text));
     QTest::keyClick(field, Qt::Key_Tab);
   }
-  void Click(const char (&signature)[5]) {
+  void Click(uint32_t signature) {
     auto* button = qobject_cast<QAbstractButton*>(W(signature));
-    ASSERT_NE(button, nullptr) << signature;
+    ASSERT_NE(button, nullptr) << apptest::SignatureText(signature);
     // Near the left edge: a check box or radio button takes clicks on its box and label only.
     QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
   }
-  std::string Text(const char (&signature)[5]) {
+  std::string Text(uint32_t signature) {
     if (auto* field = qobject_cast<QLineEdit*>(W(signature))) return field->text().toStdString();
     if (auto* button = qobject_cast<QAbstractButton*>(W(signature))) return button->text().toStdString();
     QWidget* w = W(signature);
     return w != nullptr ? w->property("text").toString().toStdString() : std::string();
   }
   // "1" or "0" for checked, then "e" or "d" for enabled or disabled.
-  std::string State(const char (&signature)[5]) {
+  std::string State(uint32_t signature) {
     auto* button = qobject_cast<QAbstractButton*>(W(signature));
     if (button == nullptr) return "?";
     return std::string(button->isChecked() ? "1" : "0") + (button->isEnabled() ? "e" : "d");
   }
-  std::string Swatch(const char (&signature)[5]) {
+  std::string Swatch(uint32_t signature) {
     QWidget* w = W(signature);
     return w->grab().toImage().pixelColor(w->width() / 2, w->height() / 2).name().toStdString();
   }
-  std::string Popup(const char (&signature)[5]) {
+  std::string Popup(uint32_t signature) {
     auto* popup = qobject_cast<QComboBox*>(W(signature));
     return popup != nullptr ? std::to_string(popup->currentIndex()) : "?";
   }
@@ -133,67 +134,80 @@ TEST_F(DocumentPageTest, EachControlChangesTheProjectAsOneUndoStep) {
   auto merged = [](PreloaderData& p) { p.SetTargetType(kTargetMerge); };
   auto nothing = [](PreloaderData&) {};
   auto radios = [](T& t) {
-    return t.State("rSmp") + t.State("rSma") + t.State("rEx7") + t.State("rExt") + t.State("rMrg") + t.State("rNoc") +
-           t.State("rLop") + t.State("rStp") + t.Text("ePct") + t.Text("eBuf") +
-           (t.Field("ePct")->isEnabled() ? "e" : "d") + (t.Field("eBuf")->isEnabled() ? "e" : "d");
+    return t.State(document_page::kPreloadSimple) + t.State(document_page::kPreloadSmart) +
+           t.State(document_page::kTargetExternal7) + t.State(document_page::kTargetExternal) +
+           t.State(document_page::kTargetMerge) + t.State(document_page::kLoopNoChange) +
+           t.State(document_page::kLoopLoop) + t.State(document_page::kLoopNoLoop) +
+           t.Text(document_page::kPreloadPercent) + t.Text(document_page::kPreloadBuffer) +
+           (t.Field(document_page::kPreloadPercent)->isEnabled() ? "e" : "d") +
+           (t.Field(document_page::kPreloadBuffer)->isEnabled() ? "e" : "d");
   };
   const ControlCase cases[] = {
-      {"target path", nothing, [](T& t) { t.Type("eTgt", "/nowhere/movie.swf"); },
+      {"target path", nothing, [](T& t) { t.Type(document_page::kTargetPath, "/nowhere/movie.swf"); },
        [](const PreloaderData& p) { return p.GetTargetUrl() == L"/nowhere/movie.swf"; },
-       [](T& t) { return t.Text("eTgt"); }},
-      {"stage width", nothing, [](T& t) { t.Type("eWid", "640"); },
-       [](const PreloaderData& p) { return p.GetTargetWidth() == 640; }, [](T& t) { return t.Text("eWid"); }},
-      {"stage height", nothing, [](T& t) { t.Type("eHei", "480"); },
-       [](const PreloaderData& p) { return p.GetTargetHeight() == 480; }, [](T& t) { return t.Text("eHei"); }},
-      {"frame rate", nothing, [](T& t) { t.Type("eFps", "29"); },
-       [](const PreloaderData& p) { return p.GetTargetFps() == 29.0f; }, [](T& t) { return t.Text("eFps"); }},
-      {"percent", nothing, [](T& t) { t.Type("ePct", "55"); },
-       [](const PreloaderData& p) { return p.GetPercent() == 55; }, [](T& t) { return t.Text("ePct"); }},
-      {"buffer factor", smart, [](T& t) { t.Type("eBuf", "2.5"); },
-       [](const PreloaderData& p) { return p.GetBufferFactor() == 2.5; }, [](T& t) { return t.Text("eBuf"); }},
+       [](T& t) { return t.Text(document_page::kTargetPath); }},
+      {"stage width", nothing, [](T& t) { t.Type(document_page::kStageWidth, "640"); },
+       [](const PreloaderData& p) { return p.GetTargetWidth() == 640; },
+       [](T& t) { return t.Text(document_page::kStageWidth); }},
+      {"stage height", nothing, [](T& t) { t.Type(document_page::kStageHeight, "480"); },
+       [](const PreloaderData& p) { return p.GetTargetHeight() == 480; },
+       [](T& t) { return t.Text(document_page::kStageHeight); }},
+      {"frame rate", nothing, [](T& t) { t.Type(document_page::kStageRate, "29"); },
+       [](const PreloaderData& p) { return p.GetTargetFps() == 29.0f; },
+       [](T& t) { return t.Text(document_page::kStageRate); }},
+      {"percent", nothing, [](T& t) { t.Type(document_page::kPreloadPercent, "55"); },
+       [](const PreloaderData& p) { return p.GetPercent() == 55; },
+       [](T& t) { return t.Text(document_page::kPreloadPercent); }},
+      {"buffer factor", smart, [](T& t) { t.Type(document_page::kPreloadBuffer, "2.5"); },
+       [](const PreloaderData& p) { return p.GetBufferFactor() == 2.5; },
+       [](T& t) { return t.Text(document_page::kPreloadBuffer); }},
       {"background colour", nothing,
        [](T& t) {
          host::ui::SetColorResponder([](const std::wstring&, uint32_t, uint32_t& chosen) {
            chosen = 0x00123456;
            return true;
          });
-         t.Click("bBgc");
+         t.Click(document_page::kBackgroundColor);
        },
        [](const PreloaderData& p) { return p.GetBackgroundColor() == 0x123456u; },
-       [](T& t) { return t.Swatch("bBgc"); }},
-      {"background image on", nothing, [](T& t) { t.Click("cBgi"); },
+       [](T& t) { return t.Swatch(document_page::kBackgroundColor); }},
+      {"background image on", nothing, [](T& t) { t.Click(document_page::kBackgroundImage); },
        [](const PreloaderData& p) { return p.GetBackgroundImage().IsEnabled(); },
-       [](T& t) { return t.State("cBgi") + t.State("sBgi"); }},
-      {"smart mode", nothing, [](T& t) { t.Click("rSma"); },
+       [](T& t) {
+         return t.State(document_page::kBackgroundImage) + t.State(document_page::kBackgroundImageSettings);
+       }},
+      {"smart mode", nothing, [](T& t) { t.Click(document_page::kPreloadSmart); },
        [](const PreloaderData& p) { return p.GetPreloadMode() == kPreloadSmart; }, radios},
-      {"simple mode", smart, [](T& t) { t.Click("rSmp"); },
+      {"simple mode", smart, [](T& t) { t.Click(document_page::kPreloadSimple); },
        [](const PreloaderData& p) { return p.GetPreloadMode() == kPreloadSimple; }, radios},
-      {"external target", nothing, [](T& t) { t.Click("rExt"); },
+      {"external target", nothing, [](T& t) { t.Click(document_page::kTargetExternal); },
        [](const PreloaderData& p) { return p.GetTargetType() == kTargetExternal; }, radios},
-      {"merged target", nothing, [](T& t) { t.Click("rMrg"); },
+      {"merged target", nothing, [](T& t) { t.Click(document_page::kTargetMerge); },
        [](const PreloaderData& p) { return p.GetTargetType() == kTargetMerge; }, radios},
-      {"external 7 target", merged, [](T& t) { t.Click("rEx7"); },
+      {"external 7 target", merged, [](T& t) { t.Click(document_page::kTargetExternal7); },
        [](const PreloaderData& p) { return p.GetTargetType() == kTargetExternal7; }, radios},
-      {"loop", merged, [](T& t) { t.Click("rLop"); },
+      {"loop", merged, [](T& t) { t.Click(document_page::kLoopLoop); },
        [](const PreloaderData& p) { return p.GetTargetLoopType() == kLoopLoop; }, radios},
-      {"no loop", merged, [](T& t) { t.Click("rStp"); },
+      {"no loop", merged, [](T& t) { t.Click(document_page::kLoopNoLoop); },
        [](const PreloaderData& p) { return p.GetTargetLoopType() == kLoopNoLoop; }, radios},
       {"loop unchanged",
        [](PreloaderData& p) {
          p.SetTargetType(kTargetMerge);
          p.SetTargetLoopType(kLoopLoop);
        },
-       [](T& t) { t.Click("rNoc"); }, [](const PreloaderData& p) { return p.GetTargetLoopType() == kLoopNoChange; },
-       radios},
-      {"protect", nothing, [](T& t) { t.Click("cLok"); }, [](const PreloaderData& p) { return p.GetProtect(); },
-       [](T& t) { return t.State("cLok"); }},
-      {"compress", nothing, [](T& t) { t.Click("cCmp"); }, [](const PreloaderData& p) { return p.GetCompress(); },
-       [](T& t) { return t.State("cCmp"); }},
-      {"removal effect", nothing, [](T& t) { QTest::keyClick(t.W("mFxo"), Qt::Key_Down); },
+       [](T& t) { t.Click(document_page::kLoopNoChange); },
+       [](const PreloaderData& p) { return p.GetTargetLoopType() == kLoopNoChange; }, radios},
+      {"protect", nothing, [](T& t) { t.Click(document_page::kProtectMovie); },
+       [](const PreloaderData& p) { return p.GetProtect(); },
+       [](T& t) { return t.State(document_page::kProtectMovie); }},
+      {"compress", nothing, [](T& t) { t.Click(document_page::kCompressMovie); },
+       [](const PreloaderData& p) { return p.GetCompress(); },
+       [](T& t) { return t.State(document_page::kCompressMovie); }},
+      {"removal effect", nothing, [](T& t) { QTest::keyClick(t.W(document_page::kRemovalEffect), Qt::Key_Down); },
        [](const PreloaderData& p) {
          return p.GetRemovalEffect() != nullptr && p.GetRemovalEffect()->GetName() == L"Exit Bottom";
        },
-       [](T& t) { return t.Popup("mFxo") + "/" + t.Text("eFxt"); }},
+       [](T& t) { return t.Popup(document_page::kRemovalEffect) + "/" + t.Text(document_page::kRemovalTime); }},
   };
   SetNoticeResponder([](const WideString&, bool&) { return ui::kResultOk; });
   for (const ControlCase& c : cases) {
@@ -206,7 +220,7 @@ TEST_F(DocumentPageTest, EachControlChangesTheProjectAsOneUndoStep) {
     EXPECT_TRUE(c.changed(Project()));
     EXPECT_EQ(Steps(), 1);
     EXPECT_NE(c.shown(*this), shownBefore);
-    EXPECT_TRUE(Command("undV"));
+    EXPECT_TRUE(Command(commands::kUndo));
     EXPECT_FALSE(c.changed(Project()));
     EXPECT_EQ(c.shown(*this), shownBefore);
     EXPECT_TRUE(scratch_.Alerts().empty());
@@ -214,7 +228,7 @@ TEST_F(DocumentPageTest, EachControlChangesTheProjectAsOneUndoStep) {
 }
 
 struct RefusalCase {
-  const char signature[5];
+  uint32_t signature;
   const char* typed;
   int text;
   long long min, max;
@@ -225,11 +239,15 @@ struct RefusalCase {
 // stored value again and records no step.
 TEST_F(DocumentPageTest, ARefusedValueSaysWhyAndChangesNothing) {
   const RefusalCase cases[] = {
-      {"eWid", "0", 113, 1, 5000, "300"}, {"eWid", "5001", 113, 1, 5000, "300"}, {"eHei", "0", 114, 1, 5000, "200"},
-      {"eFps", "0", 115, 1, 120, "12"},   {"eFps", "121", 115, 1, 120, "12"},    {"ePct", "101", 117, 0, 100, "100"},
+      {document_page::kStageWidth, "0", 113, 1, 5000, "300"},
+      {document_page::kStageWidth, "5001", 113, 1, 5000, "300"},
+      {document_page::kStageHeight, "0", 114, 1, 5000, "200"},
+      {document_page::kStageRate, "0", 115, 1, 120, "12"},
+      {document_page::kStageRate, "121", 115, 1, 120, "12"},
+      {document_page::kPreloadPercent, "101", 117, 0, 100, "100"},
   };
   for (const RefusalCase& c : cases) {
-    SCOPED_TRACE(std::string(c.signature) + " " + c.typed);
+    SCOPED_TRACE(apptest::SignatureText(c.signature) + " " + c.typed);
     const std::string before = ProjectXml();
     scratch_.ClearAlerts();
     Type(c.signature, c.typed);
@@ -247,11 +265,11 @@ TEST_F(DocumentPageTest, ARefusedValueSaysWhyAndChangesNothing) {
 // The removal effect's length is checked when its field is left, like the other fields:
 // a length outside 0 to 60 seconds says why, shows the effect's length again and keeps it.
 TEST_F(DocumentPageTest, TheEffectLengthIsCheckedWhenItsFieldIsLeft) {
-  QTest::keyClick(W("mFxo"), Qt::Key_Down);
-  QTest::keyClick(W("mFxo"), Qt::Key_Down);
+  QTest::keyClick(W(document_page::kRemovalEffect), Qt::Key_Down);
+  QTest::keyClick(W(document_page::kRemovalEffect), Qt::Key_Down);
   RemovalEffect* effect = Project().GetRemovalEffect();
   ASSERT_NE(effect, nullptr);
-  Type("eFxt", "1.5");
+  Type(document_page::kRemovalTime, "1.5");
   ASSERT_EQ(effect->GetDuration(), 1500);
   const struct {
     const char* typed;
@@ -266,14 +284,14 @@ TEST_F(DocumentPageTest, TheEffectLengthIsCheckedWhenItsFieldIsLeft) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
     scratch_.ClearAlerts();
-    Type("eFxt", c.typed);
+    Type(document_page::kRemovalTime, c.typed);
     QCoreApplication::processEvents();
     ASSERT_EQ(scratch_.Alerts().size(), c.refused ? 1u : 0u);
     if (c.refused) {
       EXPECT_EQ(scratch_.Alerts()[0].heading, apptest::Numbered(10001));
       EXPECT_EQ(scratch_.Alerts()[0].detail, Filled(192, {0.0, 60.0}));
-      EXPECT_EQ(QApplication::focusWidget(), W("eFxt"));
-      EXPECT_EQ(Text("eFxt"), c.shown);
+      EXPECT_EQ(QApplication::focusWidget(), W(document_page::kRemovalTime));
+      EXPECT_EQ(Text(document_page::kRemovalTime), c.shown);
     }
     EXPECT_EQ(effect->GetDuration(), c.duration);
   }
@@ -283,18 +301,20 @@ TEST_F(DocumentPageTest, TheEffectLengthIsCheckedWhenItsFieldIsLeft) {
 // chooser instead of meeting the same refusal again.
 TEST_F(DocumentPageTest, AValueRefusedByBuildIsPutBack) {
   SetUpProject([&](PreloaderData& p) { p.SetTargetUrl(WPath("movie.swf")); });
-  QTest::keyClick(W("mFxo"), Qt::Key_Down);
-  QTest::keyClick(W("mFxo"), Qt::Key_Down);
-  Type("eFxt", "1");
+  QTest::keyClick(W(document_page::kRemovalEffect), Qt::Key_Down);
+  QTest::keyClick(W(document_page::kRemovalEffect), Qt::Key_Down);
+  Type(document_page::kRemovalTime, "1");
   const struct {
-    const char signature[5];
+    uint32_t signature;
     const char* typed;
     int text;
     const char* shown;
-  } cases[] = {
-      {"eFps", "121", 115, "12"}, {"ePct", "101", 117, "100"}, {"eWid", "0", 113, "300"}, {"eFxt", "61", 192, "1.00"}};
+  } cases[] = {{document_page::kStageRate, "121", 115, "12"},
+               {document_page::kPreloadPercent, "101", 117, "100"},
+               {document_page::kStageWidth, "0", 113, "300"},
+               {document_page::kRemovalTime, "61", 192, "1.00"}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.signature);
+    SCOPED_TRACE(apptest::SignatureText(c.signature));
     Field(c.signature)->setText(c.typed);
     EXPECT_EQ(BuildRefused().detail.rfind(apptest::Numbered(c.text).substr(0, 10), 0), 0u);
     EXPECT_EQ(Text(c.signature), c.shown);
@@ -304,13 +324,13 @@ TEST_F(DocumentPageTest, AValueRefusedByBuildIsPutBack) {
 
 // A commit stops at the first refused value with its message; what came before stays stored.
 TEST_F(DocumentPageTest, ACommitStopsAtTheFirstRefusalAndKeepsWhatCameBefore) {
-  Field("eWid")->setText("0");
-  Field("ePct")->setText("40");
-  qobject_cast<QAbstractButton*>(W("rSmp"))->setChecked(false);
-  qobject_cast<QAbstractButton*>(W("rSma"))->setChecked(true);
-  qobject_cast<QAbstractButton*>(W("rEx7"))->setChecked(false);
-  qobject_cast<QAbstractButton*>(W("rExt"))->setChecked(true);
-  qobject_cast<QComboBox*>(W("mFxo"))->setCurrentIndex(5);
+  Field(document_page::kStageWidth)->setText("0");
+  Field(document_page::kPreloadPercent)->setText("40");
+  qobject_cast<QAbstractButton*>(W(document_page::kPreloadSimple))->setChecked(false);
+  qobject_cast<QAbstractButton*>(W(document_page::kPreloadSmart))->setChecked(true);
+  qobject_cast<QAbstractButton*>(W(document_page::kTargetExternal7))->setChecked(false);
+  qobject_cast<QAbstractButton*>(W(document_page::kTargetExternal))->setChecked(true);
+  qobject_cast<QComboBox*>(W(document_page::kRemovalEffect))->setCurrentIndex(5);
   EXPECT_FALSE(Page().Commit(false));
   ASSERT_EQ(scratch_.Alerts().size(), 1u);
   EXPECT_EQ(scratch_.Alerts()[0].heading, apptest::Numbered(10001));
@@ -325,10 +345,10 @@ TEST_F(DocumentPageTest, ACommitStopsAtTheFirstRefusalAndKeepsWhatCameBefore) {
   // A merged target must exist where the target is required (an export needs one); a save
   // keeps the project whether it exists or not.
   scratch_.ClearAlerts();
-  Field("eWid")->setText("300");
-  Field("eTgt")->setText("/nowhere/target.swf");
-  qobject_cast<QAbstractButton*>(W("rExt"))->setChecked(false);
-  qobject_cast<QAbstractButton*>(W("rMrg"))->setChecked(true);
+  Field(document_page::kStageWidth)->setText("300");
+  Field(document_page::kTargetPath)->setText("/nowhere/target.swf");
+  qobject_cast<QAbstractButton*>(W(document_page::kTargetExternal))->setChecked(false);
+  qobject_cast<QAbstractButton*>(W(document_page::kTargetMerge))->setChecked(true);
   EXPECT_TRUE(Page().Commit(false));
   EXPECT_TRUE(scratch_.Alerts().empty());
   EXPECT_EQ(Project().GetTargetType(), kTargetMerge);
@@ -338,13 +358,13 @@ TEST_F(DocumentPageTest, ACommitStopsAtTheFirstRefusalAndKeepsWhatCameBefore) {
     bool merge;
     int text;
   } const refusals[] = {{true, "/nowhere/target.swf", true, 128}, {true, "", false, 116}};
-  Field("eWid")->setText("300");
+  Field(document_page::kStageWidth)->setText("300");
   for (const auto& r : refusals) {
     SCOPED_TRACE(r.text);
     scratch_.ClearAlerts();
-    Field("eTgt")->setText(r.target);
-    qobject_cast<QAbstractButton*>(W("rExt"))->setChecked(!r.merge);
-    qobject_cast<QAbstractButton*>(W("rMrg"))->setChecked(r.merge);
+    Field(document_page::kTargetPath)->setText(r.target);
+    qobject_cast<QAbstractButton*>(W(document_page::kTargetExternal))->setChecked(!r.merge);
+    qobject_cast<QAbstractButton*>(W(document_page::kTargetMerge))->setChecked(r.merge);
     EXPECT_FALSE(Page().Commit(r.requireTarget));
     ASSERT_EQ(scratch_.Alerts().size(), 1u);
     EXPECT_EQ(scratch_.Alerts()[0].heading, apptest::Numbered(r.text == 116 ? 10000 : 10001));
@@ -364,15 +384,15 @@ TEST_F(DocumentPageTest, ACommitKeepsWhatTheFieldsShowRounded) {
     p.SetRemovalEffect(fade);
     fade->SetDuration(1234);
   });
-  EXPECT_EQ(Text("eFps"), "29");
-  EXPECT_EQ(Text("eBuf"), "1.23");
-  EXPECT_EQ(Text("eFxt"), "1.23");
+  EXPECT_EQ(Text(document_page::kStageRate), "29");
+  EXPECT_EQ(Text(document_page::kPreloadBuffer), "1.23");
+  EXPECT_EQ(Text(document_page::kRemovalTime), "1.23");
   ASSERT_TRUE(Page().Commit(false));
   EXPECT_EQ(Project().GetTargetFps(), 29.97f);
   EXPECT_EQ(Project().GetBufferFactor(), 1.234);
   EXPECT_EQ(fade->GetDuration(), 1234);
   // A new value typed in is taken.
-  Type("eFps", "30");
+  Type(document_page::kStageRate, "30");
   EXPECT_EQ(Project().GetTargetFps(), 30.0f);
 }
 
@@ -392,28 +412,28 @@ TEST_F(DocumentPageTest, DecimalsTypedInTheUsersLocaleAreReadOrRefusedWhole) {
   });
   struct Case {
     const char* locale;
-    const char signature[5];
+    uint32_t signature;
     const char* typed;
     bool taken;
     std::string stored;
   };
-  const auto stored = [&](const char* signature) {
-    if (std::string(signature) == "eBuf") return std::to_string(Project().GetBufferFactor());
-    if (std::string(signature) == "eFxt") return std::to_string(fade->GetDuration());
+  const auto stored = [&](uint32_t signature) {
+    if (signature == document_page::kPreloadBuffer) return std::to_string(Project().GetBufferFactor());
+    if (signature == document_page::kRemovalTime) return std::to_string(fade->GetDuration());
     return std::to_string(Project().GetTargetFps());
   };
   const Case cases[] = {
-      {"de_DE.UTF-8", "eBuf", "1,5", true, std::to_string(1.5)},
-      {"de_DE.UTF-8", "eBuf", "2.25", true, std::to_string(2.25)},
-      {"de_DE.UTF-8", "eFxt", "0,5", true, "500"},
-      {"de_DE.UTF-8", "eFps", "12,5", false, std::to_string(12.0f)},
-      {"de_DE.UTF-8", "eBuf", "1.000,5", false, std::to_string(2.25)},
-      {"C.UTF-8", "eBuf", "1,5", false, std::to_string(2.25)},
-      {"C.UTF-8", "eBuf", "3.5", true, std::to_string(3.5)},
-      {"C.UTF-8", "eFxt", "0,25", false, "500"},
+      {"de_DE.UTF-8", document_page::kPreloadBuffer, "1,5", true, std::to_string(1.5)},
+      {"de_DE.UTF-8", document_page::kPreloadBuffer, "2.25", true, std::to_string(2.25)},
+      {"de_DE.UTF-8", document_page::kRemovalTime, "0,5", true, "500"},
+      {"de_DE.UTF-8", document_page::kStageRate, "12,5", false, std::to_string(12.0f)},
+      {"de_DE.UTF-8", document_page::kPreloadBuffer, "1.000,5", false, std::to_string(2.25)},
+      {"C.UTF-8", document_page::kPreloadBuffer, "1,5", false, std::to_string(2.25)},
+      {"C.UTF-8", document_page::kPreloadBuffer, "3.5", true, std::to_string(3.5)},
+      {"C.UTF-8", document_page::kRemovalTime, "0,25", false, "500"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.locale) + " " + c.signature + " " + c.typed);
+    SCOPED_TRACE(std::string(c.locale) + " " + apptest::SignatureText(c.signature) + " " + c.typed);
     testsupport::UserLocale locale(c.locale);
     scratch_.ClearAlerts();
     Type(c.signature, c.typed);
@@ -438,37 +458,37 @@ TEST_F(DocumentPageTest, DecimalsTypedInTheUsersLocaleAreReadOrRefusedWhole) {
   // Shown back with the user's separator.
   testsupport::UserLocale german("de_DE.UTF-8");
   Page().Refresh();
-  EXPECT_EQ(Text("eBuf"), "3,50");
-  EXPECT_EQ(Text("eFxt"), "0,50");
+  EXPECT_EQ(Text(document_page::kPreloadBuffer), "3,50");
+  EXPECT_EQ(Text(document_page::kRemovalTime), "0,50");
 }
 
 // Nothing selected in the removal-effect popup changes nothing: neither a project without an
 // effect nor one whose popup lost its selection gets an effect from a commit.
 TEST_F(DocumentPageTest, NoRemovalEffectSelectedChangesNothing) {
   SetUpProject([](PreloaderData& p) { p.SetRemovalEffect(nullptr); });
-  EXPECT_EQ(Popup("mFxo"), "-1");
+  EXPECT_EQ(Popup(document_page::kRemovalEffect), "-1");
   ASSERT_TRUE(Page().Commit(false));
   EXPECT_EQ(Project().GetRemovalEffect(), nullptr);
 
   RemovalEffect* exitTop = Project().GetRemovalEffectLibrary().FindByName(L"Exit Top");
   SetUpProject([&](PreloaderData& p) { p.SetRemovalEffect(exitTop); });
-  qobject_cast<QComboBox*>(W("mFxo"))->setCurrentIndex(-1);
+  qobject_cast<QComboBox*>(W(document_page::kRemovalEffect))->setCurrentIndex(-1);
   ASSERT_TRUE(Page().Commit(false));
   EXPECT_EQ(Project().GetRemovalEffect(), exitTop);
-  Type("eFxt", "3");
+  Type(document_page::kRemovalTime, "3");
   EXPECT_EQ(Project().GetRemovalEffect(), exitTop);
 }
 
 // Choosing another effect is a step; changing only its duration is not, though it is stored
 // to the millisecond.
 TEST_F(DocumentPageTest, TheEffectIsAStepItsDurationIsNot) {
-  QTest::keyClick(W("mFxo"), Qt::Key_Down);
-  QTest::keyClick(W("mFxo"), Qt::Key_Down);
+  QTest::keyClick(W(document_page::kRemovalEffect), Qt::Key_Down);
+  QTest::keyClick(W(document_page::kRemovalEffect), Qt::Key_Down);
   ASSERT_EQ(Steps(), 2);
   RemovalEffect* effect = Project().GetRemovalEffect();
   ASSERT_NE(effect, nullptr);
   EXPECT_EQ(effect->GetName(), L"Exit Left");
-  Type("eFxt", "2.01");
+  Type(document_page::kRemovalTime, "2.01");
   EXPECT_EQ(effect->GetDuration(), 2010);
   EXPECT_EQ(Steps(), 2);
 }
@@ -512,10 +532,10 @@ TEST_F(DocumentPageTest, ShownNumbersTakeTheUsersDecimalSeparator) {
   const fs::path movie = scratch_.Path("target.swf");
   WriteMovie(movie, 550, 400, 12.5f, 0x33, 0x66, 0x99);
   scratch_.AnswerChoosers({Utf8ToWide(movie.string())});
-  Click("bBrw");
-  EXPECT_EQ(Text("sFps"), "12,5 fps");
+  Click(document_page::kChooseTarget);
+  EXPECT_EQ(Text(document_page::kTargetRate), "12,5 fps");
   Page().ShowOutputSize(150000);
-  EXPECT_EQ(Text("sPsz"), "146,48 kb");
+  EXPECT_EQ(Text(document_page::kBuiltSize), "146,48 kb");
   const struct {
     uint64_t bytes;
     const wchar_t* text;
@@ -526,7 +546,7 @@ TEST_F(DocumentPageTest, ShownNumbersTakeTheUsersDecimalSeparator) {
   EXPECT_EQ(StartCellText(kStartPercent, 0, 50), L"50%");
 
   scratch_.ClearAlerts();
-  Type("eFxt", "99999");
+  Type(document_page::kRemovalTime, "99999");
   ASSERT_EQ(scratch_.Alerts().size(), 1u);
   const std::wstring& detail = scratch_.Alerts()[0].detail;
   EXPECT_EQ(detail.find(L'.', detail.find_first_of(L"0123456789")), detail.size() - 1) << WideToUtf8(detail);
@@ -539,7 +559,7 @@ TEST_F(DocumentPageTest, ChoosingTheTargetTakesItsStageAsOneStep) {
   const fs::path movie = scratch_.Path("target.swf");
   WriteMovie(movie, 550, 400, 12.0f, 0x33, 0x66, 0x99);
   scratch_.AnswerChoosers({Utf8ToWide(movie.string())});
-  Click("bBrw");
+  Click(document_page::kChooseTarget);
   ASSERT_EQ(scratch_.Choosers().size(), 1u);
   EXPECT_EQ(Project().GetTargetUrl(), Utf8ToWide(movie.string()));
   EXPECT_EQ(Project().GetTargetWidth(), 550);
@@ -551,21 +571,26 @@ TEST_F(DocumentPageTest, ChoosingTheTargetTakesItsStageAsOneStep) {
   ASSERT_NE(recent, nullptr);
   EXPECT_EQ(*recent, Utf8ToWide(movie.string()));
   const std::string size = WideToUtf8(DocumentPage::FormatByteSize(fs::file_size(movie)));
-  const std::vector<std::string> labels = {Text("sWid"), Text("sHei"), Text("sFps"),
-                                           Text("sVer"), Text("sFrm"), Text("sSiz")};
+  const std::vector<std::string> labels = {Text(document_page::kTargetWidth),  Text(document_page::kTargetHeight),
+                                           Text(document_page::kTargetRate),   Text(document_page::kTargetVersion),
+                                           Text(document_page::kTargetFrames), Text(document_page::kTargetSize)};
   EXPECT_EQ(labels, (std::vector<std::string>{"550", "400", "12.0 fps", "6", "1", size}));
-  EXPECT_EQ(Text("eWid") + "x" + Text("eHei") + "@" + Text("eFps"), "550x400@12");
+  EXPECT_EQ(Text(document_page::kStageWidth) + "x" + Text(document_page::kStageHeight) + "@" +
+                Text(document_page::kStageRate),
+            "550x400@12");
   EXPECT_TRUE(scratch_.Alerts().empty());
 
-  EXPECT_TRUE(Command("undV"));
+  EXPECT_TRUE(Command(commands::kUndo));
   EXPECT_EQ(Project().GetTargetUrl(), L"");
   EXPECT_EQ(Project().GetTargetWidth(), 300);
   EXPECT_EQ(Project().GetBackgroundColor(), 0xFFFFFFu);
-  EXPECT_EQ(Text("eWid") + "x" + Text("eHei") + " " + Text("eTgt") + " " + Text("sWid"), "300x200  N/A");
+  EXPECT_EQ(Text(document_page::kStageWidth) + "x" + Text(document_page::kStageHeight) + " " +
+                Text(document_page::kTargetPath) + " " + Text(document_page::kTargetWidth),
+            "300x200  N/A");
 
   // A chooser left without a file changes nothing.
   scratch_.AnswerChoosers({std::wstring()});
-  Click("bBrw");
+  Click(document_page::kChooseTarget);
   EXPECT_EQ(Project().GetTargetUrl(), L"");
   EXPECT_EQ(Steps(), 1);
 }
@@ -577,28 +602,29 @@ TEST_F(DocumentPageTest, ReadingTheTargetAgain) {
   const fs::path movie = scratch_.Path("target.swf");
   WriteMovie(movie, 320, 240, 24.0f, 0, 0, 0);
   scratch_.AnswerChoosers({Utf8ToWide(movie.string())});
-  Click("bBrw");
+  Click(document_page::kChooseTarget);
   ASSERT_EQ(Project().GetTargetWidth(), 320);
   WriteMovie(movie, 640, 480, 24.0f, 0, 0, 0);
-  Click("bSyn");
+  Click(document_page::kReadTargetAgain);
   EXPECT_EQ(Project().GetTargetWidth(), 640);
-  EXPECT_EQ(Text("sWid"), "640");
+  EXPECT_EQ(Text(document_page::kTargetWidth), "640");
   EXPECT_EQ(Steps(), 2);
 
   const std::string before = ProjectXml();
-  Field("eTgt")->setText(QString::fromStdString(scratch_.Path("missing.swf")));
-  Click("bSyn");
-  const char labels[][5] = {"sWid", "sHei", "sFps", "sVer", "sSiz", "sFrm"};
-  for (const auto& label : labels) EXPECT_EQ(Text(label), "N/A") << label;
+  Field(document_page::kTargetPath)->setText(QString::fromStdString(scratch_.Path("missing.swf")));
+  Click(document_page::kReadTargetAgain);
+  const uint32_t labels[] = {document_page::kTargetWidth,   document_page::kTargetHeight, document_page::kTargetRate,
+                             document_page::kTargetVersion, document_page::kTargetSize,   document_page::kTargetFrames};
+  for (const auto& label : labels) EXPECT_EQ(Text(label), "N/A") << apptest::SignatureText(label);
   ASSERT_EQ(scratch_.Alerts().size(), 1u);
   EXPECT_EQ(scratch_.Alerts()[0].detail, Filled(10033, {L"missing.swf", Utf8ToWide(scratch_.Path("missing.swf"))}));
   EXPECT_EQ(ProjectXml(), before);
   EXPECT_EQ(Steps(), 2);
 
   ASSERT_TRUE(testutil::WriteFile(scratch_.Path("text.swf"), "no movie"));
-  Field("eTgt")->setText(QString::fromStdString(scratch_.Path("text.swf")));
+  Field(document_page::kTargetPath)->setText(QString::fromStdString(scratch_.Path("text.swf")));
   scratch_.ClearAlerts();
-  Click("bSyn");
+  Click(document_page::kReadTargetAgain);
   ASSERT_EQ(scratch_.Alerts().size(), 1u);
   EXPECT_EQ(scratch_.Alerts()[0].detail, Filled(129, {Utf8ToWide(scratch_.Path("text.swf"))}));
   EXPECT_EQ(Steps(), 2);
@@ -606,20 +632,20 @@ TEST_F(DocumentPageTest, ReadingTheTargetAgain) {
 
 // A field is also applied when the user presses Return in it, or clicks another control.
 TEST_F(DocumentPageTest, AFieldIsAppliedByReturnOrByClickingElsewhere) {
-  QLineEdit* height = Field("eHei");
+  QLineEdit* height = Field(document_page::kStageHeight);
   height->setFocus();
   height->selectAll();
   QTest::keyClicks(height, "480");
   QTest::keyClick(height, Qt::Key_Return);
   EXPECT_EQ(Project().GetTargetHeight(), 480);
-  EXPECT_EQ(Text("eHei"), "480");  // Return itself is not typed into the field
+  EXPECT_EQ(Text(document_page::kStageHeight), "480");  // Return itself is not typed into the field
 
-  QLineEdit* width = Field("eWid");
+  QLineEdit* width = Field(document_page::kStageWidth);
   QTest::mouseClick(width, Qt::LeftButton);
   width->selectAll();
   QTest::keyClicks(width, "640");
   EXPECT_EQ(Project().GetTargetWidth(), 300);
-  Click("cLok");
+  Click(document_page::kProtectMovie);
   EXPECT_EQ(Project().GetTargetWidth(), 640);
   EXPECT_TRUE(Project().GetProtect());
   EXPECT_EQ(Steps(), 3);
@@ -667,7 +693,7 @@ TEST_F(DocumentPageTest, ABrokenTargetReadsAsNone) {
     const std::string path = scratch_.Path(std::string(f.name) + ".swf");
     ASSERT_TRUE(testutil::WriteFile(path, f.bytes));
     EXPECT_FALSE(Page().ReadTargetInfo(Utf8ToWide(path), false));
-    EXPECT_EQ(Text("sWid") + Text("sSiz"), "N/AN/A");
+    EXPECT_EQ(Text(document_page::kTargetWidth) + Text(document_page::kTargetSize), "N/AN/A");
   }
   EXPECT_TRUE(scratch_.Alerts().empty());
   EXPECT_EQ(ProjectXml(), before);
@@ -684,15 +710,15 @@ TEST_F(DocumentPageTest, TheExternalTargetNoticeComesUntilTurnedOff) {
     dontShowAgain = turnOff;
     return ui::kResultOk;
   });
-  Click("rExt");
-  Click("rEx7");
-  Click("rMrg");
+  Click(document_page::kTargetExternal);
+  Click(document_page::kTargetExternal7);
+  Click(document_page::kTargetMerge);
   EXPECT_EQ(shown, (std::vector<std::wstring>{L"IDD_WARNING_EXTERNAL_TARGET", L"IDD_WARNING_EXTERNAL_TARGET"}));
   turnOff = true;
-  Click("rExt");
+  Click(document_page::kTargetExternal);
   EXPECT_FALSE(AppPreferences::Instance().warnOnExternalTarget);
-  Click("rEx7");
-  Click("rExt");
+  Click(document_page::kTargetExternal7);
+  Click(document_page::kTargetExternal);
   EXPECT_EQ(shown.size(), 3u);
   EXPECT_EQ(Project().GetTargetType(), kTargetExternal);
   AppPreferences::Instance().warnOnExternalTarget = true;

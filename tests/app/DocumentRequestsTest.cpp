@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "app/Application.h"
+#include "app/Signatures.h"
 #include "host/ui/Application.h"
 #include "tests/app/MainWindowTestSupport.h"
 #include "tests/support/WaitUntil.h"
@@ -40,7 +41,7 @@ class DocumentRequests : public apptest::MainWindowFixture {
   void SaveAs(const std::string& name, int percent) {
     EditPercent(percent);
     scratch_.AnswerChoosers({WPath(name)});
-    ASSERT_TRUE(Command("svas"));
+    ASSERT_TRUE(Command(commands::kSaveAs));
     ASSERT_EQ(window_->GetDocumentPath(), WPath(name));
   }
   static QWidget* TopLevelTitled(const QString& title) {
@@ -75,7 +76,7 @@ TEST_F(DocumentRequests, ASecondStartWaitsUntilTheDialogIsClosed) {
       },
       50);
   host::ui::Event event;
-  ASSERT_TRUE(window_->GetDocumentPage().OnCommand(host::ui::FourCC("sBgi"), event));
+  ASSERT_TRUE(window_->GetDocumentPage().OnCommand(document_page::kBackgroundImageSettings, event));
   ASSERT_TRUE(checked);
   EXPECT_TRUE(testutil::WaitUntil([&] { return handler.PendingRequests() == 0; }, std::chrono::seconds(5), PumpEvents));
   EXPECT_EQ(window_->GetDocumentPath(), WPath("second.plw"));
@@ -98,7 +99,7 @@ TEST_F(DocumentRequests, TheOpenProjectIsBroughtToTheFrontWithItsHistory) {
   EXPECT_TRUE(window_->GetUndoHistory().CanUndo());
   // Unchanged since it was saved, opened by its path again: still its history.
   scratch_.AnswerChoosers({WPath("open.plw")});
-  ASSERT_TRUE(Command("save"));
+  ASSERT_TRUE(Command(commands::kSave));
   EXPECT_TRUE(window_->OpenDocument(WPath("open.plw")));
   EXPECT_TRUE(window_->GetUndoHistory().CanUndo());
 }
@@ -133,7 +134,7 @@ TEST_F(DocumentRequests, SaveOnAMovedProjectSaysWhyAndOffersItsName) {
   EditPercent(40);
   scratch_.ClearAlerts();
   scratch_.AnswerChoosers({WPath("work/mine-again.plw")});
-  ASSERT_TRUE(Command("save"));
+  ASSERT_TRUE(Command(commands::kSave));
   ASSERT_EQ(scratch_.Alerts().size(), 1u);
   EXPECT_NE(scratch_.Alerts()[0].detail.find(WPath("work/mine.plw")), std::wstring::npos);
   EXPECT_EQ(scratch_.Choosers().back().defaultName, L"mine.plw");

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/AppPreferences.h"
+#include "app/Signatures.h"
 #include "preloader/PreloaderData.h"
 #include "tests/app/PageTestSupport.h"
 #include "ui/ToolkitDialogs.h"
@@ -23,10 +24,18 @@ namespace {
 namespace fs = std::filesystem;
 using host::ui::FourCC;
 
-const std::initializer_list<const char*> kControls = {"lImp", "bAdd", "bRem", "ePth", "cEmb", "eQul", "sQul", "mExp",
-                                                      "sExp", "cBsh", "eWds", "eWdx", "eWdf", "eHes", "eHex", "eHef",
-                                                      "eImx", "eImy", "cAld", "bHal", "bHac", "bHar", "bVat", "bVac",
-                                                      "bVab", "bBrw", "mStr", "eStr", "sStr", "mEnd", "eEnd", "sEnd"};
+const std::initializer_list<uint32_t> kControls = {
+    imports_page::kImportsList,         imports_page::kImportsAdd,         imports_page::kImportsRemove,
+    imports_page::kImportsPath,         imports_page::kImportsEmbed,       imports_page::kImportsQuality,
+    imports_page::kImportsQualityLabel, imports_page::kImportsExportType,  imports_page::kImportsExportLabel,
+    imports_page::kImportsBitmapShift,  imports_page::kImportsStartWidth,  imports_page::kImportsWidthScale,
+    imports_page::kImportsFinalWidth,   imports_page::kImportsStartHeight, imports_page::kImportsHeightScale,
+    imports_page::kImportsFinalHeight,  imports_page::kImportsX,           imports_page::kImportsY,
+    imports_page::kImportsAlignToDoc,   imports_page::kImportsLeft,        imports_page::kImportsCenter,
+    imports_page::kImportsRight,        imports_page::kImportsTop,         imports_page::kImportsMiddle,
+    imports_page::kImportsBottom,       imports_page::kImportsBrowse,      imports_page::kImportsStartType,
+    imports_page::kImportsStart,        imports_page::kImportsStartUnit,   imports_page::kImportsEndType,
+    imports_page::kImportsEnd,          imports_page::kImportsEndUnit};
 
 void WriteMovie(const fs::path& path, int width, int height) { apptest::WriteMovie(path, width, height, 12.0f); }
 
@@ -56,7 +65,7 @@ class ImportsPageTest : public apptest::PageFixture {
   std::string State() { return PageState(kControls); }
   void Add(const char* name) {
     scratch_.AnswerChoosers({WPath(name)});
-    Click("bAdd");
+    Click(imports_page::kImportsAdd);
   }
 
   std::vector<WideString> notices_;
@@ -106,12 +115,12 @@ TEST_F(ImportsPageTest, EachControlIsOneUndoableEdit) {
   auto none = [](T&) {};
   auto addCancelled = [](T& t) {
     t.scratch_.AnswerChoosers({std::wstring()});
-    t.Click("bAdd");
+    t.Click(imports_page::kImportsAdd);
   };
   const ControlCase cases[] = {
       {"path", "movie.swf", none,
        [addCancelled](T& t) {
-         t.Type("ePth", t.scratch_.Path("other.swf").c_str());
+         t.Type(imports_page::kImportsPath, t.scratch_.Path("other.swf").c_str());
          EXPECT_EQ(t.Steps(), 1);  // nothing on its own commit
          addCancelled(t);
        },
@@ -119,109 +128,114 @@ TEST_F(ImportsPageTest, EachControlIsOneUndoableEdit) {
          EXPECT_EQ(i.GetStartWidth(), 200);
          EXPECT_EQ(i.GetFinalWidth(), 200);
        }},
-      {"width scale", "movie.swf", none, [](T& t) { t.Type("eWdx", "250"); },
+      {"width scale", "movie.swf", none, [](T& t) { t.Type(imports_page::kImportsWidthScale, "250"); },
        [](I i, P) {
          EXPECT_EQ(i.GetWidthScale(), 2.5);
          EXPECT_EQ(i.GetFinalWidth(), 250);
        }},
-      {"final width", "movie.swf", none, [](T& t) { t.Type("eWdf", "50"); },
+      {"final width", "movie.swf", none, [](T& t) { t.Type(imports_page::kImportsFinalWidth, "50"); },
        [](I i, P) {
          EXPECT_EQ(i.GetFinalWidth(), 50);
          EXPECT_EQ(i.GetWidthScale(), 0.5);
        }},
-      {"height scale", "movie.swf", none, [](T& t) { t.Type("eHex", "300"); },
+      {"height scale", "movie.swf", none, [](T& t) { t.Type(imports_page::kImportsHeightScale, "300"); },
        [](I i, P) {
          EXPECT_EQ(i.GetHeightScale(), 3.0);
          EXPECT_EQ(i.GetFinalHeight(), 150);
        }},
-      {"final height", "movie.swf", none, [](T& t) { t.Type("eHef", "25"); },
+      {"final height", "movie.swf", none, [](T& t) { t.Type(imports_page::kImportsFinalHeight, "25"); },
        [](I i, P) { EXPECT_EQ(i.GetFinalHeight(), 25); }},
-      {"x", "movie.swf", [](T& t) { t.Click("cAld"); },
+      {"x", "movie.swf", [](T& t) { t.Click(imports_page::kImportsAlignToDoc); },
        [addCancelled](T& t) {
-         t.Type("eImx", "33");
+         t.Type(imports_page::kImportsX, "33");
          addCancelled(t);
        },
        [](I i, P) { EXPECT_EQ(i.GetX(), 33); }},
-      {"y", "movie.swf", [](T& t) { t.Click("cAld"); },
+      {"y", "movie.swf", [](T& t) { t.Click(imports_page::kImportsAlignToDoc); },
        [addCancelled](T& t) {
-         t.Type("eImy", "-44");
+         t.Type(imports_page::kImportsY, "-44");
          addCancelled(t);
        },
        [](I i, P) { EXPECT_EQ(i.GetY(), -44); }},
-      {"align to document", "movie.swf", none, [](T& t) { t.Click("cAld"); },
+      {"align to document", "movie.swf", none, [](T& t) { t.Click(imports_page::kImportsAlignToDoc); },
        [](I i, P) { EXPECT_FALSE(i.GetAlignToDoc()); }},
-      {"left", "movie.swf", [](T& t) { t.Click("bHar"); }, [](T& t) { t.Click("bHal"); },
+      {"left", "movie.swf", [](T& t) { t.Click(imports_page::kImportsRight); },
+       [](T& t) { t.Click(imports_page::kImportsLeft); },
        [](I i, P) {
          EXPECT_EQ(i.GetHAlign(), kHAlignLeft);
          EXPECT_EQ(i.GetX(), 0);
        }},
-      {"center", "movie.swf", none, [](T& t) { t.Click("bHac"); },
+      {"center", "movie.swf", none, [](T& t) { t.Click(imports_page::kImportsCenter); },
        [](I i, P p) {
          EXPECT_EQ(i.GetHAlign(), kHAlignCenter);
          EXPECT_EQ(i.GetX(), p.GetTargetWidth() / 2);
        }},
-      {"right", "movie.swf", none, [](T& t) { t.Click("bHar"); },
+      {"right", "movie.swf", none, [](T& t) { t.Click(imports_page::kImportsRight); },
        [](I i, P p) {
          EXPECT_EQ(i.GetHAlign(), kHAlignRight);
          EXPECT_EQ(i.GetX(), p.GetTargetWidth());
        }},
-      {"top", "movie.swf", [](T& t) { t.Click("bVab"); }, [](T& t) { t.Click("bVat"); },
+      {"top", "movie.swf", [](T& t) { t.Click(imports_page::kImportsBottom); },
+       [](T& t) { t.Click(imports_page::kImportsTop); },
        [](I i, P) {
          EXPECT_EQ(i.GetVAlign(), kVAlignTop);
          EXPECT_EQ(i.GetY(), 0);
        }},
-      {"middle", "movie.swf", none, [](T& t) { t.Click("bVac"); },
+      {"middle", "movie.swf", none, [](T& t) { t.Click(imports_page::kImportsMiddle); },
        [](I i, P p) {
          EXPECT_EQ(i.GetVAlign(), kVAlignCenter);
          EXPECT_EQ(i.GetY(), p.GetTargetHeight() / 2);
        }},
-      {"bottom", "movie.swf", none, [](T& t) { t.Click("bVab"); },
+      {"bottom", "movie.swf", none, [](T& t) { t.Click(imports_page::kImportsBottom); },
        [](I i, P p) {
          EXPECT_EQ(i.GetVAlign(), kVAlignBottom);
          EXPECT_EQ(i.GetY(), p.GetTargetHeight());
        }},
-      {"start type", "movie.swf", none, [](T& t) { t.Choose("mStr", 1); },
+      {"start type", "movie.swf", none, [](T& t) { t.Choose(imports_page::kImportsStartType, 1); },
        [](I i, P) {
          EXPECT_EQ(i.GetStartType(), kStartPercent);
          EXPECT_EQ(i.GetEndType(), kEndDone);
        }},
-      {"start time", "movie.swf", none, [](T& t) { t.Type("eStr", "1.5"); },
+      {"start time", "movie.swf", none, [](T& t) { t.Type(imports_page::kImportsStart, "1.5"); },
        [](I i, P) { EXPECT_EQ(i.GetStartTime(), 1500); }},
       {"start percent", "movie.swf",
        [](T& t) {
-         t.Choose("mStr", 1);
-         t.Type("eStr", "10");
+         t.Choose(imports_page::kImportsStartType, 1);
+         t.Type(imports_page::kImportsStart, "10");
        },
-       [](T& t) { t.Type("eStr", "50"); }, [](I i, P) { EXPECT_EQ(i.GetStartPercent(), 50); }},
-      {"end type", "movie.swf", none, [](T& t) { t.Choose("mEnd", 1); },
+       [](T& t) { t.Type(imports_page::kImportsStart, "50"); }, [](I i, P) { EXPECT_EQ(i.GetStartPercent(), 50); }},
+      {"end type", "movie.swf", none, [](T& t) { t.Choose(imports_page::kImportsEndType, 1); },
        [](I i, P) { EXPECT_EQ(i.GetEndType(), kEndTime); }},
-      {"end time", "movie.swf", [](T& t) { t.Choose("mEnd", 1); }, [](T& t) { t.Type("eEnd", "2.01"); },
-       [](I i, P) { EXPECT_EQ(i.GetEndTime(), 2010); }},
+      {"end time", "movie.swf", [](T& t) { t.Choose(imports_page::kImportsEndType, 1); },
+       [](T& t) { t.Type(imports_page::kImportsEnd, "2.01"); }, [](I i, P) { EXPECT_EQ(i.GetEndTime(), 2010); }},
       {"end percent", "movie.swf",
        [](T& t) {
-         t.Choose("mStr", 1);
-         t.Type("eStr", "10");
-         t.Choose("mEnd", 1);
+         t.Choose(imports_page::kImportsStartType, 1);
+         t.Type(imports_page::kImportsStart, "10");
+         t.Choose(imports_page::kImportsEndType, 1);
        },
-       [](T& t) { t.Type("eEnd", "75"); }, [](I i, P) { EXPECT_EQ(i.GetEndPercent(), 75); }},
+       [](T& t) { t.Type(imports_page::kImportsEnd, "75"); }, [](I i, P) { EXPECT_EQ(i.GetEndPercent(), 75); }},
       {"new source", "movie.swf", none,
        [](T& t) {
          t.scratch_.AnswerChoosers({t.WPath("other.swf")});
-         t.Click("bBrw");
+         t.Click(imports_page::kImportsBrowse);
        },
        [](I i, P) {
          EXPECT_NE(i.GetPath().find(L"other.swf"), WideString::npos);
          EXPECT_EQ(i.GetStartWidth(), 200);
        }},
-      {"remove", "movie.swf", none, [](T& t) { t.Click("bRem"); }, [](I, P p) { EXPECT_EQ(p.GetImportCount(), 0); }, 0},
+      {"remove", "movie.swf", none, [](T& t) { t.Click(imports_page::kImportsRemove); },
+       [](I, P p) { EXPECT_EQ(p.GetImportCount(), 0); }, 0},
       {"add", "movie.swf", none, [](T& t) { t.Add("other.swf"); }, [](I, P p) { EXPECT_EQ(p.GetImportCount(), 2); }, 2},
-      {"embed", "picture.jpg", none, [](T& t) { t.Click("cEmb"); }, [](I i, P) { EXPECT_TRUE(i.GetEmbedImage()); }},
-      {"export type", "picture.jpg", [](T& t) { t.Click("cEmb"); }, [](T& t) { t.Choose("mExp", 2); },
+      {"embed", "picture.jpg", none, [](T& t) { t.Click(imports_page::kImportsEmbed); },
+       [](I i, P) { EXPECT_TRUE(i.GetEmbedImage()); }},
+      {"export type", "picture.jpg", [](T& t) { t.Click(imports_page::kImportsEmbed); },
+       [](T& t) { t.Choose(imports_page::kImportsExportType, 2); },
        [](I i, P) { EXPECT_EQ(i.GetExportImageType(), kImportLossless15); }},
-      {"quality", "picture.jpg", [](T& t) { t.Click("cEmb"); }, [](T& t) { t.Type("eQul", "55"); },
-       [](I i, P) { EXPECT_EQ(i.GetImageQuality(), 55); }},
-      {"bitmap shift", "picture.jpg", [](T& t) { t.Click("cEmb"); }, [](T& t) { t.Click("cBsh"); },
-       [](I i, P) { EXPECT_TRUE(i.GetAdjustBitmapShift()); }},
+      {"quality", "picture.jpg", [](T& t) { t.Click(imports_page::kImportsEmbed); },
+       [](T& t) { t.Type(imports_page::kImportsQuality, "55"); }, [](I i, P) { EXPECT_EQ(i.GetImageQuality(), 55); }},
+      {"bitmap shift", "picture.jpg", [](T& t) { t.Click(imports_page::kImportsEmbed); },
+       [](T& t) { t.Click(imports_page::kImportsBitmapShift); }, [](I i, P) { EXPECT_TRUE(i.GetAdjustBitmapShift()); }},
   };
   for (const ControlCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -247,20 +261,20 @@ TEST_F(ImportsPageTest, AddingAPictureExplainsItAndShowsItsSettings) {
   EXPECT_EQ(Item()->GetStartWidth(), 12);
   ASSERT_EQ(notices_.size(), 1u);
   EXPECT_EQ(notices_[0], L"IDD_WARNING_IMPORT_IMAGES");
-  EXPECT_EQ(Cell("lImp", 0, 1), "Image");
-  EXPECT_EQ(Cell("lImp", 0, 2), "00:00.00");
-  EXPECT_EQ(SelectedRow("lImp"), 0);
-  EXPECT_FALSE(W("cEmb")->isHidden());
+  EXPECT_EQ(Cell(imports_page::kImportsList, 0, 1), "Image");
+  EXPECT_EQ(Cell(imports_page::kImportsList, 0, 2), "00:00.00");
+  EXPECT_EQ(SelectedRow(imports_page::kImportsList), 0);
+  EXPECT_FALSE(W(imports_page::kImportsEmbed)->isHidden());
   // Not embedded: the way it is embedded stays out of sight.
-  EXPECT_TRUE(W("mExp")->isHidden());
-  EXPECT_TRUE(W("eQul")->isHidden());
-  Click("cEmb");
-  EXPECT_FALSE(W("mExp")->isHidden());
-  EXPECT_FALSE(W("eQul")->isHidden());
-  EXPECT_FALSE(W("cBsh")->isHidden());
-  Choose("mExp", 1);
-  EXPECT_TRUE(W("eQul")->isHidden());
-  EXPECT_TRUE(W("sQul")->isHidden());
+  EXPECT_TRUE(W(imports_page::kImportsExportType)->isHidden());
+  EXPECT_TRUE(W(imports_page::kImportsQuality)->isHidden());
+  Click(imports_page::kImportsEmbed);
+  EXPECT_FALSE(W(imports_page::kImportsExportType)->isHidden());
+  EXPECT_FALSE(W(imports_page::kImportsQuality)->isHidden());
+  EXPECT_FALSE(W(imports_page::kImportsBitmapShift)->isHidden());
+  Choose(imports_page::kImportsExportType, 1);
+  EXPECT_TRUE(W(imports_page::kImportsQuality)->isHidden());
+  EXPECT_TRUE(W(imports_page::kImportsQualityLabel)->isHidden());
 
   // The chooser offers movies and JPEG pictures together first.
   ASSERT_FALSE(scratch_.Choosers().empty());
@@ -269,12 +283,14 @@ TEST_F(ImportsPageTest, AddingAPictureExplainsItAndShowsItsSettings) {
   // A movie: no notice, no picture settings.
   Add("movie.swf");
   EXPECT_EQ(notices_.size(), 1u);
-  EXPECT_EQ(Cell("lImp", 1, 1), "SWF");
-  EXPECT_EQ(SelectedRow("lImp"), 1);
-  for (const char* hidden : {"cEmb", "eQul", "sQul", "mExp", "sExp", "cBsh"}) {
+  EXPECT_EQ(Cell(imports_page::kImportsList, 1, 1), "SWF");
+  EXPECT_EQ(SelectedRow(imports_page::kImportsList), 1);
+  for (uint32_t hidden :
+       {imports_page::kImportsEmbed, imports_page::kImportsQuality, imports_page::kImportsQualityLabel,
+        imports_page::kImportsExportType, imports_page::kImportsExportLabel, imports_page::kImportsBitmapShift}) {
     std::shared_ptr<host::ui::Control> c = apptest::PageControl(window_->GetWindowRef(), hidden, 1004);
     ASSERT_TRUE(c);
-    EXPECT_TRUE(c->Widget()->isHidden()) << hidden;
+    EXPECT_TRUE(c->Widget()->isHidden()) << apptest::SignatureText(hidden);
   }
 
   // Switched off, the notice is not shown again.
@@ -286,58 +302,58 @@ TEST_F(ImportsPageTest, AddingAPictureExplainsItAndShowsItsSettings) {
 
 TEST_F(ImportsPageTest, ScalesAndFinalSizesFollowEachOther) {
   Add("movie.swf");
-  Type("eWdx", "250");
-  EXPECT_EQ(Text("eWdf"), "250");
-  Type("eHef", "25");
-  EXPECT_EQ(Text("eHex"), "50");
+  Type(imports_page::kImportsWidthScale, "250");
+  EXPECT_EQ(Text(imports_page::kImportsFinalWidth), "250");
+  Type(imports_page::kImportsFinalHeight, "25");
+  EXPECT_EQ(Text(imports_page::kImportsHeightScale), "50");
   EXPECT_EQ(Item()->GetHeightScale(), 0.5);
   EXPECT_TRUE(scratch_.Alerts().empty());
 
   const int steps = Steps();
-  Type("eWdx", "0");
+  Type(imports_page::kImportsWidthScale, "0");
   ASSERT_EQ(scratch_.Alerts().size(), 1u);
   EXPECT_EQ(scratch_.Alerts()[0].heading, apptest::Numbered(10001));
   EXPECT_EQ(scratch_.Alerts()[0].detail, Filled(120, {0LL, 50000LL}));
-  EXPECT_EQ(Text("eWdx"), "250");
+  EXPECT_EQ(Text(imports_page::kImportsWidthScale), "250");
   EXPECT_EQ(Item()->GetWidthScale(), 2.5);
   EXPECT_EQ(Steps(), steps);
 
   scratch_.ClearAlerts();
-  Type("eWdf", "6000");
+  Type(imports_page::kImportsFinalWidth, "6000");
   ASSERT_EQ(scratch_.Alerts().size(), 1u);
   EXPECT_EQ(scratch_.Alerts()[0].detail, Filled(118, {1LL, 5000LL}));
-  EXPECT_EQ(Text("eWdf"), "250");
+  EXPECT_EQ(Text(imports_page::kImportsFinalWidth), "250");
 }
 
 TEST_F(ImportsPageTest, TimesAndPercentagesInTheListAndTheirRefusals) {
   Add("movie.swf");
-  Type("eStr", "1.5");
-  EXPECT_EQ(Cell("lImp", 0, 2), "00:01.50");
+  Type(imports_page::kImportsStart, "1.5");
+  EXPECT_EQ(Cell(imports_page::kImportsList, 0, 2), "00:01.50");
   const int steps = Steps();
-  Type("eStr", "360.01");
+  Type(imports_page::kImportsStart, "360.01");
   ASSERT_EQ(scratch_.Alerts().size(), 1u);
   EXPECT_EQ(scratch_.Alerts()[0].detail, Filled(124, {0.0, 360.0}));
   EXPECT_EQ(Item()->GetStartTime(), 1500);
-  EXPECT_EQ(Text("eStr"), "1.50");
+  EXPECT_EQ(Text(imports_page::kImportsStart), "1.50");
   EXPECT_EQ(Steps(), steps);
 
   // The start by percentage: the end goes back to "till done" and offers a percentage.
-  Choose("mEnd", 1);
+  Choose(imports_page::kImportsEndType, 1);
   EXPECT_EQ(Item()->GetEndType(), kEndTime);
-  EXPECT_TRUE(Field("eEnd")->isEnabled());
-  Choose("mStr", 1);
+  EXPECT_TRUE(Field(imports_page::kImportsEnd)->isEnabled());
+  Choose(imports_page::kImportsStartType, 1);
   EXPECT_EQ(Item()->GetEndType(), kEndDone);
-  EXPECT_EQ(Popup("mEnd")->currentIndex(), 0);
-  EXPECT_EQ(Popup("mEnd")->itemText(1).toStdString(), "Show for percentage");
-  EXPECT_FALSE(Field("eEnd")->isEnabled());
-  EXPECT_EQ(Text("eEnd"), "");
-  Type("eStr", "50");
-  EXPECT_EQ(Cell("lImp", 0, 2), "50%");
-  Choose("mEnd", 1);
+  EXPECT_EQ(Popup(imports_page::kImportsEndType)->currentIndex(), 0);
+  EXPECT_EQ(Popup(imports_page::kImportsEndType)->itemText(1).toStdString(), "Show for percentage");
+  EXPECT_FALSE(Field(imports_page::kImportsEnd)->isEnabled());
+  EXPECT_EQ(Text(imports_page::kImportsEnd), "");
+  Type(imports_page::kImportsStart, "50");
+  EXPECT_EQ(Cell(imports_page::kImportsList, 0, 2), "50%");
+  Choose(imports_page::kImportsEndType, 1);
   EXPECT_EQ(Item()->GetEndType(), kEndPercent);
-  EXPECT_EQ(qobject_cast<QLabel*>(W("sEnd"))->text().toStdString(), "%");
+  EXPECT_EQ(qobject_cast<QLabel*>(W(imports_page::kImportsEndUnit))->text().toStdString(), "%");
   scratch_.ClearAlerts();
-  Type("eEnd", "101");
+  Type(imports_page::kImportsEnd, "101");
   ASSERT_EQ(scratch_.Alerts().size(), 1u);
   EXPECT_EQ(scratch_.Alerts()[0].detail, Filled(127, {0LL, 100LL}));
 }
@@ -347,13 +363,13 @@ TEST_F(ImportsPageTest, TimesAndPercentagesInTheListAndTheirRefusals) {
 TEST_F(ImportsPageTest, LookingAtImportsChangesNothing) {
   WriteMovie(scratch_.Path("wide.swf"), 300, 90);
   Add("wide.swf");
-  Type("eWdf", "100");  // a scale of 1/3
+  Type(imports_page::kImportsFinalWidth, "100");  // a scale of 1/3
   Add("movie.swf");
   Item(0)->SetStartTime(1234);
   window_->RefreshPages();
   const std::string before = ProjectXml();
   const int steps = Steps();
-  for (int row : {0, 1, 0, 1}) ClickRow("lImp", row);
+  for (int row : {0, 1, 0, 1}) ClickRow(imports_page::kImportsList, row);
   EXPECT_EQ(Item(0)->GetFinalWidth(), 100);
   EXPECT_EQ(Item(0)->GetStartTime(), 1234);
   EXPECT_EQ(Steps(), steps);
@@ -371,10 +387,11 @@ TEST_F(ImportsPageTest, AnImportNotFoundIsMarkedInTheList) {
     Project().InsertImport(std::move(item), Project().GetImportCount());
   }
   window_->RefreshPages();
-  EXPECT_EQ(Cell("lImp", 0, 0), scratch_.Path("here.swf"));
+  EXPECT_EQ(Cell(imports_page::kImportsList, 0, 0), scratch_.Path("here.swf"));
   // The words of the background dialog's mark for a picture that is gone, ahead of the path.
-  EXPECT_EQ(Cell("lImp", 1, 0), WideToUtf8(apptest::Numbered(10034)) + ": /home/someone else/pictures/gone.png");
-  EXPECT_EQ(Cell("lImp", 2, 0), "http://example.com/late.swf");
+  EXPECT_EQ(Cell(imports_page::kImportsList, 1, 0),
+            WideToUtf8(apptest::Numbered(10034)) + ": /home/someone else/pictures/gone.png");
+  EXPECT_EQ(Cell(imports_page::kImportsList, 2, 0), "http://example.com/late.swf");
 }
 
 // An import may start by one measure and end by the other. Opened, shown and stored again, such
@@ -409,19 +426,19 @@ TEST_F(ImportsPageTest, ImportsThatStartAndEndByOtherMeasuresOpenAndSaveUnchange
   const std::wstring path = WPath("mixed.plw");
   ASSERT_TRUE(window_->SaveDocument(path));
   const std::string saved = testutil::ReadFile(scratch_.Path("mixed.plw"));
-  EXPECT_TRUE(Command("new "));
+  EXPECT_TRUE(Command(commands::kNew));
   ASSERT_TRUE(window_->OpenDocument(path));
   ASSERT_EQ(Project().GetImportCount(), 2);
   // Each shown in turn (showing the next stores the one before), then the page committed.
   for (int row = 0; row < 2; ++row) {
     SCOPED_TRACE(row);
-    ClickRow("lImp", row);
-    ASSERT_EQ(SelectedRow("lImp"), row);
-    EXPECT_EQ(Popup("mEnd")->currentText().toStdString(), cases[row].endItem);
-    EXPECT_EQ(Text("eEnd"), cases[row].endField);
-    EXPECT_EQ(qobject_cast<QLabel*>(W("sEnd"))->text().toStdString(), cases[row].endUnit);
+    ClickRow(imports_page::kImportsList, row);
+    ASSERT_EQ(SelectedRow(imports_page::kImportsList), row);
+    EXPECT_EQ(Popup(imports_page::kImportsEndType)->currentText().toStdString(), cases[row].endItem);
+    EXPECT_EQ(Text(imports_page::kImportsEnd), cases[row].endField);
+    EXPECT_EQ(qobject_cast<QLabel*>(W(imports_page::kImportsEndUnit))->text().toStdString(), cases[row].endUnit);
   }
-  ClickRow("lImp", 0);
+  ClickRow(imports_page::kImportsList, 0);
   EXPECT_TRUE(window_->CommitPages(false));
   for (int row = 0; row < 2; ++row) {
     EXPECT_EQ(Item(row)->GetStartType(), cases[row].start) << row;
@@ -434,16 +451,16 @@ TEST_F(ImportsPageTest, ImportsThatStartAndEndByOtherMeasuresOpenAndSaveUnchange
   // An end typed, and the end chosen again after "Show till done", keep the end's kind.
   for (int row = 0; row < 2; ++row) {
     SCOPED_TRACE(row);
-    ClickRow("lImp", row);
-    Type("eEnd", cases[row].typed);
+    ClickRow(imports_page::kImportsList, row);
+    Type(imports_page::kImportsEnd, cases[row].typed);
     EXPECT_EQ(Item(row)->GetEndType(), cases[row].end);
     EXPECT_EQ(Item(row)->GetEndTime(), cases[row].endTime);
     EXPECT_EQ(Item(row)->GetEndPercent(), cases[row].endPercent);
-    Choose("mEnd", 0);
+    Choose(imports_page::kImportsEndType, 0);
     EXPECT_EQ(Item(row)->GetEndType(), kEndDone);
-    Choose("mEnd", 1);
+    Choose(imports_page::kImportsEndType, 1);
     EXPECT_EQ(Item(row)->GetEndType(), cases[row].end);
-    EXPECT_EQ(qobject_cast<QLabel*>(W("sEnd"))->text().toStdString(), cases[row].endUnit);
+    EXPECT_EQ(qobject_cast<QLabel*>(W(imports_page::kImportsEndUnit))->text().toStdString(), cases[row].endUnit);
   }
   EXPECT_TRUE(window_->CommitPages(false));
   for (int row = 0; row < 2; ++row) EXPECT_EQ(Item(row)->GetEndType(), cases[row].end) << row;
@@ -453,25 +470,27 @@ TEST_F(ImportsPageTest, RemovingSelectsTheRowBeforeAndAnEmptyListDoesNothing) {
   Add("movie.swf");
   Add("other.swf");
   Add("picture.jpg");
-  ClickRow("lImp", 0);
-  Click("bRem");
-  EXPECT_EQ(Rows("lImp"), 2);
-  EXPECT_EQ(SelectedRow("lImp"), 0);
-  EXPECT_NE(Text("ePth").find("other.swf"), std::string::npos);
-  Click("bRem");
-  Click("bRem");
-  EXPECT_EQ(Rows("lImp"), 0);
-  EXPECT_EQ(Text("ePth"), "");
-  for (const char* off : {"ePth", "eWdx", "eStr", "mStr", "bBrw", "bRem", "cAld"}) {
+  ClickRow(imports_page::kImportsList, 0);
+  Click(imports_page::kImportsRemove);
+  EXPECT_EQ(Rows(imports_page::kImportsList), 2);
+  EXPECT_EQ(SelectedRow(imports_page::kImportsList), 0);
+  EXPECT_NE(Text(imports_page::kImportsPath).find("other.swf"), std::string::npos);
+  Click(imports_page::kImportsRemove);
+  Click(imports_page::kImportsRemove);
+  EXPECT_EQ(Rows(imports_page::kImportsList), 0);
+  EXPECT_EQ(Text(imports_page::kImportsPath), "");
+  for (uint32_t off : {imports_page::kImportsPath, imports_page::kImportsWidthScale, imports_page::kImportsStart,
+                       imports_page::kImportsStartType, imports_page::kImportsBrowse, imports_page::kImportsRemove,
+                       imports_page::kImportsAlignToDoc}) {
     std::shared_ptr<host::ui::Control> c = apptest::PageControl(window_->GetWindowRef(), off, 1004);
     ASSERT_TRUE(c);
-    EXPECT_FALSE(c->Widget()->isEnabled()) << off;
+    EXPECT_FALSE(c->Widget()->isEnabled()) << apptest::SignatureText(off);
   }
-  EXPECT_TRUE(Button("bAdd")->isEnabled());
+  EXPECT_TRUE(Button(imports_page::kImportsAdd)->isEnabled());
   const int steps = Steps();
   const size_t choosers = scratch_.Choosers().size();
-  Click("bBrw");
-  Click("bRem");
+  Click(imports_page::kImportsBrowse);
+  Click(imports_page::kImportsRemove);
   EXPECT_EQ(Steps(), steps);
   EXPECT_EQ(scratch_.Choosers().size(), choosers);
 }
@@ -479,10 +498,11 @@ TEST_F(ImportsPageTest, RemovingSelectsTheRowBeforeAndAnEmptyListDoesNothing) {
 // A popup that reports no entry chosen leaves the import alone.
 TEST_F(ImportsPageTest, PopupsWithNothingChosenChangeNothing) {
   Add("picture.jpg");
-  Click("cEmb");
+  Click(imports_page::kImportsEmbed);
   const std::string before = ProjectXml();
   const int steps = Steps();
-  for (const char* name : {"mStr", "mEnd", "mExp"}) {
+  for (uint32_t name :
+       {imports_page::kImportsStartType, imports_page::kImportsEndType, imports_page::kImportsExportType}) {
     QComboBox* popup = qobject_cast<QComboBox*>(apptest::PageControl(window_->GetWindowRef(), name, 1004)->Widget());
     popup->setCurrentIndex(-1);
     emit popup->activated(-1);

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Signatures.h"
 #include "host/ui/Interface.h"
 #include "host/ui/Window.h"
 #include "tests/app/MainWindowTestSupport.h"
@@ -222,7 +223,7 @@ TEST_F(KeyboardTest, ThePageKeysChangeThePageFromAnywhereInTheWindow) {
 // for itself.
 TEST_F(KeyboardTest, ThePageKeysWorkFromAMessagesText) {
   host::ui::Event event;
-  ASSERT_TRUE(window_->GetMessagePage().OnCommand(host::ui::FourCC("bAdd"), event));
+  ASSERT_TRUE(window_->GetMessagePage().OnCommand(message_page::kAddMessage, event));
   auto* text = root_->findChild<QPlainTextEdit*>("messageText");
   ASSERT_NE(text, nullptr);
   const struct {

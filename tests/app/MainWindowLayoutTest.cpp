@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/DisplayPage.h"
+#include "app/Signatures.h"
 #include "publish/SwfPreviewControl.h"
 #include "tests/app/MainWindowTestSupport.h"
 #include "tests/app/ShownTexts.h"
@@ -67,26 +68,28 @@ TEST_F(MainWindowLayoutTest, ALargerWindowGivesItsRoomToTheListsAndThePreview) {
   const QSize minimum = Root()->minimumSize();
   const struct {
     int page;
-    const char* control;
-  } growing[] = {{1, "uPrv"}, {2, "lPrg"}, {3, "lMsg"}, {3, "eTxt"}, {4, "lImp"}, {0, "eTgt"}};
-  std::map<std::string, QSize> small;
+    uint32_t control;
+  } growing[] = {{1, display_page::kDisplayPreview}, {2, progress_page::kProgressList},
+                 {3, message_page::kMessageList},    {3, message_page::kMessageText},
+                 {4, imports_page::kImportsList},    {0, document_page::kTargetPath}};
+  std::map<uint32_t, QSize> small;
   ResizeTo(minimum);
   for (const auto& g : growing) {
     ShowPage(g.page);
-    QWidget* w = Signed(*reinterpret_cast<const char(*)[5]>(g.control));
-    ASSERT_NE(w, nullptr) << g.control;
+    QWidget* w = Signed(g.control);
+    ASSERT_NE(w, nullptr) << apptest::SignatureText(g.control);
     small[g.control] = w->size();
   }
   ResizeTo(minimum + QSize(200, 150));
   for (const auto& g : growing) {
-    SCOPED_TRACE(g.control);
+    SCOPED_TRACE(apptest::SignatureText(g.control));
     ShowPage(g.page);
     ResizeTo(minimum + QSize(200, 150));
-    QWidget* w = Signed(*reinterpret_cast<const char(*)[5]>(g.control));
+    QWidget* w = Signed(g.control);
     ASSERT_NE(w, nullptr);
     EXPECT_GT(w->width(), small[g.control].width());
     // Lists, the text and the preview grow in height too; the target's path only in width.
-    if (std::string(g.control) != "eTgt") {
+    if (g.control != document_page::kTargetPath) {
       EXPECT_GT(w->height(), small[g.control].height());
     }
     const std::vector<std::string> misplaced = apptest::MisplacedControls(Root());
@@ -94,7 +97,7 @@ TEST_F(MainWindowLayoutTest, ALargerWindowGivesItsRoomToTheListsAndThePreview) {
   }
   // The preview's picture follows its control's size.
   ShowPage(1);
-  EXPECT_EQ(window_->GetDisplayPage().GetPreview().Offscreen().size(), Signed("uPrv")->size());
+  EXPECT_EQ(window_->GetDisplayPage().GetPreview().Offscreen().size(), Signed(display_page::kDisplayPreview)->size());
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "app/AppPreferences.h"
 #include "app/Application.h"
 #include "app/MainWindow.h"
+#include "app/Signatures.h"
 #include "host/ui/Application.h"
 #include "host/ui/Control.h"
 #include "host/ui/Event.h"
@@ -71,16 +72,16 @@ void WriteImported(const fs::path& path) {
   projecttest::WriteActionMovie(path, 2000, 2000, 24.0f, 6, std::move(actions));
 }
 
-void Click(host::ui::Window* window, const char (&signature)[5], int id) {
+void Click(host::ui::Window* window, uint32_t signature, int id) {
   auto* button = qobject_cast<QAbstractButton*>(apptest::WidgetOf(window, signature, id));
-  ASSERT_NE(button, nullptr) << signature;
+  ASSERT_NE(button, nullptr) << apptest::SignatureText(signature);
   button->click();
 }
 
 // Types the text into the field over what it holds and commits it with Return.
-void TypeInto(host::ui::Window* window, const char (&signature)[5], int id, const char* text) {
+void TypeInto(host::ui::Window* window, uint32_t signature, int id, const char* text) {
   auto* edit = qobject_cast<QLineEdit*>(apptest::WidgetOf(window, signature, id));
-  ASSERT_NE(edit, nullptr) << signature;
+  ASSERT_NE(edit, nullptr) << apptest::SignatureText(signature);
   edit->setFocus();
   edit->selectAll();
   QTest::keyClick(edit, Qt::Key_Delete);
@@ -116,9 +117,9 @@ class MainWindowPlayerTest : public ::testing::Test {
   // the palette.
   void StartProject(MainWindow& window) {
     host::ui::Window* w = window.GetWindowRef();
-    Click(w, "new ", 0);
+    Click(w, commands::kNew, 0);
     scratch_.AnswerChoosers({Utf8ToWide((folder_ / "target.swf").string())});
-    Click(w, "bBrw", 1000);
+    Click(w, document_page::kChooseTarget, 1000);
     EXPECT_EQ(window.GetProject().GetTargetWidth(), 400);
     // The palette: open the "Bars" group and click "Classic Bar".
     ASSERT_TRUE(apptest::PickInPalette(window, "Bars", "Classic Bar"));
@@ -130,11 +131,11 @@ class MainWindowPlayerTest : public ::testing::Test {
   // preview kept as display-preview.swf.
   void SetUpDisplay(MainWindow& window) {
     host::ui::Window* w = window.GetWindowRef();
-    Click(w, "cAld", 1001);  // no longer aligned to the stage: the position is the user's
-    TypeInto(w, "eWid", 1001, "200");
-    TypeInto(w, "eHei", 1001, "30");
-    TypeInto(w, "eSkx", 1001, "10");
-    TypeInto(w, "eSky", 1001, "20");
+    Click(w, display_page::kDisplayAlignToDoc, 1001);  // no longer aligned to the stage: the position is the user's
+    TypeInto(w, display_page::kDisplayWidth, 1001, "200");
+    TypeInto(w, display_page::kDisplayHeight, 1001, "30");
+    TypeInto(w, display_page::kDisplayX, 1001, "10");
+    TypeInto(w, display_page::kDisplayY, 1001, "20");
     // The bar's colour from the property panel's colour button (pure red, 0x00BBGGRR).
     host::ui::SetColorResponder([](const std::wstring&, uint32_t, uint32_t& chosen) {
       chosen = 0x0000FF;
@@ -160,17 +161,17 @@ class MainWindowPlayerTest : public ::testing::Test {
   // preview kept as preview.swf.
   void AddProgressMessageAndImport(MainWindow& window) {
     host::ui::Window* w = window.GetWindowRef();
-    auto* tabs = qobject_cast<QTabBar*>(apptest::WidgetOf(w, "tbPl", 0));
+    auto* tabs = qobject_cast<QTabBar*>(apptest::WidgetOf(w, main_window::kPageTabs, 0));
     ASSERT_NE(tabs, nullptr);
     // The Progress page: a message, its format then made a text of the user's own.
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
-    Click(w, "bAdd", 1002);
-    auto* format = qobject_cast<QComboBox*>(apptest::WidgetOf(w, "mPfm", 1002));
+    Click(w, progress_page::kProgressAdd, 1002);
+    auto* format = qobject_cast<QComboBox*>(apptest::WidgetOf(w, progress_page::kProgressFormat, 1002));
     ASSERT_NE(format, nullptr);
     EXPECT_EQ(format->currentText().toStdString(), "100%");
     format->setFocus();
     QTest::keyClick(format, Qt::Key_Up);  // "Custom"
-    auto* text = qobject_cast<QLineEdit*>(apptest::WidgetOf(w, "ePfm", 1002));
+    auto* text = qobject_cast<QLineEdit*>(apptest::WidgetOf(w, progress_page::kProgressText, 1002));
     ASSERT_NE(text, nullptr);
     ASSERT_TRUE(text->isEnabled());
     QTest::mouseClick(text, Qt::LeftButton, {}, text->rect().center());
@@ -184,11 +185,11 @@ class MainWindowPlayerTest : public ::testing::Test {
     // page when the preview commits it).
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(4).center());
     scratch_.AnswerChoosers({Utf8ToWide((folder_ / "imported.swf").string())});
-    Click(w, "bAdd", 1004);
+    Click(w, imports_page::kImportsAdd, 1004);
     ASSERT_EQ(window.GetProject().GetImportCount(), 1);
     EXPECT_EQ(window.GetProject().GetImport(0)->GetStartWidth(), 100);
-    Click(w, "cAld", 1004);
-    auto* x = qobject_cast<QLineEdit*>(apptest::WidgetOf(w, "eImx", 1004));
+    Click(w, imports_page::kImportsAlignToDoc, 1004);
+    auto* x = qobject_cast<QLineEdit*>(apptest::WidgetOf(w, imports_page::kImportsX, 1004));
     ASSERT_NE(x, nullptr);
     QTest::mouseClick(x, Qt::LeftButton, {}, x->rect().center());
     x->selectAll();
@@ -197,7 +198,7 @@ class MainWindowPlayerTest : public ::testing::Test {
     // The preview (built only: no player is started) loads its target one percent a
     // frame, long enough to see the loader's contents.
     window.SetPreviewLauncher(nullptr);
-    Click(w, "mPrv", 0);
+    Click(w, commands::kPreview, 0);
     EXPECT_EQ(window.GetProject().GetImport(0)->GetX(), 40);
     ASSERT_TRUE(fs::exists(WideToUtf8(window.GetPreviewMoviePath())));
     fs::copy_file(WideToUtf8(window.GetPreviewMoviePath()), folder_ / "preview.swf");
@@ -208,21 +209,23 @@ class MainWindowPlayerTest : public ::testing::Test {
   void ChooseBackgroundImage(MainWindow& window) {
     host::ui::Window* w = window.GetWindowRef();
     WritePicture(folder_ / "picture.png");
-    Click(w, "cBgi", 1000);
+    Click(w, document_page::kBackgroundImage, 1000);
     bool dialogRan = false;
     apptest::Soon([&] {
       QWidget* dialog = apptest::ShownWindowNamed("BackgroundImageSettings");
       ASSERT_NE(dialog, nullptr);
       dialogRan = true;
       scratch_.AnswerChoosers({Utf8ToWide((folder_ / "picture.png").string())});
-      qobject_cast<QAbstractButton*>(apptest::ControlWithSignature(dialog, "bBrw"))->click();
-      QWidget* exportType = apptest::ControlWithSignature(dialog, "mExp");
+      qobject_cast<QAbstractButton*>(apptest::ControlWithSignature(dialog, background_image_dialog::kChooseImage))
+          ->click();
+      QWidget* exportType = apptest::ControlWithSignature(dialog, background_image_dialog::kExportType);
       ASSERT_NE(exportType, nullptr);
       QTest::keyClick(exportType, Qt::Key_Down);
       QTest::keyClick(exportType, Qt::Key_Down);
-      qobject_cast<QAbstractButton*>(apptest::ControlWithSignature(dialog, "ok  "))->click();
+      qobject_cast<QAbstractButton*>(apptest::ControlWithSignature(dialog, background_image_dialog::kOkButton))
+          ->click();
     });
-    Click(w, "sBgi", 1000);
+    Click(w, document_page::kBackgroundImageSettings, 1000);
     EXPECT_TRUE(dialogRan);
     const BackgroundImage& background = window.GetProject().GetBackgroundImage();
     EXPECT_TRUE(background.IsEnabled());
@@ -235,19 +238,19 @@ class MainWindowPlayerTest : public ::testing::Test {
   // window's preview kept as message-preview.swf.
   void AddLoadMessage(MainWindow& window) {
     host::ui::Window* w = window.GetWindowRef();
-    auto* tabs = qobject_cast<QTabBar*>(apptest::WidgetOf(w, "tbPl", 0));
+    auto* tabs = qobject_cast<QTabBar*>(apptest::WidgetOf(w, main_window::kPageTabs, 0));
     ASSERT_NE(tabs, nullptr);
     QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(3).center());
-    Click(w, "bAdd", 1003);
-    auto* text = qobject_cast<QPlainTextEdit*>(apptest::WidgetOf(w, "eTxt", 1003));
+    Click(w, message_page::kAddMessage, 1003);
+    auto* text = qobject_cast<QPlainTextEdit*>(apptest::WidgetOf(w, message_page::kMessageText, 1003));
     ASSERT_NE(text, nullptr);
     text->selectAll();
     QTest::keyClicks(text, "Hi");
     QTest::keyClick(text, Qt::Key_Tab);
-    Click(w, "cAld", 1003);  // placed where typed, not on the stage's centre
-    TypeInto(w, "eTxx", 1003, "100");
-    TypeInto(w, "eTxy", 1003, "50");
-    auto* effect = qobject_cast<QComboBox*>(apptest::WidgetOf(w, "mTfx", 1003));
+    Click(w, message_page::kMessageAlignToStage, 1003);  // placed where typed, not on the stage's centre
+    TypeInto(w, message_page::kMessageX, 1003, "100");
+    TypeInto(w, message_page::kMessageY, 1003, "50");
+    auto* effect = qobject_cast<QComboBox*>(apptest::WidgetOf(w, message_page::kMessageEffect, 1003));
     ASSERT_NE(effect, nullptr);
     effect->setFocus();
     QTest::keyClick(effect, Qt::Key_Down);  // "Fade In"
@@ -260,7 +263,7 @@ class MainWindowPlayerTest : public ::testing::Test {
     EXPECT_EQ(message->GetTextEffect()->GetName(), L"Fade In");
     // The movie built loads its target at once here, too fast for the loader to show
     // anything: the preview, whose loading is simulated, is kept to show the message.
-    Click(w, "mPrv", 0);
+    Click(w, commands::kPreview, 0);
     ASSERT_TRUE(fs::exists(WideToUtf8(window.GetPreviewMoviePath())));
     fs::copy_file(WideToUtf8(window.GetPreviewMoviePath()), folder_ / "message-preview.swf");
   }
@@ -270,7 +273,7 @@ class MainWindowPlayerTest : public ::testing::Test {
   void BuildAndQuit(MainWindow& window) {
     scratch_.ClearAlerts();
     scratch_.AnswerChoosers({Utf8ToWide((folder_ / "built.swf").string())});
-    Click(window.GetWindowRef(), "mExs", 0);
+    Click(window.GetWindowRef(), commands::kBuild, 0);
     // The note of success, then (when the generator collected any) what the movie leaves out.
     ASSERT_GE(scratch_.Alerts().size(), 1u);
     ASSERT_LE(scratch_.Alerts().size(), 2u);
@@ -285,7 +288,7 @@ class MainWindowPlayerTest : public ::testing::Test {
 
     scratch_.ClearAlerts();
     scratch_.AnswerAlerts({3});
-    EXPECT_TRUE(Application::Instance().Handler().OnCommand(FourCC("quit")));
+    EXPECT_TRUE(Application::Instance().Handler().OnCommand(commands::kQuit));
     ASSERT_EQ(scratch_.Alerts().size(), 1u);
     EXPECT_EQ(scratch_.Alerts()[0].heading, L"Save changes");
   }

@@ -29,6 +29,7 @@
 #include <QToolButton>
 #include <QTreeView>
 
+#include "app/Signatures.h"
 #include "host/ui/DataBrowser.h"
 #include "platform/FileSystem.h"
 #include "platform/HelpBook.h"
@@ -104,8 +105,8 @@ TEST_F(MainWindowTest, ClosingAsksExactlyWhenTheProjectDiffersFromItsFile) {
         case Step::kEdit1: EditPercent(1); break;
         case Step::kEdit2: EditPercent(2); break;
         case Step::kEditBack: EditPercent(100); break;
-        case Step::kUndo: Command("undV"); break;
-        case Step::kRedo: Command("redV"); break;
+        case Step::kUndo: Command(commands::kUndo); break;
+        case Step::kRedo: Command(commands::kRedo); break;
         case Step::kSave:
           if (window_->GetDocumentPath().empty()) scratch_.AnswerChoosers({file});
           ASSERT_TRUE(window_->OnSave());
@@ -152,7 +153,7 @@ TEST_F(MainWindowTest, TheAnswersOfTheCloseQuestion) {
     EditPercent(42);
     scratch_.AnswerAlerts({c.button});
     scratch_.AnswerChoosers({c.saveAs[0] != 0 ? WPath(c.saveAs) : std::wstring()});
-    EXPECT_TRUE(Command("new "));
+    EXPECT_TRUE(Command(commands::kNew));
     EXPECT_EQ(window_->GetProject().GetPercent(), c.closes ? 100 : 42);
     EXPECT_EQ(fs::exists(scratch_.Path("answer.plw")), c.fileWritten);
     scratch_.AnswerChoosers({});
@@ -177,16 +178,16 @@ TEST_F(MainWindowTest, ASavedProjectOpensAgainAsItWas) {
   ASSERT_EQ(window_->GetUndoHistory().Count(), 3);
 
   scratch_.AnswerChoosers({WPath("project.plw")});
-  EXPECT_TRUE(Command("save"));
+  EXPECT_TRUE(Command(commands::kSave));
   ASSERT_EQ(scratch_.Choosers().size(), 2u);
   EXPECT_EQ(scratch_.Choosers()[1].defaultName, L"Untitled.plw");
-  EXPECT_TRUE(Command("new "));
+  EXPECT_TRUE(Command(commands::kNew));
   EXPECT_TRUE(scratch_.Alerts().empty());
   EXPECT_EQ(project.GetTargetUrl(), L"");
   EXPECT_EQ(window_->GetDisplayPage().GetShownDisplay(), nullptr);
 
   scratch_.AnswerChoosers({WPath("project.plw")});
-  EXPECT_TRUE(Command("open"));
+  EXPECT_TRUE(Command(commands::kOpen));
   EXPECT_EQ(project.GetTargetUrl(), WPath("target.swf"));
   EXPECT_EQ(project.GetTargetWidth(), 640);
   EXPECT_EQ(project.GetTargetHeight(), 480);
@@ -207,11 +208,11 @@ TEST_F(MainWindowTest, ASavedProjectOpensAgainAsItWas) {
 
   // Save As offers the file's own name.
   scratch_.AnswerChoosers({std::wstring()});
-  EXPECT_TRUE(Command("svas"));
+  EXPECT_TRUE(Command(commands::kSaveAs));
   EXPECT_EQ(scratch_.Choosers().back().defaultName, L"project.plw");
   // A name typed without its extension gets it; Build offers the project's own name.
   scratch_.AnswerChoosers({WPath("copy")});
-  EXPECT_TRUE(Command("svas"));
+  EXPECT_TRUE(Command(commands::kSaveAs));
   EXPECT_EQ(window_->GetDocumentPath(), WPath("copy.plw"));
   EXPECT_TRUE(std::filesystem::exists(scratch_.Path("copy.plw")));
   // The new name heads the recent projects, the one before it next.
@@ -221,7 +222,7 @@ TEST_F(MainWindowTest, ASavedProjectOpensAgainAsItWas) {
     EXPECT_EQ(*listed, WPath(i == 0 ? "copy.plw" : "project.plw"));
   }
   scratch_.AnswerChoosers({WPath("movie")});
-  EXPECT_TRUE(Command("mExs"));
+  EXPECT_TRUE(Command(commands::kBuild));
   EXPECT_EQ(scratch_.Choosers().back().defaultName, L"copy.swf");
   EXPECT_TRUE(std::filesystem::exists(scratch_.Path("movie.swf")));
 }
@@ -242,7 +243,7 @@ TEST_F(MainWindowTest, AFailedOpenLeavesTheProjectUntouched) {
   };
   EditPercent(33);
   scratch_.AnswerChoosers({WPath("kept.plw")});
-  ASSERT_TRUE(Command("save"));
+  ASSERT_TRUE(Command(commands::kSave));
   EditPercent(34);
   for (const FailedOpenCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -271,24 +272,24 @@ TEST_F(MainWindowTest, AFailedOpenLeavesTheProjectUntouched) {
 
 // Five steps back and forth through the Edit menu's commands, the menu items following.
 TEST_F(MainWindowTest, UndoAndRedoAcrossFiveSteps) {
-  EXPECT_FALSE(MenuItemEnabled(MainWindow::kEditMenu, "undV"));
-  EXPECT_FALSE(MenuItemEnabled(MainWindow::kEditMenu, "redV"));
+  EXPECT_FALSE(MenuItemEnabled(MainWindow::kEditMenu, commands::kUndo));
+  EXPECT_FALSE(MenuItemEnabled(MainWindow::kEditMenu, commands::kRedo));
   for (int percent = 1; percent <= 5; ++percent) EditPercent(percent * 10);
-  EXPECT_TRUE(MenuItemEnabled(MainWindow::kEditMenu, "undV"));
-  EXPECT_FALSE(MenuItemEnabled(MainWindow::kEditMenu, "redV"));
+  EXPECT_TRUE(MenuItemEnabled(MainWindow::kEditMenu, commands::kUndo));
+  EXPECT_FALSE(MenuItemEnabled(MainWindow::kEditMenu, commands::kRedo));
   for (int want : {40, 30, 20, 10, 100}) {
-    EXPECT_TRUE(Command("undV"));
+    EXPECT_TRUE(Command(commands::kUndo));
     EXPECT_EQ(window_->GetProject().GetPercent(), want);
   }
-  EXPECT_FALSE(MenuItemEnabled(MainWindow::kEditMenu, "undV"));
-  EXPECT_TRUE(MenuItemEnabled(MainWindow::kEditMenu, "redV"));
-  EXPECT_TRUE(Command("undV"));  // nothing left: nothing happens
+  EXPECT_FALSE(MenuItemEnabled(MainWindow::kEditMenu, commands::kUndo));
+  EXPECT_TRUE(MenuItemEnabled(MainWindow::kEditMenu, commands::kRedo));
+  EXPECT_TRUE(Command(commands::kUndo));  // nothing left: nothing happens
   EXPECT_EQ(window_->GetProject().GetPercent(), 100);
   for (int want : {10, 20, 30, 40, 50}) {
-    EXPECT_TRUE(Command("redV"));
+    EXPECT_TRUE(Command(commands::kRedo));
     EXPECT_EQ(window_->GetProject().GetPercent(), want);
   }
-  EXPECT_FALSE(MenuItemEnabled(MainWindow::kEditMenu, "redV"));
+  EXPECT_FALSE(MenuItemEnabled(MainWindow::kEditMenu, commands::kRedo));
 }
 
 // A step that changed the display: undo gives the palette and the Display page the earlier
@@ -301,7 +302,7 @@ TEST_F(MainWindowTest, UndoBringsThePaletteAndTheDisplayPageBack) {
   window_->SelectDisplayType(first);
   window_->SelectDisplayType(second);
   ASSERT_EQ(window_->GetUndoHistory().Count(), 2);
-  EXPECT_TRUE(Command("undV"));
+  EXPECT_TRUE(Command(commands::kUndo));
   EXPECT_EQ(window_->GetProject().GetDisplay(), first);
   EXPECT_EQ(window_->GetDisplayPage().GetShownDisplay(), first);
   EXPECT_EQ(window_->GetUndoHistory().Count(), 2);
@@ -346,7 +347,7 @@ TEST_F(MainWindowTest, BuildMessagesAndFiles) {
 
   // Built beside its target, so that the movie finds what it loads and the build warns of nothing.
   scratch_.AnswerChoosers({WPath("movie.swf")});
-  ASSERT_TRUE(Command("mExs"));
+  ASSERT_TRUE(Command(commands::kBuild));
   ASSERT_EQ(scratch_.Alerts().size(), 1u);
   EXPECT_EQ(scratch_.Alerts()[0].heading, apptest::Numbered(151));
   EXPECT_EQ(scratch_.Alerts()[0].detail, apptest::Numbered(152));
@@ -364,7 +365,7 @@ TEST_F(MainWindowTest, BuildMessagesAndFiles) {
   ASSERT_TRUE(testutil::WriteFile(scratch_.Path("out/movie.swf"), "earlier"));
   scratch_.ClearAlerts();
   scratch_.AnswerChoosers({WPath("out/movie.swf")});
-  ASSERT_TRUE(Command("mExs"));
+  ASSERT_TRUE(Command(commands::kBuild));
   ASSERT_EQ(scratch_.Alerts().size(), 1u);
   EXPECT_EQ(scratch_.Alerts()[0].heading, apptest::Numbered(10000));
   EXPECT_FALSE(window_->GetBuildError().empty());
@@ -378,7 +379,7 @@ TEST_F(MainWindowTest, BuildMessagesAndFiles) {
   const std::string target = ReadFile(scratch_.Path("target.swf"));
   scratch_.ClearAlerts();
   scratch_.AnswerChoosers({WPath("target.swf")});
-  ASSERT_TRUE(Command("mExs"));
+  ASSERT_TRUE(Command(commands::kBuild));
   ASSERT_EQ(scratch_.Alerts().size(), 1u);
   EXPECT_EQ(scratch_.Alerts()[0].heading, apptest::Numbered(10000));
   EXPECT_EQ(ReadFile(scratch_.Path("target.swf")), target);
@@ -387,7 +388,7 @@ TEST_F(MainWindowTest, BuildMessagesAndFiles) {
   scratch_.ClearAlerts();
   const size_t choosers = scratch_.Choosers().size();
   scratch_.AnswerChoosers({WPath("out/movie.fla")});
-  ASSERT_TRUE(Command("mExf"));
+  ASSERT_TRUE(Command(commands::kExportFla));
   ASSERT_EQ(scratch_.Alerts().size(), 1u);
   EXPECT_EQ(scratch_.Alerts()[0].detail, apptest::Numbered(154));
   EXPECT_EQ(scratch_.Choosers().size(), choosers);
@@ -417,8 +418,8 @@ TEST_F(MainWindowTest, BuildAndSaveShowTheBusyCursorAndTheirStep) {
     uint32_t command;
     const wchar_t* file;
     const char* says;
-  } cases[] = {{host::ui::FourCC("mExs"), L"movie.swf", "Building movie.swf: Writing the messages"},
-               {host::ui::FourCC("svas"), L"project.plw", "Saving project.plw"}};
+  } cases[] = {{commands::kBuild, L"movie.swf", "Building movie.swf: Writing the messages"},
+               {commands::kSaveAs, L"project.plw", "Saving project.plw"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.says);
     std::vector<QString> lines;
@@ -459,7 +460,7 @@ TEST_F(MainWindowTest, ARefusedBuildNamesTheChosenFile) {
     window_->RefreshPages();
     scratch_.ClearAlerts();
     scratch_.AnswerChoosers({WPath("no-such-folder/movie.swf")});
-    Command("mExs");
+    Command(commands::kBuild);
     ASSERT_EQ(scratch_.Alerts().size(), 1u);
     EXPECT_EQ(scratch_.Alerts()[0].heading, apptest::Numbered(10000));
     const std::wstring& said = scratch_.Alerts()[0].detail;
@@ -486,13 +487,13 @@ TEST_F(MainWindowTest, ThePreviewBuildsAndHandsItsMovieToThePlayer) {
   window_->GetProject().SetTargetUrl(WPath("target.swf"));
   window_->RefreshPages();
   window_->SetPreviewLauncher(&player);
-  EXPECT_TRUE(Command("mPrv"));
+  EXPECT_TRUE(Command(commands::kPreview));
   ASSERT_EQ(player.movies.size(), 1u);
   EXPECT_EQ(player.movies[0], window_->GetPreviewMoviePath());
   EXPECT_TRUE(player.previewMode);
   EXPECT_TRUE(PathExists(player.movies[0]));
   scratch_.AnswerChoosers({WPath("built.swf")});
-  ASSERT_TRUE(Command("mExs"));
+  ASSERT_TRUE(Command(commands::kBuild));
   EXPECT_FALSE(window_->GetProject().IsPreview());
   window_->SetPreviewLauncher(nullptr);
 }
@@ -524,7 +525,7 @@ TEST_F(MainWindowTest, APreviewThatFailsSaysWhy) {
     player.starts = c.starts;
     player.launched = 0;
     scratch_.ClearAlerts();
-    EXPECT_TRUE(Command("mPrv"));
+    EXPECT_TRUE(Command(commands::kPreview));
     EXPECT_EQ(player.launched, c.text == 193 ? 0 : 1);
     ASSERT_EQ(scratch_.Alerts().size(), c.text == 0 ? 0u : 1u);
     if (c.text == 0) continue;
@@ -542,17 +543,16 @@ TEST_F(MainWindowTest, APreviewThatFailsSaysWhy) {
 // The title, the tool bar and the tab pages of the window as it opens.
 TEST_F(MainWindowTest, TheWindowAsItOpens) {
   EXPECT_EQ(window_->GetToolBar().CountButtons(), 7);
-  const uint32_t commands[] = {host::ui::FourCC("new "), host::ui::FourCC("open"), host::ui::FourCC("save"),
-                               host::ui::FourCC("mPrl"), host::ui::FourCC("mPrv"), host::ui::FourCC("mExs"),
-                               host::ui::FourCC("help")};
-  for (int i = 0; i < 7; ++i) EXPECT_EQ(window_->GetToolBar().GetButton(i)->command, commands[i]);
-  QWidget* root = apptest::WidgetOf(window_->GetWindowRef(), "tbPl", 0);
+  const uint32_t buttons[] = {commands::kNew,     commands::kOpen,  commands::kSave, commands::kPalette,
+                              commands::kPreview, commands::kBuild, commands::kHelp};
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(window_->GetToolBar().GetButton(i)->command, buttons[i]);
+  QWidget* root = apptest::WidgetOf(window_->GetWindowRef(), main_window::kPageTabs, 0);
   ASSERT_NE(root, nullptr);
   EXPECT_EQ(window_->GetPalette().GetTypeCount(), 2);
   EXPECT_TRUE(window_->GetPalette().IsVisible());
   EXPECT_FALSE(window_->IsModified());
   // Unknown commands are left to others.
-  EXPECT_FALSE(Command("zzzz"));
+  EXPECT_FALSE(Command(host::ui::FourCC("zzzz")));
 }
 
 // The tool bar, the alignment buttons and the palette's rows show icons (the desktop theme's
@@ -573,14 +573,23 @@ TEST_F(MainWindowTest, ButtonsAndPaletteRowsShowIcons) {
   EXPECT_EQ(tools, 7);
   const struct {
     int pane;
-    const char signatures[6][5];
-  } groups[] = {{1001, {"bSal", "bSac", "bSar", "bSat", "bSam", "bSab"}},
-                {1002, {"bPal", "bPac", "bPar", "bPat", "bPam", "bPab"}},
-                {1003, {"bHal", "bHac", "bHar", "bVat", "bVac", "bVab"}},
-                {1004, {"bHal", "bHac", "bHar", "bVat", "bVac", "bVab"}}};
+    uint32_t signatures[6];
+  } groups[] = {
+      {1001,
+       {display_page::kDisplayAlignLeft, display_page::kDisplayAlignCenter, display_page::kDisplayAlignRight,
+        display_page::kDisplayAlignTop, display_page::kDisplayAlignMiddle, display_page::kDisplayAlignBottom}},
+      {1002,
+       {progress_page::kProgressLeft, progress_page::kProgressCenter, progress_page::kProgressRight,
+        progress_page::kProgressTop, progress_page::kProgressMiddle, progress_page::kProgressBottom}},
+      {1003,
+       {message_page::kMessageAlignHal, message_page::kMessageAlignHac, message_page::kMessageAlignHar,
+        message_page::kMessageAlignVat, message_page::kMessageAlignVac, message_page::kMessageAlignVab}},
+      {1004,
+       {imports_page::kImportsLeft, imports_page::kImportsCenter, imports_page::kImportsRight,
+        imports_page::kImportsTop, imports_page::kImportsMiddle, imports_page::kImportsBottom}}};
   for (const auto& group : groups) {
     for (const auto& signature : group.signatures) {
-      SCOPED_TRACE(std::to_string(group.pane) + " " + signature);
+      SCOPED_TRACE(std::to_string(group.pane) + " " + apptest::SignatureText(signature));
       auto* button = qobject_cast<QToolButton*>(apptest::WidgetOf(window_->GetWindowRef(), signature, group.pane));
       ASSERT_NE(button, nullptr);
       EXPECT_TRUE(drawn(button->icon()));
@@ -592,7 +601,8 @@ TEST_F(MainWindowTest, ButtonsAndPaletteRowsShowIcons) {
       EXPECT_EQ(button->toolTip(), QString(tips[i])) << group.pane << " " << group.signatures[i];
     }
   }
-  auto* palette = qobject_cast<QTreeView*>(apptest::WidgetOf(window_->GetPalette().GetWindowRef(), "tPrl", 2000));
+  auto* palette = qobject_cast<QTreeView*>(
+      apptest::WidgetOf(window_->GetPalette().GetWindowRef(), preloaders_palette::kPreloaderList, 2000));
   ASSERT_NE(palette, nullptr);
   ASSERT_EQ(palette->model()->rowCount(), 2);  // a display and a folder
   for (int row = 0; row < 2; ++row)
@@ -603,11 +613,12 @@ TEST_F(MainWindowTest, ButtonsAndPaletteRowsShowIcons) {
 // horizontal scroll bar. The palette stays a tree, without the scroll bar too.
 TEST_F(MainWindowTest, FlatListsFitTheirPanes) {
   const struct {
-    const char signature[5];
+    uint32_t signature;
     int pane;
-  } lists[] = {{"lPrg", 1002}, {"lMsg", 1003}, {"lImp", 1004}};
+  } lists[] = {
+      {progress_page::kProgressList, 1002}, {message_page::kMessageList, 1003}, {imports_page::kImportsList, 1004}};
   window_->Show(true);
-  auto* tabs = qobject_cast<QTabBar*>(apptest::WidgetOf(window_->GetWindowRef(), "tbPl", 0));
+  auto* tabs = qobject_cast<QTabBar*>(apptest::WidgetOf(window_->GetWindowRef(), main_window::kPageTabs, 0));
   ASSERT_NE(tabs, nullptr);
   for (const auto& list : lists) {
     SCOPED_TRACE(list.signature);
@@ -620,7 +631,8 @@ TEST_F(MainWindowTest, FlatListsFitTheirPanes) {
     EXPECT_FALSE(view->horizontalScrollBar()->isVisible());
     EXPECT_LE(view->header()->length(), view->viewport()->width());
   }
-  auto* palette = qobject_cast<QTreeView*>(apptest::WidgetOf(window_->GetPalette().GetWindowRef(), "tPrl", 2000));
+  auto* palette = qobject_cast<QTreeView*>(
+      apptest::WidgetOf(window_->GetPalette().GetWindowRef(), preloaders_palette::kPreloaderList, 2000));
   ASSERT_NE(palette, nullptr);
   window_->GetPalette().Show(true);
   QApplication::processEvents();
@@ -642,7 +654,7 @@ TEST_F(MainWindowTest, HelpSaysWhenTheDesktopCannotOpenThePage) {
       return opens;
     });
     scratch_.ClearAlerts();
-    EXPECT_TRUE(Command("help"));
+    EXPECT_TRUE(Command(commands::kHelp));
     EXPECT_EQ(opened, std::vector<std::string>{scratch_.Path("help.html")});
     ASSERT_EQ(scratch_.Alerts().size(), opens ? 0u : 1u);
     if (!opens) {
@@ -656,7 +668,7 @@ TEST_F(MainWindowTest, HelpSaysWhenTheDesktopCannotOpenThePage) {
 
 // The window opens with the focus in the Target field, the first field of the first page.
 TEST_F(MainWindowTest, TheWindowOpensWithTheFocusInTheTargetField) {
-  QWidget* target = apptest::WidgetOf(window_->GetWindowRef(), "eTgt", 1000);
+  QWidget* target = apptest::WidgetOf(window_->GetWindowRef(), document_page::kTargetPath, 1000);
   ASSERT_NE(target, nullptr);
   EXPECT_EQ(window_->GetWindowRef()->Widget()->focusWidget(), target);
 }
@@ -681,9 +693,12 @@ TEST_F(MainWindowTest, F1OpensTheHelp) {
 // Every page calls its alignment box by one name.
 TEST_F(MainWindowTest, EveryPageSaysAlignToDocument) {
   const struct {
-    const char signature[5];
+    uint32_t signature;
     int pane;
-  } boxes[] = {{"cAld", 1001}, {"cPad", 1002}, {"cAld", 1003}, {"cAld", 1004}};
+  } boxes[] = {{display_page::kDisplayAlignToDoc, 1001},
+               {progress_page::kProgressAlignToDoc, 1002},
+               {message_page::kMessageAlignToStage, 1003},
+               {imports_page::kImportsAlignToDoc, 1004}};
   for (const auto& box : boxes) {
     SCOPED_TRACE(box.pane);
     auto* check = qobject_cast<QAbstractButton*>(apptest::WidgetOf(window_->GetWindowRef(), box.signature, box.pane));
@@ -704,9 +719,9 @@ TEST_F(MainWindowTest, TheEditMenuActsOnTheFocusedField) {
   field->setFocus();
   field->setText("250");
   field->deselect();
-  auto choose = [&](const char* command) {
+  auto choose = [&](uint32_t command) {
     for (QAction* a : root->findChild<QMenuBar*>()->findChildren<QAction*>()) {
-      if (a->property("command").toString() == QLatin1String(command)) {
+      if (a->property("command").toString() == QString::fromStdString(apptest::SignatureText(command))) {
         a->trigger();
         return true;
       }
@@ -714,14 +729,14 @@ TEST_F(MainWindowTest, TheEditMenuActsOnTheFocusedField) {
     return false;
   };
   QApplication::clipboard()->setText("none");
-  ASSERT_TRUE(choose("sall"));
+  ASSERT_TRUE(choose(commands::kSelectAll));
   EXPECT_EQ(field->selectedText(), QString("250"));
-  ASSERT_TRUE(choose("copy"));
+  ASSERT_TRUE(choose(commands::kCopy));
   EXPECT_EQ(QApplication::clipboard()->text(), QString("250"));
-  ASSERT_TRUE(choose("cut "));
+  ASSERT_TRUE(choose(commands::kCut));
   EXPECT_EQ(field->text(), QString(""));
-  ASSERT_TRUE(choose("past"));
-  ASSERT_TRUE(choose("past"));
+  ASSERT_TRUE(choose(commands::kPaste));
+  ASSERT_TRUE(choose(commands::kPaste));
   EXPECT_EQ(field->text(), QString("250250"));
 }
 
@@ -808,7 +823,7 @@ TEST_F(MainWindowTest, QuitAsksFirstAndKeepsThePlaceAndTheRecentLists) {
   AppPreferences& prefs = AppPreferences::Instance();
   prefs.paletteVisible = true;
   scratch_.AnswerAlerts({3});  // Don't Save
-  EXPECT_TRUE(Command("quit"));
+  EXPECT_TRUE(Command(commands::kQuit));
   EXPECT_TRUE(window_->IsQuitting());
   EXPECT_FALSE(prefs.paletteVisible);
   EXPECT_EQ(prefs.paletteX, 400);
@@ -834,7 +849,7 @@ TEST_F(MainWindowTest, AMergeProjectWhoseTargetMovedIsSavedWithAWarning) {
   }
   window_->RefreshPages();
   scratch_.AnswerChoosers({WPath("merge.plw")});
-  EXPECT_TRUE(Command("save"));
+  EXPECT_TRUE(Command(commands::kSave));
   ASSERT_TRUE(fs::exists(scratch_.Path("merge.plw")));
   EXPECT_NE(ReadFile(scratch_.Path("merge.plw")).find("moved-away.swf"), std::string::npos);
   ASSERT_EQ(scratch_.Alerts().size(), 1u);
@@ -845,7 +860,7 @@ TEST_F(MainWindowTest, AMergeProjectWhoseTargetMovedIsSavedWithAWarning) {
   scratch_.ClearAlerts();
   EditPercent(7);
   scratch_.AnswerAlerts({1, 1});  // Save, then the warning's OK
-  EXPECT_TRUE(Command("quit"));
+  EXPECT_TRUE(Command(commands::kQuit));
   EXPECT_TRUE(window_->IsQuitting());
   EXPECT_NE(ReadFile(scratch_.Path("merge.plw")).find("percent=\"7\""), std::string::npos);
 }
@@ -862,44 +877,44 @@ TEST_F(MainWindowTest, TheTargetAndTheLastBuildAsTheyAre) {
   WriteMovie(scratch_.Path("target.swf"), 320, 240, 12.0f);
   scratch_.AnswerChoosers({WPath("target.swf")});
   ASSERT_TRUE(window_->GetDocumentPage().ChooseTarget());
-  auto label = [this](const char(&signature)[5]) {
+  auto label = [this](uint32_t signature) {
     QWidget* w = apptest::WidgetOf(window_->GetWindowRef(), signature, 1000);
     return w == nullptr ? std::string("missing") : w->property("text").toString().toStdString();
   };
-  ASSERT_EQ(label("sWid"), "320");
+  ASSERT_EQ(label(document_page::kTargetWidth), "320");
 
   // A chosen file that is no movie: the message, and the page still shows the target.
   ASSERT_TRUE(testutil::WriteFile(scratch_.Path("broken.swf"), "no movie"));
   scratch_.AnswerChoosers({WPath("broken.swf")});
   EXPECT_FALSE(window_->GetDocumentPage().ChooseTarget());
   ASSERT_EQ(scratch_.Alerts().size(), 1u);
-  EXPECT_EQ(label("eTgt"), scratch_.Path("target.swf"));
-  EXPECT_EQ(label("sWid"), "320");
-  EXPECT_EQ(label("sHei"), "240");
+  EXPECT_EQ(label(document_page::kTargetPath), scratch_.Path("target.swf"));
+  EXPECT_EQ(label(document_page::kTargetWidth), "320");
+  EXPECT_EQ(label(document_page::kTargetHeight), "240");
   EXPECT_EQ(window_->GetProject().GetTargetUrl(), WPath("target.swf"));
 
   // A preview writes its movie but is no build.
-  EXPECT_TRUE(Command("mPrv"));
+  EXPECT_TRUE(Command(commands::kPreview));
   EXPECT_TRUE(window_->GetDocumentPage().GetOutputSizeText().empty());
-  EXPECT_EQ(label("sPsz"), "N/A");
+  EXPECT_EQ(label(document_page::kBuiltSize), "N/A");
   fs::create_directories(scratch_.Path("out"));
   scratch_.AnswerChoosers({WPath("out/movie.swf")});
-  ASSERT_TRUE(Command("mExs"));
-  EXPECT_NE(label("sPsz"), "N/A");
+  ASSERT_TRUE(Command(commands::kBuild));
+  EXPECT_NE(label(document_page::kBuiltSize), "N/A");
 
   // Saved, the target moved away, the project opened again: it says so, and the last build
   // was another project's.
   scratch_.AnswerChoosers({WPath("project.plw")});
-  ASSERT_TRUE(Command("save"));
+  ASSERT_TRUE(Command(commands::kSave));
   fs::rename(scratch_.Path("target.swf"), scratch_.Path("elsewhere.swf"));
-  ASSERT_TRUE(Command("new "));
-  EXPECT_EQ(label("sPsz"), "N/A");
+  ASSERT_TRUE(Command(commands::kNew));
+  EXPECT_EQ(label(document_page::kBuiltSize), "N/A");
   scratch_.ClearAlerts();
   ASSERT_TRUE(window_->OpenDocument(WPath("project.plw")));
   ASSERT_EQ(scratch_.Alerts().size(), 1u);
   EXPECT_EQ(scratch_.Alerts()[0].icon, host::ui::AlertIcon::kCaution);
   EXPECT_NE(scratch_.Alerts()[0].detail.find(WPath("target.swf")), std::wstring::npos);
-  EXPECT_EQ(label("sPsz"), "N/A");
+  EXPECT_EQ(label(document_page::kBuiltSize), "N/A");
 }
 
 // A project saved with a row selected in each list opens with those rows shown: each page
@@ -934,15 +949,15 @@ TEST_F(MainWindowTest, AReopenedProjectShowsItsSelectedRows) {
   window_->Show(true);
   ASSERT_TRUE(window_->OpenDocument(WPath("selected.plw")));
   const struct {
-    const char list[5];
+    uint32_t list;
     int pane;
     int row;
-    const char field[5];
+    uint32_t field;
     std::string shows;
-  } pages[] = {{"lPrg", 1002, 2, "ePfm", "third %percent%"},
-               {"lMsg", 1003, 1, "eTxt", "two"},
-               {"lImp", 1004, 1, "ePth", scratch_.Path("b.swf")}};
-  auto* tabs = qobject_cast<QTabBar*>(apptest::WidgetOf(window_->GetWindowRef(), "tbPl", 0));
+  } pages[] = {{progress_page::kProgressList, 1002, 2, progress_page::kProgressText, "third %percent%"},
+               {message_page::kMessageList, 1003, 1, message_page::kMessageText, "two"},
+               {imports_page::kImportsList, 1004, 1, imports_page::kImportsPath, scratch_.Path("b.swf")}};
+  auto* tabs = qobject_cast<QTabBar*>(apptest::WidgetOf(window_->GetWindowRef(), main_window::kPageTabs, 0));
   ASSERT_NE(tabs, nullptr);
   for (const auto& page : pages) {
     SCOPED_TRACE(page.list);
@@ -965,7 +980,7 @@ TEST_F(MainWindowTest, AReopenedProjectShowsItsSelectedRows) {
               page.shows);
   }
   EXPECT_FALSE(window_->IsModified());
-  ASSERT_TRUE(Command("save"));
+  ASSERT_TRUE(Command(commands::kSave));
   EXPECT_EQ(ReadFile(scratch_.Path("selected.plw")), saved);
 }
 

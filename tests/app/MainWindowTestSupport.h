@@ -19,6 +19,7 @@
 #include "app/AppPreferences.h"
 #include "app/MainWindow.h"
 #include "app/PreloadersPalette.h"
+#include "app/Signatures.h"
 #include "host/ui/Event.h"
 #include "host/ui/Menu.h"
 #include "platform/TempFolder.h"
@@ -43,7 +44,8 @@ inline std::filesystem::path FixtureMovie(const char* name) {
 // the group (opened first), or with no name the group's own row, which shows no display.
 // False when the palette has no such row.
 inline bool PickInPalette(MainWindow& window, const QString& group, const QString& name = {}) {
-  auto* view = qobject_cast<QTreeView*>(WidgetOf(window.GetPalette().GetWindowRef(), "tPrl", 2000));
+  auto* view =
+      qobject_cast<QTreeView*>(WidgetOf(window.GetPalette().GetWindowRef(), preloaders_palette::kPreloaderList, 2000));
   if (view == nullptr) return false;
   auto rowNamed = [view](const QModelIndex& parent, const QString& text) -> QModelIndex {
     for (int r = 0; r < view->model()->rowCount(parent); ++r)
@@ -100,9 +102,9 @@ class MainWindowFixture : public ::testing::Test {
     EXPECT_TRUE(window_->Create());
     return *window_;
   }
-  bool Command(const char (&code)[5]) {
+  bool Command(uint32_t code) {
     host::ui::Event event;
-    return window_->OnCommand(host::ui::FourCC(code), event);
+    return window_->OnCommand(code, event);
   }
   // An edit as a page makes it: one transaction, and the pages show what it changed.
   void EditPercent(int percent) {
@@ -118,7 +120,7 @@ class MainWindowFixture : public ::testing::Test {
     scratch_.ClearAlerts();
     scratch_.AnswerChoosers({std::wstring()});
     const size_t choosers = scratch_.Choosers().size();
-    EXPECT_TRUE(Command("mExs"));
+    EXPECT_TRUE(Command(commands::kBuild));
     EXPECT_EQ(scratch_.Choosers().size(), choosers);
     EXPECT_EQ(scratch_.Alerts().size(), 1u);
     return scratch_.Alerts().size() == 1 ? scratch_.Alerts()[0] : ShownAlert{};
@@ -128,26 +130,27 @@ class MainWindowFixture : public ::testing::Test {
     scratch_.ClearAlerts();
     scratch_.AnswerChoosers({std::wstring()});
     const size_t choosers = scratch_.Choosers().size();
-    EXPECT_TRUE(Command("mExs"));
+    EXPECT_TRUE(Command(commands::kBuild));
     EXPECT_TRUE(scratch_.Alerts().empty());
     EXPECT_EQ(scratch_.Choosers().size(), choosers + 1);
     scratch_.AnswerChoosers({});
   }
-  bool MenuItemEnabled(int menu, const char (&code)[5]) const {
+  bool MenuItemEnabled(int menu, uint32_t code) const {
     MenuRef m = MenuBar().GetMenu(menu);
-    return m && m->IsItemEnabled(m->IndexOfCommand(host::ui::FourCC(code)));
+    return m && m->IsItemEnabled(m->IndexOfCommand(code));
   }
   std::wstring WPath(const std::string& name) const { return Utf8ToWide(scratch_.Path(name)); }
   // The window's widget, the visible widget of a control's signature in it, and a page shown by
   // its tab's index.
   QWidget* Root() { return window_->GetWindowRef()->Widget(); }
-  QWidget* Signed(const char (&signature)[5]) {
+  QWidget* Signed(uint32_t signature) {
     for (QWidget* w : Root()->findChildren<QWidget*>())
-      if (w->isVisible() && w->property("signature").toString() == QLatin1String(signature)) return w;
+      if (w->isVisible() && w->property("signature").toString() == QString::fromStdString(SignatureText(signature)))
+        return w;
     return nullptr;
   }
   void ShowPage(int page) {
-    auto* tabs = qobject_cast<QTabBar*>(Signed("tbPl"));
+    auto* tabs = qobject_cast<QTabBar*>(Signed(main_window::kPageTabs));
     ASSERT_NE(tabs, nullptr);
     tabs->setCurrentIndex(page);
     QApplication::processEvents();

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Signatures.h"
 #include "host/ui/Application.h"
 #include "host/ui/Control.h"
 #include "preloader/Messages.h"
@@ -51,10 +52,10 @@ class MessagePageTest : public MainWindowFixture {
     // The undo keys are the window's shortcuts: they act only once it is the active window.
     ASSERT_TRUE(QTest::qWaitForWindowActive(top));
     // The Message tab, clicked.
-    auto* tabs = qobject_cast<QTabBar*>(apptest::WidgetOf(window_->GetWindowRef(), "tbPl", 0));
+    auto* tabs = qobject_cast<QTabBar*>(apptest::WidgetOf(window_->GetWindowRef(), main_window::kPageTabs, 0));
     ASSERT_NE(tabs, nullptr);
     QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(3).center());
-    ASSERT_TRUE(W("lMsg")->isVisible());
+    ASSERT_TRUE(W(message_page::kMessageList)->isVisible());
   }
   void TearDown() override {
     host::ui::SetColorResponder(nullptr);
@@ -62,24 +63,22 @@ class MessagePageTest : public MainWindowFixture {
     MainWindowFixture::TearDown();
   }
 
-  QWidget* W(const char* signature) {
-    uint32_t code = 0;
-    for (int i = 0; i < 4; ++i) code = (code << 8) | static_cast<unsigned char>(signature[i]);
-    auto control = window_->GetWindowRef()->FindControl(code, kPane);
+  QWidget* W(uint32_t signature) {
+    auto control = window_->GetWindowRef()->FindControl(signature, kPane);
     QWidget* w = control ? control->Widget() : nullptr;
-    EXPECT_NE(w, nullptr) << signature;
+    EXPECT_NE(w, nullptr) << apptest::SignatureText(signature);
     return w;
   }
-  void Click(const char* signature) {
+  void Click(uint32_t signature) {
     auto* button = qobject_cast<QAbstractButton*>(W(signature));
-    ASSERT_NE(button, nullptr) << signature;
+    ASSERT_NE(button, nullptr) << apptest::SignatureText(signature);
     button->click();
   }
   // Replaces the field's text by typing and ends with the key (Return commits).
-  void Type(const char* signature, const char* text, Qt::Key end = Qt::Key_Return) {
+  void Type(uint32_t signature, const char* text, Qt::Key end = Qt::Key_Return) {
     QWidget* w = W(signature);
     ASSERT_NE(w, nullptr);
-    ASSERT_TRUE(w->isEnabled()) << signature;
+    ASSERT_TRUE(w->isEnabled()) << apptest::SignatureText(signature);
     w->setFocus();
     if (auto* line = qobject_cast<QLineEdit*>(w)) line->selectAll();
     if (auto* lines = qobject_cast<QPlainTextEdit*>(w)) lines->selectAll();
@@ -87,14 +86,14 @@ class MessagePageTest : public MainWindowFixture {
     if (end != Qt::Key_unknown) QTest::keyClick(w, end);
   }
   // Steps the popup to the item with the arrow keys, as a user does on a closed popup.
-  void Choose(const char* signature, int item) {
+  void Choose(uint32_t signature, int item) {
     auto* popup = qobject_cast<QComboBox*>(W(signature));
     ASSERT_NE(popup, nullptr);
     popup->setFocus();
     while (popup->currentIndex() < item) QTest::keyClick(popup, Qt::Key_Down);
     while (popup->currentIndex() > item) QTest::keyClick(popup, Qt::Key_Up);
   }
-  QString TextOf(const char* signature) {
+  QString TextOf(uint32_t signature) {
     QWidget* w = W(signature);
     if (auto* line = qobject_cast<QLineEdit*>(w)) return line->text();
     if (auto* lines = qobject_cast<QPlainTextEdit*>(w)) return lines->toPlainText();
@@ -104,7 +103,7 @@ class MessagePageTest : public MainWindowFixture {
   }
   // Clicks the list's row as the user selects it.
   void SelectRow(int row) {
-    auto* list = qobject_cast<QTreeView*>(W("lMsg"));
+    auto* list = qobject_cast<QTreeView*>(W(message_page::kMessageList));
     ASSERT_NE(list, nullptr);
     list->selectionModel()->setCurrentIndex(list->model()->index(row, 0),
                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
@@ -118,7 +117,7 @@ class MessagePageTest : public MainWindowFixture {
 // Each row: what the user does to the selected message and what the message then holds. The
 // action is one undo step: undone, the message is as before; redone, as after.
 TEST_F(MessagePageTest, EachControlChangesTheMessageAsOneUndoStep) {
-  Click("bAdd");
+  Click(message_page::kAddMessage);
   ASSERT_NE(Message(), nullptr);
   host::ui::SetColorResponder([](const std::wstring&, uint32_t, uint32_t& chosen) {
     chosen = 0x00336699;
@@ -135,39 +134,61 @@ TEST_F(MessagePageTest, EachControlChangesTheMessageAsOneUndoStep) {
     std::function<bool(const LoadMessage&)> holds;
   };
   const std::vector<Row> rows = {
-      {"text", [&] { Type("eTxt", "Hello"); }, [](const LoadMessage& m) { return m.GetText() == L"Hello"; }},
-      {"alpha", [&] { Type("eAlp", "128"); }, [](const LoadMessage& m) { return m.GetAlpha() == 128; }},
-      {"align to stage off", [&] { Click("cAld"); }, [](const LoadMessage& m) { return !m.GetAlignToDoc(); }},
-      {"x", [&] { Type("eTxx", "120"); }, [](const LoadMessage& m) { return m.GetX() == 120; }},
-      {"y by Tab", [&] { Type("eTxy", "-40", Qt::Key_Tab); }, [](const LoadMessage& m) { return m.GetY() == -40; }},
-      {"halign left", [&] { Click("bHal"); }, [](const LoadMessage& m) { return m.GetHAlign() == kHAlignLeft; }},
-      {"halign right", [&] { Click("bHar"); }, [](const LoadMessage& m) { return m.GetHAlign() == kHAlignRight; }},
-      {"valign bottom", [&] { Click("bVab"); }, [](const LoadMessage& m) { return m.GetVAlign() == kVAlignBottom; }},
-      {"valign top", [&] { Click("bVat"); }, [](const LoadMessage& m) { return m.GetVAlign() == kVAlignTop; }},
-      {"tracking", [&] { Type("eTrk", "3"); }, [](const LoadMessage& m) { return m.GetTracking() == 3; }},
-      {"leading", [&] { Type("eLed", "-5"); }, [](const LoadMessage& m) { return m.GetLeading() == -5; }},
-      {"effect", [&] { Choose("mTfx", 1); },
+      {"text", [&] { Type(message_page::kMessageText, "Hello"); },
+       [](const LoadMessage& m) { return m.GetText() == L"Hello"; }},
+      {"alpha", [&] { Type(message_page::kMessageAlpha, "128"); },
+       [](const LoadMessage& m) { return m.GetAlpha() == 128; }},
+      {"align to stage off", [&] { Click(message_page::kMessageAlignToStage); },
+       [](const LoadMessage& m) { return !m.GetAlignToDoc(); }},
+      {"x", [&] { Type(message_page::kMessageX, "120"); }, [](const LoadMessage& m) { return m.GetX() == 120; }},
+      {"y by Tab", [&] { Type(message_page::kMessageY, "-40", Qt::Key_Tab); },
+       [](const LoadMessage& m) { return m.GetY() == -40; }},
+      {"halign left", [&] { Click(message_page::kMessageAlignHal); },
+       [](const LoadMessage& m) { return m.GetHAlign() == kHAlignLeft; }},
+      {"halign right", [&] { Click(message_page::kMessageAlignHar); },
+       [](const LoadMessage& m) { return m.GetHAlign() == kHAlignRight; }},
+      {"valign bottom", [&] { Click(message_page::kMessageAlignVab); },
+       [](const LoadMessage& m) { return m.GetVAlign() == kVAlignBottom; }},
+      {"valign top", [&] { Click(message_page::kMessageAlignVat); },
+       [](const LoadMessage& m) { return m.GetVAlign() == kVAlignTop; }},
+      {"tracking", [&] { Type(message_page::kMessageTracking, "3"); },
+       [](const LoadMessage& m) { return m.GetTracking() == 3; }},
+      {"leading", [&] { Type(message_page::kMessageLeading, "-5"); },
+       [](const LoadMessage& m) { return m.GetLeading() == -5; }},
+      {"effect", [&] { Choose(message_page::kMessageEffect, 1); },
        [](const LoadMessage& m) { return m.GetTextEffect() && m.GetTextEffect()->GetName() == L"Fade In"; }},
-      {"start time", [&] { Type("eStr", "2.01"); }, [](const LoadMessage& m) { return m.GetStartTime() == 2010; }},
-      {"end for time", [&] { Choose("mEnd", 1); }, [](const LoadMessage& m) { return m.GetEndType() == kEndTime; }},
-      {"end time", [&] { Type("eEnd", "4.35"); }, [](const LoadMessage& m) { return m.GetEndTime() == 4350; }},
-      {"start at percentage", [&] { Choose("mStr", 1); },
+      {"start time", [&] { Type(message_page::kMessageStart, "2.01"); },
+       [](const LoadMessage& m) { return m.GetStartTime() == 2010; }},
+      {"end for time", [&] { Choose(message_page::kMessageEndType, 1); },
+       [](const LoadMessage& m) { return m.GetEndType() == kEndTime; }},
+      {"end time", [&] { Type(message_page::kMessageEnd, "4.35"); },
+       [](const LoadMessage& m) { return m.GetEndTime() == 4350; }},
+      {"start at percentage", [&] { Choose(message_page::kMessageStartType, 1); },
        [](const LoadMessage& m) { return m.GetStartType() == kStartPercent && m.GetEndType() == kEndDone; }},
-      {"start percent", [&] { Type("eStr", "50"); }, [](const LoadMessage& m) { return m.GetStartPercent() == 50; }},
-      {"end for percentage", [&] { Choose("mEnd", 1); },
+      {"start percent", [&] { Type(message_page::kMessageStart, "50"); },
+       [](const LoadMessage& m) { return m.GetStartPercent() == 50; }},
+      {"end for percentage", [&] { Choose(message_page::kMessageEndType, 1); },
        [](const LoadMessage& m) { return m.GetEndType() == kEndPercent; }},
-      {"end percent", [&] { Type("eEnd", "30"); }, [](const LoadMessage& m) { return m.GetEndPercent() == 30; }},
-      {"show till done", [&] { Choose("mEnd", 0); }, [](const LoadMessage& m) { return m.GetEndType() == kEndDone; }},
-      {"skew", [&] { Click("rSkw"); }, [](const LoadMessage& m) { return m.GetRotateType() == kRotateSkew; }},
-      {"skew 0", [&] { Type("eSk0", "12.5"); }, [](const LoadMessage& m) { return m.GetSkew0() == 12.5; }},
-      {"skew 1", [&] { Type("eSk1", "-3"); }, [](const LoadMessage& m) { return m.GetSkew1() == -3.0; }},
-      {"rotate", [&] { Click("rRot"); }, [](const LoadMessage& m) { return m.GetRotateType() == kRotateNormal; }},
-      {"rotation", [&] { Type("eRot", "30"); },
+      {"end percent", [&] { Type(message_page::kMessageEnd, "30"); },
+       [](const LoadMessage& m) { return m.GetEndPercent() == 30; }},
+      {"show till done", [&] { Choose(message_page::kMessageEndType, 0); },
+       [](const LoadMessage& m) { return m.GetEndType() == kEndDone; }},
+      {"skew", [&] { Click(message_page::kMessageSkew); },
+       [](const LoadMessage& m) { return m.GetRotateType() == kRotateSkew; }},
+      {"skew 0", [&] { Type(message_page::kMessageSkew0, "12.5"); },
+       [](const LoadMessage& m) { return m.GetSkew0() == 12.5; }},
+      {"skew 1", [&] { Type(message_page::kMessageSkew1, "-3"); },
+       [](const LoadMessage& m) { return m.GetSkew1() == -3.0; }},
+      {"rotate", [&] { Click(message_page::kMessageRotate); },
+       [](const LoadMessage& m) { return m.GetRotateType() == kRotateNormal; }},
+      {"rotation", [&] { Type(message_page::kMessageRotation, "30"); },
        [](const LoadMessage& m) { return m.GetSkew0() == 30.0 && m.GetSkew1() == 30.0; }},
-      {"colour", [&] { Click("bFco"); }, [](const LoadMessage& m) { return m.GetColor() == 0x00336699u; }},
-      {"font", [&] { Click("bFnt"); },
+      {"colour", [&] { Click(message_page::kMessageColor); },
+       [](const LoadMessage& m) { return m.GetColor() == 0x00336699u; }},
+      {"font", [&] { Click(message_page::kMessageFont); },
        [](const LoadMessage& m) { return m.GetFont().GetName() == L"DejaVu Serif" && m.GetFont().GetSize() == 30; }},
-      {"align to stage on", [&] { Click("cAld"); }, [](const LoadMessage& m) { return m.GetAlignToDoc(); }},
+      {"align to stage on", [&] { Click(message_page::kMessageAlignToStage); },
+       [](const LoadMessage& m) { return m.GetAlignToDoc(); }},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -177,10 +198,10 @@ TEST_F(MessagePageTest, EachControlChangesTheMessageAsOneUndoStep) {
     ASSERT_NE(Message(), nullptr);
     EXPECT_TRUE(row.holds(*Message()));
     EXPECT_EQ(Steps(), 1);
-    EXPECT_TRUE(Command("undV"));
+    EXPECT_TRUE(Command(commands::kUndo));
     ASSERT_NE(Message(), nullptr);
     EXPECT_FALSE(row.holds(*Message())) << "after undo";
-    EXPECT_TRUE(Command("redV"));
+    EXPECT_TRUE(Command(commands::kRedo));
     ASSERT_NE(Message(), nullptr);
     EXPECT_TRUE(row.holds(*Message())) << "after redo";
     // The page shows the message again after the redo and stores nothing new.
@@ -192,76 +213,79 @@ TEST_F(MessagePageTest, EachControlChangesTheMessageAsOneUndoStep) {
 }
 
 TEST_F(MessagePageTest, AddingAndRemovingAreOneStepEach) {
-  Click("bAdd");
+  Click(message_page::kAddMessage);
   window_->GetUndoHistory().Clear();
-  Click("bAdd");
+  Click(message_page::kAddMessage);
   EXPECT_EQ(Project().GetLoadMessageCount(), 2);
   EXPECT_EQ(Steps(), 1);
   EXPECT_EQ(Project().GetLoadMessageSelection(), 1);
   window_->GetUndoHistory().Clear();
-  Click("bRem");
+  Click(message_page::kRemoveMessage);
   EXPECT_EQ(Project().GetLoadMessageCount(), 1);
   EXPECT_EQ(Steps(), 1);
-  EXPECT_TRUE(Command("undV"));
+  EXPECT_TRUE(Command(commands::kUndo));
   EXPECT_EQ(Project().GetLoadMessageCount(), 2);
 }
 
 TEST_F(MessagePageTest, AddsCycleThroughTheirTextsAndResetStartsAgain) {
-  for (int i = 0; i < 4; ++i) Click("bAdd");
+  for (int i = 0; i < 4; ++i) Click(message_page::kAddMessage);
   ASSERT_EQ(Project().GetLoadMessageCount(), 4);
   EXPECT_EQ(Message(0)->GetText(), L"Loading");
   EXPECT_EQ(Message(1)->GetText(), L"Please Wait");
   EXPECT_EQ(Message(2)->GetText(), L"Just a moment");
   EXPECT_EQ(Message(3)->GetText(), L"Loading");
   // The new message is selected and shown.
-  EXPECT_EQ(TextOf("eTxt"), QString("Loading"));
+  EXPECT_EQ(TextOf(message_page::kMessageText), QString("Loading"));
   EXPECT_EQ(Page().GetSelection(), Message(3));
-  Click("bAdd");
+  Click(message_page::kAddMessage);
   EXPECT_EQ(Message(4)->GetText(), L"Please Wait");
-  EXPECT_TRUE(Command("new "));
-  Click("bAdd");
+  EXPECT_TRUE(Command(commands::kNew));
+  Click(message_page::kAddMessage);
   EXPECT_EQ(Message(0)->GetText(), L"Loading");
 }
 
 TEST_F(MessagePageTest, RemovingTheOnlyMessageClearsAndDisablesTheControls) {
-  Click("bAdd");
-  EXPECT_TRUE(W("eTxt")->isEnabled());
-  Click("bRem");
+  Click(message_page::kAddMessage);
+  EXPECT_TRUE(W(message_page::kMessageText)->isEnabled());
+  Click(message_page::kRemoveMessage);
   EXPECT_EQ(Project().GetLoadMessageCount(), 0);
   EXPECT_EQ(Page().GetSelection(), nullptr);
-  for (const char* sig : {"eTxt", "eAlp", "eTxx", "eTrk", "eLed", "eRot", "eStr", "bFco", "cAld", "bHal"}) {
+  for (uint32_t sig : {message_page::kMessageText, message_page::kMessageAlpha, message_page::kMessageX,
+                       message_page::kMessageTracking, message_page::kMessageLeading, message_page::kMessageRotation,
+                       message_page::kMessageStart, message_page::kMessageColor, message_page::kMessageAlignToStage,
+                       message_page::kMessageAlignHal}) {
     QWidget* w = W(sig);
-    ASSERT_NE(w, nullptr) << sig;
-    EXPECT_FALSE(w->isEnabled()) << sig;
+    ASSERT_NE(w, nullptr) << apptest::SignatureText(sig);
+    EXPECT_FALSE(w->isEnabled()) << apptest::SignatureText(sig);
   }
-  EXPECT_EQ(TextOf("eTxt"), QString());
-  EXPECT_FALSE(W("bFnt")->isEnabled());
-  EXPECT_FALSE(W("mTfx")->isEnabled());
-  EXPECT_TRUE(W("bAdd")->isEnabled());
-  auto* list = qobject_cast<QTreeView*>(W("lMsg"));
+  EXPECT_EQ(TextOf(message_page::kMessageText), QString());
+  EXPECT_FALSE(W(message_page::kMessageFont)->isEnabled());
+  EXPECT_FALSE(W(message_page::kMessageEffect)->isEnabled());
+  EXPECT_TRUE(W(message_page::kAddMessage)->isEnabled());
+  auto* list = qobject_cast<QTreeView*>(W(message_page::kMessageList));
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->model()->rowCount(), 0);
 }
 
 // The list shows each message's first line that holds text, and its start.
 TEST_F(MessagePageTest, TheListShowsTheFirstLineAndTheStart) {
-  Click("bAdd");
-  Type("eTxt", "", Qt::Key_unknown);
-  auto* text = qobject_cast<QPlainTextEdit*>(W("eTxt"));
+  Click(message_page::kAddMessage);
+  Type(message_page::kMessageText, "", Qt::Key_unknown);
+  auto* text = qobject_cast<QPlainTextEdit*>(W(message_page::kMessageText));
   QTest::keyClick(text, Qt::Key_Return);
   QTest::keyClicks(text, "Second");
   QTest::keyClick(text, Qt::Key_Return);
   QTest::keyClicks(text, "Third");
   QTest::keyClick(text, Qt::Key_Tab);
   EXPECT_EQ(Message()->GetText(), L"\nSecond\nThird");
-  Type("eStr", "1.5");
-  auto* list = qobject_cast<QTreeView*>(W("lMsg"));
+  Type(message_page::kMessageStart, "1.5");
+  auto* list = qobject_cast<QTreeView*>(W(message_page::kMessageList));
   ASSERT_NE(list, nullptr);
   ASSERT_EQ(list->model()->rowCount(), 1);
   EXPECT_EQ(list->model()->index(0, 0).data().toString(), QString("Second"));
   EXPECT_EQ(list->model()->index(0, 1).data().toString(), QString("00:01.50"));
-  Choose("mStr", 1);
-  Type("eStr", "50");
+  Choose(message_page::kMessageStartType, 1);
+  Type(message_page::kMessageStart, "50");
   EXPECT_EQ(list->model()->index(0, 1).data().toString(), QString("50%"));
   EXPECT_EQ(FirstTextLine(L"\r\n\r\nabc\rdef"), L"abc");
   EXPECT_EQ(FirstTextLine(L"\n\n"), L"");
@@ -271,10 +295,10 @@ TEST_F(MessagePageTest, TheListShowsTheFirstLineAndTheStart) {
 // A refused value is told with its limits; the message keeps its value, the field shows it
 // again with the focus back in it, and no step is recorded.
 TEST_F(MessagePageTest, RefusedValuesAreToldAndChangeNothing) {
-  Click("bAdd");
-  Click("cAld");
+  Click(message_page::kAddMessage);
+  Click(message_page::kMessageAlignToStage);
   struct Row {
-    const char* sig;
+    uint32_t sig;
     int startItem;  // 'mStr', or -1 to leave it
     int endItem;    // 'mEnd', or -1
     const char* typed;
@@ -283,27 +307,27 @@ TEST_F(MessagePageTest, RefusedValuesAreToldAndChangeNothing) {
     const char* shown;
   };
   const std::vector<Row> rows = {
-      {"eTxx", -1, -1, "6000", 134, {-5000LL, 5000LL}, nullptr},
-      {"eTxy", -1, -1, "-5001", 135, {-5000LL, 5000LL}, nullptr},
-      {"eLed", -1, -1, "9999", 136, {-5000LL, 5000LL}, "0"},
-      {"eTrk", -1, -1, "-9999", 137, {-5000LL, 5000LL}, "0"},
-      {"eAlp", -1, -1, "256", 138, {0LL, 255LL}, "255"},
-      {"eStr", 0, 0, "360.001", 139, {0.0, 360.0}, "0.00"},
-      {"eEnd", 0, 1, "400", 140, {0.0, 360.0}, "1.00"},
-      {"eStr", 1, 0, "101", 145, {0LL, 100LL}, "0"},
-      {"eEnd", 1, 1, "150", 146, {0LL, 100LL}, "100"},
+      {message_page::kMessageX, -1, -1, "6000", 134, {-5000LL, 5000LL}, nullptr},
+      {message_page::kMessageY, -1, -1, "-5001", 135, {-5000LL, 5000LL}, nullptr},
+      {message_page::kMessageLeading, -1, -1, "9999", 136, {-5000LL, 5000LL}, "0"},
+      {message_page::kMessageTracking, -1, -1, "-9999", 137, {-5000LL, 5000LL}, "0"},
+      {message_page::kMessageAlpha, -1, -1, "256", 138, {0LL, 255LL}, "255"},
+      {message_page::kMessageStart, 0, 0, "360.001", 139, {0.0, 360.0}, "0.00"},
+      {message_page::kMessageEnd, 0, 1, "400", 140, {0.0, 360.0}, "1.00"},
+      {message_page::kMessageStart, 1, 0, "101", 145, {0LL, 100LL}, "0"},
+      {message_page::kMessageEnd, 1, 1, "150", 146, {0LL, 100LL}, "100"},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.sig + std::string(" ") + row.typed);
-    if (row.startItem >= 0) Choose("mStr", row.startItem);
-    if (row.endItem >= 0) Choose("mEnd", row.endItem);
+    SCOPED_TRACE(apptest::SignatureText(row.sig) + " " + row.typed);
+    if (row.startItem >= 0) Choose(message_page::kMessageStartType, row.startItem);
+    if (row.endItem >= 0) Choose(message_page::kMessageEndType, row.endItem);
     const std::string before = std::to_string(Message()->GetX()) + "," + std::to_string(Message()->GetY());
-    const QString shown = row.shown != nullptr             ? QString(row.shown)
-                          : std::string(row.sig) == "eTxx" ? QString::number(Message()->GetX())
-                                                           : QString::number(Message()->GetY());
+    const QString shown = row.shown != nullptr                 ? QString(row.shown)
+                          : row.sig == message_page::kMessageX ? QString::number(Message()->GetX())
+                                                               : QString::number(Message()->GetY());
     window_->GetUndoHistory().Clear();
     scratch_.ClearAlerts();
-    const char* signature = row.sig;
+    const uint32_t signature = row.sig;
     Type(signature, row.typed);
     ASSERT_EQ(scratch_.Alerts().size(), 1u);
     EXPECT_EQ(scratch_.Alerts()[0].heading, apptest::Numbered(10001));
@@ -316,9 +340,9 @@ TEST_F(MessagePageTest, RefusedValuesAreToldAndChangeNothing) {
     EXPECT_EQ(std::to_string(Message()->GetX()) + "," + std::to_string(Message()->GetY()), before);
   }
   // 360 seconds itself is taken.
-  Choose("mStr", 0);
+  Choose(message_page::kMessageStartType, 0);
   scratch_.ClearAlerts();
-  Type("eStr", "360");
+  Type(message_page::kMessageStart, "360");
   EXPECT_TRUE(scratch_.Alerts().empty());
   EXPECT_EQ(Message()->GetStartTime(), 360000);
 }
@@ -326,11 +350,11 @@ TEST_F(MessagePageTest, RefusedValuesAreToldAndChangeNothing) {
 // Values typed without a commit are stored when the page is committed (before a save or a
 // build); a refused one stops the commit with its message.
 TEST_F(MessagePageTest, CommittingThePageStoresWhatTheFieldsShow) {
-  Click("bAdd");
-  Click("cAld");
+  Click(message_page::kAddMessage);
+  Click(message_page::kMessageAlignToStage);
   // The text is stored as its field is left; the x position is still in its field.
-  Type("eTxt", "Typed", Qt::Key_unknown);
-  Type("eTxx", "77", Qt::Key_unknown);
+  Type(message_page::kMessageText, "Typed", Qt::Key_unknown);
+  Type(message_page::kMessageX, "77", Qt::Key_unknown);
   EXPECT_EQ(Message()->GetText(), L"Typed");
   EXPECT_EQ(Message()->GetX(), Project().GetTargetWidth() / 2);
   window_->GetUndoHistory().Clear();
@@ -338,7 +362,7 @@ TEST_F(MessagePageTest, CommittingThePageStoresWhatTheFieldsShow) {
   EXPECT_EQ(Message()->GetX(), 77);
   EXPECT_EQ(Message()->GetText(), L"Typed");
   EXPECT_EQ(Steps(), 1);
-  Type("eTxy", "9000", Qt::Key_unknown);
+  Type(message_page::kMessageY, "9000", Qt::Key_unknown);
   EXPECT_FALSE(Page().Commit());
   ASSERT_EQ(scratch_.Alerts().size(), 1u);
   EXPECT_EQ(scratch_.Alerts()[0].detail, Filled(135, {-5000LL, 5000LL}));
@@ -347,8 +371,8 @@ TEST_F(MessagePageTest, CommittingThePageStoresWhatTheFieldsShow) {
 // A stored time with more precision than the field's two decimals, or a skew with more than
 // one decimal, is kept when the page stores a message whose fields the user did not change.
 TEST_F(MessagePageTest, StoringKeepsWhatTheFieldsShowRounded) {
-  Click("bAdd");
-  Click("bAdd");
+  Click(message_page::kAddMessage);
+  Click(message_page::kAddMessage);
   Message(0)->SetStartTime(1234);
   Message(0)->SetEndType(kEndTime);
   Message(0)->SetEndTime(5678);
@@ -357,7 +381,7 @@ TEST_F(MessagePageTest, StoringKeepsWhatTheFieldsShowRounded) {
   window_->RefreshPages();
   SelectRow(0);
   EXPECT_EQ(Page().GetSelection(), Message(0));
-  EXPECT_EQ(TextOf("eStr"), QString("1.23"));
+  EXPECT_EQ(TextOf(message_page::kMessageStart), QString("1.23"));
   window_->GetUndoHistory().Clear();
   SelectRow(1);
   EXPECT_EQ(Page().GetSelection(), Message(1));
@@ -370,15 +394,15 @@ TEST_F(MessagePageTest, StoringKeepsWhatTheFieldsShowRounded) {
 
 // A popup with nothing chosen changes nothing.
 TEST_F(MessagePageTest, APopupWithNothingChosenLeavesTheEffect) {
-  Click("bAdd");
-  Choose("mTfx", 3);
+  Click(message_page::kAddMessage);
+  Choose(message_page::kMessageEffect, 3);
   ASSERT_EQ(Message()->GetTextEffect()->GetName(), L"Throb");
-  qobject_cast<QComboBox*>(W("mTfx"))->setCurrentIndex(-1);
+  qobject_cast<QComboBox*>(W(message_page::kMessageEffect))->setCurrentIndex(-1);
   EXPECT_TRUE(Page().Commit());
-  Click("bTfx");
+  Click(message_page::kMessageEffectProperties);
   ASSERT_NE(Message()->GetTextEffect(), nullptr);
   EXPECT_EQ(Message()->GetTextEffect()->GetName(), L"Throb");
-  qobject_cast<QComboBox*>(W("mStr"))->setCurrentIndex(-1);
+  qobject_cast<QComboBox*>(W(message_page::kMessageStartType))->setCurrentIndex(-1);
   EXPECT_TRUE(Page().Commit());
   EXPECT_EQ(Message()->GetStartType(), kStartTime);
 }
@@ -388,14 +412,14 @@ TEST_F(MessagePageTest, APopupWithNothingChosenLeavesTheEffect) {
 // there reaches the message (one undo step each) on Return and whenever the window closes
 // (Close, Escape, the close box). A refused value is said, put back, and the window stays.
 TEST_F(MessagePageTest, TheEffectWindowIsAModalDialogThatKeepsTheMessagesSpeed) {
-  Click("bAdd");
-  Click("bAdd");
+  Click(message_page::kAddMessage);
+  Click(message_page::kAddMessage);
   ASSERT_EQ(Page().GetSelection(), Message(1));
-  auto* properties = qobject_cast<QAbstractButton*>(W("bTfx"));
+  auto* properties = qobject_cast<QAbstractButton*>(W(message_page::kMessageEffectProperties));
   ASSERT_NE(properties, nullptr);
   // Only an effect with settings offers its window.
   for (const auto& [item, enabled] : std::vector<std::pair<int, bool>>{{0, false}, {1, true}, {3, false}, {1, true}}) {
-    Choose("mTfx", item);
+    Choose(message_page::kMessageEffect, item);
     EXPECT_EQ(properties->isEnabled(), enabled) << item;
   }
   QWidget* main = window_->GetWindowRef()->Widget();
@@ -443,7 +467,7 @@ TEST_F(MessagePageTest, TheEffectWindowIsAModalDialogThatKeepsTheMessagesSpeed) 
   run([&](QWidget* dialog, QLineEdit* speed) {
     EXPECT_EQ(speed->text(), QString("3.00"));
     QTest::keyClicks(speed, "2.01");
-    auto* close = qobject_cast<QAbstractButton*>(apptest::ControlWithSignature(dialog, "ok  "));
+    auto* close = qobject_cast<QAbstractButton*>(apptest::ControlWithSignature(dialog, page_host_dialog::kClose));
     ASSERT_NE(close, nullptr);
     EXPECT_EQ(close->text(), QString("Close"));
     QTest::mouseClick(close, Qt::LeftButton);
@@ -465,15 +489,15 @@ TEST_F(MessagePageTest, TheEffectWindowIsAModalDialogThatKeepsTheMessagesSpeed) 
   });
   EXPECT_EQ(Message(1)->GetEffectSpeed(), 500);
   // Each step undoes one value.
-  EXPECT_TRUE(Command("undV"));
+  EXPECT_TRUE(Command(commands::kUndo));
   EXPECT_EQ(Project().GetLoadMessage(1)->GetEffectSpeed(), 2010);
 }
 
 // The "Fade In" panel: the controls side by side, each showing its whole text, and what
 // typing in the speed field gives the message.
 TEST_F(MessagePageTest, TheFadeInPanelReadsSecondsAsMilliseconds) {
-  Click("bAdd");
-  Choose("mTfx", 1);
+  Click(message_page::kAddMessage);
+  Choose(message_page::kMessageEffect, 1);
   bool ran = false;
   apptest::Soon([&] {
     QWidget* dialog = apptest::ShownWindowNamed("EffectProperties");
@@ -510,36 +534,36 @@ TEST_F(MessagePageTest, TheFadeInPanelReadsSecondsAsMilliseconds) {
     }
     dialog->close();
   });
-  Click("bTfx");
+  Click(message_page::kMessageEffectProperties);
   EXPECT_TRUE(ran);
 }
 
 // Ctrl+Z and Ctrl+Y in a text field undo and redo the project's steps once the field's text
 // is committed; while the field holds typing of its own not yet committed, they undo that.
 TEST_F(MessagePageTest, UndoKeysInAFieldUndoTheProjectOnceItsTextIsCommitted) {
-  Click("bAdd");
+  Click(message_page::kAddMessage);
   const int32_t before = Message()->GetTracking();
-  Type("eTrk", "40", Qt::Key_Tab);
+  Type(message_page::kMessageTracking, "40", Qt::Key_Tab);
   ASSERT_EQ(Message()->GetTracking(), 40);
   const int steps = Steps();
-  QWidget* field = W("eTrk");
+  QWidget* field = W(message_page::kMessageTracking);
   field->setFocus();
   QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(Project().GetLoadMessage(0)->GetTracking(), before);
-  EXPECT_EQ(TextOf("eTrk"), QString::number(before));
-  field = W("eTrk");
+  EXPECT_EQ(TextOf(message_page::kMessageTracking), QString::number(before));
+  field = W(message_page::kMessageTracking);
   field->setFocus();
   QTest::keyClick(field, Qt::Key_Y, Qt::ControlModifier);
   EXPECT_EQ(Project().GetLoadMessage(0)->GetTracking(), 40);
-  EXPECT_EQ(TextOf("eTrk"), QString("40"));
+  EXPECT_EQ(TextOf(message_page::kMessageTracking), QString("40"));
   EXPECT_EQ(Steps(), steps);
 
   // Typed, not committed: the keys undo the typing and leave the project alone.
-  field = W("eTrk");
+  field = W(message_page::kMessageTracking);
   field->setFocus();
-  Type("eTrk", "77", Qt::Key_unknown);
+  Type(message_page::kMessageTracking, "77", Qt::Key_unknown);
   QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
-  EXPECT_NE(TextOf("eTrk"), QString("77"));
+  EXPECT_NE(TextOf(message_page::kMessageTracking), QString("77"));
   EXPECT_EQ(Project().GetLoadMessage(0)->GetTracking(), 40);
   EXPECT_EQ(Steps(), steps);
 }
@@ -547,10 +571,10 @@ TEST_F(MessagePageTest, UndoKeysInAFieldUndoTheProjectOnceItsTextIsCommitted) {
 // A click on the list's empty space clears the row, and the page follows: nothing is edited
 // any more, and the project's selection is none.
 TEST_F(MessagePageTest, AClickOnTheListsEmptySpaceLeavesNothingSelected) {
-  Click("bAdd");
-  Click("bAdd");
+  Click(message_page::kAddMessage);
+  Click(message_page::kAddMessage);
   ASSERT_EQ(Page().GetSelection(), Message(1));
-  auto* list = qobject_cast<QTreeView*>(W("lMsg"));
+  auto* list = qobject_cast<QTreeView*>(W(message_page::kMessageList));
   ASSERT_NE(list, nullptr);
   const QRect last = list->visualRect(list->model()->index(1, 0));
   const QPoint below(last.center().x(), last.bottom() + 3 * last.height());
@@ -559,32 +583,32 @@ TEST_F(MessagePageTest, AClickOnTheListsEmptySpaceLeavesNothingSelected) {
   EXPECT_TRUE(list->selectionModel()->selectedRows().isEmpty());
   EXPECT_EQ(Page().GetSelection(), nullptr);
   EXPECT_EQ(Project().GetLoadMessageSelection(), -1);
-  EXPECT_FALSE(W("eTxt")->isEnabled());
-  EXPECT_EQ(TextOf("eTxt"), QString(""));
+  EXPECT_FALSE(W(message_page::kMessageText)->isEnabled());
+  EXPECT_EQ(TextOf(message_page::kMessageText), QString(""));
   // A row clicked again is edited again.
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
   EXPECT_EQ(Page().GetSelection(), Message(0));
-  EXPECT_TRUE(W("eTxt")->isEnabled());
+  EXPECT_TRUE(W(message_page::kMessageText)->isEnabled());
 }
 
 // A message's font, size and effect are written with the project and read back, and the page
 // shows them after the project is opened.
 TEST_F(MessagePageTest, FontSizeAndEffectSurviveSavingAndOpening) {
-  Click("bAdd");
+  Click(message_page::kAddMessage);
   SetFontChooserResponder([](PlatformFont& font) {
     font.SetFontByName(L"DejaVu Serif");
     font.SetSize(27);
     font.SetBold(true);
     return host::ui::FourCC("ok  ");
   });
-  Click("bFnt");
-  Choose("mTfx", 4);
+  Click(message_page::kMessageFont);
+  Choose(message_page::kMessageEffect, 4);
   // Typed and left (Return would be a line break of the text).
-  Type("eTxt", "Saved", Qt::Key_unknown);
-  W("eAlp")->setFocus();
+  Type(message_page::kMessageText, "Saved", Qt::Key_unknown);
+  W(message_page::kMessageAlpha)->setFocus();
   const std::wstring path = WPath("message.plw");
   ASSERT_TRUE(window_->SaveDocument(path));
-  EXPECT_TRUE(Command("new "));
+  EXPECT_TRUE(Command(commands::kNew));
   EXPECT_EQ(Project().GetLoadMessageCount(), 0);
   ASSERT_TRUE(window_->OpenDocument(path));
   ASSERT_EQ(Project().GetLoadMessageCount(), 1);
@@ -597,9 +621,9 @@ TEST_F(MessagePageTest, FontSizeAndEffectSurviveSavingAndOpening) {
   EXPECT_EQ(m.GetTextEffect()->GetName(), L"Trail Dots");
   SelectRow(0);
   EXPECT_EQ(Page().GetSelection(), Message());
-  EXPECT_EQ(TextOf("mTfx"), QString("Trail Dots"));
-  EXPECT_EQ(TextOf("bFnt").toStdWString(), FontButton::LabelFor(m.GetFont()));
-  EXPECT_EQ(TextOf("eTxt"), QString("Saved"));
+  EXPECT_EQ(TextOf(message_page::kMessageEffect), QString("Trail Dots"));
+  EXPECT_EQ(TextOf(message_page::kMessageFont).toStdWString(), FontButton::LabelFor(m.GetFont()));
+  EXPECT_EQ(TextOf(message_page::kMessageText), QString("Saved"));
 }
 
 // A message may start by one measure and end by the other. Opened, shown and stored again, such
@@ -631,7 +655,7 @@ TEST_F(MessagePageTest, MessagesThatStartAndEndByOtherMeasuresOpenAndSaveUnchang
   const std::wstring path = WPath("mixed.plw");
   ASSERT_TRUE(window_->SaveDocument(path));
   const std::string saved = testutil::ReadFile(scratch_.Path("mixed.plw"));
-  EXPECT_TRUE(Command("new "));
+  EXPECT_TRUE(Command(commands::kNew));
   ASSERT_TRUE(window_->OpenDocument(path));
   ASSERT_EQ(Project().GetLoadMessageCount(), 2);
   // Each shown in turn (showing the next stores the one before), then the page committed.
@@ -639,9 +663,9 @@ TEST_F(MessagePageTest, MessagesThatStartAndEndByOtherMeasuresOpenAndSaveUnchang
     SCOPED_TRACE(row);
     SelectRow(row);
     ASSERT_EQ(Page().GetSelection(), Message(row));
-    EXPECT_EQ(TextOf("mEnd").toStdString(), cases[row].endItem);
-    EXPECT_EQ(TextOf("eEnd").toStdString(), cases[row].endField);
-    EXPECT_EQ(qobject_cast<QLabel*>(W("sEnd"))->text().toStdString(), cases[row].endUnit);
+    EXPECT_EQ(TextOf(message_page::kMessageEndType).toStdString(), cases[row].endItem);
+    EXPECT_EQ(TextOf(message_page::kMessageEnd).toStdString(), cases[row].endField);
+    EXPECT_EQ(qobject_cast<QLabel*>(W(message_page::kMessageEndUnit))->text().toStdString(), cases[row].endUnit);
   }
   SelectRow(0);
   ASSERT_TRUE(Page().Commit());
@@ -655,7 +679,7 @@ TEST_F(MessagePageTest, MessagesThatStartAndEndByOtherMeasuresOpenAndSaveUnchang
 
   // A changed end value keeps the end's kind: 7.5 seconds after a start at a percentage.
   SelectRow(0);
-  Type("eEnd", "7.5");
+  Type(message_page::kMessageEnd, "7.5");
   EXPECT_EQ(Message(0)->GetEndType(), kEndTime);
   EXPECT_EQ(Message(0)->GetEndTime(), 7500);
   EXPECT_EQ(Message(0)->GetEndPercent(), 40);

@@ -17,6 +17,7 @@
 #include <sstream>
 #include <string>
 
+#include "app/Signatures.h"
 #include "host/ui/Control.h"
 #include "host/ui/Window.h"
 #include "platform/TempFolder.h"
@@ -26,11 +27,9 @@
 
 namespace apptest {
 
-// The control {signature, pane} of the window's pages, for a signature held in a variable.
-inline std::shared_ptr<host::ui::Control> PageControl(host::ui::Window* window, const char* signature, int pane) {
-  const uint32_t code = (uint32_t(uint8_t(signature[0])) << 24) | (uint32_t(uint8_t(signature[1])) << 16) |
-                        (uint32_t(uint8_t(signature[2])) << 8) | uint32_t(uint8_t(signature[3]));
-  return window->FindControl(code, pane);
+// The control {signature, pane} of the window's pages.
+inline std::shared_ptr<host::ui::Control> PageControl(host::ui::Window* window, uint32_t signature, int pane) {
+  return window->FindControl(signature, pane);
 }
 
 // Its helpers are public: the tables of cases call them through a reference to the fixture.
@@ -48,36 +47,37 @@ class PageFixture : public MainWindowFixture {
   void OpenWindow() {
     MakeWindow();
     window_->Show(true);
-    auto* tabs = qobject_cast<QTabBar*>(WidgetOf(window_->GetWindowRef(), "tbPl", 0));
+    auto* tabs = qobject_cast<QTabBar*>(WidgetOf(window_->GetWindowRef(), main_window::kPageTabs, 0));
     ASSERT_NE(tabs, nullptr);
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(pane_ - 1000).center());
     QWidget* pane = nullptr;
-    for (QWidget* p = W("bAdd"); p != nullptr; p = p->parentWidget()) {
+    for (QWidget* p = W(pane_ == 1002 ? progress_page::kProgressAdd : imports_page::kImportsAdd); p != nullptr;
+         p = p->parentWidget()) {
       if (p->property("controlId").toInt() == pane_ && p->property("signature").isNull()) pane = p;
     }
     ASSERT_NE(pane, nullptr);
     ASSERT_TRUE(pane->isVisible());
   }
 
-  QWidget* W(const char (&signature)[5]) {
+  QWidget* W(uint32_t signature) {
     QWidget* w = WidgetOf(window_->GetWindowRef(), signature, pane_);
-    EXPECT_NE(w, nullptr) << signature;
+    EXPECT_NE(w, nullptr) << SignatureText(signature);
     return w;
   }
-  QLineEdit* Field(const char (&signature)[5]) { return qobject_cast<QLineEdit*>(W(signature)); }
-  QComboBox* Popup(const char (&signature)[5]) { return qobject_cast<QComboBox*>(W(signature)); }
-  QAbstractButton* Button(const char (&signature)[5]) { return qobject_cast<QAbstractButton*>(W(signature)); }
-  QTreeView* List(const char (&signature)[5]) { return qobject_cast<QTreeView*>(W(signature)); }
+  QLineEdit* Field(uint32_t signature) { return qobject_cast<QLineEdit*>(W(signature)); }
+  QComboBox* Popup(uint32_t signature) { return qobject_cast<QComboBox*>(W(signature)); }
+  QAbstractButton* Button(uint32_t signature) { return qobject_cast<QAbstractButton*>(W(signature)); }
+  QTreeView* List(uint32_t signature) { return qobject_cast<QTreeView*>(W(signature)); }
 
-  void Click(const char (&signature)[5]) {
+  void Click(uint32_t signature) {
     QAbstractButton* b = Button(signature);
-    ASSERT_NE(b, nullptr) << signature;
+    ASSERT_NE(b, nullptr) << SignatureText(signature);
     QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
   }
   // Clicks into the field and replaces its text by typing; with `commit`, Return.
-  void Type(const char (&signature)[5], const char* text, bool commit = true) {
+  void Type(uint32_t signature, const char* text, bool commit = true) {
     QLineEdit* e = Field(signature);
-    ASSERT_NE(e, nullptr) << signature;
+    ASSERT_NE(e, nullptr) << SignatureText(signature);
     QTest::mouseClick(e, Qt::LeftButton, {}, e->rect().center());
     e->selectAll();
     QTest::keyClick(e, Qt::Key_Backspace);
@@ -85,10 +85,10 @@ class PageFixture : public MainWindowFixture {
     if (commit) QTest::keyClick(e, Qt::Key_Return);
   }
   // Chooses the entry with one arrow key from its neighbour, as one choice of the user.
-  void Choose(const char (&signature)[5], int index) {
+  void Choose(uint32_t signature, int index) {
     QComboBox* c = Popup(signature);
-    ASSERT_NE(c, nullptr) << signature;
-    ASSERT_LT(index, c->count()) << signature;
+    ASSERT_NE(c, nullptr) << SignatureText(signature);
+    ASSERT_LT(index, c->count()) << SignatureText(signature);
     c->setFocus();
     if (index > 0) {
       c->setCurrentIndex(index - 1);
@@ -97,41 +97,41 @@ class PageFixture : public MainWindowFixture {
       c->setCurrentIndex(1);
       QTest::keyClick(c, Qt::Key_Up);
     }
-    EXPECT_EQ(c->currentIndex(), index) << signature;
+    EXPECT_EQ(c->currentIndex(), index) << SignatureText(signature);
   }
-  void ClickRow(const char (&signature)[5], int row) {
+  void ClickRow(uint32_t signature, int row) {
     QTreeView* view = List(signature);
     ASSERT_NE(view, nullptr);
     const QRect r = view->visualRect(view->model()->index(row, 0));
     ASSERT_TRUE(r.isValid()) << "row " << row;
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, r.center());
   }
-  std::string Cell(const char (&signature)[5], int row, int column) {
+  std::string Cell(uint32_t signature, int row, int column) {
     QTreeView* view = List(signature);
     return view == nullptr ? std::string() : view->model()->index(row, column).data().toString().toStdString();
   }
-  int Rows(const char (&signature)[5]) {
+  int Rows(uint32_t signature) {
     QTreeView* view = List(signature);
     return view == nullptr ? -1 : view->model()->rowCount();
   }
-  int SelectedRow(const char (&signature)[5]) {
+  int SelectedRow(uint32_t signature) {
     QTreeView* view = List(signature);
     if (view == nullptr) return -1;
     const QModelIndexList rows = view->selectionModel()->selectedRows();
     return rows.empty() ? -1 : rows.front().row();
   }
-  std::string Text(const char (&signature)[5]) {
+  std::string Text(uint32_t signature) {
     QLineEdit* e = Field(signature);
     return e == nullptr ? std::string() : e->text().toStdString();
   }
 
   // What the listed controls show: texts, states, entries and rows.
-  std::string PageState(std::initializer_list<const char*> signatures) {
+  std::string PageState(std::initializer_list<uint32_t> signatures) {
     std::ostringstream s;
-    for (const char* signature : signatures) {
+    for (uint32_t signature : signatures) {
       std::shared_ptr<host::ui::Control> c = PageControl(window_->GetWindowRef(), signature, pane_);
       QWidget* w = c ? c->Widget() : nullptr;
-      s << signature << ":";
+      s << SignatureText(signature) << ":";
       if (w == nullptr) {
         s << "missing\n";
         continue;
@@ -175,7 +175,7 @@ class PageFixture : public MainWindowFixture {
 
   // Runs `act`, which must make one undo step and raise no alert, and `check` on what it
   // changed; Undo then brings back the project and the page's controls as they were.
-  void ExpectOneStepThatUndoes(std::initializer_list<const char*> controls, const std::function<void()>& act,
+  void ExpectOneStepThatUndoes(std::initializer_list<uint32_t> controls, const std::function<void()>& act,
                                const std::function<void()>& check) {
     scratch_.ClearAlerts();
     const int steps = Steps();
@@ -185,7 +185,7 @@ class PageFixture : public MainWindowFixture {
     EXPECT_EQ(Steps(), steps + 1);
     check();
     EXPECT_TRUE(scratch_.Alerts().empty());
-    EXPECT_TRUE(Command("undV"));
+    EXPECT_TRUE(Command(commands::kUndo));
     EXPECT_EQ(ProjectXml(), project);
     EXPECT_EQ(PageState(controls), shown);
   }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/AppPreferences.h"
+#include "app/Signatures.h"
 #include "app/UpdateCheck.h"
 #include "host/ui/Event.h"
 #include "tests/app/AppTestSupport.h"
@@ -19,13 +20,13 @@ namespace {
 using apptest::Soon;
 using apptest::WidgetOf;
 
-void Click(host::ui::Window* window, const char (&signature)[5], int id) {
+void Click(host::ui::Window* window, uint32_t signature, int id) {
   auto* button = qobject_cast<QAbstractButton*>(WidgetOf(window, signature, id));
-  ASSERT_NE(button, nullptr) << signature;
+  ASSERT_NE(button, nullptr) << apptest::SignatureText(signature);
   button->click();
 }
 
-QComboBox* Popup(host::ui::Window* window, const char (&signature)[5]) {
+QComboBox* Popup(host::ui::Window* window, uint32_t signature) {
   return qobject_cast<QComboBox*>(WidgetOf(window, signature, 4000));
 }
 
@@ -55,19 +56,19 @@ TEST(PreferencesDialog, OkStoresEveryPageAndCancelNothing) {
     bool ran = false;
     Soon([&] {
       host::ui::Window* w = dialog.GetWindowRef();
-      ASSERT_NE(Popup(w, "mRcp"), nullptr);
-      EXPECT_EQ(Popup(w, "mRcp")->count(), 11);
-      EXPECT_EQ(Popup(w, "mRcp")->currentText().toStdString(), "10");
-      EXPECT_EQ(Popup(w, "mRci")->currentText().toStdString(), "3");
-      EXPECT_TRUE(WidgetOf(w, "cPrr", 4000)->isHidden());
-      Popup(w, "mRci")->setCurrentIndex(7);
-      Click(w, "cRel", 4000);
-      Click(w, "cUpd", 4001);
-      Click(w, "cImp", 4002);
-      Click(w, "cExt", 4002);
-      Click(w, "bDff", 4000);
+      ASSERT_NE(Popup(w, preferences_dialog::kRecentProjects), nullptr);
+      EXPECT_EQ(Popup(w, preferences_dialog::kRecentProjects)->count(), 11);
+      EXPECT_EQ(Popup(w, preferences_dialog::kRecentProjects)->currentText().toStdString(), "10");
+      EXPECT_EQ(Popup(w, preferences_dialog::kRecentMovies)->currentText().toStdString(), "3");
+      EXPECT_TRUE(WidgetOf(w, preferences_dialog::kSaveRelativePaths, 4000)->isHidden());
+      Popup(w, preferences_dialog::kRecentMovies)->setCurrentIndex(7);
+      Click(w, preferences_dialog::kUseRelativePaths, 4000);
+      Click(w, preferences_dialog::kCheckUpdates, 4001);
+      Click(w, preferences_dialog::kWarnImportImages, 4002);
+      Click(w, preferences_dialog::kWarnExternalTarget, 4002);
+      Click(w, preferences_dialog::kDefaultFont, 4000);
       ran = true;
-      Click(w, ok ? "ok  " : "not!", 2003);
+      Click(w, ok ? preferences_dialog::kOkButton : preferences_dialog::kCancelButton, 2003);
     });
     const int result = dialog.DoModal(GetMainNib(), L"IDD_PREFS", nullptr, 2003);
     ASSERT_TRUE(ran);
@@ -122,9 +123,9 @@ TEST(PreferencesDialog, CheckNowTellsTheAnswer) {
     const size_t before = scratch.Alerts().size();
     Soon([&] {
       host::ui::Window* w = dialog.GetWindowRef();
-      Click(w, "cUpd", 4001);
-      Click(w, "bUpd", 4001);
-      Click(w, "not!", 2003);
+      Click(w, preferences_dialog::kCheckUpdates, 4001);
+      Click(w, preferences_dialog::kCheckNow, 4001);
+      Click(w, preferences_dialog::kCancelButton, 2003);
     });
     dialog.DoModal(GetMainNib(), L"IDD_PREFS", nullptr, 2003);
     ASSERT_EQ(scratch.Alerts().size(), before + 1);

@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "app/PictureWindows.h"
+#include "app/Signatures.h"
 #include "host/ui/DataBrowser.h"
 #include "preloader/PreloaderDisplay.h"
 #include "tests/app/MainWindowTestSupport.h"
@@ -63,7 +64,7 @@ TEST_F(PreloadersPaletteTest, FoldersBecomeGroupsAndOnlyTypesAreCounted) {
   // Of two types of one name the first one read enters the library.
   ASSERT_NE(library.FindByName(L"Classic Bar"), nullptr);
   EXPECT_EQ(palette.GetRefused().size(), 2u);
-  QWidget* list = apptest::WidgetOf(palette.GetWindowRef(), "tPrl", 2000);
+  QWidget* list = apptest::WidgetOf(palette.GetWindowRef(), preloaders_palette::kPreloaderList, 2000);
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->window()->windowTitle(), QString("Preloaders: 4"));
 }
@@ -113,7 +114,7 @@ TEST_F(PreloadersPaletteTest, ChoosingRows) {
   ASSERT_TRUE(list.TreeListView::SelectItem(bars));
   EXPECT_EQ(window_->GetDisplayPage().GetShownDisplay(), chosen);
   EXPECT_EQ(window_->GetProject().GetDisplay(), chosen);
-  auto* name = qobject_cast<QLabel*>(apptest::WidgetOf(window_->GetWindowRef(), "sNam", 1001));
+  auto* name = qobject_cast<QLabel*>(apptest::WidgetOf(window_->GetWindowRef(), display_page::kDisplayName, 1001));
   ASSERT_NE(name, nullptr);
   EXPECT_TRUE(name->text().startsWith("Letter Case")) << name->text().toStdString();
   EXPECT_EQ(window_->GetUndoHistory().Count(), 1);
@@ -182,7 +183,7 @@ TEST_F(PreloadersPaletteTest, TheCloseBoxHidesThePaletteAndTheCommandShowsIt) {
   EXPECT_TRUE(palette.OnClose());
   EXPECT_FALSE(palette.IsVisible());
   EXPECT_NE(palette.GetWindowRef(), nullptr);
-  EXPECT_TRUE(Command("mPrl"));
+  EXPECT_TRUE(Command(commands::kPalette));
   EXPECT_TRUE(palette.IsVisible());
 }
 
@@ -195,7 +196,7 @@ TEST_F(PaletteWithoutLibrary, StaysEmptyWithItsOwnTitle) {
   PreloadersPalette& palette = window_->GetPalette();
   EXPECT_EQ(palette.GetList().GetFirstChild(nullptr), nullptr);
   EXPECT_EQ(palette.GetTypeCount(), 0);
-  QWidget* list = apptest::WidgetOf(palette.GetWindowRef(), "tPrl", 2000);
+  QWidget* list = apptest::WidgetOf(palette.GetWindowRef(), preloaders_palette::kPreloaderList, 2000);
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->window()->windowTitle(), QString("Preloaders"));
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/AppPreferences.h"
+#include "app/Signatures.h"
 #include "host/ui/Application.h"
 #include "preloader/PreloaderData.h"
 #include "tests/app/PageTestSupport.h"
@@ -20,9 +21,15 @@ namespace {
 
 using host::ui::FourCC;
 
-const std::initializer_list<const char*> kControls = {"lPrg", "bAdd", "bRem", "mPfm", "ePfm", "bPfo", "bPco", "ePal",
-                                                      "ePtx", "ePty", "cPad", "bPal", "bPac", "bPar", "bPat", "bPam",
-                                                      "bPab", "ePle", "rRot", "rSkw", "eRot", "eSk0", "eSk1"};
+const std::initializer_list<uint32_t> kControls = {
+    progress_page::kProgressList,   progress_page::kProgressAdd,        progress_page::kProgressRemove,
+    progress_page::kProgressFormat, progress_page::kProgressText,       progress_page::kProgressFont,
+    progress_page::kProgressColor,  progress_page::kProgressAlpha,      progress_page::kProgressX,
+    progress_page::kProgressY,      progress_page::kProgressAlignToDoc, progress_page::kProgressLeft,
+    progress_page::kProgressCenter, progress_page::kProgressRight,      progress_page::kProgressTop,
+    progress_page::kProgressMiddle, progress_page::kProgressBottom,     progress_page::kProgressLeading,
+    progress_page::kProgressRotate, progress_page::kProgressSkew,       progress_page::kProgressRotation,
+    progress_page::kProgressSkew0,  progress_page::kProgressSkew1};
 
 class ProgressPageTest : public apptest::PageFixture {
  public:
@@ -91,71 +98,83 @@ TEST_F(ProgressPageTest, EachControlIsOneUndoableEdit) {
   using P = const PreloaderData&;
   auto none = [](T&) {};
   const ControlCase cases[] = {
-      {"format popup", none, [](T& t) { t.Choose("mPfm", 3); },
+      {"format popup", none, [](T& t) { t.Choose(progress_page::kProgressFormat, 3); },
        [](M m, P) { EXPECT_EQ(m.GetText(), L"%kbytes / %totalkbytes kb"); }},
       {"text",
        [](T& t) {
-         t.Choose("mPfm", 0);
-         t.Type("ePfm", "Wait");
+         t.Choose(progress_page::kProgressFormat, 0);
+         t.Type(progress_page::kProgressText, "Wait");
        },
-       [](T& t) { t.Type("ePfm", "Loaded %percent%%"); }, [](M m, P) { EXPECT_EQ(m.GetText(), L"Loaded %percent%%"); }},
-      {"font", none, [](T& t) { t.Click("bPfo"); }, [](M m, P) { EXPECT_EQ(m.GetFont().GetSize(), 30); }},
-      {"colour", none, [](T& t) { t.Click("bPco"); }, [](M m, P) { EXPECT_EQ(m.GetColor(), 0x123456u); }},
-      {"alpha", none, [](T& t) { t.Type("ePal", "128"); }, [](M m, P) { EXPECT_EQ(m.GetAlpha(), 128); }},
-      {"x", [](T& t) { t.Click("cPad"); }, [](T& t) { t.Type("ePtx", "-40"); },
-       [](M m, P) { EXPECT_EQ(m.GetX(), -40); }},
-      {"y", [](T& t) { t.Click("cPad"); }, [](T& t) { t.Type("ePty", "77"); }, [](M m, P) { EXPECT_EQ(m.GetY(), 77); }},
-      {"align to document", none, [](T& t) { t.Click("cPad"); }, [](M m, P) { EXPECT_FALSE(m.GetAlignToDoc()); }},
-      {"left", [](T& t) { t.Click("bPar"); }, [](T& t) { t.Click("bPal"); },
+       [](T& t) { t.Type(progress_page::kProgressText, "Loaded %percent%%"); },
+       [](M m, P) { EXPECT_EQ(m.GetText(), L"Loaded %percent%%"); }},
+      {"font", none, [](T& t) { t.Click(progress_page::kProgressFont); },
+       [](M m, P) { EXPECT_EQ(m.GetFont().GetSize(), 30); }},
+      {"colour", none, [](T& t) { t.Click(progress_page::kProgressColor); },
+       [](M m, P) { EXPECT_EQ(m.GetColor(), 0x123456u); }},
+      {"alpha", none, [](T& t) { t.Type(progress_page::kProgressAlpha, "128"); },
+       [](M m, P) { EXPECT_EQ(m.GetAlpha(), 128); }},
+      {"x", [](T& t) { t.Click(progress_page::kProgressAlignToDoc); },
+       [](T& t) { t.Type(progress_page::kProgressX, "-40"); }, [](M m, P) { EXPECT_EQ(m.GetX(), -40); }},
+      {"y", [](T& t) { t.Click(progress_page::kProgressAlignToDoc); },
+       [](T& t) { t.Type(progress_page::kProgressY, "77"); }, [](M m, P) { EXPECT_EQ(m.GetY(), 77); }},
+      {"align to document", none, [](T& t) { t.Click(progress_page::kProgressAlignToDoc); },
+       [](M m, P) { EXPECT_FALSE(m.GetAlignToDoc()); }},
+      {"left", [](T& t) { t.Click(progress_page::kProgressRight); },
+       [](T& t) { t.Click(progress_page::kProgressLeft); },
        [](M m, P) {
          EXPECT_EQ(m.GetHAlign(), kHAlignLeft);
          EXPECT_EQ(m.GetX(), 0);
        }},
-      {"center", none, [](T& t) { t.Click("bPac"); },
+      {"center", none, [](T& t) { t.Click(progress_page::kProgressCenter); },
        [](M m, P p) {
          EXPECT_EQ(m.GetHAlign(), kHAlignCenter);
          EXPECT_EQ(m.GetX(), p.GetTargetWidth() / 2);
        }},
-      {"right", none, [](T& t) { t.Click("bPar"); },
+      {"right", none, [](T& t) { t.Click(progress_page::kProgressRight); },
        [](M m, P p) {
          EXPECT_EQ(m.GetHAlign(), kHAlignRight);
          EXPECT_EQ(m.GetX(), p.GetTargetWidth());
        }},
-      {"top", [](T& t) { t.Click("bPab"); }, [](T& t) { t.Click("bPat"); },
+      {"top", [](T& t) { t.Click(progress_page::kProgressBottom); }, [](T& t) { t.Click(progress_page::kProgressTop); },
        [](M m, P) {
          EXPECT_EQ(m.GetVAlign(), kVAlignTop);
          EXPECT_EQ(m.GetY(), 0);
        }},
-      {"middle", none, [](T& t) { t.Click("bPam"); },
+      {"middle", none, [](T& t) { t.Click(progress_page::kProgressMiddle); },
        [](M m, P p) {
          EXPECT_EQ(m.GetVAlign(), kVAlignCenter);
          EXPECT_EQ(m.GetY(), p.GetTargetHeight() / 2);
        }},
-      {"bottom", none, [](T& t) { t.Click("bPab"); },
+      {"bottom", none, [](T& t) { t.Click(progress_page::kProgressBottom); },
        [](M m, P p) {
          EXPECT_EQ(m.GetVAlign(), kVAlignBottom);
          EXPECT_EQ(m.GetY(), p.GetTargetHeight());
        }},
-      {"leading", none, [](T& t) { t.Type("ePle", "12"); }, [](M m, P) { EXPECT_EQ(m.GetLeading(), 12); }},
-      {"rotate", [](T& t) { t.Click("rSkw"); }, [](T& t) { t.Click("rRot"); },
+      {"leading", none, [](T& t) { t.Type(progress_page::kProgressLeading, "12"); },
+       [](M m, P) { EXPECT_EQ(m.GetLeading(), 12); }},
+      {"rotate", [](T& t) { t.Click(progress_page::kProgressSkew); },
+       [](T& t) { t.Click(progress_page::kProgressRotate); },
        [](M m, P) { EXPECT_EQ(m.GetRotateType(), kRotateNormal); }},
-      {"skew", none, [](T& t) { t.Click("rSkw"); }, [](M m, P) { EXPECT_EQ(m.GetRotateType(), kRotateSkew); }},
-      {"rotation", none, [](T& t) { t.Type("eRot", "12.5"); },
+      {"skew", none, [](T& t) { t.Click(progress_page::kProgressSkew); },
+       [](M m, P) { EXPECT_EQ(m.GetRotateType(), kRotateSkew); }},
+      {"rotation", none, [](T& t) { t.Type(progress_page::kProgressRotation, "12.5"); },
        [](M m, P) {
          EXPECT_EQ(m.GetSkew0(), 12.5);
          EXPECT_EQ(m.GetSkew1(), 12.5);
        }},
-      {"skew 0", [](T& t) { t.Click("rSkw"); }, [](T& t) { t.Type("eSk0", "-7.5"); },
-       [](M m, P) { EXPECT_EQ(m.GetSkew0(), -7.5); }},
-      {"skew 1", [](T& t) { t.Click("rSkw"); }, [](T& t) { t.Type("eSk1", "3"); },
-       [](M m, P) { EXPECT_EQ(m.GetSkew1(), 3.0); }},
-      {"add", none, [](T& t) { t.Click("bAdd"); }, [](M, P p) { EXPECT_EQ(p.GetProgressMessageCount(), 2); }, 2},
-      {"remove", none, [](T& t) { t.Click("bRem"); }, [](M, P p) { EXPECT_EQ(p.GetProgressMessageCount(), 0); }, 0},
+      {"skew 0", [](T& t) { t.Click(progress_page::kProgressSkew); },
+       [](T& t) { t.Type(progress_page::kProgressSkew0, "-7.5"); }, [](M m, P) { EXPECT_EQ(m.GetSkew0(), -7.5); }},
+      {"skew 1", [](T& t) { t.Click(progress_page::kProgressSkew); },
+       [](T& t) { t.Type(progress_page::kProgressSkew1, "3"); }, [](M m, P) { EXPECT_EQ(m.GetSkew1(), 3.0); }},
+      {"add", none, [](T& t) { t.Click(progress_page::kProgressAdd); },
+       [](M, P p) { EXPECT_EQ(p.GetProgressMessageCount(), 2); }, 2},
+      {"remove", none, [](T& t) { t.Click(progress_page::kProgressRemove); },
+       [](M, P p) { EXPECT_EQ(p.GetProgressMessageCount(), 0); }, 0},
   };
   for (const ControlCase& c : cases) {
     SCOPED_TRACE(c.name);
     OpenWindow();
-    Click("bAdd");
+    Click(progress_page::kProgressAdd);
     ASSERT_NE(Message(), nullptr);
     c.setup(*this);
     ExpectOneStepThatUndoes(
@@ -172,34 +191,34 @@ TEST_F(ProgressPageTest, AnAddedMessageShowsItsTemplate) {
   PlatformFont& font = AppPreferences::Instance().defaultFont;
   const PlatformFont before = font;
   font.SetSize(17);
-  Click("bAdd");
+  Click(progress_page::kProgressAdd);
   font = before;
   ASSERT_EQ(Project().GetProgressMessageCount(), 1);
   EXPECT_EQ(Message()->GetText(), L"%percent%%");
   EXPECT_EQ(Message()->GetFont().GetSize(), 17);
   EXPECT_EQ(Project().GetProgressMessageSelection(), 0);
-  EXPECT_EQ(Rows("lPrg"), 1);
-  EXPECT_EQ(SelectedRow("lPrg"), 0);
-  EXPECT_EQ(Cell("lPrg", 0, 0), "%percent%%");
-  EXPECT_EQ(Cell("lPrg", 0, 1), "100%");
-  EXPECT_EQ(Popup("mPfm")->currentText().toStdString(), "100%");
-  EXPECT_EQ(Popup("mPfm")->count(), 6);
-  EXPECT_FALSE(Field("ePfm")->isEnabled());
+  EXPECT_EQ(Rows(progress_page::kProgressList), 1);
+  EXPECT_EQ(SelectedRow(progress_page::kProgressList), 0);
+  EXPECT_EQ(Cell(progress_page::kProgressList, 0, 0), "%percent%%");
+  EXPECT_EQ(Cell(progress_page::kProgressList, 0, 1), "100%");
+  EXPECT_EQ(Popup(progress_page::kProgressFormat)->currentText().toStdString(), "100%");
+  EXPECT_EQ(Popup(progress_page::kProgressFormat)->count(), 6);
+  EXPECT_FALSE(Field(progress_page::kProgressText)->isEnabled());
   EXPECT_EQ(Steps(), 1);
 
-  Choose("mPfm", 3);
-  EXPECT_EQ(Text("ePfm"), "%kbytes / %totalkbytes kb");
-  EXPECT_EQ(Cell("lPrg", 0, 1), "300.2 / 900 kb");
-  EXPECT_FALSE(Field("ePfm")->isEnabled());
+  Choose(progress_page::kProgressFormat, 3);
+  EXPECT_EQ(Text(progress_page::kProgressText), "%kbytes / %totalkbytes kb");
+  EXPECT_EQ(Cell(progress_page::kProgressList, 0, 1), "300.2 / 900 kb");
+  EXPECT_FALSE(Field(progress_page::kProgressText)->isEnabled());
 
   // "Custom" keeps the text and lets it be edited.
-  Choose("mPfm", 0);
-  EXPECT_TRUE(Field("ePfm")->isEnabled());
-  EXPECT_EQ(Text("ePfm"), "%kbytes / %totalkbytes kb");
+  Choose(progress_page::kProgressFormat, 0);
+  EXPECT_TRUE(Field(progress_page::kProgressText)->isEnabled());
+  EXPECT_EQ(Text(progress_page::kProgressText), "%kbytes / %totalkbytes kb");
   EXPECT_EQ(Steps(), 2);
-  Type("ePfm", "Loaded %percent%%");
-  EXPECT_EQ(Cell("lPrg", 0, 0), "Loaded %percent%%");
-  EXPECT_EQ(Cell("lPrg", 0, 1), "Loaded 100%");
+  Type(progress_page::kProgressText, "Loaded %percent%%");
+  EXPECT_EQ(Cell(progress_page::kProgressList, 0, 0), "Loaded %percent%%");
+  EXPECT_EQ(Cell(progress_page::kProgressList, 0, 1), "Loaded 100%");
   EXPECT_EQ(Steps(), 3);
 }
 
@@ -211,12 +230,12 @@ TEST_F(ProgressPageTest, TextsMatchingNoTemplateShowCustom) {
   }
   Project().SelectProgressMessage(1);
   window_->RefreshPages();
-  EXPECT_EQ(Cell("lPrg", 1, 0), "Second");
-  EXPECT_EQ(Cell("lPrg", 1, 1), "Second");
+  EXPECT_EQ(Cell(progress_page::kProgressList, 1, 0), "Second");
+  EXPECT_EQ(Cell(progress_page::kProgressList, 1, 1), "Second");
   for (int row = 0; row < 3; ++row) {
-    ClickRow("lPrg", row);
-    EXPECT_EQ(Popup("mPfm")->currentIndex(), 0) << row;
-    EXPECT_TRUE(Field("ePfm")->isEnabled()) << row;
+    ClickRow(progress_page::kProgressList, row);
+    EXPECT_EQ(Popup(progress_page::kProgressFormat)->currentIndex(), 0) << row;
+    EXPECT_TRUE(Field(progress_page::kProgressText)->isEnabled()) << row;
   }
   // Looking at messages edits nothing.
   EXPECT_EQ(Steps(), 0);
@@ -224,48 +243,49 @@ TEST_F(ProgressPageTest, TextsMatchingNoTemplateShowCustom) {
 
 // A popup that reports no entry chosen leaves the message alone.
 TEST_F(ProgressPageTest, AFormatPopupWithNothingChosenChangesNothing) {
-  Click("bAdd");
+  Click(progress_page::kProgressAdd);
   const std::string before = ProjectXml();
-  QComboBox* popup = Popup("mPfm");
+  QComboBox* popup = Popup(progress_page::kProgressFormat);
   popup->setCurrentIndex(-1);
   emit popup->activated(-1);
   EXPECT_EQ(ProjectXml(), before);
-  EXPECT_EQ(Text("ePfm"), "%percent%%");
+  EXPECT_EQ(Text(progress_page::kProgressText), "%percent%%");
   EXPECT_EQ(Steps(), 1);
 }
 
 // A y of 6000 is refused with its limits, committed in the field or stored when the selection
 // moves on; the message keeps its y and no step is made.
 TEST_F(ProgressPageTest, AYOutOfRangeIsRefusedWithItsLimits) {
-  Click("bAdd");
-  Click("cPad");
+  Click(progress_page::kProgressAdd);
+  Click(progress_page::kProgressAlignToDoc);
   const int32_t y = Message()->GetY();
   const int steps = Steps();
   scratch_.ClearAlerts();
-  Type("ePty", "6000");
+  Type(progress_page::kProgressY, "6000");
   ASSERT_EQ(scratch_.Alerts().size(), 1u);
   EXPECT_EQ(scratch_.Alerts()[0].heading, apptest::Numbered(10001));
   EXPECT_EQ(scratch_.Alerts()[0].detail, Filled(142, {-5000LL, 5000LL}));
   EXPECT_EQ(Message()->GetY(), y);
-  EXPECT_EQ(Text("ePty"), std::to_string(y));
+  EXPECT_EQ(Text(progress_page::kProgressY), std::to_string(y));
   EXPECT_EQ(Steps(), steps);
 
   // Left for another field: the focus comes back.
   scratch_.ClearAlerts();
-  Type("ePty", "6000", false);
-  QTest::mouseClick(Field("ePal"), Qt::LeftButton, {}, Field("ePal")->rect().center());
+  Type(progress_page::kProgressY, "6000", false);
+  QTest::mouseClick(Field(progress_page::kProgressAlpha), Qt::LeftButton, {},
+                    Field(progress_page::kProgressAlpha)->rect().center());
   ASSERT_EQ(scratch_.Alerts().size(), 1u);
-  EXPECT_EQ(Field("ePty")->window()->focusWidget(), Field("ePty"));
+  EXPECT_EQ(Field(progress_page::kProgressY)->window()->focusWidget(), Field(progress_page::kProgressY));
   EXPECT_EQ(Message()->GetY(), y);
 
   // Stored when another message is chosen: told once, and the choice goes on.
-  Type("ePty", "6000", false);
+  Type(progress_page::kProgressY, "6000", false);
   scratch_.ClearAlerts();
-  Click("bAdd");
+  Click(progress_page::kProgressAdd);
   ASSERT_EQ(scratch_.Alerts().size(), 1u);
   EXPECT_EQ(scratch_.Alerts()[0].detail, Filled(142, {-5000LL, 5000LL}));
   EXPECT_EQ(Project().GetProgressMessageCount(), 2);
-  EXPECT_EQ(SelectedRow("lPrg"), 1);
+  EXPECT_EQ(SelectedRow(progress_page::kProgressList), 1);
   EXPECT_EQ(Message(0)->GetY(), y);
 }
 
@@ -274,15 +294,17 @@ TEST_F(ProgressPageTest, AYOutOfRangeIsRefusedWithItsLimits) {
 TEST_F(ProgressPageTest, AValueRefusedByBuildIsPutBack) {
   Project().SetTargetUrl(WPath("movie.swf"));
   window_->RefreshPages();
-  Click("bAdd");
-  Click("cPad");
+  Click(progress_page::kProgressAdd);
+  Click(progress_page::kProgressAlignToDoc);
   const struct {
-    const char signature[5];
+    uint32_t signature;
     const char* typed;
     int text;
-  } cases[] = {{"ePtx", "6000", 141}, {"ePty", "-6000", 142}, {"ePal", "300", 143}};
+  } cases[] = {{progress_page::kProgressX, "6000", 141},
+               {progress_page::kProgressY, "-6000", 142},
+               {progress_page::kProgressAlpha, "300", 143}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.signature);
+    SCOPED_TRACE(apptest::SignatureText(c.signature));
     const std::string stored = Text(c.signature);
     Field(c.signature)->setText(c.typed);
     EXPECT_EQ(BuildRefused().detail.substr(0, 12), apptest::Numbered(c.text).substr(0, 12));
@@ -294,66 +316,66 @@ TEST_F(ProgressPageTest, AValueRefusedByBuildIsPutBack) {
 // Each message enables its place fields and angle fields by its own settings, whichever was
 // shown before.
 TEST_F(ProgressPageTest, EachMessageEnablesItsFieldsByItsOwnSettings) {
-  Click("bAdd");
-  Click("bAdd");
-  Click("cPad");  // the second is placed by hand
-  Click("rSkw");  // and skewed
+  Click(progress_page::kProgressAdd);
+  Click(progress_page::kProgressAdd);
+  Click(progress_page::kProgressAlignToDoc);  // the second is placed by hand
+  Click(progress_page::kProgressSkew);        // and skewed
   ASSERT_FALSE(Message(1)->GetAlignToDoc());
   for (int pass = 0; pass < 2; ++pass) {
-    ClickRow("lPrg", 0);
-    EXPECT_TRUE(Button("cPad")->isChecked());
-    EXPECT_FALSE(Field("ePtx")->isEnabled());
-    EXPECT_FALSE(Field("ePty")->isEnabled());
-    EXPECT_TRUE(Field("eRot")->isEnabled());
-    EXPECT_FALSE(Field("eSk0")->isEnabled());
-    ClickRow("lPrg", 1);
-    EXPECT_FALSE(Button("cPad")->isChecked());
-    EXPECT_TRUE(Field("ePtx")->isEnabled());
-    EXPECT_TRUE(Field("ePty")->isEnabled());
-    EXPECT_FALSE(Field("eRot")->isEnabled());
-    EXPECT_TRUE(Field("eSk1")->isEnabled());
+    ClickRow(progress_page::kProgressList, 0);
+    EXPECT_TRUE(Button(progress_page::kProgressAlignToDoc)->isChecked());
+    EXPECT_FALSE(Field(progress_page::kProgressX)->isEnabled());
+    EXPECT_FALSE(Field(progress_page::kProgressY)->isEnabled());
+    EXPECT_TRUE(Field(progress_page::kProgressRotation)->isEnabled());
+    EXPECT_FALSE(Field(progress_page::kProgressSkew0)->isEnabled());
+    ClickRow(progress_page::kProgressList, 1);
+    EXPECT_FALSE(Button(progress_page::kProgressAlignToDoc)->isChecked());
+    EXPECT_TRUE(Field(progress_page::kProgressX)->isEnabled());
+    EXPECT_TRUE(Field(progress_page::kProgressY)->isEnabled());
+    EXPECT_FALSE(Field(progress_page::kProgressRotation)->isEnabled());
+    EXPECT_TRUE(Field(progress_page::kProgressSkew1)->isEnabled());
   }
   EXPECT_EQ(Project().GetProgressMessageSelection(), 1);
 }
 
 // An angle shown to one decimal keeps its stored value while the user only looks at it.
 TEST_F(ProgressPageTest, LookingAtAMessageKeepsItsExactAngles) {
-  Click("bAdd");
-  Click("bAdd");
+  Click(progress_page::kProgressAdd);
+  Click(progress_page::kProgressAdd);
   Message(0)->SetSkew(12.34);
   Message(0)->SetRotateType(kRotateNormal);
   window_->RefreshPages();
   const int steps = Steps();
-  ClickRow("lPrg", 0);
-  EXPECT_EQ(Text("eRot"), "12.3");
-  ClickRow("lPrg", 1);
+  ClickRow(progress_page::kProgressList, 0);
+  EXPECT_EQ(Text(progress_page::kProgressRotation), "12.3");
+  ClickRow(progress_page::kProgressList, 1);
   EXPECT_EQ(Message(0)->GetSkew0(), 12.34);
   EXPECT_EQ(Steps(), steps);
 }
 
 TEST_F(ProgressPageTest, RemovingSelectsTheRowBefore) {
-  for (int i = 0; i < 3; ++i) Click("bAdd");
+  for (int i = 0; i < 3; ++i) Click(progress_page::kProgressAdd);
   Message(0)->SetText(L"a");
   Message(1)->SetText(L"b");
   Message(2)->SetText(L"c");
   window_->RefreshPages();
-  ClickRow("lPrg", 0);
-  Click("bRem");
-  EXPECT_EQ(Rows("lPrg"), 2);
-  EXPECT_EQ(SelectedRow("lPrg"), 0);
-  EXPECT_EQ(Text("ePfm"), "b");
-  ClickRow("lPrg", 1);
-  Click("bRem");
-  EXPECT_EQ(Text("ePfm"), "b");
-  Click("bRem");
-  EXPECT_EQ(Rows("lPrg"), 0);
+  ClickRow(progress_page::kProgressList, 0);
+  Click(progress_page::kProgressRemove);
+  EXPECT_EQ(Rows(progress_page::kProgressList), 2);
+  EXPECT_EQ(SelectedRow(progress_page::kProgressList), 0);
+  EXPECT_EQ(Text(progress_page::kProgressText), "b");
+  ClickRow(progress_page::kProgressList, 1);
+  Click(progress_page::kProgressRemove);
+  EXPECT_EQ(Text(progress_page::kProgressText), "b");
+  Click(progress_page::kProgressRemove);
+  EXPECT_EQ(Rows(progress_page::kProgressList), 0);
   EXPECT_EQ(Project().GetProgressMessageSelection(), -1);
-  EXPECT_EQ(Text("ePfm"), "");
-  EXPECT_FALSE(Field("ePfm")->isEnabled());
-  EXPECT_FALSE(Popup("mPfm")->isEnabled());
+  EXPECT_EQ(Text(progress_page::kProgressText), "");
+  EXPECT_FALSE(Field(progress_page::kProgressText)->isEnabled());
+  EXPECT_FALSE(Popup(progress_page::kProgressFormat)->isEnabled());
   // Nothing left to remove.
   const int steps = Steps();
-  Click("bRem");
+  Click(progress_page::kProgressRemove);
   EXPECT_EQ(Steps(), steps);
 }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/DisplayPage.h"
+#include "app/Signatures.h"
 #include "host/ui/Interface.h"
 #include "host/ui/Window.h"
 #include "platform/PlatformFont.h"
@@ -70,7 +71,9 @@ TEST_F(ShownTextsInUse, EveryPageShowsItsTextsWhole) {
   for (int page = 0; page < 5; ++page) {
     ShowPage(page);
     if (page == 2 || page == 3) {
-      if (auto* add = qobject_cast<QAbstractButton*>(Signed("bAdd"))) add->click();
+      if (auto* add = qobject_cast<QAbstractButton*>(
+              Signed(page == 2 ? progress_page::kProgressAdd : message_page::kAddMessage)))
+        add->click();
     }
     const std::vector<std::string> cut = CutTexts(Root());
     EXPECT_TRUE(cut.empty()) << pages[page] << apptest::Listed(cut);
@@ -85,10 +88,10 @@ TEST_F(ShownTextsInUse, EveryPageShowsItsTextsWhole) {
 
 TEST_F(ShownTextsInUse, TheFadeInPanelShowsItsTextsWhole) {
   ShowPage(3);
-  auto* add = qobject_cast<QAbstractButton*>(Signed("bAdd"));
+  auto* add = qobject_cast<QAbstractButton*>(Signed(message_page::kAddMessage));
   ASSERT_NE(add, nullptr);
   add->click();
-  auto* effect = qobject_cast<QComboBox*>(Signed("mTfx"));
+  auto* effect = qobject_cast<QComboBox*>(Signed(message_page::kMessageEffect));
   ASSERT_NE(effect, nullptr);
   const int fade = effect->findText("Fade In");
   ASSERT_GE(fade, 0);
@@ -105,7 +108,7 @@ TEST_F(ShownTextsInUse, TheFadeInPanelShowsItsTextsWhole) {
     EXPECT_TRUE(cut.empty()) << apptest::Listed(cut);
     dialog->close();
   });
-  auto* properties = qobject_cast<QAbstractButton*>(Signed("bTfx"));
+  auto* properties = qobject_cast<QAbstractButton*>(Signed(message_page::kMessageEffectProperties));
   ASSERT_NE(properties, nullptr);
   properties->click();
   EXPECT_TRUE(ran);
@@ -121,7 +124,8 @@ TEST(ShownTexts, TheReplaceQuestionShowsItsTextsWhole) {
     apptest::Soon([&] {
       for (QWidget* w : QApplication::topLevelWidgets()) {
         if (!w->isVisible() || w == parent.GetWindowRef()->Widget()) continue;
-        auto* stop = qobject_cast<QAbstractButton*>(apptest::ControlWithSignature(w, mode == 1 ? "bStp" : "bDnt"));
+        auto* stop = qobject_cast<QAbstractButton*>(
+            apptest::ControlWithSignature(w, mode == 1 ? host::ui::FourCC("bStp") : host::ui::FourCC("bDnt")));
         if (stop == nullptr) continue;
         ran = true;
         const std::vector<std::string> cut = CutTexts(w);
@@ -144,7 +148,7 @@ TEST(ShownTexts, TheFontChooserShowsWholeNamesAndSample) {
     ASSERT_NE(dialog, nullptr);
     ran = true;
     apptest::RunLayouts(dialog);
-    auto* families = qobject_cast<QTreeView*>(apptest::ControlWithSignature(dialog, "lFnt"));
+    auto* families = qobject_cast<QTreeView*>(apptest::ControlWithSignature(dialog, host::ui::FourCC("lFnt")));
     ASSERT_NE(families, nullptr);
     const int margin = families->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, families) + 1;
     const QFontMetrics fm(families->font());
@@ -156,8 +160,8 @@ TEST(ShownTexts, TheFontChooserShowsWholeNamesAndSample) {
       EXPECT_LE(cell.left() + margin + fm.horizontalAdvance(name) + margin, families->viewport()->width())
           << name.toStdString();
     }
-    auto* sizes = qobject_cast<QTreeView*>(apptest::ControlWithSignature(dialog, "lSiz"));
-    auto* sample = qobject_cast<QLabel*>(apptest::ControlWithSignature(dialog, "tPrv"));
+    auto* sizes = qobject_cast<QTreeView*>(apptest::ControlWithSignature(dialog, host::ui::FourCC("lSiz")));
+    auto* sample = qobject_cast<QLabel*>(apptest::ControlWithSignature(dialog, host::ui::FourCC("tPrv")));
     ASSERT_NE(sizes, nullptr);
     ASSERT_NE(sample, nullptr);
     for (int row = 0; row < sizes->model()->rowCount(); ++row) {

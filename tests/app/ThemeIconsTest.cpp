@@ -12,6 +12,7 @@
 #include <cmath>
 #include <string>
 
+#include "app/Signatures.h"
 #include "tests/app/MainWindowTestSupport.h"
 
 namespace {
@@ -78,19 +79,27 @@ class ThemeIcons : public apptest::MainWindowFixture {
 TEST_F(ThemeIcons, AlignmentIconsTakeTheDarkPalettesColours) {
   struct Page {
     int pane;
-    const char signatures[6][5];
+    uint32_t signatures[6];
   };
   const Page pages[] = {
-      {1001, {"bSal", "bSac", "bSar", "bSat", "bSam", "bSab"}},
-      {1002, {"bPal", "bPac", "bPar", "bPat", "bPam", "bPab"}},
-      {1003, {"bHal", "bHac", "bHar", "bVat", "bVac", "bVab"}},
-      {1004, {"bHal", "bHac", "bHar", "bVat", "bVac", "bVab"}},
+      {1001,
+       {display_page::kDisplayAlignLeft, display_page::kDisplayAlignCenter, display_page::kDisplayAlignRight,
+        display_page::kDisplayAlignTop, display_page::kDisplayAlignMiddle, display_page::kDisplayAlignBottom}},
+      {1002,
+       {progress_page::kProgressLeft, progress_page::kProgressCenter, progress_page::kProgressRight,
+        progress_page::kProgressTop, progress_page::kProgressMiddle, progress_page::kProgressBottom}},
+      {1003,
+       {message_page::kMessageAlignHal, message_page::kMessageAlignHac, message_page::kMessageAlignHar,
+        message_page::kMessageAlignVat, message_page::kMessageAlignVac, message_page::kMessageAlignVab}},
+      {1004,
+       {imports_page::kImportsLeft, imports_page::kImportsCenter, imports_page::kImportsRight,
+        imports_page::kImportsTop, imports_page::kImportsMiddle, imports_page::kImportsBottom}},
   };
   const QColor button = QApplication::palette().color(QPalette::Active, QPalette::Button);
   for (const Page& page : pages) {
     QImage icons[6];
     for (int i = 0; i < 6; ++i) {
-      SCOPED_TRACE(std::string(page.signatures[i]) + " " + std::to_string(page.pane));
+      SCOPED_TRACE(apptest::SignatureText(page.signatures[i]) + " " + std::to_string(page.pane));
       auto* b =
           qobject_cast<QAbstractButton*>(apptest::WidgetOf(window_->GetWindowRef(), page.signatures[i], page.pane));
       ASSERT_NE(b, nullptr);

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <string>
 
+#include "app/Signatures.h"
 #include "tests/app/PageTestSupport.h"
 
 namespace {
@@ -31,7 +32,7 @@ class TypedValues : public apptest::PageFixture {
     ASSERT_TRUE(QTest::qWaitForWindowActive(root));
   }
   // Types into the field and leaves it unconfirmed, the focus still in it.
-  void TypeOnly(const char (&signature)[5], const char* text) {
+  void TypeOnly(uint32_t signature, const char* text) {
     Type(signature, text, false);
     ASSERT_TRUE(Field(signature)->hasFocus());
   }
@@ -41,9 +42,9 @@ class TypedValues : public apptest::PageFixture {
 // field, and as one undo step.
 TEST_F(TypedValues, LeavingAFieldStoresItsText) {
   const int steps = Steps();
-  TypeOnly("ePct", "37");
+  TypeOnly(document_page::kPreloadPercent, "37");
   EXPECT_NE(window_->GetProject().GetPercent(), 37);
-  QLineEdit* other = Field("eBuf");
+  QLineEdit* other = Field(document_page::kPreloadBuffer);
   QTest::mouseClick(other, Qt::LeftButton, {}, other->rect().center());
   EXPECT_EQ(window_->GetProject().GetPercent(), 37);
   EXPECT_EQ(Steps(), steps + 1);
@@ -52,20 +53,23 @@ TEST_F(TypedValues, LeavingAFieldStoresItsText) {
 // The message's text typed into its field shows in the list once the field is left.
 TEST_F(TypedValues, TheMessageListShowsTheTextOnceTheFieldIsLeft) {
   host::ui::Event event;
-  ASSERT_TRUE(window_->GetMessagePage().OnCommand(host::ui::FourCC("bAdd"), event));
-  auto* tabs = qobject_cast<QTabBar*>(apptest::WidgetOf(window_->GetWindowRef(), "tbPl", 0));
+  ASSERT_TRUE(window_->GetMessagePage().OnCommand(message_page::kAddMessage, event));
+  auto* tabs = qobject_cast<QTabBar*>(apptest::WidgetOf(window_->GetWindowRef(), main_window::kPageTabs, 0));
   ASSERT_NE(tabs, nullptr);
   QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(kMessagePage - 1000).center());
-  auto* text = qobject_cast<QPlainTextEdit*>(apptest::WidgetOf(window_->GetWindowRef(), "eTxt", kMessagePage));
+  auto* text = qobject_cast<QPlainTextEdit*>(
+      apptest::WidgetOf(window_->GetWindowRef(), message_page::kMessageText, kMessagePage));
   ASSERT_NE(text, nullptr);
   QTest::mouseClick(text->viewport(), Qt::LeftButton, {}, text->viewport()->rect().center());
   text->selectAll();
   QTest::keyClick(text, Qt::Key_Backspace);
   QTest::keyClicks(text, "Almost there");
-  auto* alpha = qobject_cast<QLineEdit*>(apptest::WidgetOf(window_->GetWindowRef(), "eAlp", kMessagePage));
+  auto* alpha =
+      qobject_cast<QLineEdit*>(apptest::WidgetOf(window_->GetWindowRef(), message_page::kMessageAlpha, kMessagePage));
   ASSERT_NE(alpha, nullptr);
   QTest::mouseClick(alpha, Qt::LeftButton, {}, alpha->rect().center());
-  auto* list = qobject_cast<QTreeView*>(apptest::WidgetOf(window_->GetWindowRef(), "lMsg", kMessagePage));
+  auto* list =
+      qobject_cast<QTreeView*>(apptest::WidgetOf(window_->GetWindowRef(), message_page::kMessageList, kMessagePage));
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->model()->index(0, 0).data().toString().toStdString(), "Almost there");
   EXPECT_EQ(window_->GetProject().GetLoadMessage(0)->GetText(), L"Almost there");
@@ -75,18 +79,18 @@ TEST_F(TypedValues, TheMessageListShowsTheTextOnceTheFieldIsLeft) {
 // asked, and Quit > Save writes the value into the project's file.
 TEST_F(TypedValues, TheCloseQuestionSeesAnUnconfirmedValueAndSaveKeepsIt) {
   // New: the question comes, and Cancel keeps the typed value in the project.
-  TypeOnly("ePct", "41");
+  TypeOnly(document_page::kPreloadPercent, "41");
   scratch_.AnswerAlerts({2});
-  EXPECT_TRUE(Command("new "));
+  EXPECT_TRUE(Command(commands::kNew));
   ASSERT_EQ(scratch_.Alerts().size(), 1u);
   EXPECT_EQ(window_->GetProject().GetPercent(), 41);
 
   // Quit > Save on an untitled project: the chooser names the file, which holds the value.
   scratch_.ClearAlerts();
-  TypeOnly("ePct", "43");
+  TypeOnly(document_page::kPreloadPercent, "43");
   scratch_.AnswerAlerts({1});
   scratch_.AnswerChoosers({WPath("kept.plw")});
-  EXPECT_TRUE(Command("quit"));
+  EXPECT_TRUE(Command(commands::kQuit));
   ASSERT_EQ(scratch_.Alerts().size(), 1u);
   EXPECT_TRUE(window_->IsQuitting());
   const std::string saved = testutil::ReadFile(scratch_.Path("kept.plw"));

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Signatures.h"
 #include "host/ui/Menu.h"
 #include "preloader/PreloaderData.h"
 #include "preloader/PreloaderDisplay.h"
@@ -37,18 +38,19 @@ class UndoAcrossPages : public apptest::PageFixture {
   }
   void AddMessage() {
     host::ui::Event event;
-    ASSERT_TRUE(window_->GetMessagePage().OnCommand(host::ui::FourCC("bAdd"), event));
+    ASSERT_TRUE(window_->GetMessagePage().OnCommand(message_page::kAddMessage, event));
   }
   // Clicks the Message page's "align to document" box, which places the selected message by
   // hand when it was aligned.
   void ToggleMessageAlignment() {
-    auto* box = qobject_cast<QAbstractButton*>(apptest::WidgetOf(window_->GetWindowRef(), "cAld", kMessagePage));
+    auto* box = qobject_cast<QAbstractButton*>(
+        apptest::WidgetOf(window_->GetWindowRef(), message_page::kMessageAlignToStage, kMessagePage));
     ASSERT_NE(box, nullptr);
     box->click();
   }
   // Types a stage width on the Document page and confirms it, and returns the project after it.
   std::string TypeWidth(int width) {
-    Type("eWid", std::to_string(width).c_str());
+    Type(document_page::kStageWidth, std::to_string(width).c_str());
     EXPECT_EQ(window_->GetProject().GetTargetWidth(), width);
     return ProjectXml();
   }
@@ -66,13 +68,13 @@ TEST_F(UndoAcrossPages, AStageChangeWithAHandPlacedMessageSelectedIsOneStep) {
   const int steps = Steps();
   const std::string after = TypeWidth(window_->GetProject().GetTargetWidth() + 40);
   EXPECT_EQ(Steps(), steps + 1);
-  EXPECT_TRUE(Command("undV"));
+  EXPECT_TRUE(Command(commands::kUndo));
   EXPECT_EQ(ProjectXml(), before);
-  EXPECT_TRUE(Command("redV"));
+  EXPECT_TRUE(Command(commands::kRedo));
   EXPECT_EQ(ProjectXml(), after);
   // The step before the width (the hand placing) is still its own step.
-  EXPECT_TRUE(Command("undV"));
-  EXPECT_TRUE(Command("undV"));
+  EXPECT_TRUE(Command(commands::kUndo));
+  EXPECT_TRUE(Command(commands::kUndo));
   EXPECT_TRUE(window_->GetProject().GetLoadMessage(0)->GetAlignToDoc());
 }
 
@@ -92,15 +94,15 @@ TEST_F(UndoAcrossPages, UndoAndRedoWalkEveryStateWithACentredDisplayAndMessage) 
   ASSERT_EQ(Steps(), 5);
   ASSERT_EQ(window_->GetUndoHistory().Position(), 5);
   for (int i = 4; i >= 0; --i) {
-    EXPECT_TRUE(Command("undV"));
+    EXPECT_TRUE(Command(commands::kUndo));
     EXPECT_EQ(window_->GetProject().GetTargetWidth(), start + 11 * i) << "undo to state " << i;
     EXPECT_EQ(ProjectXml(), states[static_cast<size_t>(i)]) << "undo to state " << i;
-    EXPECT_EQ(Text("eWid"), std::to_string(start + 11 * i));
+    EXPECT_EQ(Text(document_page::kStageWidth), std::to_string(start + 11 * i));
     EXPECT_EQ(window_->GetUndoHistory().Position(), i);
   }
   EXPECT_EQ(Steps(), 5);
   for (int i = 1; i <= 5; ++i) {
-    EXPECT_TRUE(Command("redV"));
+    EXPECT_TRUE(Command(commands::kRedo));
     EXPECT_EQ(ProjectXml(), states[static_cast<size_t>(i)]) << "redo to state " << i;
   }
 }
@@ -113,9 +115,9 @@ struct NamedStep {
 
 // The Undo and Redo items of the Edit menu say what they take back or do again.
 TEST_F(UndoAcrossPages, TheUndoAndRedoItemsNameTheirSteps) {
-  auto itemText = [](const char(&command)[5]) {
+  auto itemText = [](uint32_t command) {
     MenuRef edit = MenuBar().GetMenu(MainWindow::kEditMenu);
-    return edit ? edit->ItemText(edit->IndexOfCommand(host::ui::FourCC(command))) : std::wstring(L"(no menu)");
+    return edit ? edit->ItemText(edit->IndexOfCommand(command)) : std::wstring(L"(no menu)");
   };
   const NamedStep steps[] = {
       {"", L"&Undo", L"&Redo"},
@@ -134,13 +136,13 @@ TEST_F(UndoAcrossPages, TheUndoAndRedoItemsNameTheirSteps) {
     if (action == "align") ToggleMessageAlignment();
     if (action == "width") TypeWidth(window_->GetProject().GetTargetWidth() + 40);
     if (action == "undo") {
-      EXPECT_TRUE(Command("undV"));
+      EXPECT_TRUE(Command(commands::kUndo));
     }
     if (action == "redo") {
-      EXPECT_TRUE(Command("redV"));
+      EXPECT_TRUE(Command(commands::kRedo));
     }
-    EXPECT_EQ(itemText("undV"), step.undo);
-    EXPECT_EQ(itemText("redV"), step.redo);
+    EXPECT_EQ(itemText(commands::kUndo), step.undo);
+    EXPECT_EQ(itemText(commands::kRedo), step.redo);
   }
 }
 
@@ -156,11 +158,11 @@ TEST_F(UndoAcrossPages, EachWidthTabbedOnTheDisplayPageIsOneStep) {
   ASSERT_NE(display, nullptr);
   window_->SelectDisplayType(display);
   AddMessage();
-  auto* tabs = qobject_cast<QTabBar*>(apptest::WidgetOf(window_->GetWindowRef(), "tbPl", 0));
+  auto* tabs = qobject_cast<QTabBar*>(apptest::WidgetOf(window_->GetWindowRef(), main_window::kPageTabs, 0));
   ASSERT_NE(tabs, nullptr);
   tabs->setCurrentIndex(1);
   QApplication::setActiveWindow(window_->GetWindowRef()->Widget());
-  auto* width = qobject_cast<QLineEdit*>(apptest::WidgetOf(window_->GetWindowRef(), "eWid", 1001));
+  auto* width = qobject_cast<QLineEdit*>(apptest::WidgetOf(window_->GetWindowRef(), display_page::kDisplayWidth, 1001));
   ASSERT_NE(width, nullptr);
   const int steps = Steps();
   std::vector<std::string> states{ProjectXml()};
