@@ -391,15 +391,20 @@ TEST_F(DisplayTypesBuildTest, PoleTilesCoverTheWidth) {
   }
 }
 
-// A clip "BarAnim" whose depths after its tile are taken refuses a build that needs copies,
-// with the depth named; one that needs none builds, its filling keeping its own scale.
+// A clip "BarAnim" whose depths after its tile are taken cannot be built where copies are
+// needed: the movie is built without the display, and the warning names the depth. One that
+// needs none builds, its filling keeping its own scale.
 TEST_F(DisplayTypesBuildTest, PoleTilesNeedFreeDepths) {
   PreloaderDisplay* display = Show(Fixture("unbuildable/pole-tiles-crowded.swf"));
   ASSERT_NE(display, nullptr);
   ASSERT_TRUE(display->SetWidth(150));
-  EXPECT_FALSE(builder.Build(dir.Path("out.swf"), project, true));
-  EXPECT_NE(builder.GetError().find("uses depth 2, which a copy of its tile needs"), std::string::npos)
-      << builder.GetError();
+  ASSERT_TRUE(builder.Build(dir.Path("out.swf"), project, true)) << builder.GetError();
+  ASSERT_EQ(builder.GetWarnings().size(), 1u);
+  EXPECT_NE(builder.GetWarnings()[0].find("is left out of the movie"), std::string::npos) << builder.GetWarnings()[0];
+  EXPECT_NE(builder.GetWarnings()[0].find("uses depth 2, which a copy of its tile needs"), std::string::npos)
+      << builder.GetWarnings()[0];
+  ASSERT_TRUE(reader.LoadFileWithOptions(dir.Path("out.swf"), true, 0, true));
+  EXPECT_EQ(FindPlaceObject2ByName(L"ldrfg", reader.GetTags()), nullptr);
   ASSERT_TRUE(display->SetWidth(100));
   EXPECT_TRUE(builder.Build(dir.Path("out.swf"), project, true)) << builder.GetError();
   ASSERT_TRUE(reader.LoadFileWithOptions(dir.Path("out.swf"), true, 0, true));

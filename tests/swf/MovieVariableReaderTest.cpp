@@ -268,7 +268,8 @@ TEST(MovieVariableReader, UnreadableFilesGiveFalseAndAnEmptyReader) {
   swftest::WriteFile(dir.Native("empty.swf"), Bytes());
   Bytes broken;
   ASSERT_TRUE(DeflateSwf(movie.data(), movie.size(), broken));
-  broken.resize(broken.size() - 6);  // the zlib stream ends early
+  // The zlib stream damaged past its first bytes (a stream cut short reads as far as it goes).
+  for (size_t i = 12; i < broken.size(); ++i) broken[i] = static_cast<uint8_t>(broken[i] ^ 0xA5);
   swftest::WriteFile(dir.Native("broken.swf"), broken);
   fs::create_directory(dir.Native("folder.swf"));
 
