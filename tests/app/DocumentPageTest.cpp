@@ -664,12 +664,12 @@ TEST_F(DocumentPageTest, AScaledBackgroundFollowsTheStageInTheSameStep) {
     ASSERT_TRUE(image.SetHeight(800));
   });
   const BackgroundImage& image = Project().GetBackgroundImage();
-  Type("eWid", "1200");
+  Type(document_page::kStageWidth, "1200");
   EXPECT_EQ(Project().GetTargetWidth(), 1200);
   EXPECT_EQ(image.GetWidth(), 1200);
   EXPECT_EQ(image.GetHeight(), 800);
   EXPECT_EQ(Steps(), 1);
-  EXPECT_TRUE(Command("undV"));
+  EXPECT_TRUE(Command(commands::kUndo));
   EXPECT_EQ(Project().GetTargetWidth(), 800);
   EXPECT_EQ(Project().GetBackgroundImage().GetWidth(), 800);
   EXPECT_FALSE(window_->GetUndoHistory().CanUndo()) << "one step held both";
