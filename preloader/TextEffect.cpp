@@ -9,6 +9,7 @@
 #include "media/FontCollection.h"
 #include "platform/XmlDocument.h"
 #include "platform/XmlWriter.h"
+#include "preloader/BuildContext.h"
 #include "preloader/Messages.h"
 #include "preloader/ProjectTypes.h"
 #include "preloader/ScriptWriter.h"
@@ -75,8 +76,9 @@ class AnimatedTextEffect : public TextEffect {
       : TextEffect(WideString(name)), runs_(std::move(runs)), stops_(stops) {}
 
  protected:
-  void BuildLetterSprite(const LoadMessage& message, SwfFileWriter& writer, uint16_t& nextId) override {
-    const uint16_t sample = GetSampleSprite(message, writer, nextId);
+  void BuildLetterSprite(const LoadMessage& message, SwfFileWriter& writer, BuildContext& build) override {
+    uint16_t& nextId = build.LastCharacterId();
+    const uint16_t sample = GetSampleSprite(message, writer, build);
     if (sample == 0 || nextId == 0xFFFF) return;
     letterSpriteId_ = ++nextId;
     writer.AddTag(BuildAnimated(letterSpriteId_, sample, runs_, stops_));
@@ -107,11 +109,12 @@ class DotsTextEffect : public TextEffect {
   explicit DotsTextEffect(const wchar_t* name) : TextEffect(WideString(name), L".") {}
 
   uint16_t BuildMessageSprite(const LoadMessage& message, FontCollection& fonts, SwfFileWriter& writer,
-                              uint16_t& nextId) override {
+                              BuildContext& build) override {
+    uint16_t& nextId = build.LastCharacterId();
     fonts_ = &fonts;
     letterSpriteId_ = 0;
     dotSprites_.clear();
-    BuildLetterSprite(message, writer, nextId);
+    BuildLetterSprite(message, writer, build);
     if (nextId == 0xFFFF) return 0;
     messageSpriteId_ = ++nextId;
     messageSprite_ = std::make_unique<DefineSpriteTag>(messageSpriteId_, 0);
@@ -159,8 +162,9 @@ class TrailDotsTextEffect : public DotsTextEffect {
 
  protected:
   // Three dots appearing at frames 0, 3 and 6 of a twelve-frame cycle, all hidden in the last.
-  void BuildLetterSprite(const LoadMessage& message, SwfFileWriter& writer, uint16_t& nextId) override {
-    const uint16_t sample = GetSampleSprite(message, writer, nextId);
+  void BuildLetterSprite(const LoadMessage& message, SwfFileWriter& writer, BuildContext& build) override {
+    uint16_t& nextId = build.LastCharacterId();
+    const uint16_t sample = GetSampleSprite(message, writer, build);
     if (sample == 0) return;
     for (int k = 0; k < 3 && nextId < 0xFFFF; ++k) {
       auto dot = StartLetterSprite(++nextId, sample, 0.0);
@@ -169,7 +173,7 @@ class TrailDotsTextEffect : public DotsTextEffect {
       MoveAlpha(*dot, 11, 0.0);
       writer.AddTag(std::move(dot));
     }
-    BuildPlainLetterSprite(writer, nextId);
+    BuildPlainLetterSprite(writer, build);
   }
   int DotFrameOffset(int) const override { return 0; }
 };
@@ -180,13 +184,14 @@ class TrailDots2TextEffect : public DotsTextEffect {
 
  protected:
   // One dot that pulses like "Throb", placed three times, every six frames.
-  void BuildLetterSprite(const LoadMessage& message, SwfFileWriter& writer, uint16_t& nextId) override {
-    const uint16_t sample = GetSampleSprite(message, writer, nextId);
+  void BuildLetterSprite(const LoadMessage& message, SwfFileWriter& writer, BuildContext& build) override {
+    uint16_t& nextId = build.LastCharacterId();
+    const uint16_t sample = GetSampleSprite(message, writer, build);
     if (sample == 0 || nextId == 0xFFFF) return;
     ++nextId;
     dotSprites_.push_back(nextId);
     writer.AddTag(AnimatedTextEffect::BuildAnimated(nextId, sample, {12, 12}, false));
-    BuildPlainLetterSprite(writer, nextId);
+    BuildPlainLetterSprite(writer, build);
   }
   int DotFrameOffset(int dot) const override { return 6 * (dot + 1); }
 };
@@ -197,8 +202,9 @@ TextEffect::~TextEffect() = default;
 
 FadeInTextEffect::FadeInTextEffect() : TextEffect(L"Fade In") {}
 
-void FadeInTextEffect::BuildLetterSprite(const LoadMessage& message, SwfFileWriter& writer, uint16_t& nextId) {
-  const uint16_t sample = GetSampleSprite(message, writer, nextId);
+void FadeInTextEffect::BuildLetterSprite(const LoadMessage& message, SwfFileWriter& writer, BuildContext& build) {
+  uint16_t& nextId = build.LastCharacterId();
+  const uint16_t sample = GetSampleSprite(message, writer, build);
   if (sample == 0 || nextId == 0xFFFF) return;
   letterSpriteId_ = ++nextId;
   const int frames = FadeFrames(message.GetEffectSpeed(), writer.GetFrameRate());
@@ -213,14 +219,15 @@ int FadeInTextEffect::FadeFrames(int32_t ms, double framesPerSecond) {
   return static_cast<int>(std::lround(frames));
 }
 
-uint16_t TextEffect::GetSampleSprite(const LoadMessage& message, SwfFileWriter& writer, uint16_t& nextId) {
+uint16_t TextEffect::GetSampleSprite(const LoadMessage& message, SwfFileWriter& writer, BuildContext& build) {
   FontSpec spec = message.GetFont();
   spec.SetColor(message.GetColor());
-  sampleSpriteId_ = fonts_ == nullptr ? 0 : fonts_->GetFontSampleSprite(spec, writer, nextId);
+  sampleSpriteId_ = fonts_ == nullptr ? 0 : fonts_->GetFontSampleSprite(spec, writer, build.LastCharacterId());
   return sampleSpriteId_;
 }
 
-void TextEffect::BuildPlainLetterSprite(SwfFileWriter& writer, uint16_t& nextId) {
+void TextEffect::BuildPlainLetterSprite(SwfFileWriter& writer, BuildContext& build) {
+  uint16_t& nextId = build.LastCharacterId();
   if (sampleSpriteId_ == 0 || nextId == 0xFFFF) return;
   letterSpriteId_ = ++nextId;
   auto sprite = std::make_unique<DefineSpriteTag>(letterSpriteId_, 0);
@@ -232,16 +239,17 @@ void TextEffect::BuildPlainLetterSprite(SwfFileWriter& writer, uint16_t& nextId)
   writer.AddTag(std::move(sprite));
 }
 
-void TextEffect::BuildLetterSprite(const LoadMessage& message, SwfFileWriter& writer, uint16_t& nextId) {
-  GetSampleSprite(message, writer, nextId);
-  BuildPlainLetterSprite(writer, nextId);
+void TextEffect::BuildLetterSprite(const LoadMessage& message, SwfFileWriter& writer, BuildContext& build) {
+  GetSampleSprite(message, writer, build);
+  BuildPlainLetterSprite(writer, build);
 }
 
 uint16_t TextEffect::BuildMessageSprite(const LoadMessage& message, FontCollection& fonts, SwfFileWriter& writer,
-                                        uint16_t& nextId) {
+                                        BuildContext& build) {
+  uint16_t& nextId = build.LastCharacterId();
   fonts_ = &fonts;
   letterSpriteId_ = 0;
-  BuildLetterSprite(message, writer, nextId);
+  BuildLetterSprite(message, writer, build);
   if (nextId == 0xFFFF) return 0;
   messageSpriteId_ = ++nextId;
   messageSprite_ = std::make_unique<DefineSpriteTag>(messageSpriteId_, 0);

@@ -10,6 +10,7 @@
 #include "platform/WideString.h"
 #include "swf/DefineSpriteTag.h"
 
+class BuildContext;
 class FontCollection;
 class LoadMessage;
 class SwfFileWriter;
@@ -43,7 +44,7 @@ class TextEffect {
   // message's font with the characters of LoadMessage::GetGlyphText. The message is only
   // read.
   virtual uint16_t BuildMessageSprite(const LoadMessage& message, FontCollection& fonts, SwfFileWriter& writer,
-                                      uint16_t& nextId);
+                                      BuildContext& build);
 
   // One record per character of `text` other than CR and LF, laid out with the message's
   // font, tracking, leading and alignments around the message origin.
@@ -69,11 +70,11 @@ class TextEffect {
 
   // Defines the sprite the letters show and records its id: the static letter, the font's
   // sample sprite named "ltr".
-  virtual void BuildLetterSprite(const LoadMessage& message, SwfFileWriter& writer, uint16_t& nextId);
+  virtual void BuildLetterSprite(const LoadMessage& message, SwfFileWriter& writer, BuildContext& build);
   // The font collection's sample sprite for the message's font, size and colour (recorded).
-  uint16_t GetSampleSprite(const LoadMessage& message, SwfFileWriter& writer, uint16_t& nextId);
+  uint16_t GetSampleSprite(const LoadMessage& message, SwfFileWriter& writer, BuildContext& build);
   // The letter sprite as the base defines it, from the recorded sample sprite.
-  void BuildPlainLetterSprite(SwfFileWriter& writer, uint16_t& nextId);
+  void BuildPlainLetterSprite(SwfFileWriter& writer, BuildContext& build);
   // Places the letter into the frame of the message sprite, with the action that gives it
   // its character; returns its depth.
   uint16_t PlaceLetter(int index, const LetterRecord& letter);
@@ -105,7 +106,7 @@ class FadeInTextEffect : public TextEffect {
   SettingsKind GetSettingsKind() const override { return SettingsKind::kSpeed; }
 
  protected:
-  void BuildLetterSprite(const LoadMessage& message, SwfFileWriter& writer, uint16_t& nextId) override;
+  void BuildLetterSprite(const LoadMessage& message, SwfFileWriter& writer, BuildContext& build) override;
 };
 
 class TextEffectLibrary {
