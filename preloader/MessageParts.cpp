@@ -1,5 +1,6 @@
-// What the messages put into the built movie: the progress texts with the script that
-// fills in their placeholders, and the load messages' sprites.
+// The messages' own part of a build, what each message puts into the movie when the builder
+// asks: a progress message's field and the script that fills in its placeholders, a load
+// message's sprite. The builder's step that asks them is in BuilderMessageStep.cpp.
 #include <array>
 #include <string_view>
 #include <vector>

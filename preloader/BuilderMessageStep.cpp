@@ -1,6 +1,7 @@
-// The generator's steps for the messages: their fonts, the progress texts and the load
-// message sprites, their places in the loader's frame 3 and the parts of the frame 3
-// script that fill in the progress texts and start and end the load messages.
+// The builder's step for the messages (functions of PreloaderBuilder): their fonts, the
+// progress texts and the load message sprites, their places in the loader's frame 3 and the
+// parts of the frame 3 script that fill in the progress texts and start and end the load
+// messages. What each message makes itself is in MessageParts.cpp.
 #include <cstdio>
 #include <memory>
 #include <string>
