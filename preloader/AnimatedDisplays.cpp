@@ -24,8 +24,8 @@ void AnimationDisplay::ReadTypeDescription(const MovieVariableReader& reader) {
   reader.GetDecimal(L"var_anm", anmCount_);
 }
 
-bool AnimationDisplay::AdjustArtwork(DisplayArtwork& artwork) {
-  if (!ColorPairDisplay::AdjustArtwork(artwork)) return false;
+bool AnimationDisplay::AdjustArtwork(DisplayArtwork& artwork, const BuildContext& build) {
+  if (!ColorPairDisplay::AdjustArtwork(artwork, build)) return false;
   artworkLowersAnm_ = anmCount_ <= 0 || artwork.ScriptsName("anm");
   if (!artworkLowersAnm_) {
     buildWarnings_.push_back(
@@ -35,7 +35,7 @@ bool AnimationDisplay::AdjustArtwork(DisplayArtwork& artwork) {
   return true;
 }
 
-void AnimationDisplay::AttachScript(PlaceObject2Tag& placement) {
+void AnimationDisplay::AttachScript(PlaceObject2Tag& placement, const BuildContext&) {
   if (anmCount_ <= 0 || !artworkLowersAnm_) return;
   // On load: _parent._parent.anm = anm_count.
   ScriptWriter load(ScriptWriter::ClipEvent(placement, kClipLoadEvent), nullptr);
@@ -85,7 +85,7 @@ std::unique_ptr<DoActionTag> ColourVariables(const wchar_t* prefix, uint32_t col
 
 }  // namespace
 
-bool FrameBasedDisplay::AdjustArtwork(DisplayArtwork& artwork) {
+bool FrameBasedDisplay::AdjustArtwork(DisplayArtwork& artwork, const BuildContext& build) {
   PlaceObject2Tag* progressPlace = artwork.FindPlacement(L"progress");
   DefineSpriteTag* progress = progressPlace != nullptr ? artwork.FindSprite(*progressPlace) : nullptr;
   if (progress != nullptr) {
@@ -93,10 +93,10 @@ bool FrameBasedDisplay::AdjustArtwork(DisplayArtwork& artwork) {
     if (fgScript_) progress->AddTagToFirstFrame(ColourVariables(L"fg", GetFgColor()), true);
     if (bgScript_) progress->AddTagToFirstFrame(ColourVariables(L"bg", GetBgColor()), true);
   }
-  return ColorPairDisplay::AdjustArtwork(artwork);
+  return ColorPairDisplay::AdjustArtwork(artwork, build);
 }
 
-void FrameBasedDisplay::AttachScript(PlaceObject2Tag& placement) {
+void FrameBasedDisplay::AttachScript(PlaceObject2Tag& placement, const BuildContext&) {
   // On load: progress.stop().
   ScriptWriter load(ScriptWriter::ClipEvent(placement, kClipLoadEvent), nullptr);
   load.Push({V::Dbl(0.0), V::Inline(L"progress")})

@@ -15,14 +15,14 @@ class AnimationDisplay : public ColorPairDisplay {
   AnimationDisplay() { ResetTypeDefaults(); }
   void ResetTypeDefaults() override;
   void ReadTypeDescription(const MovieVariableReader& reader) override;
-  void AttachScript(PlaceObject2Tag& placement) override;
+  void AttachScript(PlaceObject2Tag& placement, const BuildContext& build) override;
 
   int32_t GetAnmCount() const { return anmCount_; }
 
  protected:
   // The colour pair; and a library movie that would raise anm while none of its scripts
   // names anm is built without raising it, with a warning (the loader would wait forever).
-  bool AdjustArtwork(DisplayArtwork& artwork) override;
+  bool AdjustArtwork(DisplayArtwork& artwork, const BuildContext& build) override;
 
  private:
   int32_t anmCount_ = 0;
@@ -39,7 +39,7 @@ class FrameBasedDisplay : public ColorPairDisplay {
   FrameBasedDisplay() { ResetTypeDefaults(); }
   void ResetTypeDefaults() override;
   void ReadTypeDescription(const MovieVariableReader& reader) override;
-  void AttachScript(PlaceObject2Tag& placement) override;
+  void AttachScript(PlaceObject2Tag& placement, const BuildContext& build) override;
 
   bool IsFgScriptColor() const { return fgScript_; }
   bool IsBgScriptColor() const { return bgScript_; }
@@ -51,7 +51,7 @@ class FrameBasedDisplay : public ColorPairDisplay {
   bool HasBgRow() const override { return HasBgColor(); }
 
  protected:
-  bool AdjustArtwork(DisplayArtwork& artwork) override;
+  bool AdjustArtwork(DisplayArtwork& artwork, const BuildContext& build) override;
 
  private:
   bool fgScript_ = false;

@@ -13,7 +13,7 @@
 
 using V = ScriptValue;
 
-void HBarDisplay::AttachScript(PlaceObject2Tag& placement) {
+void HBarDisplay::AttachScript(PlaceObject2Tag& placement, const BuildContext&) {
   const int32_t width = GetStoredWidth();
   const int32_t height = GetStoredHeight();
   // On load: the display takes its size, maxw notes the bar's full width and the bar starts
@@ -66,7 +66,7 @@ bool BarSegDisplay::CheckDescription(std::string& why) const {
   return true;
 }
 
-bool BarSegDisplay::AdjustArtwork(DisplayArtwork& artwork) {
+bool BarSegDisplay::AdjustArtwork(DisplayArtwork& artwork, const BuildContext&) {
   ComputeSegments();
   PlaceObject2Tag* progressPlace = artwork.FindPlacement(L"progress");
   DefineSpriteTag* progress = progressPlace != nullptr ? artwork.FindSprite(*progressPlace) : nullptr;
@@ -105,7 +105,7 @@ bool BarSegDisplay::AdjustArtwork(DisplayArtwork& artwork) {
   return true;
 }
 
-void BarSegDisplay::AttachScript(PlaceObject2Tag& placement) {
+void BarSegDisplay::AttachScript(PlaceObject2Tag& placement, const BuildContext&) {
   // On load: maxw = the number of segments; the background takes the display's width.
   ScriptWriter load(ScriptWriter::ClipEvent(placement, kClipLoadEvent), nullptr);
   load.Pool({L"maxw", L"progress.ldrfg", L"_width", L"progress.ldrbg"})

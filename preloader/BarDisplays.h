@@ -18,7 +18,7 @@ class HBarDisplay : public ColorPairDisplay {
   // scale it a second time.
   double GetXScale() const override { return 1.0; }
   double GetYScale() const override { return 1.0; }
-  void AttachScript(PlaceObject2Tag& placement) override;
+  void AttachScript(PlaceObject2Tag& placement, const BuildContext& build) override;
 };
 
 // The artwork's clip "progress" holds a mask (its first placement with a clip depth), the
@@ -35,14 +35,14 @@ class BarSegDisplay : public PreloaderDisplay {
   // "seg_width": the width of one segment in pixels.
   void ReadTypeDescription(const MovieVariableReader& reader) override;
   bool CheckDescription(std::string& why) const override;
-  void AttachScript(PlaceObject2Tag& placement) override;
+  void AttachScript(PlaceObject2Tag& placement, const BuildContext& build) override;
 
   int32_t GetSegWidth() const { return segWidth_; }
   int32_t GetSegPitch() const { return segPitch_; }
   int32_t GetSegCount() const { return segCount_; }
 
  protected:
-  bool AdjustArtwork(DisplayArtwork& artwork) override;
+  bool AdjustArtwork(DisplayArtwork& artwork, const BuildContext& build) override;
 
  private:
   // Pitch and count from the segment width and the current width.

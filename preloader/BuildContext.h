@@ -1,6 +1,8 @@
-// What a display is handed while the builder assembles the movie: the SWF version of the movie
-// being written and the character ids it may take. A display defines its characters with it, so
-// it never needs the builder back. (Messages and imports are handed the id counter itself.)
+// What a part is handed while the builder assembles the movie: the SWF version of the movie
+// being written and the character ids it may take. The display (its definitions, artwork and
+// clip scripts), the messages (a progress message's field, a load message's sprite) and the
+// text effects that draw the load messages define their characters with it, so none of them
+// needs the builder back.
 #pragma once
 
 #include <cstdint>

@@ -46,7 +46,7 @@ void PreloaderBuilder::PlaceDisplay(SwfFileWriter& writer, DefineSpriteTag& load
   auto inner = std::make_unique<PlaceObject2Tag>();
   inner->SetCharacterId(spriteId);
   inner->depth = ++loaderDepth;
-  display->AttachScript(*inner);
+  display->AttachScript(*inner, build);
 
   displaySpriteId_ = NextCharacterId("the sprite that holds the display");
   if (displaySpriteId_ == 0) return;

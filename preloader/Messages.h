@@ -11,6 +11,7 @@
 #include "preloader/ShowTiming.h"
 
 class ActionConstantPool;
+class BuildContext;
 class DefineEditTextTag;
 class DoActionTag;
 class FontCollection;
@@ -107,9 +108,9 @@ class ProgressMessage : public TextMessage {
   // each placeholder's number keeping its place as a number would). The variable
   // names are pool references (added to the pool when missing). Nothing for an empty text.
   void BuildPlaceholderActions(DoActionTag& actions, ActionConstantPool& pool) const;
-  // The field that shows the text, with the next character id (stored as the text
+  // The field that shows the text, with the build's next character id (stored as the text
   // character id), not yet written; null (and no id taken) when it cannot be made.
-  std::unique_ptr<DefineEditTextTag> BuildTextTag(FontCollection& fonts, SwfFileWriter& writer, uint16_t& nextId);
+  std::unique_ptr<DefineEditTextTag> BuildTextTag(FontCollection& fonts, SwfFileWriter& writer, BuildContext& build);
 
   bool WriteXml(XmlWriter& writer) const;
   bool ReadXml(const XmlElement& element);
@@ -152,8 +153,8 @@ class LoadMessage : public TextMessage, public ShowTiming {
   WideString GetGlyphText() const;
   // Defines the message's sprite (its effect's, wrapped in a two-frame sprite that waits on
   // its first frame when the message starts late) and stores its id; nothing without an
-  // effect. The message itself is left as it is.
-  void BuildSprite(FontCollection& fonts, SwfFileWriter& writer, uint16_t& nextId);
+  // effect. Its characters take the build's ids. The message itself is left as it is.
+  void BuildSprite(FontCollection& fonts, SwfFileWriter& writer, BuildContext& build);
 
   bool WriteXml(XmlWriter& writer) const;
   // The message's attributes and, by name from the library, its text effect.

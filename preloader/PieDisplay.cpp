@@ -152,8 +152,8 @@ void PieDisplay::AddPieFrames(DefineSpriteTag& progress, uint16_t disc, uint16_t
   add(std::move(stop), kFrameCount - 1);
 }
 
-bool PieDisplay::AdjustArtwork(DisplayArtwork& artwork) {
-  if (!ColorPairDisplay::AdjustArtwork(artwork)) return false;
+bool PieDisplay::AdjustArtwork(DisplayArtwork& artwork, const BuildContext& build) {
+  if (!ColorPairDisplay::AdjustArtwork(artwork, build)) return false;
   PlaceObject2Tag* progressPlace = artwork.FindPlacement(L"progress");
   DefineSpriteTag* progress = progressPlace != nullptr ? artwork.FindSprite(*progressPlace) : nullptr;
   PlaceObject2Tag* disc = progress != nullptr ? DisplayArtwork::FindChildPlacement(*progress, L"ldrfg") : nullptr;
@@ -170,7 +170,7 @@ bool PieDisplay::AdjustArtwork(DisplayArtwork& artwork) {
   return true;
 }
 
-void PieDisplay::AttachScript(PlaceObject2Tag& placement) {
+void PieDisplay::AttachScript(PlaceObject2Tag& placement, const BuildContext&) {
   // On load: progress.gotoAndStop(1).
   ScriptWriter load(ScriptWriter::ClipEvent(placement, kClipLoadEvent), nullptr);
   load.Add<ActionSetTarget>(L"progress").Add<ActionGotoFrame>(0).Add<ActionStop>().Add<ActionSetTarget>(L"");

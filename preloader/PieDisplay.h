@@ -22,7 +22,7 @@ class PieDisplay : public ColorPairDisplay {
   static constexpr int32_t kPieHeight = 120;
   static constexpr int kFrameCount = 101;
 
-  void AttachScript(PlaceObject2Tag& placement) override;
+  void AttachScript(PlaceObject2Tag& placement, const BuildContext& build) override;
 
   // The mask rectangle: the pie's box about the origin.
   static std::unique_ptr<DefineShapeTag> MakeMaskRect();
@@ -36,5 +36,5 @@ class PieDisplay : public ColorPairDisplay {
   void AddPieFrames(DefineSpriteTag& progress, uint16_t disc, uint16_t mask, uint16_t wedge) const;
 
  protected:
-  bool AdjustArtwork(DisplayArtwork& artwork) override;
+  bool AdjustArtwork(DisplayArtwork& artwork, const BuildContext& build) override;
 };

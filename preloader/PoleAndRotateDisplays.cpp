@@ -20,7 +20,7 @@ int32_t PoleDisplay::GetTileCount() const {
   return width / base + (width % base != 0 ? 1 : 0);
 }
 
-bool PoleDisplay::AdjustArtwork(DisplayArtwork& artwork) {
+bool PoleDisplay::AdjustArtwork(DisplayArtwork& artwork, const BuildContext&) {
   // The filling: its colour, and a scale that the script's widths start from.
   if (PlaceObject2Tag* fill = artwork.FindPlacement(L"ldrfg")) {
     if (IsFgRecolored()) fill->SetMultiplyColor(GetFgColor());
@@ -76,7 +76,7 @@ bool PoleDisplay::AdjustArtwork(DisplayArtwork& artwork) {
   return true;
 }
 
-void PoleDisplay::AttachScript(PlaceObject2Tag& placement) {
+void PoleDisplay::AttachScript(PlaceObject2Tag& placement, const BuildContext&) {
   const int32_t width = GetStoredWidth();
   const int32_t height = GetStoredHeight();
   // On load: the track takes the display's width and the display its height; maxw notes
@@ -100,7 +100,7 @@ void PoleDisplay::AttachScript(PlaceObject2Tag& placement) {
   AddBarFillScript(frame);
 }
 
-void RotateDisplay::AttachScript(PlaceObject2Tag& placement) {
+void RotateDisplay::AttachScript(PlaceObject2Tag& placement, const BuildContext&) {
   // Every frame: progress.ldrfg._rotation = int(_parent._parent.prcnt * 360).
   ScriptWriter frame(ScriptWriter::ClipEvent(placement, kClipEnterFrameEvent), nullptr);
   frame.Pool({L"progress", L"ldrfg", L"_rotation", L"_parent", L"prcnt"})

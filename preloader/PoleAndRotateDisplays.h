@@ -18,18 +18,18 @@ class PoleDisplay : public ColorPairDisplay {
   double GetXScale() const override { return 1.0; }
   // The clip script sets the display's height itself; the wrapper must not scale it again.
   double GetYScale() const override { return 1.0; }
-  void AttachScript(PlaceObject2Tag& placement) override;
+  void AttachScript(PlaceObject2Tag& placement, const BuildContext& build) override;
 
   // How many tiles cover the width: the width over the natural width, rounded up.
   int32_t GetTileCount() const;
 
  protected:
-  bool AdjustArtwork(DisplayArtwork& artwork) override;
+  bool AdjustArtwork(DisplayArtwork& artwork, const BuildContext& build) override;
 };
 
 // The artwork's clip "progress" holds the pointer "ldrfg", turned about its origin through
 // 360 degrees as the target loads.
 class RotateDisplay : public ColorPairDisplay {
  public:
-  void AttachScript(PlaceObject2Tag& placement) override;
+  void AttachScript(PlaceObject2Tag& placement, const BuildContext& build) override;
 };

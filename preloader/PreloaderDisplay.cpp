@@ -37,8 +37,8 @@ double PreloaderDisplay::GetYScale() const {
 bool PreloaderDisplay::ReadTypeXml(const XmlElement&) { return true; }
 bool PreloaderDisplay::WriteTypeXml(XmlWriter&) const { return true; }
 void PreloaderDisplay::ReadTypeDescription(const MovieVariableReader&) {}
-void PreloaderDisplay::AttachScript(PlaceObject2Tag&) {}
-bool PreloaderDisplay::AdjustArtwork(DisplayArtwork&) { return true; }
+void PreloaderDisplay::AttachScript(PlaceObject2Tag&, const BuildContext&) {}
+bool PreloaderDisplay::AdjustArtwork(DisplayArtwork&, const BuildContext&) { return true; }
 
 uint16_t PreloaderDisplay::BuildDefinitions(SwfFileWriter& writer, BuildContext& build) {
   return ImportArtwork(writer, build);
@@ -49,7 +49,7 @@ uint16_t PreloaderDisplay::ImportArtwork(SwfFileWriter& writer, BuildContext& bu
   buildWarnings_.clear();
   DisplayArtwork artwork;
   if (!artwork.Load(path_, buildError_)) return 0;
-  if (!AdjustArtwork(artwork)) return 0;
+  if (!AdjustArtwork(artwork, build)) return 0;
   return artwork.Write(writer, build.LastCharacterId(), buildError_);
 }
 
@@ -244,7 +244,7 @@ void ColorPairDisplay::ReadTypeDescription(const MovieVariableReader& reader) {
   if (ReadColour(reader, L"var_bgcolor", bgColor_)) bgRecolor_ = true;
 }
 
-bool ColorPairDisplay::AdjustArtwork(DisplayArtwork& artwork) {
+bool ColorPairDisplay::AdjustArtwork(DisplayArtwork& artwork, const BuildContext&) {
   if (fgRecolor_) artwork.Recolor(L"ldrfg", fgColor_);
   if (bgRecolor_) artwork.Recolor(L"ldrbg", bgColor_);
   return true;

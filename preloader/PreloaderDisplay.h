@@ -36,8 +36,9 @@ class PreloaderDisplay {
   // counter, and returns the id of the display sprite; 0 when it cannot, with
   // GetBuildError saying why (nothing is written then).
   virtual uint16_t BuildDefinitions(SwfFileWriter& writer, BuildContext& build);
-  // Gives the placement of the display sprite its clip scripts.
-  virtual void AttachScript(PlaceObject2Tag& placement);
+  // Gives the placement of the display sprite its clip scripts, written for the build's
+  // movie.
+  virtual void AttachScript(PlaceObject2Tag& placement, const BuildContext& build);
   // The type's own defaults (colours and the like); run by Reset.
   virtual void ResetTypeDefaults() {}
   // The type's own attributes of the "display" element, after the common ones.
@@ -128,9 +129,9 @@ class PreloaderDisplay {
  protected:
   // The import of the artwork with a type's changes between collecting and writing.
   uint16_t ImportArtwork(SwfFileWriter& writer, BuildContext& build);
-  // Changes a type makes to the collected artwork before it is written; false (with the
-  // reason in buildError_) stops the build.
-  virtual bool AdjustArtwork(DisplayArtwork& artwork);
+  // Changes a type makes to the collected artwork of the build before it is written; false
+  // (with the reason in buildError_) stops the build.
+  virtual bool AdjustArtwork(DisplayArtwork& artwork, const BuildContext& build);
   std::string buildError_;
   std::vector<std::string> buildWarnings_;
 
@@ -180,7 +181,7 @@ class ColorPairDisplay : public PreloaderDisplay {
 
  protected:
   // Gives "ldrfg" and "ldrbg" the colours whose recolouring the library movie declares.
-  bool AdjustArtwork(DisplayArtwork& artwork) override;
+  bool AdjustArtwork(DisplayArtwork& artwork, const BuildContext& build) override;
 
  private:
   uint32_t fgColor_ = 0x888888;

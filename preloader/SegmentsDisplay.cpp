@@ -133,16 +133,15 @@ bool SegmentsDisplay::WriteTypeXml(XmlWriter& w) const {
 }
 
 uint16_t SegmentsDisplay::BuildDefinitions(SwfFileWriter& writer, BuildContext& build) {
-  version_ = build.GetVersion();
   ldrbgPresent_ = false;
   return ImportArtwork(writer, build);
 }
 
-bool SegmentsDisplay::AdjustArtwork(DisplayArtwork& artwork) {
+bool SegmentsDisplay::AdjustArtwork(DisplayArtwork& artwork, const BuildContext& build) {
   // The movie would lose the animated load script without a word: say so.
   if (animateSegs_) {
     std::string why;
-    if (!CompileLoadScript(AnimatedLoadScript(), version_, why)) buildWarnings_.push_back(why);
+    if (!CompileLoadScript(AnimatedLoadScript(), build.GetVersion(), why)) buildWarnings_.push_back(why);
   }
 
   PlaceObject2Tag* progressPlace = artwork.FindPlacement(L"progress");
@@ -227,17 +226,17 @@ std::unique_ptr<DoActionTag> SegmentsDisplay::CompileLoadScript(const WideString
   return nullptr;
 }
 
-void SegmentsDisplay::AttachScript(PlaceObject2Tag& placement) {
-  AttachLoadScript(placement);
+void SegmentsDisplay::AttachScript(PlaceObject2Tag& placement, const BuildContext& build) {
+  AttachLoadScript(placement, build.GetVersion());
   AttachFrameScript(placement);
 }
 
 // On load: maxw = the count, the loader's anm = maxw, every segment hidden.
-void SegmentsDisplay::AttachLoadScript(PlaceObject2Tag& placement) {
+void SegmentsDisplay::AttachLoadScript(PlaceObject2Tag& placement, int32_t version) {
   if (animateSegs_) {
     auto record = std::make_unique<ClipActionRecord>(kClipLoadEvent);
     std::string why;  // told as a build warning when the definitions were made
-    record->SetActions(CompileLoadScript(AnimatedLoadScript(), version_, why));
+    record->SetActions(CompileLoadScript(AnimatedLoadScript(), version, why));
     placement.AddClipAction(std::move(record));
     return;
   }
@@ -268,7 +267,7 @@ void SegmentsDisplay::AttachLoadScript(PlaceObject2Tag& placement) {
   // maxw < i there, the same length.
   ScriptWriter::Label loop, done;
   load.Land(loop);
-  if (version_ >= 6) {
+  if (version >= 6) {
     load.Push({V::Ref(L"i")})
         .Add<ActionGetVariable>()
         .Push({V::Ref(L"maxw")})

@@ -26,7 +26,7 @@ class SegmentsDisplay : public ColorPairDisplay {
   // The row keeps the display's width whatever the count and gap: width over the row's span.
   double GetXScale() const override;
   uint16_t BuildDefinitions(SwfFileWriter& writer, BuildContext& build) override;
-  void AttachScript(PlaceObject2Tag& placement) override;
+  void AttachScript(PlaceObject2Tag& placement, const BuildContext& build) override;
   bool ReadTypeXml(const XmlElement& element) override;
   bool WriteTypeXml(XmlWriter& writer) const override;
   // "seg_width", "seg_height", "end_width" (decimal), "animate_segs", "animate_bsegs"
@@ -66,7 +66,7 @@ class SegmentsDisplay : public ColorPairDisplay {
   SettingsKind GetSettingsKind() const override { return SettingsKind::kSegments; }
 
  protected:
-  bool AdjustArtwork(DisplayArtwork& artwork) override;
+  bool AdjustArtwork(DisplayArtwork& artwork, const BuildContext& build) override;
 
  private:
   void ResetSegments();
@@ -74,8 +74,9 @@ class SegmentsDisplay : public ColorPairDisplay {
   // refuse is brought into range here, so no loop or depth runs past its bounds.
   int32_t UsedSegs() const;
   int32_t UsedGap() const;
-  // The clip scripts AttachScript gives the placement.
-  void AttachLoadScript(PlaceObject2Tag& placement);
+  // The clip scripts AttachScript gives the placement; the load script is made for the SWF
+  // version.
+  void AttachLoadScript(PlaceObject2Tag& placement, int32_t version);
   void AttachFrameScript(PlaceObject2Tag& placement);
 
   int32_t maxSegs_ = 5;
@@ -87,6 +88,4 @@ class SegmentsDisplay : public ColorPairDisplay {
   bool animateBsegs_ = false;
   bool hgapEditable_ = false;
   bool ldrbgPresent_ = false;
-  // The SWF version of the movie being built: the compiled load script is made for it.
-  int32_t version_ = 6;
 };

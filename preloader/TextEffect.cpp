@@ -9,6 +9,7 @@
 #include "media/FontCollection.h"
 #include "platform/XmlDocument.h"
 #include "platform/XmlWriter.h"
+#include "preloader/BuildContext.h"
 #include "preloader/Messages.h"
 #include "preloader/ProjectTypes.h"
 #include "preloader/ScriptWriter.h"
@@ -75,11 +76,12 @@ class AnimatedTextEffect : public TextEffect {
       : TextEffect(WideString(name)), runs_(std::move(runs)), stops_(stops) {}
 
  protected:
-  void BuildLetterSprite(const LoadMessage& message, SwfFileWriter& writer, uint16_t& nextId) override {
-    const uint16_t sample = GetSampleSprite(message, writer, nextId);
+  void BuildLetterSprite(const LoadMessage& message, SpriteBuild& sprites) const override {
+    uint16_t& nextId = sprites.build.LastCharacterId();
+    const uint16_t sample = GetSampleSprite(message, sprites);
     if (sample == 0 || nextId == 0xFFFF) return;
-    letterSpriteId_ = ++nextId;
-    writer.AddTag(BuildAnimated(letterSpriteId_, sample, runs_, stops_));
+    sprites.letterSpriteId = ++nextId;
+    sprites.writer.AddTag(BuildAnimated(sprites.letterSpriteId, sample, runs_, stops_));
   }
 
  public:
@@ -107,15 +109,13 @@ class DotsTextEffect : public TextEffect {
   explicit DotsTextEffect(const wchar_t* name) : TextEffect(WideString(name), L".") {}
 
   uint16_t BuildMessageSprite(const LoadMessage& message, FontCollection& fonts, SwfFileWriter& writer,
-                              uint16_t& nextId) override {
-    fonts_ = &fonts;
-    letterSpriteId_ = 0;
-    dotSprites_.clear();
-    BuildLetterSprite(message, writer, nextId);
+                              BuildContext& build) const override {
+    uint16_t& nextId = build.LastCharacterId();
+    SpriteBuild sprites(fonts, writer, build);
+    BuildLetterSprite(message, sprites);
     if (nextId == 0xFFFF) return 0;
-    messageSpriteId_ = ++nextId;
-    messageSprite_ = std::make_unique<DefineSpriteTag>(messageSpriteId_, 0);
-    depths_ = 0;
+    const uint16_t messageSpriteId = ++nextId;
+    sprites.messageSprite = std::make_unique<DefineSpriteTag>(messageSpriteId, 0);
     // The dots are laid out as characters of the text as it is drawn, trailing its last line:
     // to its right, or to its left when that line reads right to left (the first dot then
     // stands rightmost, next to the text). The message keeps its own text.
@@ -132,25 +132,24 @@ class DotsTextEffect : public TextEffect {
       codes += L"...";
     }
     std::vector<LetterRecord> letters = LayoutLetters(message, codes);
-    const uint16_t plainLetter = letterSpriteId_;
+    const uint16_t plainLetter = sprites.letterSpriteId;
+    const std::vector<uint16_t>& dots = sprites.dotSpriteIds;
     for (size_t i = 0; i < letters.size(); ++i) {
-      letterSpriteId_ = plainLetter;
+      sprites.letterSpriteId = plainLetter;
       if (i >= dotsAt && i < dotsAt + 3) {
         const size_t dot = shown.endsRightToLeft ? dotsAt + 2 - i : i - dotsAt;
-        letterSpriteId_ = dotSprites_.size() > dot ? dotSprites_[dot] : dotSprites_.empty() ? 0 : dotSprites_[0];
+        sprites.letterSpriteId = dots.size() > dot ? dots[dot] : dots.empty() ? 0 : dots[0];
         letters[i].frame += DotFrameOffset(static_cast<int>(dot));
       }
-      letters[i].depth = PlaceLetter(static_cast<int>(i), letters[i]);
+      letters[i].depth = PlaceLetter(sprites, static_cast<int>(i), letters[i]);
     }
-    letterSpriteId_ = plainLetter;
-    messageSprite_->AddTagToLastFrame(StopAction());
-    writer.AddTag(std::move(messageSprite_));
-    return messageSpriteId_;
+    sprites.messageSprite->AddTagToLastFrame(StopAction());
+    writer.AddTag(std::move(sprites.messageSprite));
+    return messageSpriteId;
   }
 
  protected:
   virtual int DotFrameOffset(int dot) const = 0;
-  std::vector<uint16_t> dotSprites_;
 };
 
 class TrailDotsTextEffect : public DotsTextEffect {
@@ -159,17 +158,18 @@ class TrailDotsTextEffect : public DotsTextEffect {
 
  protected:
   // Three dots appearing at frames 0, 3 and 6 of a twelve-frame cycle, all hidden in the last.
-  void BuildLetterSprite(const LoadMessage& message, SwfFileWriter& writer, uint16_t& nextId) override {
-    const uint16_t sample = GetSampleSprite(message, writer, nextId);
+  void BuildLetterSprite(const LoadMessage& message, SpriteBuild& sprites) const override {
+    uint16_t& nextId = sprites.build.LastCharacterId();
+    const uint16_t sample = GetSampleSprite(message, sprites);
     if (sample == 0) return;
     for (int k = 0; k < 3 && nextId < 0xFFFF; ++k) {
       auto dot = StartLetterSprite(++nextId, sample, 0.0);
-      dotSprites_.push_back(nextId);
+      sprites.dotSpriteIds.push_back(nextId);
       MoveAlpha(*dot, 3 * k, 1.0);
       MoveAlpha(*dot, 11, 0.0);
-      writer.AddTag(std::move(dot));
+      sprites.writer.AddTag(std::move(dot));
     }
-    BuildPlainLetterSprite(writer, nextId);
+    BuildPlainLetterSprite(sprites);
   }
   int DotFrameOffset(int) const override { return 0; }
 };
@@ -180,13 +180,14 @@ class TrailDots2TextEffect : public DotsTextEffect {
 
  protected:
   // One dot that pulses like "Throb", placed three times, every six frames.
-  void BuildLetterSprite(const LoadMessage& message, SwfFileWriter& writer, uint16_t& nextId) override {
-    const uint16_t sample = GetSampleSprite(message, writer, nextId);
+  void BuildLetterSprite(const LoadMessage& message, SpriteBuild& sprites) const override {
+    uint16_t& nextId = sprites.build.LastCharacterId();
+    const uint16_t sample = GetSampleSprite(message, sprites);
     if (sample == 0 || nextId == 0xFFFF) return;
     ++nextId;
-    dotSprites_.push_back(nextId);
-    writer.AddTag(AnimatedTextEffect::BuildAnimated(nextId, sample, {12, 12}, false));
-    BuildPlainLetterSprite(writer, nextId);
+    sprites.dotSpriteIds.push_back(nextId);
+    sprites.writer.AddTag(AnimatedTextEffect::BuildAnimated(nextId, sample, {12, 12}, false));
+    BuildPlainLetterSprite(sprites);
   }
   int DotFrameOffset(int dot) const override { return 6 * (dot + 1); }
 };
@@ -197,12 +198,13 @@ TextEffect::~TextEffect() = default;
 
 FadeInTextEffect::FadeInTextEffect() : TextEffect(L"Fade In") {}
 
-void FadeInTextEffect::BuildLetterSprite(const LoadMessage& message, SwfFileWriter& writer, uint16_t& nextId) {
-  const uint16_t sample = GetSampleSprite(message, writer, nextId);
+void FadeInTextEffect::BuildLetterSprite(const LoadMessage& message, SpriteBuild& sprites) const {
+  uint16_t& nextId = sprites.build.LastCharacterId();
+  const uint16_t sample = GetSampleSprite(message, sprites);
   if (sample == 0 || nextId == 0xFFFF) return;
-  letterSpriteId_ = ++nextId;
-  const int frames = FadeFrames(message.GetEffectSpeed(), writer.GetFrameRate());
-  writer.AddTag(AnimatedTextEffect::BuildAnimated(letterSpriteId_, sample, {frames}, true));
+  sprites.letterSpriteId = ++nextId;
+  const int frames = FadeFrames(message.GetEffectSpeed(), sprites.writer.GetFrameRate());
+  sprites.writer.AddTag(AnimatedTextEffect::BuildAnimated(sprites.letterSpriteId, sample, {frames}, true));
 }
 
 int FadeInTextEffect::FadeFrames(int32_t ms, double framesPerSecond) {
@@ -213,62 +215,62 @@ int FadeInTextEffect::FadeFrames(int32_t ms, double framesPerSecond) {
   return static_cast<int>(std::lround(frames));
 }
 
-uint16_t TextEffect::GetSampleSprite(const LoadMessage& message, SwfFileWriter& writer, uint16_t& nextId) {
+uint16_t TextEffect::GetSampleSprite(const LoadMessage& message, SpriteBuild& sprites) {
   FontSpec spec = message.GetFont();
   spec.SetColor(message.GetColor());
-  sampleSpriteId_ = fonts_ == nullptr ? 0 : fonts_->GetFontSampleSprite(spec, writer, nextId);
-  return sampleSpriteId_;
+  sprites.sampleSpriteId = sprites.fonts.GetFontSampleSprite(spec, sprites.writer, sprites.build.LastCharacterId());
+  return sprites.sampleSpriteId;
 }
 
-void TextEffect::BuildPlainLetterSprite(SwfFileWriter& writer, uint16_t& nextId) {
-  if (sampleSpriteId_ == 0 || nextId == 0xFFFF) return;
-  letterSpriteId_ = ++nextId;
-  auto sprite = std::make_unique<DefineSpriteTag>(letterSpriteId_, 0);
+void TextEffect::BuildPlainLetterSprite(SpriteBuild& sprites) {
+  uint16_t& nextId = sprites.build.LastCharacterId();
+  if (sprites.sampleSpriteId == 0 || nextId == 0xFFFF) return;
+  sprites.letterSpriteId = ++nextId;
+  auto sprite = std::make_unique<DefineSpriteTag>(sprites.letterSpriteId, 0);
   auto place = std::make_unique<PlaceObject2Tag>();
-  place->SetCharacterId(sampleSpriteId_);
+  place->SetCharacterId(sprites.sampleSpriteId);
   place->depth = 1;
   place->SetName(L"ltr");
   sprite->AddTagToFrame(std::move(place), 0);
-  writer.AddTag(std::move(sprite));
+  sprites.writer.AddTag(std::move(sprite));
 }
 
-void TextEffect::BuildLetterSprite(const LoadMessage& message, SwfFileWriter& writer, uint16_t& nextId) {
-  GetSampleSprite(message, writer, nextId);
-  BuildPlainLetterSprite(writer, nextId);
+void TextEffect::BuildLetterSprite(const LoadMessage& message, SpriteBuild& sprites) const {
+  GetSampleSprite(message, sprites);
+  BuildPlainLetterSprite(sprites);
 }
 
 uint16_t TextEffect::BuildMessageSprite(const LoadMessage& message, FontCollection& fonts, SwfFileWriter& writer,
-                                        uint16_t& nextId) {
-  fonts_ = &fonts;
-  letterSpriteId_ = 0;
-  BuildLetterSprite(message, writer, nextId);
+                                        BuildContext& build) const {
+  uint16_t& nextId = build.LastCharacterId();
+  SpriteBuild sprites(fonts, writer, build);
+  BuildLetterSprite(message, sprites);
   if (nextId == 0xFFFF) return 0;
-  messageSpriteId_ = ++nextId;
-  messageSprite_ = std::make_unique<DefineSpriteTag>(messageSpriteId_, 0);
-  depths_ = 0;
+  const uint16_t messageSpriteId = ++nextId;
+  sprites.messageSprite = std::make_unique<DefineSpriteTag>(messageSpriteId, 0);
   std::vector<LetterRecord> letters = LayoutLetters(message, message.GetDisplayText());
-  for (size_t i = 0; i < letters.size(); ++i) letters[i].depth = PlaceLetter(static_cast<int>(i), letters[i]);
+  for (size_t i = 0; i < letters.size(); ++i) letters[i].depth = PlaceLetter(sprites, static_cast<int>(i), letters[i]);
   // A sprite without frames still shows as one empty frame.
-  if (messageSprite_->GetFrameCount() == 0) messageSprite_->AddTag(std::make_unique<ShowFrameTag>());
-  writer.AddTag(std::move(messageSprite_));
-  return messageSpriteId_;
+  if (sprites.messageSprite->GetFrameCount() == 0) sprites.messageSprite->AddTag(std::make_unique<ShowFrameTag>());
+  writer.AddTag(std::move(sprites.messageSprite));
+  return messageSpriteId;
 }
 
-uint16_t TextEffect::PlaceLetter(int index, const LetterRecord& letter) {
-  const uint16_t depth = ++depths_;
+uint16_t TextEffect::PlaceLetter(SpriteBuild& sprites, int index, const LetterRecord& letter) {
+  const uint16_t depth = ++sprites.depths;
   const WideString name = L"ltr_" + WideString(std::to_wstring(index));
   auto actions = std::make_unique<DoActionTag>();
   ScriptWriter(*actions, nullptr)
       .Push({ScriptValue::Inline(name + L"/ltr:dummyletter"),
              ScriptValue::Inline(WideString(1, static_cast<wchar_t>(letter.character)))})
       .Add<ActionSetVariable>();
-  messageSprite_->AddTagToFrame(std::move(actions), letter.frame);
+  sprites.messageSprite->AddTagToFrame(std::move(actions), letter.frame);
   auto place = std::make_unique<PlaceObject2Tag>();
-  place->SetCharacterId(letterSpriteId_);
+  place->SetCharacterId(sprites.letterSpriteId);
   place->depth = depth;
   place->SetMatrix(SwfMatrix::Make(letter.x, letter.y, 1.0f, 1.0f, 0.0f, 0.0f));
   place->SetName(name);
-  messageSprite_->AddTagToFrame(std::move(place), letter.frame);
+  sprites.messageSprite->AddTagToFrame(std::move(place), letter.frame);
   return depth;
 }
 

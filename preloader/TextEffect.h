@@ -10,6 +10,7 @@
 #include "platform/WideString.h"
 #include "swf/DefineSpriteTag.h"
 
+class BuildContext;
 class FontCollection;
 class LoadMessage;
 class SwfFileWriter;
@@ -41,9 +42,9 @@ class TextEffect {
   // (LoadMessage::GetDisplayText: each line left to right, right-to-left runs shaped) is an
   // instance of the letter sprite showing that character, and returns its id. The font collection must hold the
   // message's font with the characters of LoadMessage::GetGlyphText. The message is only
-  // read.
+  // read, and the effect keeps nothing of the build: one instance serves every message.
   virtual uint16_t BuildMessageSprite(const LoadMessage& message, FontCollection& fonts, SwfFileWriter& writer,
-                                      uint16_t& nextId);
+                                      BuildContext& build) const;
 
   // One record per character of `text` other than CR and LF, laid out with the message's
   // font, tracking, leading and alignments around the message origin.
@@ -67,24 +68,33 @@ class TextEffect {
   explicit TextEffect(const WideString& name, const WideString& extraGlyphs = WideString())
       : name_(name), extraGlyphs_(extraGlyphs) {}
 
+  // What one BuildMessageSprite works with and finds out on the way: where it writes, the
+  // ids of the sprites it defined and the message sprite it fills. It lives for that call
+  // only, so a message's build leaves nothing in the shared effect for the next one.
+  struct SpriteBuild {
+    SpriteBuild(FontCollection& fonts, SwfFileWriter& writer, BuildContext& build)
+        : fonts(fonts), writer(writer), build(build) {}
+
+    FontCollection& fonts;
+    SwfFileWriter& writer;
+    BuildContext& build;
+    uint16_t sampleSpriteId = 0;                     // the font's sample sprite for the message
+    uint16_t letterSpriteId = 0;                     // the letter sprite the next placed letter shows
+    std::vector<uint16_t> dotSpriteIds;              // the trailing dots' sprites, in their order
+    std::unique_ptr<DefineSpriteTag> messageSprite;  // the message sprite being filled
+    uint16_t depths = 0;                             // the last depth used in it
+  };
+
   // Defines the sprite the letters show and records its id: the static letter, the font's
   // sample sprite named "ltr".
-  virtual void BuildLetterSprite(const LoadMessage& message, SwfFileWriter& writer, uint16_t& nextId);
+  virtual void BuildLetterSprite(const LoadMessage& message, SpriteBuild& sprites) const;
   // The font collection's sample sprite for the message's font, size and colour (recorded).
-  uint16_t GetSampleSprite(const LoadMessage& message, SwfFileWriter& writer, uint16_t& nextId);
+  static uint16_t GetSampleSprite(const LoadMessage& message, SpriteBuild& sprites);
   // The letter sprite as the base defines it, from the recorded sample sprite.
-  void BuildPlainLetterSprite(SwfFileWriter& writer, uint16_t& nextId);
+  static void BuildPlainLetterSprite(SpriteBuild& sprites);
   // Places the letter into the frame of the message sprite, with the action that gives it
   // its character; returns its depth.
-  uint16_t PlaceLetter(int index, const LetterRecord& letter);
-
-  // Per-build scratch.
-  FontCollection* fonts_ = nullptr;
-  std::unique_ptr<DefineSpriteTag> messageSprite_;
-  uint16_t messageSpriteId_ = 0;
-  uint16_t depths_ = 0;
-  uint16_t sampleSpriteId_ = 0;
-  uint16_t letterSpriteId_ = 0;
+  static uint16_t PlaceLetter(SpriteBuild& sprites, int index, const LetterRecord& letter);
 
  private:
   WideString name_;
@@ -105,7 +115,7 @@ class FadeInTextEffect : public TextEffect {
   SettingsKind GetSettingsKind() const override { return SettingsKind::kSpeed; }
 
  protected:
-  void BuildLetterSprite(const LoadMessage& message, SwfFileWriter& writer, uint16_t& nextId) override;
+  void BuildLetterSprite(const LoadMessage& message, SpriteBuild& sprites) const override;
 };
 
 class TextEffectLibrary {

@@ -13,6 +13,7 @@
 
 #include "preloader/AnimatedDisplays.h"
 #include "preloader/BarDisplays.h"
+#include "preloader/BuildContext.h"
 #include "preloader/DisplayArtwork.h"
 #include "preloader/DisplayTypes.h"
 #include "preloader/PieDisplay.h"
@@ -142,7 +143,8 @@ TEST(DisplayTypesTest, ClipScriptsActionByAction) {
     std::unique_ptr<PreloaderDisplay> display = c.make();
     ASSERT_NE(display, nullptr) << c.label;
     PlaceObject2Tag place;
-    display->AttachScript(place);
+    uint16_t ids = 0;
+    display->AttachScript(place, BuildContext(6, ids));
     EXPECT_EQ(ClipScripts(place), c.scripts) << c.label;
   }
 }

@@ -14,6 +14,7 @@
 
 #include "preloader/AnimatedDisplays.h"
 #include "preloader/BarDisplays.h"
+#include "preloader/BuildContext.h"
 #include "preloader/DisplayArtwork.h"
 #include "preloader/DisplayTypes.h"
 #include "preloader/PieDisplay.h"
@@ -446,7 +447,8 @@ TEST_F(DisplayBuildTest, SegmentsFillTheWidthChosen) {
 TEST(BarScriptTest, TheSegmentLoopBranchesLandOnActions) {
   BarSegDisplay display;
   PlaceObject2Tag place;
-  display.AttachScript(place);
+  uint16_t ids = 0;
+  display.AttachScript(place, BuildContext(6, ids));
   ASSERT_EQ(place.ClipActions().size(), 2u);
   SwfBitWriter writer(6);
   place.ClipActions()[1]->actions->WriteActions(writer, false);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/XmlDocument.h"
+#include "preloader/BuildContext.h"
 #include "preloader/DisplayTypes.h"
 #include "preloader/PreloaderBuilder.h"
 #include "preloader/PreloaderData.h"
@@ -169,7 +170,8 @@ TEST(SegmentsDisplayTest, ProjectValuesOutOfRangeAreBroughtIntoRange) {
 TEST(SegmentsDisplayTest, AssembledScriptsActionByAction) {
   SegmentsDisplay row;
   PlaceObject2Tag place;
-  row.AttachScript(place);
+  uint16_t ids = 0;
+  row.AttachScript(place, BuildContext(6, ids));
   ASSERT_EQ(place.ClipActions().size(), 2u);
   EXPECT_EQ(place.ClipActions()[0]->eventFlags, 1u);
   EXPECT_EQ(
@@ -215,7 +217,8 @@ TEST(SegmentsDisplayTest, AnimatedFrameScriptsBranchOntoActions) {
     std::unique_ptr<SegmentsDisplay> row = LoadRow(c.file);
     ASSERT_NE(row, nullptr);
     PlaceObject2Tag place;
-    row->AttachScript(place);
+    uint16_t ids = 0;
+    row->AttachScript(place, BuildContext(6, ids));
     ASSERT_EQ(place.ClipActions().size(), 2u);
     for (int version = 5; version <= 10; ++version) {
       const std::string frame = Notation(*place.ClipActions()[1]->actions, version);

@@ -1,11 +1,13 @@
-// What the messages put into the built movie: the progress texts with the script that
-// fills in their placeholders, and the load messages' sprites.
+// The messages' own part of a build, what each message puts into the movie when the builder
+// asks: a progress message's field and the script that fills in its placeholders, a load
+// message's sprite. The builder's step that asks them is in BuilderMessageStep.cpp.
 #include <array>
 #include <string_view>
 #include <vector>
 
 #include "media/DisplayText.h"
 #include "media/FontCollection.h"
+#include "preloader/BuildContext.h"
 #include "preloader/Messages.h"
 #include "preloader/ScriptWriter.h"
 #include "preloader/TextEffect.h"
@@ -152,7 +154,8 @@ void ProgressMessage::BuildPlaceholderActions(DoActionTag& actions, ActionConsta
 }
 
 std::unique_ptr<DefineEditTextTag> ProgressMessage::BuildTextTag(FontCollection& fonts, SwfFileWriter& writer,
-                                                                 uint16_t& nextId) {
+                                                                 BuildContext& build) {
+  uint16_t& nextId = build.LastCharacterId();
   std::unique_ptr<DefineEditTextTag> tag = MakeEditText(fonts, writer);
   if (!tag || nextId == 0xFFFF) return nullptr;
   SetTextCharacterId(++nextId);
@@ -169,10 +172,11 @@ WideString LoadMessage::GetGlyphText() const {
   return GetDisplayText() + textEffect_->GetExtraGlyphs();
 }
 
-void LoadMessage::BuildSprite(FontCollection& fonts, SwfFileWriter& writer, uint16_t& nextId) {
+void LoadMessage::BuildSprite(FontCollection& fonts, SwfFileWriter& writer, BuildContext& build) {
   spriteId_ = 0;
   if (textEffect_ == nullptr) return;
-  spriteId_ = textEffect_->BuildMessageSprite(*this, fonts, writer, nextId);
+  spriteId_ = textEffect_->BuildMessageSprite(*this, fonts, writer, build);
+  uint16_t& nextId = build.LastCharacterId();
   if (!StartsLate() || nextId == 0xFFFF) return;
   // The loader's script plays the wrapper on to its second frame when the message starts.
   auto stop = [] {

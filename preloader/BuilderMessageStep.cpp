@@ -1,11 +1,13 @@
-// The generator's steps for the messages: their fonts, the progress texts and the load
-// message sprites, their places in the loader's frame 3 and the parts of the frame 3
-// script that fill in the progress texts and start and end the load messages.
+// The builder's step for the messages (functions of PreloaderBuilder): their fonts, the
+// progress texts and the load message sprites, their places in the loader's frame 3 and the
+// parts of the frame 3 script that fill in the progress texts and start and end the load
+// messages. What each message makes itself is in MessageParts.cpp.
 #include <cstdio>
 #include <memory>
 #include <string>
 
 #include "media/FontCollection.h"
+#include "preloader/BuildContext.h"
 #include "preloader/Messages.h"
 #include "preloader/PreloaderBuilder.h"
 #include "preloader/PreloaderData.h"
@@ -117,8 +119,9 @@ void PreloaderBuilder::DefineLoadMessageSprites(SwfFileWriter& writer) {
     return;
   }
   const PreloaderData& p = *project_;
+  BuildContext build(writer.GetVersion(), *characterIds_);
   for (int i = 0; i < p.GetLoadMessageCount(); ++i) {
-    p.GetLoadMessage(i)->BuildSprite(*fonts_, writer, *characterIds_);
+    p.GetLoadMessage(i)->BuildSprite(*fonts_, writer, build);
     // The message took the last id or found none left, and the loader still needs one.
     if (*characterIds_ == 0xFFFF) {
       RanOutOfCharacterIds("load message " + std::to_string(i + 1) + " of " + std::to_string(p.GetLoadMessageCount()));
@@ -130,10 +133,11 @@ void PreloaderBuilder::DefineLoadMessageSprites(SwfFileWriter& writer) {
 void PreloaderBuilder::DefineProgressMessages(SwfFileWriter& writer) {
   if (!error_.empty()) return;
   const PreloaderData& p = *project_;
+  BuildContext build(writer.GetVersion(), *characterIds_);
   for (int i = 0; i < p.GetProgressMessageCount(); ++i) {
     ProgressMessage& message = *p.GetProgressMessage(i);
     message.SetTextCharacterId(0);
-    std::unique_ptr<DefineEditTextTag> text = message.BuildTextTag(*fonts_, writer, *characterIds_);
+    std::unique_ptr<DefineEditTextTag> text = message.BuildTextTag(*fonts_, writer, build);
     if (*characterIds_ == 0xFFFF) {
       // No id for its text or for the sprite that places it, and the loader needs one after.
       RanOutOfCharacterIds("progress message " + std::to_string(i + 1) + " of " +
