@@ -227,7 +227,24 @@ std::unique_ptr<DoActionTag> PreloaderBuilder::BuildLoadedCheckActions() const {
 // complete target the normal way, through its end test and the exit frames.
 ScriptLabel PreloaderBuilder::AddSmallTargetCheck(DoActionTag& actions) const {
   ScriptWriter s(actions, PoolOf(actions));
-  ScriptWriter::Label otherUrl, sizeUnknown, notAllLoaded;
+  ScriptWriter::Label notYet;
+  AddWholeTargetTest(s, notYet);
+  s.Add<ActionStop>()
+      .Add<ActionSetTarget>(L"_parent")
+      .Add<ActionGoToLabel>(L"loaderdone")
+      .Add<ActionPlay>()
+      .Add<ActionSetTarget>(L"");
+  // Over the rest of the script.
+  ScriptWriter::Label pastScript;
+  s.Jump(pastScript);
+  s.Land(notYet);
+  return pastScript;
+}
+
+// Goes to `notYet` unless the whole target is in: its total known (above 0) and all of it
+// loaded, and for an external target the clip "ptgt" holding it (its address is no longer the
+// preloader's own). Runs on when it is.
+void PreloaderBuilder::AddWholeTargetTest(ScriptWriter& s, ScriptLabel& notYet) const {
   if (IsExternalTarget()) {
     s.Push({V::Ref(L"_parent")})
         .Add<ActionGetVariable>()
@@ -240,26 +257,16 @@ ScriptLabel PreloaderBuilder::AddSmallTargetCheck(DoActionTag& actions) const {
         .Push({V::Inline(L"_url")})
         .Add<ActionGetMember>()
         .Add<ActionEquals2>()
-        .If(otherUrl);
+        .If(notYet);
   }
-  s.Push({V::Int(0), V::Ref(L"btt")}).Add<ActionGetVariable>().Add<ActionLess2>().Add<ActionNot>().If(sizeUnknown);
+  s.Push({V::Int(0), V::Ref(L"btt")}).Add<ActionGetVariable>().Add<ActionLess2>().Add<ActionNot>().If(notYet);
   s.Push({V::Ref(L"btl")})
       .Add<ActionGetVariable>()
       .Push({V::Ref(L"btt")})
       .Add<ActionGetVariable>()
       .Add<ActionEquals2>()
       .Add<ActionNot>()
-      .If(notAllLoaded);
-  s.Add<ActionStop>()
-      .Add<ActionSetTarget>(L"_parent")
-      .Add<ActionGoToLabel>(L"loaderdone")
-      .Add<ActionPlay>()
-      .Add<ActionSetTarget>(L"");
-  // Over the rest of the script.
-  ScriptWriter::Label pastScript;
-  s.Jump(pastScript);
-  s.Land(notAllLoaded).Land(sizeUnknown).Land(otherUrl);
-  return pastScript;
+      .If(notYet);
 }
 
 // Whether the size of the target is known, for the progress frame: above 1024 bytes it is; at
@@ -271,28 +278,7 @@ void PreloaderBuilder::AddSizeKnownTest(DoActionTag& actions, ScriptLabel& unkno
   ScriptWriter s(actions, PoolOf(actions));
   ScriptWriter::Label known;
   s.Push({V::Int(1024), V::Ref(L"btt")}).Add<ActionGetVariable>().Add<ActionLess2>().If(known);
-  if (IsExternalTarget()) {
-    s.Push({V::Ref(L"_parent")})
-        .Add<ActionGetVariable>()
-        .Push({V::Ref(L"ptgt")})
-        .Add<ActionGetMember>()
-        .Push({V::Inline(L"_url")})
-        .Add<ActionGetMember>()
-        .Push({V::Ref(L"_parent")})
-        .Add<ActionGetVariable>()
-        .Push({V::Inline(L"_url")})
-        .Add<ActionGetMember>()
-        .Add<ActionEquals2>()
-        .If(unknown);
-  }
-  s.Push({V::Int(0), V::Ref(L"btt")}).Add<ActionGetVariable>().Add<ActionLess2>().Add<ActionNot>().If(unknown);
-  s.Push({V::Ref(L"btl")})
-      .Add<ActionGetVariable>()
-      .Push({V::Ref(L"btt")})
-      .Add<ActionGetVariable>()
-      .Add<ActionEquals2>()
-      .Add<ActionNot>()
-      .If(unknown);
+  AddWholeTargetTest(s, unknown);
   s.Land(known);
 }
 

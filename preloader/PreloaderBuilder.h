@@ -26,6 +26,7 @@ class FontCollection;
 class ImportItem;
 class PreloaderData;
 class ScriptLabel;
+class ScriptWriter;
 class SwfFileWriter;
 class SwfReader;
 class SwfTag;
@@ -148,6 +149,8 @@ class PreloaderBuilder {
   ScriptLabel AddSmallTargetCheck(DoActionTag& actions) const;
   // The progress frame's test whether the target's size is known; goes to `unknown` if not.
   void AddSizeKnownTest(DoActionTag& actions, ScriptLabel& unknown) const;
+  // The test that the whole target is in; goes to `notYet` if not.
+  void AddWholeTargetTest(ScriptWriter& s, ScriptLabel& notYet) const;
 
   // A merging build reads its target once, before anything is written: the header read gives
   // the movie's version, and the tags read give the movie's first tags (FileAttributes,
