@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <regex>
 #include <string>
 
 #include "tests/support/Scratch.h"
@@ -14,6 +13,16 @@ const std::string kSourceDir = std::string(PLENWICK_TEST_DATA_DIR) + "/../..";
 const std::string kTestsDir = PLENWICK_TEST_BINARY_DIR;
 
 std::string MapText() { return testutil::ReadFile(kSourceDir + "/docs/ARCHITECTURE.md"); }
+
+// The text between `open` and the next `close` after the first `open` in `text`; "" when none.
+std::string Between(const std::string& text, const std::string& open, const std::string& close, size_t* end = nullptr) {
+  const size_t from = text.find(open);
+  if (from == std::string::npos) return "";
+  const size_t to = text.find(close, from + open.size());
+  if (to == std::string::npos) return "";
+  if (end != nullptr) *end = to;
+  return text.substr(from + open.size(), to - from - open.size());
+}
 
 // What the command printed on its standard output.
 std::string Output(const std::string& command) {
@@ -30,25 +39,27 @@ std::string Output(const std::string& command) {
 TEST(MapCommands, TheOneTestCommandRunsATest) {
   const std::string map = MapText();
   ASSERT_FALSE(map.empty());
-  std::smatch m;
-  const std::regex command(R"(`build/tests/(\w+)/(test_\w+) --gtest_filter='([^']+)'`)");
-  ASSERT_TRUE(std::regex_search(map, m, command)) << "the map gives no command for one test";
-  const std::string program = kTestsDir + "/" + m[1].str() + "/" + m[2].str();
-  const std::string listed = Output("'" + program + "' --gtest_list_tests --gtest_filter='" + m[3].str() + "'");
+  // `build/tests/<folder>/<program> --gtest_filter='<filter>'`
+  const std::string command = Between(map, "`build/tests/", "`");
+  const size_t space = command.find(' ');
+  ASSERT_NE(space, std::string::npos) << "the map gives no command for one test";
+  const std::string filter = Between(command, "--gtest_filter='", "'");
+  ASSERT_FALSE(filter.empty()) << command;
+  const std::string program = kTestsDir + "/" + command.substr(0, space);
+  const std::string listed = Output("'" + program + "' --gtest_list_tests --gtest_filter='" + filter + "'");
   // A listing names each suite on a line of its own and its tests indented below it.
-  EXPECT_NE(listed.find("\n  "), std::string::npos) << m[0].str() << " runs no test:\n" << listed;
+  EXPECT_NE(listed.find("\n  "), std::string::npos) << command << " runs no test:\n" << listed;
 }
 
 TEST(MapCommands, TheOneSuiteCommandFindsATest) {
   const std::string map = MapText();
   ASSERT_FALSE(map.empty());
-  std::smatch m;
-  const std::regex command(R"(`cd build && ctest -R '([^']+)'`)");
-  ASSERT_TRUE(std::regex_search(map, m, command)) << "the map gives no command for one suite";
-  const std::string listed = Output("ctest --test-dir '" + kTestsDir + "/..' -N -R '" + m[1].str() + "'");
-  std::smatch total;
-  ASSERT_TRUE(std::regex_search(listed, total, std::regex(R"(Total Tests: (\d+))"))) << listed;
-  EXPECT_GE(std::stoi(total[1].str()), 1) << m[0].str() << " finds no test:\n" << listed;
+  const std::string regex = Between(map, "`cd build && ctest -R '", "'`");
+  ASSERT_FALSE(regex.empty()) << "the map gives no command for one suite";
+  const std::string listed = Output("ctest --test-dir '" + kTestsDir + "/..' -N -R '" + regex + "'");
+  const std::string total = Between(listed, "Total Tests: ", "\n");
+  ASSERT_FALSE(total.empty()) << listed;
+  EXPECT_GE(std::stoi(total), 1) << regex << " finds no test:\n" << listed;
 }
 
 }  // namespace
