@@ -280,14 +280,15 @@ TEST_F(DesktopPlayerTest, TheWebEngineStopsBeforeTheProgramEnds) {
     ASSERT_FALSE(project.empty());
     const std::string threads = session_->Path(name + ".threads");
     // The helper is loaded first; a sanitizer's runtime then does not come first, which it
-    // accepts when told.
+    // accepts when told. The session's own relaxation for a real X server (the keyboard
+    // library's counted strndup) is kept, as this replaces the session's options.
     const char* asan = std::getenv("ASAN_OPTIONS");
-    const pid_t pid =
-        session_->Start({kProgram, project},
-                        {{"PLENWICK_BUNDLE", PLENWICK_BUNDLE_DIR},
-                         {"LD_PRELOAD", PLENWICK_TEST_EXIT_THREADS},
-                         {"PLENWICK_EXIT_THREADS", threads},
-                         {"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0"}});
+    const pid_t pid = session_->Start({kProgram, project},
+                                      {{"PLENWICK_BUNDLE", PLENWICK_BUNDLE_DIR},
+                                       {"LD_PRELOAD", PLENWICK_TEST_EXIT_THREADS},
+                                       {"PLENWICK_EXIT_THREADS", threads},
+                                       {"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") +
+                                                            ":strict_string_checks=0:verify_asan_link_order=0"}});
     ASSERT_GT(pid, 0);
     const std::string main = session_->WaitForWindow("^Plenwick: .*" + name, kLong);
     ASSERT_FALSE(main.empty());
@@ -370,17 +371,18 @@ TEST_F(DesktopPlayerTest, TheFullPreviewClosesWithEscapeCtrlWAndCtrlQ) {
     // Under the address checker on a loaded machine the first press was lost once in eight
     // runs, with the preview reported active (why is not known: the window manager's focus,
     // or the web view taking the key); it is pressed again, as a person would.
+    // The focus is asked for again the same way: on a loaded machine the window manager may
+    // not give it to a window that is still setting up its web view.
     bool closed = false;
-    for (int press = 0; press < 3 && !closed; ++press) {
+    for (int press = 0; press < 5 && !closed; ++press) {
       if (!session_->Focus(preview)) {
-        closed = session_->WaitUntilNoWindow("^Plenwick Preview", 1);
-        ASSERT_TRUE(closed) << "the preview takes no focus";
-        break;
+        closed = session_->WaitUntilNoWindow("^Plenwick Preview", 2);
+        continue;
       }
       session_->Keys({key});
       closed = session_->WaitUntilNoWindow("^Plenwick Preview", 10);
     }
-    EXPECT_TRUE(closed);
+    EXPECT_TRUE(closed) << "the preview took no focus or ignored the key";
   }
   EXPECT_TRUE(session_->Running(pid));
   ASSERT_TRUE(session_->Focus(main));
