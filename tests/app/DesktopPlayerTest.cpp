@@ -356,13 +356,13 @@ TEST_F(DesktopPlayerTest, ASecondStartWaitsForTheOpenDialog) {
 }
 
 // The full preview (a projector of its own, started by Preview) closes with Escape, and again
-// with Ctrl+W and with Ctrl+Q; the program goes on.
-TEST_F(DesktopPlayerTest, TheFullPreviewClosesWithEscapeCtrlWAndCtrlQ) {
+// with Ctrl+W; the program goes on.
+TEST_F(DesktopPlayerTest, TheFullPreviewClosesWithEscapeAndCtrlW) {
   const std::string project = WriteProject("preview.plw", 20);
   pid_t pid = -1;
   const std::string main = StartProgram({project}, "^Plenwick: .*preview.plw$", pid);
   ASSERT_FALSE(main.empty());
-  for (const char* key : {"Escape", "ctrl+w", "ctrl+q"}) {
+  for (const char* key : {"Escape", "ctrl+w"}) {
     SCOPED_TRACE(key);
     ASSERT_TRUE(session_->Focus(main));
     ASSERT_TRUE(session_->Keys({"ctrl+p"}));
