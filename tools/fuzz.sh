@@ -61,10 +61,10 @@ declare -A libs=([fuzz_xml]="-lexpat" [fuzz_rsrc]="" [fuzz_strings]="" [fuzz_inf
 libs[fuzz_media_reader]="$(pkg-config --libs libavformat libavcodec libswscale libswresample libavutil)"
 libs[fuzz_sound]="${libs[fuzz_media_reader]}"
 # Targets built from every file of host/ need what those files use: FFmpeg (the media reader),
-# FreeType and fontconfig (the font faces).
-flags+=($(pkg-config --cflags freetype2 fontconfig))
+# FreeType and fontconfig (the font faces), FriBidi and HarfBuzz (the text layout).
+flags+=($(pkg-config --cflags freetype2 fontconfig fribidi harfbuzz))
 for t in fuzz_media_tags fuzz_jpeg fuzz_png; do
-  libs[$t]+=" $(pkg-config --libs libavformat libavcodec libswscale libswresample libavutil freetype2 fontconfig)"
+  libs[$t]+=" $(pkg-config --libs libavformat libavcodec libswscale libswresample libavutil freetype2 fontconfig fribidi harfbuzz)"
 done
 # Standalone targets that run under the limits above (memory, time per input), with their
 # failing inputs kept and printed.
