@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "preloader/BuildContext.h"
+#include "preloader/BuildPaths.h"
 #include "preloader/PreloaderBuilder.h"
 #include "preloader/PreloaderData.h"
 #include "preloader/PreloaderDisplay.h"
@@ -30,19 +31,19 @@ void PreloaderBuilder::PlaceDisplay(SwfFileWriter& writer, DefineSpriteTag& load
   if (spriteId == 0) {
     // The display's own preview has nothing to show without it.
     if (project_->IsDisplayOnlyPreview()) {
-      Fail("The display " + Quoted(display->GetName()) + " cannot be built: " + display->GetBuildError() + ".");
+      Fail("The display " + QuotedPath(display->GetName()) + " cannot be built: " + display->GetBuildError() + ".");
       return;
     }
     // A library movie that has gone or changed since the library was read: the movie is built
     // without a display, and the user is told.
-    warnings_.push_back("The display " + Quoted(display->GetName()) +
-                        " is left out of the movie: " + display->GetBuildError() + ".");
+    report_.Warn("The display " + QuotedPath(display->GetName()) +
+                 " is left out of the movie: " + display->GetBuildError() + ".");
     return;
   }
   // The loader waits for a display that declares anm.
   anmDisplay_ = display->HasAnmVariable();
   for (const std::string& warning : display->GetBuildWarnings())
-    warnings_.push_back("The display \"" + WideToUtf8(display->GetName()) + "\" " + warning);
+    report_.Warn("The display \"" + WideToUtf8(display->GetName()) + "\" " + warning);
   auto inner = std::make_unique<PlaceObject2Tag>();
   inner->SetCharacterId(spriteId);
   inner->depth = ++loaderDepth;

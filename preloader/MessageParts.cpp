@@ -1,6 +1,6 @@
 // The messages' own part of a build, what each message puts into the movie when the builder
 // asks: a progress message's field and the script that fills in its placeholders, a load
-// message's sprite. The builder's step that asks them is in BuilderMessageStep.cpp.
+// message's sprite. The builder's step that asks them is MessageStep.
 #include <array>
 #include <string_view>
 #include <vector>

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <limits>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -17,7 +16,12 @@
 #include "platform/PlatformFont.h"
 #include "platform/TempFolder.h"
 #include "platform/TemporaryFiles.h"
+#include "preloader/BuildContext.h"
+#include "preloader/BuildPaths.h"
+#include "preloader/ImportStep.h"
+#include "preloader/LoaderScriptStep.h"
 #include "preloader/MergedScriptScan.h"
+#include "preloader/MessageStep.h"
 #include "preloader/PreloaderData.h"
 #include "swf/ActionPush.h"
 #include "swf/ControlTags.h"
@@ -108,17 +112,6 @@ std::string ReadErrorText(int code, int systemError) {
   }
 }
 
-// A path or address as a message shows it: a long one keeps its start and its end (the file's
-// name) around an ellipsis, cut on character boundaries, so no message carries a whole document.
-std::string ShownInMessage(const std::string& text) {
-  constexpr size_t kHead = 120, kTail = 120;
-  if (text.size() <= kHead + kTail + 16) return text;
-  size_t head = kHead, tail = text.size() - kTail;
-  while (head > 0 && (static_cast<unsigned char>(text[head]) & 0xC0) == 0x80) --head;
-  while (tail < text.size() && (static_cast<unsigned char>(text[tail]) & 0xC0) == 0x80) ++tail;
-  return text.substr(0, head) + "\u2026" + text.substr(tail);
-}
-
 // ": " and the system's reason for a failed file operation.
 std::string ErrnoText(int error) {
   return std::string(": ") + (error != 0 ? std::strerror(error) : "the system gave no reason");
@@ -126,45 +119,13 @@ std::string ErrnoText(int error) {
 
 }  // namespace
 
-std::string PreloaderBuilder::Quoted(const WideString& path) { return '"' + ShownInMessage(WideToUtf8(path)) + '"'; }
-
-WideString PreloaderBuilder::MissingFileAddress(const WideString& path) {
-  const WideString normal = NormalizePathSeparators(path);
-  return IsRelativePath(path) ? normal : GetFileName(normal);
-}
-
-bool PreloaderBuilder::IsWebAddress(const WideString& path) { return path.find(L"://") != WideString::npos; }
-
-WideString PreloaderBuilder::EncodedAddress(const WideString& text, bool keepReserved) {
-  static const char kHex[] = "0123456789ABCDEF";
-  WideString out;
-  for (const unsigned char c : WideToUtf8(text)) {
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                       std::string_view("-._~/").find(static_cast<char>(c)) != std::string_view::npos ||
-                       (keepReserved && c > 0x20 && c < 0x7F);
-    if (plain) {
-      out.push_back(static_cast<wchar_t>(c));
-    } else {
-      out.push_back(L'%');
-      out.push_back(static_cast<wchar_t>(kHex[c >> 4]));
-      out.push_back(static_cast<wchar_t>(kHex[c & 0x0F]));
-    }
-  }
-  return out;
-}
-
 PreloaderBuilder::PreloaderBuilder() = default;
 PreloaderBuilder::~PreloaderBuilder() = default;
-
-bool PreloaderBuilder::Fail(const std::string& reason) {
-  if (error_.empty()) error_ = reason;
-  return false;
-}
 
 // Character ids are 16-bit: a movie holds at most 65535 definitions. What the project's
 // messages, imports and the loader take for certain is counted before anything is written;
 // a definition whose share is known only as it is made (a display's, an image's) finds the
-// counter at its end and refuses the build then (RanOutOfCharacterIds).
+// counter at its end and refuses the build then (BuildReport::RanOutOfCharacterIds).
 bool PreloaderBuilder::CheckCharacterIdCount() {
   const PreloaderData& p = *project_;
   uint64_t messageIds = 0;
@@ -197,17 +158,7 @@ bool PreloaderBuilder::CheckCharacterIdCount() {
               " character ids, more than the 65535 a movie can hold" + parts + ".");
 }
 
-bool PreloaderBuilder::RanOutOfCharacterIds(const std::string& where) {
-  return Fail("The movie needs more than the 65535 character ids a movie can hold: they ran out at " + where + ".");
-}
-
-uint16_t PreloaderBuilder::NextCharacterId(const std::string& where) {
-  if (*characterIds_ == 0xFFFF) {
-    RanOutOfCharacterIds(where);
-    return 0;
-  }
-  return ++*characterIds_;
-}
+bool PreloaderBuilder::IsExternalTarget() const { return LoaderScriptStep::IsExternalTarget(*project_); }
 
 // Parts of a project this machine cannot build (a display its library lacks): the build goes
 // on without them and names each one.
@@ -217,15 +168,14 @@ void PreloaderBuilder::WarnOfPartsLeftOut() {
   if (p.IsDisplayEnabled() && p.GetDisplay() == nullptr) {
     for (const auto& [name, value] : p.GetUnresolvedDisplay()) {
       if (name == L"name")
-        warnings_.push_back("The display \"" + ShownInMessage(WideToUtf8(value)) +
-                            "\" is not in the preloader library and is left out of the movie.");
+        report_.Warn("The display \"" + ShownInMessage(WideToUtf8(value)) +
+                     "\" is not in the preloader library and is left out of the movie.");
     }
   }
 }
 
 bool PreloaderBuilder::Build(const WideString& outputPath, PreloaderData& project, bool replace) {
-  error_.clear();
-  warnings_.clear();
+  report_.Clear();
   writtenSize_ = 0;
   backgroundDepth_ = 0;
   project_ = &project;
@@ -288,7 +238,7 @@ bool PreloaderBuilder::Build(const WideString& outputPath, PreloaderData& projec
   const bool compress = WritesCompressed();
   const int targetVersion = target_ != nullptr && targetLoaded_ ? target_->GetHeader().version : 0;
   if (project.GetCompress() && !project.IsPreview() && !compress)
-    warnings_.push_back(
+    report_.Warn(
         "The movie is written uncompressed: compression needs version 6, and the merged target is a "
         "version " +
         std::to_string(targetVersion > 0 ? targetVersion : GetProjectVersion()) +
@@ -311,17 +261,21 @@ bool PreloaderBuilder::Build(const WideString& outputPath, PreloaderData& projec
   uint16_t depths = 0;
   characterIds_ = &characterIds;
   depths_ = &depths;
+  const int version = GetMovieVersion();
+  const BuildContext build(version, characterIds);
+  MessageStep messages(project, build, report_);
+  ImportStep imports(project, build, report_, outputPath);
+  LoaderScriptStep scripts(project, build, outputPath, messages, imports);
 
   bool ok = false;
   {
     SwfFileWriter writer(false);
-    writer.SetMovieParameters(PixelsToTwips(width), PixelsToTwips(height), fps,
-                              static_cast<uint8_t>(GetMovieVersion()));
-    SubstituteMissingFonts();
+    writer.SetMovieParameters(PixelsToTwips(width), PixelsToTwips(height), fps, static_cast<uint8_t>(version));
+    messages.SubstituteMissingFonts();
     if (!writer.Open(writePath, compress ? true : replace)) {
       Fail("The movie cannot be written to " + (compress ? ShownInMessage(WideToUtf8(writePath)) : named) +
            ErrnoText(writer.LastError()));
-    } else if (WriteMovie(writer)) {
+    } else if (WriteMovie(writer, {messages, imports, scripts})) {
       Step("Finishing the movie file");
       writer.AddTag(std::make_unique<EndTag>());
       const uint64_t tagBytes = writer.GetTagBytes();
@@ -333,7 +287,7 @@ bool PreloaderBuilder::Build(const WideString& outputPath, PreloaderData& projec
       }
     }
   }
-  RestoreMissingFonts();
+  messages.RestoreMissingFonts();
   target_.reset();
   characterIds_ = nullptr;
   depths_ = nullptr;
@@ -347,8 +301,8 @@ bool PreloaderBuilder::Build(const WideString& outputPath, PreloaderData& projec
     DeleteFileAtPath(tempPath);
   }
   if (!ok) writtenSize_ = 0;
-  if (ok) WarnOfTargetNotFound();
-  if (ok) WarnOfImportsNotFound();
+  if (ok) WarnOfTargetNotFound(scripts);
+  if (ok) imports.WarnOfImportsNotFound();
   return ok;
 }
 
@@ -381,7 +335,7 @@ bool PreloaderBuilder::RefuseOutputOverNamedFile(const WideString& outputPath, c
   return true;
 }
 
-void PreloaderBuilder::WarnOfTargetNotFound() {
+void PreloaderBuilder::WarnOfTargetNotFound(const LoaderScriptStep& scripts) {
   if (!IsExternalTarget() || project_->IsPreview()) return;
   const WideString& url = project_->GetTargetUrl();
   if (url.empty()) return;
@@ -389,21 +343,21 @@ void PreloaderBuilder::WarnOfTargetNotFound() {
   if (!PathExists(file)) {
     // A web address is for the player to reach, not this machine.
     if (url.find(L"://") != WideString::npos) return;
-    warnings_.push_back("The target movie " + ShownInMessage(WideToUtf8(url)) +
-                        " does not exist: the built movie will find no movie to load.");
+    report_.Warn("The target movie " + ShownInMessage(WideToUtf8(url)) +
+                 " does not exist: the built movie will find no movie to load.");
     return;
   }
-  const WideString address = GetTargetUrl();
+  const WideString address = scripts.GetTargetUrl();
   const WideString folder = GetParentFolderPath(FromWorkingFolder(finalOutputPath_), true);
   if (PathExists(folder + address) && IsSameFile(folder + address, file)) return;
   const std::string how = project_->GetUseRelativeSwfPath()
                               ? " (its path from there)"
                               : " (its file name alone: the preference to refer to the target relative to the built "
                                 "movie is off)";
-  warnings_.push_back("The built movie looks for its target movie as \"" + ShownInMessage(WideToUtf8(address)) +
-                      "\" in its own folder" + how + ", and " + ShownInMessage(WideToUtf8(file)) +
-                      " is not there: copy the target movie to " + ShownInMessage(WideToUtf8(folder + address)) +
-                      " before the movie is played.");
+  report_.Warn("The built movie looks for its target movie as \"" + ShownInMessage(WideToUtf8(address)) +
+               "\" in its own folder" + how + ", and " + ShownInMessage(WideToUtf8(file)) +
+               " is not there: copy the target movie to " + ShownInMessage(WideToUtf8(folder + address)) +
+               " before the movie is played.");
 }
 
 void PreloaderBuilder::WarnOfRaisedTargetVersion(int targetVersion) {
@@ -421,12 +375,12 @@ void PreloaderBuilder::WarnOfRaisedTargetVersion(int targetVersion) {
                                   ? " (a text that is not a number counts as 0 before version 5 and as NaN from "
                                     "version 5 on, so \"ab\" + \"cd\" gives 0 alone and NaN merged)"
                                   : "";
-  warnings_.push_back("The target movie " + ShownInMessage(WideToUtf8(project_->GetTargetUrl())) + " is a version " +
-                      target + " movie, and the merged movie is version " + movie + ": " + why +
-                      ". The target's scripts run as version " + movie + " runs them, which may differ from version " +
-                      target + example +
-                      ". Load the target at run time (target type external or external_7) "
-                      "to keep their meaning.");
+  report_.Warn("The target movie " + ShownInMessage(WideToUtf8(project_->GetTargetUrl())) + " is a version " + target +
+               " movie, and the merged movie is version " + movie + ": " + why +
+               ". The target's scripts run as version " + movie + " runs them, which may differ from version " +
+               target + example +
+               ". Load the target at run time (target type external or external_7) "
+               "to keep their meaning.");
 }
 
 void PreloaderBuilder::LoadMergedTarget() {
@@ -455,7 +409,7 @@ int PreloaderBuilder::GetMovieVersion() const {
   return WritesCompressed() ? std::max(version, 6) : version;
 }
 
-bool PreloaderBuilder::WriteMovie(SwfFileWriter& writer) {
+bool PreloaderBuilder::WriteMovie(SwfFileWriter& writer, const Steps& steps) {
   WarnOfPartsLeftOut();
   AddFileAttributes(writer);
   const uint32_t color = project_->GetBackgroundColor();
@@ -465,17 +419,17 @@ bool PreloaderBuilder::WriteMovie(SwfFileWriter& writer) {
   AddBackground(writer);
   if (project_->GetProtect()) writer.AddTag(std::make_unique<ProtectTag>());
   Step("Writing the messages");
-  CollectMessageFonts();
-  DefineLoadMessageSprites(writer);
-  DefineProgressMessages(writer);
+  steps.messages.CollectFonts();
+  steps.messages.DefineLoadMessageSprites(writer);
+  steps.messages.DefineProgressMessages(writer);
   Step("Writing the imports");
-  DefineImports(writer);
+  steps.imports.DefineImports(writer);
   Step("Writing the loader");
   DefineSkipButton(writer);
-  DefineLoaderSprite(writer);
-  if (!error_.empty()) return false;
+  DefineLoaderSprite(writer, steps);
+  if (report_.Failed()) return false;
   Step("Writing the target movie's frames");
-  if (!AddTargetFrames(writer)) return false;
+  if (!AddTargetFrames(writer, steps.scripts)) return false;
   if (writer.Failed()) return Fail("The movie could not be written" + ErrnoText(writer.LastError()));
   return true;
 }
@@ -489,11 +443,11 @@ void PreloaderBuilder::AddBackground(SwfFileWriter& writer) {
     if (why.empty()) return;
     const WideString& path = image.GetPath();
     if (path.empty()) {
-      warnings_.push_back("The background image is left out of the movie: " + why + ".");
+      report_.Warn("The background image is left out of the movie: " + why + ".");
       return;
     }
     if (!PathExists(path)) why = "the file is not found";
-    warnings_.push_back("The background image " + Quoted(path) + " is left out of the movie: " + why + ".");
+    report_.Warn("The background image " + QuotedPath(path) + " is left out of the movie: " + why + ".");
     return;
   }
   auto place = image.CreatePlaceObject(depths_);
@@ -508,7 +462,7 @@ void PreloaderBuilder::DefineSkipButton(SwfFileWriter& writer) {
   if (!project_->IsSkipButtonEnabled() || project_->GetSkipButton() == nullptr) return;
   std::string why;
   skipButtonId_ = project_->GetSkipButton()->BuildDefinitions(writer, *characterIds_, why);
-  if (skipButtonId_ == 0) warnings_.push_back("The skip button is left out of the movie: " + why + ".");
+  if (skipButtonId_ == 0) report_.Warn("The skip button is left out of the movie: " + why + ".");
 }
 
 // The skip button in the loader's frame 3, only when its definitions were written.
@@ -520,22 +474,23 @@ void PreloaderBuilder::PlaceSkipButton(DefineSpriteTag& loader, uint16_t& loader
   loader.AddTag(std::move(place));
 }
 
-void PreloaderBuilder::DefineLoaderSprite(SwfFileWriter& writer) {
-  if (!error_.empty()) return;
+void PreloaderBuilder::DefineLoaderSprite(SwfFileWriter& writer, const Steps& steps) {
+  if (report_.Failed()) return;
   loaderSpriteId_ = NextCharacterId("the loader sprite");
   if (loaderSpriteId_ == 0) return;
   auto sprite = std::make_unique<DefineSpriteTag>(loaderSpriteId_, 0);
-  AddSpriteFrame(*sprite, BuildInitActions());
-  AddSpriteFrame(*sprite, BuildLoadedCheckActions());
+  AddSpriteFrame(*sprite, steps.scripts.BuildInitActions());
+  AddSpriteFrame(*sprite, steps.scripts.BuildLoadedCheckActions());
   // Frame 3 places the imports, the display, the skip button and the messages before its
   // script; of them the loader holds the display, the skip button and the messages so far.
   uint16_t loaderDepth = 0;
-  PlaceImports(*sprite, loaderDepth);
+  steps.imports.PlaceImports(*sprite, loaderDepth);
   PlaceDisplay(writer, *sprite, loaderDepth);
   PlaceSkipButton(*sprite, loaderDepth);
-  PlaceLoadMessages(*sprite, loaderDepth);
-  PlaceProgressMessages(*sprite, loaderDepth);
-  AddSpriteFrame(*sprite, BuildProgressActions());
+  steps.messages.PlaceLoadMessages(*sprite, loaderDepth);
+  steps.messages.PlaceProgressMessages(*sprite, loaderDepth);
+  steps.scripts.SetAnmDisplay(anmDisplay_);
+  AddSpriteFrame(*sprite, steps.scripts.BuildProgressActions());
   AddSpriteFrame(*sprite, MakeActions(std::make_unique<ActionPreviousFrame>(), std::make_unique<ActionPlay>()));
   if (project_->IsDisplayOnlyPreview())
     AddSpriteFrame(*sprite, MakeActions(std::make_unique<ActionStop>()));
@@ -545,7 +500,7 @@ void PreloaderBuilder::DefineLoaderSprite(SwfFileWriter& writer) {
   writer.AddTag(std::move(sprite));
 }
 
-bool PreloaderBuilder::AddTargetFrames(SwfFileWriter& writer) {
+bool PreloaderBuilder::AddTargetFrames(SwfFileWriter& writer, const LoaderScriptStep& scripts) {
   const uint16_t loaderDepth = ++*depths_;
   writer.AddTag(
       MakeNamedPlacement(loaderSpriteId_, loaderDepth, L"ldr", project_->GetTargetXPos(), project_->GetTargetYPos()));
@@ -562,10 +517,11 @@ bool PreloaderBuilder::AddTargetFrames(SwfFileWriter& writer) {
     writer.AddTag(std::move(holder));
     writer.AddTag(
         MakeNamedPlacement(holderId, ++*depths_, L"ptgt", project_->GetTargetOriginX(), project_->GetTargetOriginY()));
-    const bool carried = project_->GetTargetType() == kTargetExternal7 ? AddMovieClipLoaderActions(*targetScript)
-                                                                       : AddLoadMovieActions(*targetScript);
+    const bool carried = project_->GetTargetType() == kTargetExternal7
+                             ? scripts.AddMovieClipLoaderActions(*targetScript)
+                             : scripts.AddLoadMovieActions(*targetScript);
     if (!carried)
-      return Fail("The target's address is " + std::to_string(WideToUtf8(GetTargetUrl()).size()) +
+      return Fail("The target's address is " + std::to_string(WideToUtf8(scripts.GetTargetUrl()).size()) +
                   " bytes long, more than the one script action that carries it can hold (65535 bytes with the "
                   "names beside it).");
   }
@@ -583,12 +539,13 @@ bool PreloaderBuilder::AddTargetFrames(SwfFileWriter& writer) {
     writer.AddTag(std::make_unique<ShowFrameTag>());
   } else if (project_->GetTargetType() == kTargetMerge) {
     // From here on the loader's frames are met only through the target's gotos (see
-    // BuildInitActions). The flag is kept out of enumerations of the target's timeline.
-    auto started = std::make_unique<ActionPush>(WideString(kMergedTargetStarted));
+    // LoaderScriptStep::BuildInitActions). The flag is kept out of enumerations of the target's
+    // timeline.
+    auto started = std::make_unique<ActionPush>(WideString(LoaderScriptStep::kMergedTargetStarted));
     started->AddBoolean(true);
     auto hide = std::make_unique<ActionPush>();
     hide->AddInteger(1);  // ASSetPropFlags(this, name, 1): not enumerated
-    hide->AddString(kMergedTargetStarted);
+    hide->AddString(LoaderScriptStep::kMergedTargetStarted);
     hide->AddString(L"this");
     auto call = std::make_unique<ActionPush>();
     call->AddInteger(3);
@@ -601,23 +558,12 @@ bool PreloaderBuilder::AddTargetFrames(SwfFileWriter& writer) {
     // Neither loader holds its target on a frame: it plays by itself, and playing it here
     // would only undo a stop of its own. The movie-clip loader's target, hidden and silent
     // until here, shows.
-    if (project_->GetTargetType() == kTargetExternal7) writer.AddTag(BuildHandOverActions());
+    if (project_->GetTargetType() == kTargetExternal7) writer.AddTag(scripts.BuildHandOverActions());
     writer.AddTag(std::make_unique<ShowFrameTag>());
     writer.AddTag(MakeActions(std::make_unique<ActionStop>()));
     writer.AddTag(std::make_unique<ShowFrameTag>());
   }
   return true;
-}
-
-bool PreloaderBuilder::HasMergedFrames() const {
-  return project_->GetTargetType() == kTargetMerge && !project_->IsPreview();
-}
-
-int32_t PreloaderBuilder::GetMergedFrameDelta() const {
-  const RemovalEffect* effect = project_->GetRemovalEffect();
-  const int32_t exitFrames =
-      effect == nullptr ? 0 : RemovalEffect::DurationToFrames(effect->GetDuration(), project_->GetTargetFps());
-  return 1 + std::clamp(exitFrames, 0, 0xFFFF);
 }
 
 // The exit frames of the removal effect, between frame 1 and "loaderdone". They must leave
@@ -780,15 +726,15 @@ bool PreloaderBuilder::MergeTargetMovie(SwfFileWriter& writer) {
   if (frames > 0xFFFF)
     return Fail("The target movie " + name + " cannot be merged: the movie would have " + std::to_string(frames) +
                 " frames, more than the 65535 a movie can hold.");
-  if (!cutShort.empty()) warnings_.push_back("The target movie " + name + cutShort + ": what it holds is merged.");
+  if (!cutShort.empty()) report_.Warn("The target movie " + name + cutShort + ": what it holds is merged.");
   if (!unmoved.empty()) {
     const std::string frames =
         firstMergedFrame_ == 1 ? "the loader's frame" : "the loader's " + std::to_string(firstMergedFrame_) + " frames";
-    warnings_.push_back("The scripts of the target movie " + name + " use " + Joined(unmoved, ", ") +
-                        ": merged, its frames come after " + frames +
-                        " and its depths after the loader's, and these see the merged movie's numbers, not the "
-                        "target's, so they may reach other frames and depths than in the target alone. Load the "
-                        "target at run time (target type external or external_7) to keep their meaning.");
+    report_.Warn("The scripts of the target movie " + name + " use " + Joined(unmoved, ", ") +
+                 ": merged, its frames come after " + frames +
+                 " and its depths after the loader's, and these see the merged movie's numbers, not the "
+                 "target's, so they may reach other frames and depths than in the target alone. Load the "
+                 "target at run time (target type external or external_7) to keep their meaning.");
   }
   for (auto& tag : tags) writer.AddTag(tag.get(), true);
   // The "loaderdone" frame ends with the target's first ShowFrame; only a target without one

@@ -8,6 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "preloader/BuildContext.h"
+#include "preloader/BuildReport.h"
+#include "preloader/ImportStep.h"
+#include "preloader/LoaderScriptStep.h"
+#include "preloader/MessageStep.h"
 #include "preloader/PreloaderBuilder.h"
 #include "preloader/PreloaderData.h"
 #include "swf/DoActionTag.h"
@@ -45,22 +50,49 @@ std::vector<std::string> Landings(const Decoded& d) {
   return out;
 }
 
+// The steps a build makes for the project, with the messages' and the imports' parts that
+// the loader's scripts carry.
+struct BuildSteps {
+  BuildSteps(PreloaderData& project, int version, const WideString& output)
+      : build(version, ids),
+        messages(project, build, report),
+        imports(project, build, report, output),
+        scripts(project, build, output, messages, imports) {}
+
+  uint16_t ids = 0;
+  BuildReport report;
+  BuildContext build;
+  MessageStep messages;
+  ImportStep imports;
+  LoaderScriptStep scripts;
+};
+
 class LoaderScriptsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     project.SetTargetUrl(L"http://example.com/target.swf");
     builder.SetProject(&project);
-    builder.SetFinalOutputPath(dir.Path("out.swf"));
+    output = dir.Path("out.swf");
   }
   void Mode(int32_t type, bool preview, PreloadMode mode = kPreloadSimple) {
     project.SetTargetType(static_cast<TargetType>(type));
     project.SetPreviewMode(preview, false);
     project.SetPreloadMode(mode);
   }
+  // The loader's scripts as a build writes them for the project as it is now, into a movie of
+  // the version the builder chooses for it, put at `output`.
+  LoaderScriptStep& Scripts() {
+    steps = std::make_unique<BuildSteps>(project, builder.GetMovieVersion(), output);
+    steps->scripts.SetAnmDisplay(anmDisplay);
+    return steps->scripts;
+  }
 
   projecttest::ScratchDir dir;
   PreloaderData project;
   PreloaderBuilder builder;
+  WideString output;
+  bool anmDisplay = false;  // whether the loader holds a display that writes "anm"
+  std::unique_ptr<BuildSteps> steps;
 };
 
 // The size test of frame 2 in a movie of the version: btt > 1024, with Greater from version 6
@@ -120,7 +152,7 @@ const std::string kFractionOrZero = kFraction + "Jump +15; Push [\"prcnt\", dbl 
 
 TEST_F(LoaderScriptsTest, FrameOneStopsTheMainTimelineAndStartsTheClock) {
   Mode(kTargetExternal7, false);
-  EXPECT_EQ(Decode(*builder.BuildInitActions()).text,
+  EXPECT_EQ(Decode(*Scripts().BuildInitActions()).text,
             "SetTarget \"_parent\"; Stop; SetTarget \"\"; Push [inline \"stm\"]; GetTime; SetVariable; "
             "Push [inline \"prcnt\", dbl 0]; SetVariable");
 
@@ -128,7 +160,7 @@ TEST_F(LoaderScriptsTest, FrameOneStopsTheMainTimelineAndStartsTheClock) {
   Mode(kTargetMerge, true, kPreloadSmart);
   project.SetTargetFps(12.5f);
   project.SetBufferFactor(1.75);
-  EXPECT_EQ(Decode(*builder.BuildInitActions()).text,
+  EXPECT_EQ(Decode(*Scripts().BuildInitActions()).text,
             "SetTarget \"_parent\"; Stop; SetTarget \"\"; Push [inline \"stm\"]; GetTime; SetVariable; "
             "Push [inline \"prcnt\", dbl 0]; SetVariable; Push [inline \"tfps\", dbl 12.5]; SetVariable; "
             "Push [inline \"bufa\", dbl 1.75]; SetVariable");
@@ -136,7 +168,7 @@ TEST_F(LoaderScriptsTest, FrameOneStopsTheMainTimelineAndStartsTheClock) {
 
 TEST_F(LoaderScriptsTest, FrameTwoInPreviewSimulatesTheTarget) {
   Mode(kTargetMerge, true);
-  const Decoded merged = Decode(*builder.BuildLoadedCheckActions());
+  const Decoded merged = Decode(*Scripts().BuildLoadedCheckActions());
   EXPECT_EQ(merged.text,
             "ConstantPool [\"btl\", \"_parent\", \"getBytesLoaded\", \"btt\", \"getBytesTotal\", \"frl\", "
             "\"_framesloaded\", \"frt\", \"_totalframes\", \"prcnt\"]; "
@@ -147,14 +179,14 @@ TEST_F(LoaderScriptsTest, FrameTwoInPreviewSimulatesTheTarget) {
 
   // The pool names "ptgt" for an external target, even where no script reads it.
   Mode(kTargetExternal, true);
-  EXPECT_NE(Decode(*builder.BuildLoadedCheckActions()).text.find("\"_parent\", \"ptgt\", \"getBytesLoaded\""),
+  EXPECT_NE(Decode(*Scripts().BuildLoadedCheckActions()).text.find("\"_parent\", \"ptgt\", \"getBytesLoaded\""),
             std::string::npos);
 }
 
 TEST_F(LoaderScriptsTest, FrameTwoReadsAnExternalTargetThroughItsClip) {
   for (int32_t type : {kTargetExternal7, kTargetExternal}) {
     Mode(type, false);
-    const Decoded d = Decode(*builder.BuildLoadedCheckActions());
+    const Decoded d = Decode(*Scripts().BuildLoadedCheckActions());
     EXPECT_EQ(d.text,
               "ConstantPool [\"btl\", \"_parent\", \"ptgt\", \"getBytesLoaded\", \"btt\", \"getBytesTotal\", "
               "\"frl\", \"_framesloaded\", \"frt\", \"_totalframes\", \"prcnt\"]; " +
@@ -178,7 +210,7 @@ TEST_F(LoaderScriptsTest, FrameTwoReadsAnExternalTargetThroughItsClip) {
   // A compressed movie is at least of version 6, and its test takes Greater again.
   project.SetCompress(true);
   EXPECT_EQ(builder.GetMovieVersion(), 6);
-  const std::string compressed = Decode(*builder.BuildLoadedCheckActions()).text;
+  const std::string compressed = Decode(*Scripts().BuildLoadedCheckActions()).text;
   EXPECT_EQ(compressed.substr(compressed.size() - SizeTest(6).size()), SizeTest(6));
   project.SetPreviewMode(true, false);  // a preview is never compressed
   EXPECT_EQ(builder.GetMovieVersion(), 5);
@@ -186,7 +218,7 @@ TEST_F(LoaderScriptsTest, FrameTwoReadsAnExternalTargetThroughItsClip) {
 
 TEST_F(LoaderScriptsTest, FrameTwoReadsAMergedTargetAsTheMovieItself) {
   Mode(kTargetMerge, false);
-  const Decoded d = Decode(*builder.BuildLoadedCheckActions());
+  const Decoded d = Decode(*Scripts().BuildLoadedCheckActions());
   EXPECT_EQ(d.text,
             "ConstantPool [\"btl\", \"_parent\", \"getBytesLoaded\", \"btt\", \"getBytesTotal\", \"frl\", "
             "\"_framesloaded\", \"frt\", \"_totalframes\", \"prcnt\"]; " +
@@ -200,7 +232,7 @@ TEST_F(LoaderScriptsTest, FrameTwoReadsAMergedTargetAsTheMovieItself) {
 
 TEST_F(LoaderScriptsTest, SimpleProgressInPreviewAddsOneHundredthAPass) {
   Mode(kTargetExternal7, true);
-  const Decoded d = Decode(*builder.BuildProgressActions());
+  const Decoded d = Decode(*Scripts().BuildProgressActions());
   EXPECT_EQ(d.text,
             "ConstantPool [\"btl\", \"_parent\", \"ptgt\", \"getBytesLoaded\", \"btt\", \"getBytesTotal\", \"frl\", "
             "\"_framesloaded\", \"frt\", \"_totalframes\", \"prcnt\", \"stm\", \"play\", \"unloadMovie\", "
@@ -227,7 +259,7 @@ TEST_F(LoaderScriptsTest, SimpleProgressInPreviewAddsOneHundredthAPass) {
 TEST_F(LoaderScriptsTest, SimpleProgressMeasuresTheTargetAndEndsAtThePercent) {
   Mode(kTargetMerge, false);
   project.SetPercent(37);
-  const Decoded d = Decode(*builder.BuildProgressActions());
+  const Decoded d = Decode(*Scripts().BuildProgressActions());
   EXPECT_EQ(d.text,
             "ConstantPool [\"btl\", \"_parent\", \"getBytesLoaded\", \"btt\", \"getBytesTotal\", \"frl\", "
             "\"_framesloaded\", \"frt\", \"_totalframes\", \"prcnt\", \"stm\", \"play\", \"unloadMovie\", "
@@ -244,13 +276,13 @@ TEST_F(LoaderScriptsTest, TheProgressFrameLeavesTheHandoverToTheExitFrames) {
     for (const PreloadMode mode : {kPreloadSimple, kPreloadSmart}) {
       for (const bool anm : {false, true}) {
         Mode(type, false, mode);
-        builder.SetAnmDisplay(anm);
-        const Decoded progress = Decode(*builder.BuildProgressActions());
+        anmDisplay = anm;
+        const Decoded progress = Decode(*Scripts().BuildProgressActions());
         const std::string where =
             "type " + std::to_string(type) + " mode " + std::to_string(mode) + (anm ? " animating" : "");
         EXPECT_EQ(progress.text.find("loaderdone"), std::string::npos) << where;
         EXPECT_NE(progress.text.find(kLoaderEnd), std::string::npos) << where;
-        EXPECT_NE(Decode(*builder.BuildLoadedCheckActions()).text.find("GoToLabel \"loaderdone\""), std::string::npos)
+        EXPECT_NE(Decode(*Scripts().BuildLoadedCheckActions()).text.find("GoToLabel \"loaderdone\""), std::string::npos)
             << where;
       }
     }
@@ -259,13 +291,13 @@ TEST_F(LoaderScriptsTest, TheProgressFrameLeavesTheHandoverToTheExitFrames) {
 
 TEST_F(LoaderScriptsTest, AnAnimatingDisplayHoldsTheLoaderOnlyAtFullPercent) {
   Mode(kTargetMerge, true);
-  builder.SetAnmDisplay(true);
+  anmDisplay = true;
   const std::string pool =
       "ConstantPool [\"btl\", \"_parent\", \"getBytesLoaded\", \"btt\", \"getBytesTotal\", \"frl\", "
       "\"_framesloaded\", \"frt\", \"_totalframes\", \"prcnt\", \"anm\"]";
   {
     DoActionTag actions;
-    builder.AddSimpleProgressActions(actions);
+    Scripts().AddSimpleProgressActions(actions);
     const Decoded d = Decode(actions);
     EXPECT_EQ(d.text.substr(0, pool.size()), pool);
     const std::string end =
@@ -279,7 +311,7 @@ TEST_F(LoaderScriptsTest, AnAnimatingDisplayHoldsTheLoaderOnlyAtFullPercent) {
   {
     project.SetPercent(99);
     DoActionTag actions;
-    builder.AddSimpleProgressActions(actions);
+    Scripts().AddSimpleProgressActions(actions);
     const Decoded d = Decode(actions);
     const std::string end = "Push [\"prcnt\"]; GetVariable; Push [dbl 0.99]; Less2; Not; Not; If +6; " + kLoaderEnd;
     EXPECT_EQ(d.text.substr(d.text.size() - end.size()), end);
@@ -309,7 +341,7 @@ const std::string kSmartTime =
 
 TEST_F(LoaderScriptsTest, SmartProgressEstimatesTheTimeLeft) {
   Mode(kTargetExternal7, false, kPreloadSmart);
-  const Decoded d = Decode(*builder.BuildProgressActions());
+  const Decoded d = Decode(*Scripts().BuildProgressActions());
   EXPECT_EQ(d.text,
             "ConstantPool [\"btl\", \"_parent\", \"ptgt\", \"getBytesLoaded\", \"btt\", \"getBytesTotal\", \"frl\", "
             "\"_framesloaded\", \"frt\", \"_totalframes\", \"frc\", \"_currentframe\", \"btr\", \"ldtime\", \"stm\", "
@@ -334,9 +366,9 @@ TEST_F(LoaderScriptsTest, SmartProgressEstimatesTheTimeLeft) {
 
 TEST_F(LoaderScriptsTest, SmartProgressWithAnAnimatingDisplayWaitsForIt) {
   Mode(kTargetMerge, false, kPreloadSmart);
-  builder.SetAnmDisplay(true);
+  anmDisplay = true;
   DoActionTag actions;
-  builder.AddSmartProgressActions(actions);
+  Scripts().AddSmartProgressActions(actions);
   const Decoded d = Decode(actions);
   EXPECT_NE(d.text.find("\"bufa\", \"prcnt\", \"anm\"]"), std::string::npos);
   const std::string end =
@@ -369,7 +401,7 @@ TEST_F(LoaderScriptsTest, MovieClipLoaderScriptHidesTheTargetUntilTheHandover) {
   project.SetTargetUrl(Utf8ToWide(target));
   Mode(kTargetExternal7, false);
   DoActionTag actions;
-  EXPECT_TRUE(builder.AddMovieClipLoaderActions(actions));
+  EXPECT_TRUE(Scripts().AddMovieClipLoaderActions(actions));
   const Decoded d = Decode(actions);
   EXPECT_EQ(d.text,
             "ConstantPool [\"mcLoader\", \"MovieClipLoader\", \"loadListener\", \"Object\", \"addListener\", "
@@ -400,7 +432,7 @@ TEST_F(LoaderScriptsTest, MovieClipLoaderScriptHidesTheTargetUntilTheHandover) {
       EXPECT_EQ(d.actions[i + 12].text, "SetMember");
     }
   }
-  EXPECT_EQ(Decode(*builder.BuildHandOverActions()).text,
+  EXPECT_EQ(Decode(*Scripts().BuildHandOverActions()).text,
             "Push [inline \"loadListener\"]; GetVariable; Push [int 1, inline \"mcLoader\"]; GetVariable; "
             "Push [inline \"removeListener\"]; CallMethod; Pop; "
             "Push [inline \"ptgt\"]; GetVariable; Push [inline \"_visible\", bool true]; SetMember; "
@@ -412,7 +444,7 @@ TEST_F(LoaderScriptsTest, MovieClipLoaderScriptHidesTheTargetUntilTheHandover) {
   project.SetLockRoot(false);
   project.SetTargetUrl(L"ptgt");
   DoActionTag plain;
-  EXPECT_TRUE(builder.AddMovieClipLoaderActions(plain));
+  EXPECT_TRUE(Scripts().AddMovieClipLoaderActions(plain));
   const Decoded p = Decode(plain);
   EXPECT_EQ(p.text.find("\"ptgt\", \"ptgt\", \"loadClip\""), p.text.find("\"addListener\", ") + 15);
   EXPECT_EQ(p.text.substr(p.text.size() - 15), "CallMethod; Pop");
@@ -423,13 +455,13 @@ TEST_F(LoaderScriptsTest, LoadMovieScriptLoadsIntoTheClip) {
   Mode(kTargetExternal, false);
   project.SetTargetUrl(L"http://example.com/a b.swf");
   DoActionTag locked;
-  EXPECT_TRUE(builder.AddLoadMovieActions(locked));
+  EXPECT_TRUE(Scripts().AddLoadMovieActions(locked));
   EXPECT_EQ(Decode(locked).text,
             "Push [inline \"http://example.com/a%20b.swf\", inline \"ptgt\"]; GetURL2 0x40; "
             "Push [inline \"ptgt\"]; GetVariable; Push [inline \"_lockroot\", bool true]; SetMember");
   project.SetLockRoot(false);
   DoActionTag plain;
-  EXPECT_TRUE(builder.AddLoadMovieActions(plain));
+  EXPECT_TRUE(Scripts().AddLoadMovieActions(plain));
   EXPECT_EQ(Decode(plain).text, "Push [inline \"http://example.com/a%20b.swf\", inline \"ptgt\"]; GetURL2 0x40");
 }
 
@@ -437,7 +469,7 @@ TEST_F(LoaderScriptsTest, TargetAddressByExistenceAndTheRelativeSwitch) {
   std::filesystem::create_directories(dir.Native("site/movies"));
   const std::string target = dir.Native("site/movies/t.swf");
   projecttest::WriteText(target, projecttest::MovieWithVersion(6));
-  builder.SetFinalOutputPath(dir.Path("site/out.swf"));
+  output = dir.Path("site/out.swf");
   struct Case {
     std::wstring url;
     bool relative;
@@ -459,7 +491,7 @@ TEST_F(LoaderScriptsTest, TargetAddressByExistenceAndTheRelativeSwitch) {
   for (const Case& c : cases) {
     project.SetTargetUrl(c.url);
     project.SetUseRelativeSwfPath(c.relative);
-    EXPECT_EQ(builder.GetTargetUrl(), c.expected) << WideToUtf8(c.url) << " " << c.relative;
+    EXPECT_EQ(Scripts().GetTargetUrl(), c.expected) << WideToUtf8(c.url) << " " << c.relative;
   }
 
   // Relative paths, as a command line gives them: both are taken from the working folder,
@@ -480,8 +512,8 @@ TEST_F(LoaderScriptsTest, TargetAddressByExistenceAndTheRelativeSwitch) {
   project.SetUseRelativeSwfPath(true);
   for (const RelativeCase& c : relative) {
     project.SetTargetUrl(Utf8ToWide(c.target));
-    builder.SetFinalOutputPath(Utf8ToWide(c.output));
-    EXPECT_EQ(WideToUtf8(builder.GetTargetUrl()), c.expected) << c.target << " from " << c.output;
+    output = Utf8ToWide(c.output);
+    EXPECT_EQ(WideToUtf8(Scripts().GetTargetUrl()), c.expected) << c.target << " from " << c.output;
   }
   std::filesystem::current_path(before);
 }
@@ -526,14 +558,14 @@ TEST_F(LoaderScriptsTest, EmbeddedImagesAreShownAndHiddenByTheirStates) {
   ASSERT_TRUE(late->IsEmbeddedImage() && atOnce->IsEmbeddedImage());
 
   // Frame 1 sets every state to waiting.
-  const std::string init = Decode(*builder.BuildInitActions()).text;
+  const std::string init = Decode(*Scripts().BuildInitActions()).text;
   EXPECT_EQ(init.substr(init.find("Push [inline \"bimp0\"")),
             "Push [inline \"bimp0\", int 0]; SetVariable; "
             "Push [inline \"imp0\"]; GetVariable; Push [inline \"_visible\", bool false]; SetMember; "
             "Push [inline \"bimp1\", int 0]; SetVariable; "
             "Push [inline \"imp1\"]; GetVariable; Push [inline \"_visible\", bool false]; SetMember");
 
-  const Decoded d = Decode(*builder.BuildProgressActions());
+  const Decoded d = Decode(*Scripts().BuildProgressActions());
   EXPECT_NE(d.text.find("\"unloadMovie\", \"bimp0\", \"imp0\", \"bimp1\", \"imp1\", \"_visible\", "
                         "\"loadMovie\"]"),
             std::string::npos)
@@ -583,7 +615,7 @@ TEST_F(LoaderScriptsTest, RunTimeImportsLoadIntoTheirClipsAndUnload) {
   late->SetEndTime(2000);
   project.InsertImport(std::move(late), 1);
 
-  const Decoded d = Decode(*builder.BuildProgressActions());
+  const Decoded d = Decode(*Scripts().BuildProgressActions());
   EXPECT_NE(d.text.find("\"unloadMovie\", \"bimp0\", \"imp0\", \"bimp1\", \"imp1\", \"_visible\", "
                         "\"loadMovie\", \"simp1\"]"),
             std::string::npos)
@@ -612,7 +644,7 @@ TEST_F(LoaderScriptsTest, RunTimeImportAddressByModeExistenceAndTheRelativeSwitc
   projecttest::WriteText(movie, projecttest::MovieWithVersion(6));
   const std::string odd = dir.Native("site/media/a b#1%\u00e9.swf");
   projecttest::WriteText(odd, projecttest::MovieWithVersion(6));
-  builder.SetFinalOutputPath(dir.Path("site/out.swf"));
+  output = dir.Path("site/out.swf");
   const std::string missing = dir.Native("site/media/gone.swf");
   struct Case {
     std::string source;
@@ -651,7 +683,7 @@ TEST_F(LoaderScriptsTest, RunTimeImportAddressByModeExistenceAndTheRelativeSwitc
     item->SetPath(Utf8ToWide(c.source));
     if (c.delayed) item->SetStartTime(100);
     project.InsertImport(std::move(item), 0);
-    const std::string text = Decode(*builder.BuildProgressActions()).text;
+    const std::string text = Decode(*Scripts().BuildProgressActions()).text;
     // The first inline text of the script.
     const std::string form = "Push [inline \"";
     const size_t at = text.find(form);

@@ -1,7 +1,5 @@
-// The imports inside the loader: embedded images defined as a bitmap, a shape centred on its
-// origin and a clip holding it, one empty clip into which every run-time import is loaded, their placements as
-// "imp<i>" in the loader's frame 3, and the script parts that show, hide, load and unload
-// them as their start and end conditions are met.
+#include "preloader/ImportStep.h"
+
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -13,8 +11,9 @@
 #include "media/QuickTimeMovie.h"
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
+#include "preloader/BuildPaths.h"
+#include "preloader/BuildReport.h"
 #include "preloader/ImportItem.h"
-#include "preloader/PreloaderBuilder.h"
 #include "preloader/PreloaderData.h"
 #include "preloader/ScriptWriter.h"
 #include "swf/ActionConstantPool.h"
@@ -53,23 +52,27 @@ void PoolImportNames(ActionConstantPool& pool, int count) {
 
 }  // namespace
 
-void PreloaderBuilder::DefineImports(SwfFileWriter& writer) {
+ImportStep::ImportStep(PreloaderData& project, const BuildContext& build, BuildReport& report,
+                       const WideString& finalOutputPath)
+    : project_(project), build_(build), report_(report), finalOutputPath_(finalOutputPath) {}
+
+void ImportStep::DefineImports(SwfFileWriter& writer) {
   placeholderSpriteId_ = 0;
-  if (!error_.empty()) return;
+  if (report_.Failed()) return;
   bool runTime = false;
-  for (int i = 0; i < project_->GetImportCount(); ++i) {
-    ImportItem& item = *project_->GetImport(i);
+  for (int i = 0; i < project_.GetImportCount(); ++i) {
+    ImportItem& item = *project_.GetImport(i);
     item.SetBitmapId(0);
     item.SetShapeId(0);
     item.SetSpriteId(0);
     const WideString& path = item.GetPath();
-    const std::string named = "Import " + std::to_string(i + 1) + " " + Quoted(path);
+    const std::string named = "Import " + std::to_string(i + 1) + " " + QuotedPath(path);
     if (!item.IsEmbeddedImage()) {
       runTime = true;
       if (!IsWebAddress(path) && !IsRelativePath(path) && !PathExists(FromWorkingFolder(path))) {
         // A file another machine named: the movie looks for it beside itself, by its name.
-        warnings_.push_back(named + " is not found: the movie loads " + Quoted(MissingFileAddress(path)) +
-                            " from its own folder.");
+        report_.Warn(named + " is not found: the movie loads " + QuotedPath(MissingFileAddress(path)) +
+                     " from its own folder.");
         continue;
       }
       // Marked to be embedded, but its file read as no picture when it was chosen or the
@@ -79,32 +82,33 @@ void PreloaderBuilder::DefineImports(SwfFileWriter& writer) {
       struct stat info {};
       if (item.GetEmbedImage() && !file.empty() && ::stat(WideToUtf8(file).c_str(), &info) == 0 &&
           S_ISREG(info.st_mode) && !HasSwfSignature(file))
-        warnings_.push_back(named +
-                            " is marked to be embedded, but its file cannot be read as a picture: it is loaded "
-                            "from the file when the movie plays.");
+        report_.Warn(named +
+                     " is marked to be embedded, but its file cannot be read as a picture: it is loaded "
+                     "from the file when the movie plays.");
       continue;
     }
     // An image takes three ids (its bitmap, its shape and the clip that holds the shape), and
     // the loader one after it.
-    if (*characterIds_ > 0xFFFF - 4) {
-      RanOutOfCharacterIds("import " + std::to_string(i + 1) + " of " + std::to_string(project_->GetImportCount()));
+    if (build_.LastCharacterId() > 0xFFFF - 4) {
+      report_.RanOutOfCharacterIds("import " + std::to_string(i + 1) + " of " +
+                                   std::to_string(project_.GetImportCount()));
       return;
     }
     std::string why;
     if (DefineImportBitmap(writer, item, why))
       DefineImportShape(writer, item);
     else
-      warnings_.push_back(named + " is left out of the movie: " + why + ".");
+      report_.Warn(named + " is left out of the movie: " + why + ".");
   }
   if (!runTime) return;
-  placeholderSpriteId_ = NextCharacterId("the clip run-time imports load into");
+  placeholderSpriteId_ = report_.NextCharacterId(build_.LastCharacterId(), "the clip run-time imports load into");
   if (placeholderSpriteId_ == 0) return;
   auto sprite = std::make_unique<DefineSpriteTag>(placeholderSpriteId_, 0);
   sprite->AddTag(std::make_unique<ShowFrameTag>());
   writer.AddTag(std::move(sprite));
 }
 
-bool PreloaderBuilder::DefineImportBitmap(SwfFileWriter& writer, ImportItem& item, std::string& why) {
+bool ImportStep::DefineImportBitmap(SwfFileWriter& writer, ImportItem& item, std::string& why) {
   const int32_t width = item.GetFinalWidth();
   const int32_t height = item.GetFinalHeight();
   // Sizes read from a document are unchecked: an image is rendered only within the limits.
@@ -144,13 +148,13 @@ bool PreloaderBuilder::DefineImportBitmap(SwfFileWriter& writer, ImportItem& ite
     why = "no bitmap can be made of it";
     return false;
   }
-  item.SetBitmapId(++*characterIds_);
+  item.SetBitmapId(++build_.LastCharacterId());
   bitmap->SetCharacterId(item.GetBitmapId());
   writer.AddTag(std::move(bitmap));
   return true;
 }
 
-void PreloaderBuilder::DefineImportShape(SwfFileWriter& writer, ImportItem& item) {
+void ImportStep::DefineImportShape(SwfFileWriter& writer, ImportItem& item) {
   const int32_t width = PixelsToTwips(item.GetFinalWidth());
   const int32_t height = PixelsToTwips(item.GetFinalHeight());
   auto matrix = std::make_unique<SwfMatrix>();
@@ -162,12 +166,12 @@ void PreloaderBuilder::DefineImportShape(SwfFileWriter& writer, ImportItem& item
   fill->InitBitmapFill(0x41, item.GetBitmapId(), std::move(matrix));
   auto shape = std::make_unique<DefineShapeTag>();
   shape->BuildRectangle(-(width >> 1), -(height >> 1), width, height, std::move(fill), nullptr);
-  item.SetShapeId(++*characterIds_);
+  item.SetShapeId(++build_.LastCharacterId());
   shape->SetCharacterId(item.GetShapeId());
   writer.AddTag(std::move(shape));
   // The shape in a clip of its own: scripts address a named shape as the clip that holds it,
   // so hiding "imp<i>" would hide the whole loader.
-  item.SetSpriteId(++*characterIds_);
+  item.SetSpriteId(++build_.LastCharacterId());
   auto sprite = std::make_unique<DefineSpriteTag>(item.GetSpriteId(), 0);
   auto place = std::make_unique<PlaceObject2Tag>();
   place->SetCharacterId(item.GetShapeId());
@@ -177,9 +181,9 @@ void PreloaderBuilder::DefineImportShape(SwfFileWriter& writer, ImportItem& item
   writer.AddTag(std::move(sprite));
 }
 
-void PreloaderBuilder::PlaceImports(DefineSpriteTag& loader, uint16_t& loaderDepth) {
-  for (int i = 0; i < project_->GetImportCount(); ++i) {
-    const ImportItem& item = *project_->GetImport(i);
+void ImportStep::PlaceImports(DefineSpriteTag& loader, uint16_t& loaderDepth) const {
+  for (int i = 0; i < project_.GetImportCount(); ++i) {
+    const ImportItem& item = *project_.GetImport(i);
     std::unique_ptr<SwfMatrix> matrix = item.GetPlacementMatrix();
     uint16_t id = placeholderSpriteId_;
     if (item.IsEmbeddedImage()) {
@@ -201,33 +205,32 @@ void PreloaderBuilder::PlaceImports(DefineSpriteTag& loader, uint16_t& loaderDep
   }
 }
 
-void PreloaderBuilder::AddInitImportActions(DoActionTag& actions) const {
+void ImportStep::AddInitImportActions(DoActionTag& actions) const {
   ScriptWriter s(actions, nullptr);
-  for (int i = 0; i < project_->GetImportCount(); ++i) {
+  for (int i = 0; i < project_.GetImportCount(); ++i) {
     s.Push({V::Inline(Numbered(L"bimp", i)), V::Int(0)}).Add<ActionSetVariable>();
-    if (!project_->GetImport(i)->IsEmbeddedImage()) continue;
+    if (!project_.GetImport(i)->IsEmbeddedImage()) continue;
     s.Push({V::Inline(Numbered(L"imp", i))}).Add<ActionGetVariable>();
     s.Push({V::Inline(L"_visible"), V::Bool(false)}).Add<ActionSetMember>();
   }
 }
 
-void PreloaderBuilder::AddEmbeddedImportActions(DoActionTag& actions) {
-  if (!constantPool_) return;
-  ScriptWriter s(actions, constantPool_);
-  const int count = project_->GetImportCount();
-  PoolImportNames(*constantPool_, count);
-  constantPool_->AddString(L"_visible");
+void ImportStep::AddEmbeddedImportActions(DoActionTag& actions, ActionConstantPool& pool) const {
+  ScriptWriter s(actions, &pool);
+  const int count = project_.GetImportCount();
+  PoolImportNames(pool, count);
+  pool.AddString(L"_visible");
   // The clips are placed in this frame, after frame 1 ran: an image waiting for its start is
   // hidden here, before the player first draws it.
   for (int i = 0; i < count; ++i) {
-    const ImportItem& item = *project_->GetImport(i);
+    const ImportItem& item = *project_.GetImport(i);
     if (!item.IsEmbeddedImage() || item.StartsAtOnce()) continue;
     ScriptWriter::Label pastPart = item.OpenTimingPart(s, kImportTiming, i, false, true);
     SetVisible(s, i, false);
     s.Land(pastPart);
   }
   for (int i = 0; i < count; ++i) {
-    const ImportItem& item = *project_->GetImport(i);
+    const ImportItem& item = *project_.GetImport(i);
     if (!item.IsEmbeddedImage()) continue;
     ScriptWriter::Label pastPart = item.OpenTimingPart(s, kImportTiming, i, false, item.StartsAtOnce());
     SetVisible(s, i, true);
@@ -236,7 +239,7 @@ void PreloaderBuilder::AddEmbeddedImportActions(DoActionTag& actions) {
     s.Land(pastPart);
   }
   for (int i = 0; i < count; ++i) {
-    const ImportItem& item = *project_->GetImport(i);
+    const ImportItem& item = *project_.GetImport(i);
     if (!item.IsEmbeddedImage() || !item.HasEnd()) continue;
     ScriptWriter::Label pastPart = item.OpenTimingPart(s, kImportTiming, i, true, false);
     SetVisible(s, i, false);
@@ -245,15 +248,14 @@ void PreloaderBuilder::AddEmbeddedImportActions(DoActionTag& actions) {
   }
 }
 
-void PreloaderBuilder::AddImportActions(DoActionTag& actions) {
-  AddEmbeddedImportActions(actions);
-  if (!constantPool_) return;
-  ScriptWriter s(actions, constantPool_);
-  const int count = project_->GetImportCount();
-  PoolImportNames(*constantPool_, count);
-  for (const wchar_t* text : {L"loadMovie", L"unloadMovie"}) constantPool_->AddString(text);
+void ImportStep::AddImportActions(DoActionTag& actions, ActionConstantPool& pool) {
+  AddEmbeddedImportActions(actions, pool);
+  ScriptWriter s(actions, &pool);
+  const int count = project_.GetImportCount();
+  PoolImportNames(pool, count);
+  for (const wchar_t* text : {L"loadMovie", L"unloadMovie"}) pool.AddString(text);
   for (int i = 0; i < count; ++i) {
-    const ImportItem& item = *project_->GetImport(i);
+    const ImportItem& item = *project_.GetImport(i);
     if (item.IsEmbeddedImage()) continue;
     const bool immediate = item.StartsAtOnce();
     const WideString url = GetImportUrl(item, !immediate);
@@ -272,12 +274,13 @@ void PreloaderBuilder::AddImportActions(DoActionTag& actions) {
     // The part is skipped by one If, whose offset is a signed 16-bit field: an address too
     // long for it cannot be carried.
     if (!pastPart.Fits()) {
-      Fail("Import " + std::to_string(i + 1) + "'s address is " + std::to_string(WideToUtf8(url).size()) +
-           " bytes long, more than the script that loads it can carry (32767 bytes with the actions beside it).");
+      report_.Fail(
+          "Import " + std::to_string(i + 1) + "'s address is " + std::to_string(WideToUtf8(url).size()) +
+          " bytes long, more than the script that loads it can carry (32767 bytes with the actions beside it).");
     }
   }
   for (int i = 0; i < count; ++i) {
-    const ImportItem& item = *project_->GetImport(i);
+    const ImportItem& item = *project_.GetImport(i);
     if (item.IsEmbeddedImage() || !item.HasEnd()) continue;
     ScriptWriter::Label pastPart = item.OpenTimingPart(s, kImportTiming, i, true, false);
     s.Push({V::Dbl(0), V::Ref(Numbered(L"imp", i))}).Add<ActionGetVariable>();
@@ -287,11 +290,11 @@ void PreloaderBuilder::AddImportActions(DoActionTag& actions) {
   }
 }
 
-void PreloaderBuilder::WarnOfImportsNotFound() {
-  if (project_->IsPreview()) return;
+void ImportStep::WarnOfImportsNotFound() {
+  if (project_.IsPreview()) return;
   const WideString folder = GetParentFolderPath(FromWorkingFolder(finalOutputPath_), true);
-  for (int i = 0; i < project_->GetImportCount(); ++i) {
-    const ImportItem& item = *project_->GetImport(i);
+  for (int i = 0; i < project_.GetImportCount(); ++i) {
+    const ImportItem& item = *project_.GetImport(i);
     const WideString& path = item.GetPath();
     // Embedded images travel inside the movie; a web address is for the player to reach.
     if (item.IsEmbeddedImage() || path.empty() || IsWebAddress(path)) continue;
@@ -300,7 +303,7 @@ void PreloaderBuilder::WarnOfImportsNotFound() {
     // A file another machine named is said when the imports are defined.
     if (!here && !IsRelativePath(path)) continue;
     // What the movie loads, from its own folder (GetImportUrl before its encoding).
-    const bool byName = here && item.StartsAtOnce() && !project_->GetUseRelativeSwfPath();
+    const bool byName = here && item.StartsAtOnce() && !project_.GetUseRelativeSwfPath();
     WideString address = MissingFileAddress(path);
     if (here)
       address = byName ? GetFileName(file)
@@ -310,17 +313,17 @@ void PreloaderBuilder::WarnOfImportsNotFound() {
     if (PathExists(found) && (!here || std::filesystem::equivalent(std::filesystem::path(WideToUtf8(found)),
                                                                    std::filesystem::path(WideToUtf8(file)), ec)))
       continue;
-    const std::string named = "Import " + std::to_string(i + 1) + " " + Quoted(path);
+    const std::string named = "Import " + std::to_string(i + 1) + " " + QuotedPath(path);
     if (!here) {
-      warnings_.push_back(named + " is not found: the built movie loads it as " + Quoted(address) +
-                          " from its own folder, where it is not.");
+      report_.Warn(named + " is not found: the built movie loads it as " + QuotedPath(address) +
+                   " from its own folder, where it is not.");
       continue;
     }
     const std::string how = byName ? " (its file name alone: it starts at once, and the preference to refer to the "
                                      "target relative to the built movie is off)"
                                    : " (its path from there)";
-    warnings_.push_back(named + " is loaded by the built movie as " + Quoted(address) + " from its own folder" + how +
-                        ", and it is not there: copy it to " + Quoted(found) + " before the movie is played.");
+    report_.Warn(named + " is loaded by the built movie as " + QuotedPath(address) + " from its own folder" + how +
+                 ", and it is not there: copy it to " + QuotedPath(found) + " before the movie is played.");
   }
 }
 
@@ -329,13 +332,13 @@ void PreloaderBuilder::WarnOfImportsNotFound() {
 // project from another machine) is looked for beside the movie by its name, never at the other
 // machine's path. A web address is loaded as the user wrote it, whatever the start, with only
 // what an address cannot carry encoded.
-WideString PreloaderBuilder::GetImportUrl(const ImportItem& item, bool delayed) const {
+WideString ImportStep::GetImportUrl(const ImportItem& item, bool delayed) const {
   const WideString& source = item.GetPath();
   if (IsWebAddress(source)) return EncodedAddress(source, true);
   const WideString file = FromWorkingFolder(source);
   if (!PathExists(file)) return EncodedAddress(MissingFileAddress(source), false);
-  if (project_->IsPreview()) return L"file://" + EncodedAddress(MakeAbsolutePath(file), false);
-  if (delayed || project_->GetUseRelativeSwfPath())
+  if (project_.IsPreview()) return L"file://" + EncodedAddress(MakeAbsolutePath(file), false);
+  if (delayed || project_.GetUseRelativeSwfPath())
     return EncodedAddress(NormalizePathSeparators(RelativizePath(file, FromWorkingFolder(finalOutputPath_))), false);
   return EncodedAddress(GetFileName(file), false);
 }

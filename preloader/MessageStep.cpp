@@ -1,15 +1,12 @@
-// The builder's step for the messages (functions of PreloaderBuilder): their fonts, the
-// progress texts and the load message sprites, their places in the loader's frame 3 and the
-// parts of the frame 3 script that fill in the progress texts and start and end the load
-// messages. What each message makes itself is in MessageParts.cpp.
+#include "preloader/MessageStep.h"
+
 #include <cstdio>
 #include <memory>
 #include <string>
 
 #include "media/FontCollection.h"
-#include "preloader/BuildContext.h"
+#include "preloader/BuildReport.h"
 #include "preloader/Messages.h"
-#include "preloader/PreloaderBuilder.h"
 #include "preloader/PreloaderData.h"
 #include "preloader/ScriptWriter.h"
 #include "preloader/TextEffect.h"
@@ -61,7 +58,12 @@ std::string CodePoint(wchar_t c) {
 
 }  // namespace
 
-void PreloaderBuilder::SubstituteMissingFonts() {
+MessageStep::MessageStep(PreloaderData& project, const BuildContext& build, BuildReport& report)
+    : project_(project), build_(build), report_(report) {}
+
+MessageStep::~MessageStep() { RestoreMissingFonts(); }
+
+void MessageStep::SubstituteMissingFonts() {
   const auto substitute = [this](TextMessage& message, const char* what, int i) {
     if (message.GetFont().IsInstalled()) return;
     const WideString name = message.GetFont().GetName();
@@ -69,31 +71,31 @@ void PreloaderBuilder::SubstituteMissingFonts() {
     substitutedFonts_.emplace_back(&message, name);
     // Without the system font too, the embedding says what is missing.
     if (!message.GetFont().IsInstalled()) return;
-    warnings_.push_back("The font \"" + WideToUtf8(name) + "\" of the " + what + " " + std::to_string(i + 1) +
-                        " is not installed here: the message is built with the font \"" +
-                        WideToUtf8(PlatformFont::kSystemFontName) + "\", and the project keeps its own.");
+    report_.Warn("The font \"" + WideToUtf8(name) + "\" of the " + what + " " + std::to_string(i + 1) +
+                 " is not installed here: the message is built with the font \"" +
+                 WideToUtf8(PlatformFont::kSystemFontName) + "\", and the project keeps its own.");
   };
-  const PreloaderData& p = *project_;
+  const PreloaderData& p = project_;
   for (int i = 0; i < p.GetProgressMessageCount(); ++i) substitute(*p.GetProgressMessage(i), "progress message", i);
   for (int i = 0; i < p.GetLoadMessageCount(); ++i) substitute(*p.GetLoadMessage(i), "load message", i);
 }
 
-void PreloaderBuilder::RestoreMissingFonts() {
+void MessageStep::RestoreMissingFonts() {
   for (auto& [message, name] : substitutedFonts_) message->Font().SetFontByName(name);
   substitutedFonts_.clear();
 }
 
-void PreloaderBuilder::CollectMessageFonts() {
+void MessageStep::CollectFonts() {
   fonts_ = std::make_unique<FontCollection>();
   fonts_->SetUniqueNames(true);
-  const PreloaderData& p = *project_;
-  if (GetMovieVersion() < 6) {
+  const PreloaderData& p = project_;
+  if (build_.GetVersion() < 6) {
     // Version 5 players read the texts of scripts and fields as Latin-1.
     const auto check = [this](const WideString& text, const char* what, int i) {
       const wchar_t c = FirstBeyondLatin1(text);
-      if (c != 0 && error_.empty())
-        Fail(std::string("The ") + what + " " + std::to_string(i + 1) + " holds the character " + CodePoint(c) +
-             ", which a movie of version 5 cannot show; choose version 6 or later, or change the text.");
+      if (c != 0)
+        report_.Fail(std::string("The ") + what + " " + std::to_string(i + 1) + " holds the character " + CodePoint(c) +
+                     ", which a movie of version 5 cannot show; choose version 6 or later, or change the text.");
     };
     for (int i = 0; i < p.GetProgressMessageCount(); ++i)
       check(p.GetProgressMessage(i)->GetText(), "progress message", i);
@@ -112,36 +114,37 @@ void PreloaderBuilder::CollectMessageFonts() {
   fonts_->ResetEmitted();
 }
 
-void PreloaderBuilder::DefineLoadMessageSprites(SwfFileWriter& writer) {
-  if (!error_.empty()) return;
-  if (!fonts_->CreateFontTags(writer, *characterIds_)) {
-    Fail("The fonts of the messages could not be embedded: " + WideToUtf8(fonts_->GetError()));
+void MessageStep::DefineLoadMessageSprites(SwfFileWriter& writer) {
+  if (report_.Failed()) return;
+  uint16_t& ids = build_.LastCharacterId();
+  if (!fonts_->CreateFontTags(writer, ids)) {
+    report_.Fail("The fonts of the messages could not be embedded: " + WideToUtf8(fonts_->GetError()));
     return;
   }
-  const PreloaderData& p = *project_;
-  BuildContext build(writer.GetVersion(), *characterIds_);
+  const PreloaderData& p = project_;
   for (int i = 0; i < p.GetLoadMessageCount(); ++i) {
-    p.GetLoadMessage(i)->BuildSprite(*fonts_, writer, build);
+    p.GetLoadMessage(i)->BuildSprite(*fonts_, writer, build_);
     // The message took the last id or found none left, and the loader still needs one.
-    if (*characterIds_ == 0xFFFF) {
-      RanOutOfCharacterIds("load message " + std::to_string(i + 1) + " of " + std::to_string(p.GetLoadMessageCount()));
+    if (ids == 0xFFFF) {
+      report_.RanOutOfCharacterIds("load message " + std::to_string(i + 1) + " of " +
+                                   std::to_string(p.GetLoadMessageCount()));
       return;
     }
   }
 }
 
-void PreloaderBuilder::DefineProgressMessages(SwfFileWriter& writer) {
-  if (!error_.empty()) return;
-  const PreloaderData& p = *project_;
-  BuildContext build(writer.GetVersion(), *characterIds_);
+void MessageStep::DefineProgressMessages(SwfFileWriter& writer) {
+  if (report_.Failed()) return;
+  const PreloaderData& p = project_;
+  uint16_t& ids = build_.LastCharacterId();
   for (int i = 0; i < p.GetProgressMessageCount(); ++i) {
     ProgressMessage& message = *p.GetProgressMessage(i);
     message.SetTextCharacterId(0);
-    std::unique_ptr<DefineEditTextTag> text = message.BuildTextTag(*fonts_, writer, build);
-    if (*characterIds_ == 0xFFFF) {
+    std::unique_ptr<DefineEditTextTag> text = message.BuildTextTag(*fonts_, writer, build_);
+    if (ids == 0xFFFF) {
       // No id for its text or for the sprite that places it, and the loader needs one after.
-      RanOutOfCharacterIds("progress message " + std::to_string(i + 1) + " of " +
-                           std::to_string(p.GetProgressMessageCount()));
+      report_.RanOutOfCharacterIds("progress message " + std::to_string(i + 1) + " of " +
+                                   std::to_string(p.GetProgressMessageCount()));
       return;
     }
     if (!text) {
@@ -159,7 +162,7 @@ void PreloaderBuilder::DefineProgressMessages(SwfFileWriter& writer) {
     text->SetFlag(DefineEditTextTag::kHasTextColor, true);
     writer.AddTag(std::move(text));
 
-    message.SetTextCharacterId(++*characterIds_);
+    message.SetTextCharacterId(++ids);
     auto sprite = std::make_unique<DefineSpriteTag>(message.GetTextCharacterId(), 0);
     auto place = std::make_unique<PlaceObject2Tag>();
     place->SetCharacterId(textId);
@@ -176,8 +179,8 @@ void PreloaderBuilder::DefineProgressMessages(SwfFileWriter& writer) {
   }
 }
 
-void PreloaderBuilder::PlaceLoadMessages(DefineSpriteTag& loader, uint16_t& loaderDepth) {
-  const PreloaderData& p = *project_;
+void MessageStep::PlaceLoadMessages(DefineSpriteTag& loader, uint16_t& loaderDepth) const {
+  const PreloaderData& p = project_;
   for (int i = 0; i < p.GetLoadMessageCount(); ++i) {
     const LoadMessage& message = *p.GetLoadMessage(i);
     if (message.GetSpriteId() == 0) continue;
@@ -193,8 +196,8 @@ void PreloaderBuilder::PlaceLoadMessages(DefineSpriteTag& loader, uint16_t& load
   }
 }
 
-void PreloaderBuilder::PlaceProgressMessages(DefineSpriteTag& loader, uint16_t& loaderDepth) {
-  const PreloaderData& p = *project_;
+void MessageStep::PlaceProgressMessages(DefineSpriteTag& loader, uint16_t& loaderDepth) const {
+  const PreloaderData& p = project_;
   for (int i = 0; i < p.GetProgressMessageCount(); ++i) {
     const ProgressMessage& message = *p.GetProgressMessage(i);
     if (message.GetTextCharacterId() == 0) continue;
@@ -207,14 +210,13 @@ void PreloaderBuilder::PlaceProgressMessages(DefineSpriteTag& loader, uint16_t& 
   }
 }
 
-void PreloaderBuilder::AddProgressTextActions(DoActionTag& actions) {
-  if (!constantPool_) return;
-  const PreloaderData& p = *project_;
+void MessageStep::AddProgressTextActions(DoActionTag& actions, ActionConstantPool& pool) const {
+  const PreloaderData& p = project_;
   for (int i = 0; i < p.GetProgressMessageCount(); ++i) {
-    ScriptWriter s(actions, constantPool_);
+    ScriptWriter s(actions, &pool);
     s.Push({V::Inline(Numbered(L"pl", i))}).Add<ActionGetVariable>().Push({V::Inline(L"text")});
     const size_t before = actions.Actions().size();
-    p.GetProgressMessage(i)->BuildPlaceholderActions(actions, *constantPool_);
+    p.GetProgressMessage(i)->BuildPlaceholderActions(actions, pool);
     // A text that shows nothing still needs its value, or SetMember would take the field
     // itself off the stack.
     if (actions.Actions().size() == before) s.Push({V::Inline(WideString())});
@@ -222,15 +224,14 @@ void PreloaderBuilder::AddProgressTextActions(DoActionTag& actions) {
   }
 }
 
-void PreloaderBuilder::AddLoadMessageActions(DoActionTag& actions) {
-  if (!constantPool_) return;
-  const PreloaderData& p = *project_;
-  for (const wchar_t* text : {L"stm", L"play", L"unloadMovie"}) constantPool_->AddString(text);
+void MessageStep::AddLoadMessageActions(DoActionTag& actions, ActionConstantPool& pool) const {
+  const PreloaderData& p = project_;
+  for (const wchar_t* text : {L"stm", L"play", L"unloadMovie"}) pool.AddString(text);
   for (int i = 0; i < p.GetLoadMessageCount(); ++i) {
-    constantPool_->AddString(Numbered(L"bmsg", i));
-    constantPool_->AddString(Numbered(L"msg", i));
+    pool.AddString(Numbered(L"bmsg", i));
+    pool.AddString(Numbered(L"msg", i));
   }
-  ScriptWriter s(actions, constantPool_);
+  ScriptWriter s(actions, &pool);
   constexpr TimingNames kMessageTiming{L"bmsg", L"smsg"};
   for (int i = 0; i < p.GetLoadMessageCount(); ++i) {
     const LoadMessage& m = *p.GetLoadMessage(i);

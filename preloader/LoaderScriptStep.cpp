@@ -1,14 +1,15 @@
-// The scripts of the loader clip and the scripts that start an external target.
-//
 // Branches are written with their targets, not their offsets: a Jump or If goes to a label
 // that the script binds where it lands, and the writer counts the bytes in between (see
 // ScriptWriter). A function's body size is counted the same way.
-#include <cstdio>
-#include <filesystem>
-#include <system_error>
+#include "preloader/LoaderScriptStep.h"
 
+#include <algorithm>
+
+#include "platform/FileSystem.h"
 #include "platform/Paths.h"
-#include "preloader/PreloaderBuilder.h"
+#include "preloader/BuildPaths.h"
+#include "preloader/ImportStep.h"
+#include "preloader/MessageStep.h"
 #include "preloader/PreloaderData.h"
 #include "preloader/ScriptWriter.h"
 #include "swf/OperandActions.h"
@@ -84,22 +85,27 @@ ActionConstantPool* PoolOf(DoActionTag& actions) {
 
 }  // namespace
 
-WideString PreloaderBuilder::FromWorkingFolder(const WideString& path) {
-  if (path.empty() || !IsRelativePath(path)) return path;
-  std::error_code error;
-  const std::filesystem::path folder = std::filesystem::current_path(error);
-  if (error) return path;
-  WideString absolute = Utf8ToWide(folder.string());
-  EnsureTrailingSlash(absolute);
-  return absolute + path;
-}
-
-bool PreloaderBuilder::IsExternalTarget() const {
-  const int32_t type = project_->GetTargetType();
+bool LoaderScriptStep::IsExternalTarget(const PreloaderData& project) {
+  const int32_t type = project.GetTargetType();
   return type == kTargetExternal7 || type == kTargetExternal;
 }
 
-void PreloaderBuilder::AddMeasuredTargetPool(ActionConstantPool& pool) const {
+LoaderScriptStep::LoaderScriptStep(const PreloaderData& project, const BuildContext& build,
+                                   const WideString& finalOutputPath, const MessageStep& messages, ImportStep& imports)
+    : project_(project), build_(build), finalOutputPath_(finalOutputPath), messages_(messages), imports_(imports) {}
+
+bool LoaderScriptStep::HasMergedFrames() const {
+  return project_.GetTargetType() == kTargetMerge && !project_.IsPreview();
+}
+
+int32_t LoaderScriptStep::GetMergedFrameDelta() const {
+  const RemovalEffect* effect = project_.GetRemovalEffect();
+  const int32_t exitFrames =
+      effect == nullptr ? 0 : RemovalEffect::DurationToFrames(effect->GetDuration(), project_.GetTargetFps());
+  return 1 + std::clamp(exitFrames, 0, 0xFFFF);
+}
+
+void LoaderScriptStep::AddMeasuredTargetPool(ActionConstantPool& pool) const {
   pool.AddString(L"btl");
   pool.AddString(L"_parent");
   if (IsExternalTarget()) pool.AddString(L"ptgt");
@@ -110,7 +116,7 @@ void PreloaderBuilder::AddMeasuredTargetPool(ActionConstantPool& pool) const {
 
 // variable = T.name() (method) or T.name (property), T being _parent.ptgt for an external
 // target and _parent for a merged one.
-void PreloaderBuilder::AddTargetRead(DoActionTag& actions, const wchar_t* variable, const wchar_t* name,
+void LoaderScriptStep::AddTargetRead(DoActionTag& actions, const wchar_t* variable, const wchar_t* name,
                                      bool method) const {
   ScriptWriter s(actions, PoolOf(actions));
   if (method)
@@ -127,20 +133,20 @@ void PreloaderBuilder::AddTargetRead(DoActionTag& actions, const wchar_t* variab
   s.Add<ActionSetVariable>();
 }
 
-std::unique_ptr<DoActionTag> PreloaderBuilder::BuildInitActions() const {
+std::unique_ptr<DoActionTag> LoaderScriptStep::BuildInitActions() const {
   auto actions = std::make_unique<DoActionTag>();
   ScriptWriter s(*actions, nullptr);
   s.Add<ActionSetTarget>(L"_parent").Add<ActionStop>().Add<ActionSetTarget>(L"");
   s.Push({V::Inline(L"stm")}).Add<ActionGetTime>().Add<ActionSetVariable>();
   s.Push({V::Inline(L"prcnt"), V::Dbl(0)}).Add<ActionSetVariable>();
-  if (project_->GetPreloadMode() == kPreloadSmart) {
-    s.Push({V::Inline(L"tfps"), V::Dbl(static_cast<double>(project_->GetTargetFps()))}).Add<ActionSetVariable>();
-    s.Push({V::Inline(L"bufa"), V::Dbl(project_->GetBufferFactor())}).Add<ActionSetVariable>();
+  if (project_.GetPreloadMode() == kPreloadSmart) {
+    s.Push({V::Inline(L"tfps"), V::Dbl(static_cast<double>(project_.GetTargetFps()))}).Add<ActionSetVariable>();
+    s.Push({V::Inline(L"bufa"), V::Dbl(project_.GetBufferFactor())}).Add<ActionSetVariable>();
   }
   // Every load message waits (0) until its start.
-  for (int i = 0; i < project_->GetLoadMessageCount(); ++i)
+  for (int i = 0; i < project_.GetLoadMessageCount(); ++i)
     s.Push({V::Inline(L"bmsg" + WideString(std::to_wstring(i))), V::Int(0)}).Add<ActionSetVariable>();
-  AddInitImportActions(*actions);
+  imports_.AddInitImportActions(*actions);
   if (HasMergedFrames()) {
     // A merged target's script that computes a frame number of its own may send the main
     // timeline back onto the loader's frames, which place the loader anew. Once the target has
@@ -167,7 +173,7 @@ std::unique_ptr<DoActionTag> PreloaderBuilder::BuildInitActions() const {
   return actions;
 }
 
-std::unique_ptr<DoActionTag> PreloaderBuilder::BuildLoadedCheckActions() const {
+std::unique_ptr<DoActionTag> LoaderScriptStep::BuildLoadedCheckActions() const {
   auto actions = std::make_unique<DoActionTag>();
   auto pool = std::make_unique<ActionConstantPool>();
   AddMeasuredTargetPool(*pool);
@@ -177,7 +183,7 @@ std::unique_ptr<DoActionTag> PreloaderBuilder::BuildLoadedCheckActions() const {
   ScriptWriter s(*actions, poolPtr);
   ScriptWriter::Label pastScript, small, notComplete;
 
-  if (project_->IsPreview()) {
+  if (project_.IsPreview()) {
     s.Push({V::Ref(L"btl"), V::Int(0)}).Add<ActionSetVariable>();
     s.Push({V::Ref(L"btt"), V::Int(10000)}).Add<ActionSetVariable>();
     s.Push({V::Ref(L"frl"), V::Dbl(0)}).Add<ActionSetVariable>();
@@ -194,7 +200,7 @@ std::unique_ptr<DoActionTag> PreloaderBuilder::BuildLoadedCheckActions() const {
   // the whole target has arrived): the loader goes on to show itself at zero, and its progress
   // frame watches for the total. Greater came with version 6; before it the same test is
   // 1024 < btt, in as many bytes.
-  if (GetMovieVersion() >= 6)
+  if (build_.GetVersion() >= 6)
     s.Push({V::Ref(L"btt")}).Add<ActionGetVariable>().Push({V::Int(1024)}).Add<ActionGreater>();
   else
     s.Push({V::Int(1024)}).Push({V::Ref(L"btt")}).Add<ActionGetVariable>().Add<ActionLess2>();
@@ -225,7 +231,7 @@ std::unique_ptr<DoActionTag> PreloaderBuilder::BuildLoadedCheckActions() const {
 // preloader's own). Everything after this block is skipped: the label returned is for the
 // caller to bind at the script's end. Once the loader shows, the progress frame takes a
 // complete target the normal way, through its end test and the exit frames.
-ScriptLabel PreloaderBuilder::AddSmallTargetCheck(DoActionTag& actions) const {
+ScriptLabel LoaderScriptStep::AddSmallTargetCheck(DoActionTag& actions) const {
   ScriptWriter s(actions, PoolOf(actions));
   ScriptWriter::Label notYet;
   AddWholeTargetTest(s, notYet);
@@ -244,7 +250,7 @@ ScriptLabel PreloaderBuilder::AddSmallTargetCheck(DoActionTag& actions) const {
 // Goes to `notYet` unless the whole target is in: its total known (above 0) and all of it
 // loaded, and for an external target the clip "ptgt" holding it (its address is no longer the
 // preloader's own). Runs on when it is.
-void PreloaderBuilder::AddWholeTargetTest(ScriptWriter& s, ScriptLabel& notYet) const {
+void LoaderScriptStep::AddWholeTargetTest(ScriptWriter& s, ScriptLabel& notYet) const {
   if (IsExternalTarget()) {
     s.Push({V::Ref(L"_parent")})
         .Add<ActionGetVariable>()
@@ -274,7 +280,7 @@ void PreloaderBuilder::AddWholeTargetTest(ScriptWriter& s, ScriptLabel& notYet) 
 // the placeholder's own, until then): all its bytes loaded and, for an external target, the
 // clip "ptgt" holding it (its address is no longer the preloader's own). Goes to `unknown`
 // when it is not; runs on when it is.
-void PreloaderBuilder::AddSizeKnownTest(DoActionTag& actions, ScriptLabel& unknown) const {
+void LoaderScriptStep::AddSizeKnownTest(DoActionTag& actions, ScriptLabel& unknown) const {
   ScriptWriter s(actions, PoolOf(actions));
   ScriptWriter::Label known;
   s.Push({V::Int(1024), V::Ref(L"btt")}).Add<ActionGetVariable>().Add<ActionLess2>().If(known);
@@ -282,16 +288,16 @@ void PreloaderBuilder::AddSizeKnownTest(DoActionTag& actions, ScriptLabel& unkno
   s.Land(known);
 }
 
-void PreloaderBuilder::AddSimpleProgressActions(DoActionTag& actions) {
+ActionConstantPool& LoaderScriptStep::AddSimpleProgressActions(DoActionTag& actions) const {
   auto pool = std::make_unique<ActionConstantPool>();
   AddMeasuredTargetPool(*pool);
   pool->AddString(L"prcnt");
   if (anmDisplay_) pool->AddString(L"anm");
-  constantPool_ = pool.get();
+  ActionConstantPool& shared = *pool;
   actions.AddAction(std::move(pool));
-  ScriptWriter s(actions, constantPool_);
+  ScriptWriter s(actions, &shared);
 
-  const bool preview = project_->IsPreview();
+  const bool preview = project_.IsPreview();
   if (preview) {
     s.Push({V::Ref(L"btl"), V::Ref(L"btl")}).Add<ActionGetVariable>().Push({V::Int(100)}).Add<ActionAdd2>();
     s.Add<ActionSetVariable>();
@@ -318,27 +324,28 @@ void PreloaderBuilder::AddSimpleProgressActions(DoActionTag& actions) {
   s.Add<ActionNot>().Add<ActionNot>();
   AddClampTail(s);
 
-  AddProgressTextActions(actions);
+  messages_.AddProgressTextActions(actions, shared);
 
-  const double end = project_->GetPercent() / 100.0;
+  const double end = project_.GetPercent() / 100.0;
   s.Push({V::Ref(L"prcnt")}).Add<ActionGetVariable>().Push({V::Dbl(end)}).Add<ActionLess2>().Add<ActionNot>();
-  if (anmDisplay_ && project_->GetPercent() > 99) AddDisplayDoneTest(s);
+  if (anmDisplay_ && project_.GetPercent() > 99) AddDisplayDoneTest(s);
   ScriptWriter::Label stay;
   s.Add<ActionNot>().If(stay);
   AddGoToLoaderEnd(s);
   s.Land(stay);
+  return shared;
 }
 
-void PreloaderBuilder::AddSmartProgressActions(DoActionTag& actions) {
+ActionConstantPool& LoaderScriptStep::AddSmartProgressActions(DoActionTag& actions) const {
   auto pool = std::make_unique<ActionConstantPool>();
   AddMeasuredTargetPool(*pool);
   for (const wchar_t* text : {L"frc", L"_currentframe", L"btr", L"ldtime", L"stm", L"spd", L"totime", L"tfps", L"ptime",
                               L"rldtime", L"s", L"waittime", L"bufa", L"prcnt"})
     pool->AddString(text);
   if (anmDisplay_) pool->AddString(L"anm");
-  constantPool_ = pool.get();
+  ActionConstantPool& shared = *pool;
   actions.AddAction(std::move(pool));
-  ScriptWriter s(actions, constantPool_);
+  ScriptWriter s(actions, &shared);
 
   AddTargetRead(actions, L"btl", L"getBytesLoaded", true);
   AddTargetRead(actions, L"btt", L"getBytesTotal", true);
@@ -402,22 +409,22 @@ void PreloaderBuilder::AddSmartProgressActions(DoActionTag& actions) {
   for (int i = 0; i < open; ++i) s.End();
   s.Jump(measured).Land(sizeUnknown).Push({V::Ref(L"prcnt"), V::Dbl(0)}).Add<ActionSetVariable>().Land(measured);
 
-  AddProgressTextActions(actions);
+  messages_.AddProgressTextActions(actions, shared);
+  return shared;
 }
 
-std::unique_ptr<DoActionTag> PreloaderBuilder::BuildProgressActions() {
+std::unique_ptr<DoActionTag> LoaderScriptStep::BuildProgressActions() {
   auto actions = std::make_unique<DoActionTag>();
-  if (project_->IsPreview() || project_->GetPreloadMode() == kPreloadSimple)
-    AddSimpleProgressActions(*actions);
-  else
-    AddSmartProgressActions(*actions);
-  AddLoadMessageActions(*actions);
-  AddImportActions(*actions);
+  ActionConstantPool& pool = project_.IsPreview() || project_.GetPreloadMode() == kPreloadSimple
+                                 ? AddSimpleProgressActions(*actions)
+                                 : AddSmartProgressActions(*actions);
+  messages_.AddLoadMessageActions(*actions, pool);
+  imports_.AddImportActions(*actions, pool);
   return actions;
 }
 
-WideString PreloaderBuilder::GetTargetUrl() const {
-  const WideString& url = project_->GetTargetUrl();
+WideString LoaderScriptStep::GetTargetUrl() const {
+  const WideString& url = project_.GetTargetUrl();
   // The target and the output are found from one folder, the working folder, as the build
   // opens them.
   const WideString file = FromWorkingFolder(url);
@@ -425,19 +432,19 @@ WideString PreloaderBuilder::GetTargetUrl() const {
   // beside itself by its name, never at the other machine's path.
   if (IsWebAddress(url)) return EncodedAddress(url, true);
   if (!PathExists(file)) return EncodedAddress(MissingFileAddress(url), false);
-  if (project_->GetUseRelativeSwfPath())
+  if (project_.GetUseRelativeSwfPath())
     return EncodedAddress(NormalizePathSeparators(RelativizePath(file, FromWorkingFolder(finalOutputPath_))), false);
   return EncodedAddress(GetFileName(url), false);
 }
 
-bool PreloaderBuilder::AddLoadMovieActions(DoActionTag& actions) const {
+bool LoaderScriptStep::AddLoadMovieActions(DoActionTag& actions) const {
   const WideString url = GetTargetUrl();
   // The address and the clip's name travel in one Push, whose length is a 16-bit field.
   ActionPush probe;
   if (probe.AddString(url) == 0 || probe.AddString(L"ptgt") == 0) return false;
   ScriptWriter s(actions, nullptr);
   s.Push({V::Inline(url), V::Inline(L"ptgt")}).Add<ActionGetUrl2>(0x40);
-  if (project_->GetLockRoot()) {
+  if (project_.GetLockRoot()) {
     s.Push({V::Inline(L"ptgt")}).Add<ActionGetVariable>();
     s.Push({V::Inline(L"_lockroot"), V::Bool(true)}).Add<ActionSetMember>();
   }
@@ -471,7 +478,7 @@ enum Slot : int {
 // handover it is hidden and silent, set again at each of the loader's events, since a player
 // may put the arriving movie in the clip's place with its display reset. (A hold on the first
 // frame can't be undone rightly: no script can tell the hold from a stop of the target's own.)
-bool PreloaderBuilder::AddMovieClipLoaderActions(DoActionTag& actions) const {
+bool LoaderScriptStep::AddMovieClipLoaderActions(DoActionTag& actions) const {
   // The pool's order is fixed (mcl::Slot): the target's address always has its own slot, even
   // when it equals one of the other names.
   auto pool = std::make_unique<ActionConstantPool>();
@@ -522,7 +529,7 @@ bool PreloaderBuilder::AddMovieClipLoaderActions(DoActionTag& actions) const {
       .Push({V::Index(mcl::kUrl), V::Int(2), V::Index(mcl::kLoader)})
       .Add<ActionGetVariable>();
   s.Push({V::Index(mcl::kLoadClip)}).Add<ActionCallMethod>().Add<ActionPop>();
-  if (project_->GetLockRoot()) {
+  if (project_.GetLockRoot()) {
     s.Push({V::Index(mcl::kTarget)}).Add<ActionGetVariable>();
     s.Push({V::Inline(L"_lockroot"), V::Bool(true)}).Add<ActionSetMember>();
   }
@@ -530,7 +537,7 @@ bool PreloaderBuilder::AddMovieClipLoaderActions(DoActionTag& actions) const {
 }
 
 // At "loaderdone": the loader's events no longer reach the target, which shows and sounds.
-std::unique_ptr<DoActionTag> PreloaderBuilder::BuildHandOverActions() const {
+std::unique_ptr<DoActionTag> LoaderScriptStep::BuildHandOverActions() const {
   auto actions = std::make_unique<DoActionTag>();
   ScriptWriter s(*actions, nullptr);
   // mcLoader.removeListener(loadListener);

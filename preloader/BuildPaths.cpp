@@ -1,0 +1,53 @@
+#include "preloader/BuildPaths.h"
+
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+#include "platform/Paths.h"
+
+WideString FromWorkingFolder(const WideString& path) {
+  if (path.empty() || !IsRelativePath(path)) return path;
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::current_path(error);
+  if (error) return path;
+  WideString absolute = Utf8ToWide(folder.string());
+  EnsureTrailingSlash(absolute);
+  return absolute + path;
+}
+
+bool IsWebAddress(const WideString& path) { return path.find(L"://") != WideString::npos; }
+
+WideString EncodedAddress(const WideString& text, bool keepReserved) {
+  static const char kHex[] = "0123456789ABCDEF";
+  WideString out;
+  for (const unsigned char c : WideToUtf8(text)) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       std::string_view("-._~/").find(static_cast<char>(c)) != std::string_view::npos ||
+                       (keepReserved && c > 0x20 && c < 0x7F);
+    if (plain) {
+      out.push_back(static_cast<wchar_t>(c));
+    } else {
+      out.push_back(L'%');
+      out.push_back(static_cast<wchar_t>(kHex[c >> 4]));
+      out.push_back(static_cast<wchar_t>(kHex[c & 0x0F]));
+    }
+  }
+  return out;
+}
+
+WideString MissingFileAddress(const WideString& path) {
+  const WideString normal = NormalizePathSeparators(path);
+  return IsRelativePath(path) ? normal : GetFileName(normal);
+}
+
+std::string ShownInMessage(const std::string& text) {
+  constexpr size_t kHead = 120, kTail = 120;
+  if (text.size() <= kHead + kTail + 16) return text;
+  size_t head = kHead, tail = text.size() - kTail;
+  while (head > 0 && (static_cast<unsigned char>(text[head]) & 0xC0) == 0x80) --head;
+  while (tail < text.size() && (static_cast<unsigned char>(text[tail]) & 0xC0) == 0x80) ++tail;
+  return text.substr(0, head) + "\u2026" + text.substr(tail);
+}
+
+std::string QuotedPath(const WideString& path) { return '"' + ShownInMessage(WideToUtf8(path)) + '"'; }

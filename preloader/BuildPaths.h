@@ -1,0 +1,33 @@
+// Paths as a build opens them, addresses as the built movie loads them, and paths as the
+// build's messages name them: what the builder and its steps share of the files a project
+// names.
+#pragma once
+
+#include <string>
+
+#include "platform/WideString.h"
+
+// A relative path as the build opens it: from the working folder (the path helpers take it
+// from the program's own folder).
+WideString FromWorkingFolder(const WideString& path);
+
+// Whether a path the project names is an address for the player (it holds "://") rather than
+// a file of this machine.
+bool IsWebAddress(const WideString& path);
+
+// Every address the movie loads, a file's or a web address, as one encoding writes it: the
+// bytes of its UTF-8 form outside letters, digits and "-._~/" percent-encoded; with
+// keepReserved (a web address) printable ASCII stays as it is, spaces still encoded.
+WideString EncodedAddress(const WideString& text, bool keepReserved);
+
+// Where the movie looks for a file the build does not find: a relative path as it stands, an
+// absolute one (another machine's) by its name alone.
+WideString MissingFileAddress(const WideString& path);
+
+// A path or address as a message shows it: a long one keeps its start and its end (the file's
+// name) around an ellipsis, cut on character boundaries, so no message carries a whole
+// document.
+std::string ShownInMessage(const std::string& text);
+
+// A path as a warning names it, in quotes, a long one shortened as ShownInMessage does.
+std::string QuotedPath(const WideString& path);

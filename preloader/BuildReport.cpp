@@ -1,0 +1,23 @@
+#include "preloader/BuildReport.h"
+
+bool BuildReport::Fail(const std::string& reason) {
+  if (error_.empty()) error_ = reason;
+  return false;
+}
+
+bool BuildReport::RanOutOfCharacterIds(const std::string& where) {
+  return Fail("The movie needs more than the 65535 character ids a movie can hold: they ran out at " + where + ".");
+}
+
+uint16_t BuildReport::NextCharacterId(uint16_t& lastId, const std::string& where) {
+  if (lastId == 0xFFFF) {
+    RanOutOfCharacterIds(where);
+    return 0;
+  }
+  return ++lastId;
+}
+
+void BuildReport::Clear() {
+  error_.clear();
+  warnings_.clear();
+}

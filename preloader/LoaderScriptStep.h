@@ -1,0 +1,85 @@
+// The build's step for the loader's scripts and the scripts that start an external target.
+//
+// The loader clip ("ldr") has five frames: frame 1 stops the main timeline and sets the
+// loader's variables, frame 2 waits until the target's size is known, frames 3 and 4 measure
+// loading on every pass and frame 5 plays the main timeline on. Frames 1 and 3 carry the
+// messages' and the imports' parts, which their steps write into the script.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/WideString.h"
+#include "preloader/BuildContext.h"
+
+class ActionConstantPool;
+class DoActionTag;
+class ImportStep;
+class MessageStep;
+class PreloaderData;
+class ScriptLabel;
+class ScriptWriter;
+
+class LoaderScriptStep {
+ public:
+  // The main timeline's variable that the frame where a merged target starts sets to true:
+  // the loader's frames met after it are met again through the target's own gotos.
+  static constexpr const wchar_t* kMergedTargetStarted = L"ldrdone";
+  // Whether the project's target is loaded from outside into the clip "ptgt" rather than merged.
+  static bool IsExternalTarget(const PreloaderData& project);
+
+  // The scripts of the project's loader in a movie of the context's version that is put at
+  // `finalOutputPath`, from whose folder its target's address is counted.
+  LoaderScriptStep(const PreloaderData& project, const BuildContext& build, const WideString& finalOutputPath,
+                   const MessageStep& messages, ImportStep& imports);
+
+  // Whether the loader holds a display whose clip script writes "anm" (the loader then waits
+  // for it to end).
+  void SetAnmDisplay(bool on) { anmDisplay_ = on; }
+
+  // Frame 1: stops the main timeline and sets the loader variables to their start values.
+  std::unique_ptr<DoActionTag> BuildInitActions() const;
+  // Frame 2: reads the target's size and sends the main timeline to "loaderdone" when the
+  // target is complete already; otherwise, its size known or not, the loader plays on to its
+  // progress frame.
+  std::unique_ptr<DoActionTag> BuildLoadedCheckActions() const;
+  // Frame 3, run once per pass of the loader's frames 3 and 4: each starts the script with
+  // its constant pool, which the later parts of the script share, and returns it.
+  ActionConstantPool& AddSimpleProgressActions(DoActionTag& actions) const;
+  ActionConstantPool& AddSmartProgressActions(DoActionTag& actions) const;
+  // The frame 3 script as the loader carries it: the progress script for the project's
+  // mode, then the load message and import scripts.
+  std::unique_ptr<DoActionTag> BuildProgressActions();
+
+  // The scripts that start loading an external target into "ptgt". False (and nothing
+  // added) when the target's address is longer than the one action that carries it can hold.
+  bool AddLoadMovieActions(DoActionTag& actions) const;
+  bool AddMovieClipLoaderActions(DoActionTag& actions) const;
+  // The movie-clip loader's target at "loaderdone": shown and heard from there on.
+  std::unique_ptr<DoActionTag> BuildHandOverActions() const;
+  // The address under which the built movie finds an external target.
+  WideString GetTargetUrl() const;
+
+ private:
+  bool IsExternalTarget() const { return IsExternalTarget(project_); }
+  // Whether the movie carries its target merged after the loader's frames (a merging build
+  // outside previews), and how many frames come before the target's: frame 1 and the removal
+  // effect's exit frames.
+  bool HasMergedFrames() const;
+  int32_t GetMergedFrameDelta() const;
+  void AddMeasuredTargetPool(ActionConstantPool& pool) const;
+  void AddTargetRead(DoActionTag& actions, const wchar_t* variable, const wchar_t* name, bool method) const;
+  // Frame 2 only: returns the label past the rest of the script, which its Jump waits for.
+  ScriptLabel AddSmallTargetCheck(DoActionTag& actions) const;
+  // The progress frame's test whether the target's size is known; goes to `unknown` if not.
+  void AddSizeKnownTest(DoActionTag& actions, ScriptLabel& unknown) const;
+  // The test that the whole target is in; goes to `notYet` if not.
+  void AddWholeTargetTest(ScriptWriter& s, ScriptLabel& notYet) const;
+
+  const PreloaderData& project_;
+  BuildContext build_;
+  WideString finalOutputPath_;
+  const MessageStep& messages_;
+  ImportStep& imports_;
+  bool anmDisplay_ = false;
+};

@@ -1,0 +1,63 @@
+// The build's step for the messages: their fonts, the progress messages' texts and the load
+// messages' sprites, their places in the loader's frame 3 and the parts of the frame 3 script
+// that fill in the progress texts and start and end the load messages. What each message
+// makes itself is in MessageParts.cpp.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "platform/WideString.h"
+#include "preloader/BuildContext.h"
+
+class ActionConstantPool;
+class BuildReport;
+class DefineSpriteTag;
+class DoActionTag;
+class FontCollection;
+class PreloaderData;
+class SwfFileWriter;
+class TextMessage;
+
+class MessageStep {
+ public:
+  // The project's messages are given character ids and, while fonts are substituted, other
+  // font names; what goes wrong goes to the report.
+  MessageStep(PreloaderData& project, const BuildContext& build, BuildReport& report);
+  // Gives back the names of fonts still substituted.
+  ~MessageStep();
+  MessageStep(const MessageStep&) = delete;
+  MessageStep& operator=(const MessageStep&) = delete;
+
+  // Messages whose font this machine lacks are built with the system font, with a warning;
+  // RestoreMissingFonts gives back the names they had.
+  void SubstituteMissingFonts();
+  void RestoreMissingFonts();
+
+  // The fonts of the message texts with the glyphs each shows. A version 5 movie reads its
+  // texts as Latin-1: a text beyond it fails the build.
+  void CollectFonts();
+  // The fonts' definitions, then each load message's sprite.
+  void DefineLoadMessageSprites(SwfFileWriter& writer);
+  // Each progress message's text field and the sprite that places it; a message whose field
+  // cannot be made is left out.
+  void DefineProgressMessages(SwfFileWriter& writer);
+
+  // The messages' sprites in the loader's frame 3, named by their list positions.
+  void PlaceLoadMessages(DefineSpriteTag& loader, uint16_t& loaderDepth) const;
+  void PlaceProgressMessages(DefineSpriteTag& loader, uint16_t& loaderDepth) const;
+
+  // The parts of the frame 3 script, after the progress script that opened the pool: the
+  // progress texts filled in, and the load messages started and ended.
+  void AddProgressTextActions(DoActionTag& actions, ActionConstantPool& pool) const;
+  void AddLoadMessageActions(DoActionTag& actions, ActionConstantPool& pool) const;
+
+ private:
+  PreloaderData& project_;
+  BuildContext build_;
+  BuildReport& report_;
+  std::unique_ptr<FontCollection> fonts_;                              // the fonts of the message texts
+  std::vector<std::pair<TextMessage*, WideString>> substitutedFonts_;  // and the names they had
+};
