@@ -2,7 +2,8 @@
 // being written and the character ids it may take. The display (its definitions, artwork and
 // clip scripts), the messages (a progress message's field, a load message's sprite) and the
 // text effects that draw the load messages define their characters with it, so none of them
-// needs the builder back.
+// needs the builder back. The builder's steps (MessageStep, ImportStep, LoaderScriptStep) work
+// over the same context.
 #pragma once
 
 #include <cstdint>
