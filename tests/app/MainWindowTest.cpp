@@ -709,8 +709,16 @@ TEST_F(MainWindowTest, HelpSaysSoWhenTheOpenerFailsLate) {
   const std::string bin = scratch_.Path("bin");
   ASSERT_TRUE(fs::create_directories(bin));
   const char* const oldPath = std::getenv("PATH");
-  const std::string path = oldPath != nullptr ? oldPath : "/usr/bin:/bin";
-  ::setenv("PATH", (bin + ":" + path).c_str(), 1);
+  // The PATH and the help come back however the test ends.
+  const struct Restore {
+    std::string path;
+    WideString help;
+    ~Restore() {
+      ::setenv("PATH", path.c_str(), 1);
+      RegisterHelpBook(help);
+    }
+  } restore{oldPath != nullptr ? oldPath : "/usr/bin:/bin", before};
+  ::setenv("PATH", (bin + ":" + restore.path).c_str(), 1);
   const std::string pidFile = scratch_.Path("opener.pid");
   const struct {
     const char* script;
@@ -759,8 +767,6 @@ TEST_F(MainWindowTest, HelpSaysSoWhenTheOpenerFailsLate) {
       runsOn = pid;
     }
   }
-  ::setenv("PATH", path.c_str(), 1);
-  RegisterHelpBook(before);
 }
 
 // The window opens with the focus in the Target field, the first field of the first page.
