@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -47,6 +48,10 @@ constexpr int kBuiltWithWarningsText = 167;
 constexpr int kSavedHeading = 180, kSavedWithoutTargetText = 181;
 constexpr int kMissingTargetHeading = 182, kMissingTargetText = 183;
 constexpr int kHelpHeading = 190, kHelpText = 191;
+// The help's opener is asked how it fared this often, for this long (milliseconds). xdg-open
+// may give up only after seconds, or run as long as the browser it starts: one still running
+// at the end has shown the page.
+constexpr int kHelpOpenerPollMs = 200, kHelpOpenerWatchMs = 60000;
 constexpr int kPreviewFailedText = 193, kPlayerFailedText = 194;
 constexpr int kRecentGoneHeading = 184, kRecentGoneText = 185, kProjectGoneHeading = 186, kProjectGoneText = 187;
 
@@ -65,7 +70,40 @@ WideString TemporarySibling(const WideString& path) {
   return Utf8ToWide((target.parent_path() / name).string());
 }
 
+// The desktop could not open the help: the user is told where it is.
+void SayWhereTheHelpIs(WindowRef window) {
+  ui::ShowMessageBoxById(window, ui::kStyleCaution | ui::kStyleOk, kHelpHeading, kHelpText,
+                         {std::wstring(GetHelpBookPath())});
+}
+
 }  // namespace
+
+// Polls the latest help opener; a failure shows where the help is. A new opener takes the
+// place of one still watched (it runs on, unwatched). The watch lives as long as the window.
+struct MainWindow::HelpOpenerWatch {
+  explicit HelpOpenerWatch(MainWindow& owner) : owner(owner), timer([this] { Poll(); }) {}
+
+  void Watch(host::process::DetachedProgram started) {
+    opener = std::move(started);
+    deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHelpOpenerWatchMs);
+    timer.Start(0, kHelpOpenerPollMs);
+  }
+
+  void Poll() {
+    using State = host::process::DetachedProgram::State;
+    const State state = opener.Poll();
+    if (state == State::kRunning && std::chrono::steady_clock::now() < deadline) return;
+    timer.Stop();
+    opener = {};  // a program still running is left alone: it is not our child
+    // The box runs an event loop of its own; a Help in it watches a new opener here.
+    if (state == State::kFailed) SayWhereTheHelpIs(owner.GetWindowRef());
+  }
+
+  MainWindow& owner;
+  host::process::DetachedProgram opener;
+  std::chrono::steady_clock::time_point deadline;
+  host::ui::Timer timer;
+};
 
 MainWindow::MainWindow()
     : document_(*this, project_),
@@ -76,6 +114,7 @@ MainWindow::MainWindow()
       palette_(*this) {}
 
 MainWindow::~MainWindow() {
+  helpOpener_.reset();  // no message about the help once the window goes
   if (!previewMoviePath_.empty()) DeleteFileAtPath(previewMoviePath_, false);
   undo_.Clear();
   palette_.Destroy();
@@ -229,10 +268,16 @@ bool MainWindow::OnCommand(uint32_t command, UiEvent& event) {
        }},
       {commands::kHelp,
        [](MainWindow& w) {
-         // The desktop may have nothing that opens the page: the user is told where it is.
-         if (!ShowHelpPage())
-           ui::ShowMessageBoxById(w.GetWindowRef(), ui::kStyleCaution | ui::kStyleOk, kHelpHeading, kHelpText,
-                                  {std::wstring(GetHelpBookPath())});
+         // The desktop may have nothing that opens the page: the user is told where it is, at
+         // once when there is no opener, or when the opener gives up, which it may do only
+         // seconds later. Its end is awaited on the event loop, never here.
+         host::process::DetachedProgram opener;
+         if (!ShowHelpPage(nullptr, nullptr, &opener)) {
+           SayWhereTheHelpIs(w.GetWindowRef());
+           return;
+         }
+         if (!w.helpOpener_) w.helpOpener_ = std::make_unique<HelpOpenerWatch>(w);
+         w.helpOpener_->Watch(std::move(opener));
        }},
       {commands::kAbout, [](MainWindow& w) { w.ShowAbout(); }},
   };

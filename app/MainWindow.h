@@ -187,4 +187,7 @@ class MainWindow : public DialogWindow, public UndoSink {
   uint64_t lastWrittenSize_ = 0;
   std::string buildError_;
   std::vector<std::string> buildWarnings_;
+  // The desktop's opener of the help page, watched on the event loop until it ends (Help).
+  struct HelpOpenerWatch;
+  std::unique_ptr<HelpOpenerWatch> helpOpener_;
 };

@@ -20,7 +20,7 @@ bool OpenWithDesktop(const std::string& target) {
   if (Replacement()) return Replacement()(target);
   // xdg-open knows no "--"; a target starting with '-' would read as an option.
   if (target[0] == '-') return false;
-  return host::process::SpawnDetached("xdg-open", {target});
+  return host::process::SpawnDetached("xdg-open", {target}).Started();
 }
 
 void SetDesktopOpenerForTesting(std::function<bool(const std::string&)> opener) { Replacement() = std::move(opener); }

@@ -1,5 +1,6 @@
 #include "host/Process.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -31,6 +32,24 @@ bool IsZombie(pid_t pid) {
   return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
 }
 
+// The longest exit status text the watching shell writes ("255\n"), with room to spare.
+constexpr size_t kMaxStatusText = 8;
+
+// A session of its own (a Ctrl-C meant for us doesn't reach it), no blocked signals, and the
+// default actions for the ones this program may catch or ignore.
+void SetDetachedAttributes(posix_spawnattr_t& attr) {
+  ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  sigset_t none;
+  sigemptyset(&none);
+  ::posix_spawnattr_setsigmask(&attr, &none);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGTERM);
+  sigaddset(&defaults, SIGINT);
+  sigaddset(&defaults, SIGPIPE);
+  ::posix_spawnattr_setsigdefault(&attr, &defaults);
+}
+
 void SleepMilliseconds(long ms) {
   timespec ts{ms / 1000, (ms % 1000) * 1000000L};
   while (::nanosleep(&ts, &ts) != 0 && errno == EINTR) {
@@ -45,16 +64,7 @@ pid_t Spawn(const std::string& executable, const std::vector<std::string>& argum
   std::vector<char*> argv = Argv(storage);
   posix_spawnattr_t attr;
   if (::posix_spawnattr_init(&attr) != 0) return -1;
-  ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  sigset_t none;
-  sigemptyset(&none);
-  ::posix_spawnattr_setsigmask(&attr, &none);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGTERM);
-  sigaddset(&defaults, SIGINT);
-  sigaddset(&defaults, SIGPIPE);
-  ::posix_spawnattr_setsigdefault(&attr, &defaults);
+  SetDetachedAttributes(attr);
   pid_t pid = -1;
   const int rc = ::posix_spawn(&pid, executable.c_str(), nullptr, &attr, argv.data(), environ);
   ::posix_spawnattr_destroy(&attr);
@@ -65,27 +75,120 @@ pid_t Spawn(const std::string& executable, const std::vector<std::string>& argum
   return pid;
 }
 
-bool SpawnDetached(const std::string& program, const std::vector<std::string>& arguments) {
-  // sh -c '...' program args...: the shell starts the program in the background and watches
-  // it for a moment. A program that ends in that moment gives its own status (a desktop
-  // opener with nothing to open the file fails at once); one still running then is left to
-  // init when the shell ends, so no zombie waits for us. A program the shell can't find is
-  // a failure (status 127), not a background job that dies unseen.
+DetachedProgram::~DetachedProgram() { Close(); }
+
+DetachedProgram::DetachedProgram(DetachedProgram&& other) noexcept
+    : started_(other.started_), state_(other.state_), statusFd_(other.statusFd_), status_(std::move(other.status_)) {
+  other.started_ = false;
+  other.state_ = State::kFailed;
+  other.statusFd_ = -1;
+}
+
+DetachedProgram& DetachedProgram::operator=(DetachedProgram&& other) noexcept {
+  if (this != &other) {
+    Close();
+    started_ = other.started_;
+    state_ = other.state_;
+    statusFd_ = other.statusFd_;
+    status_ = std::move(other.status_);
+    other.started_ = false;
+    other.state_ = State::kFailed;
+    other.statusFd_ = -1;
+  }
+  return *this;
+}
+
+DetachedProgram DetachedProgram::Ended(bool succeeded) {
+  DetachedProgram ended;
+  ended.started_ = true;
+  ended.state_ = succeeded ? State::kSucceeded : State::kFailed;
+  return ended;
+}
+
+void DetachedProgram::Close() {
+  if (statusFd_ >= 0) ::close(statusFd_);
+  statusFd_ = -1;
+}
+
+DetachedProgram::State DetachedProgram::Poll() {
+  if (statusFd_ < 0) return state_;
+  char buffer[16];
+  for (;;) {
+    const ssize_t got = ::read(statusFd_, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && errno == EAGAIN) return State::kRunning;
+    if (got > 0 && status_.size() + static_cast<size_t>(got) <= kMaxStatusText) {
+      status_.append(buffer, static_cast<size_t>(got));
+      continue;
+    }
+    // The end of the pipe: the watching shell wrote the status and ended. A read error, an
+    // overlong answer or none at all (the shell was killed) is a failure too.
+    const bool ok = got == 0 && status_ == "0\n";
+    state_ = ok ? State::kSucceeded : State::kFailed;
+    Close();
+    return state_;
+  }
+}
+
+DetachedProgram SpawnDetached(const std::string& program, const std::vector<std::string>& arguments) {
+  // sh -c '...' program args...: the shell checks that the program is there (a missing one
+  // fails at once, status 127), starts a subshell in the background and ends. The subshell
+  // runs the program, waits for it and writes its status to descriptor 3, our pipe; the
+  // program itself gets no copy of the pipe, so a browser it leaves running doesn't hold it.
+  // Once the shell has ended the subshell is an orphan, which init reaps.
+  DetachedProgram result;
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return result;
+  // Descriptor 3 in the shell is the pipe's writing end; one already numbered 3 would keep its
+  // close-on-exec flag through the dup2, so it moves.
+  if (fds[1] == 3) {
+    const int moved = ::fcntl(fds[1], F_DUPFD_CLOEXEC, 4);
+    ::close(fds[1]);
+    if (moved < 0) {
+      ::close(fds[0]);
+      return result;
+    }
+    fds[1] = moved;
+  }
   std::vector<std::string> storage{"/bin/sh", "-c",
                                    "command -v \"$0\" >/dev/null 2>&1 || exit 127; "
-                                   "\"$0\" \"$@\" >/dev/null 2>&1 </dev/null & child=$!; n=0; "
-                                   "while kill -0 $child 2>/dev/null && [ $n -lt 20 ]; do sleep 0.1; n=$((n+1)); done; "
-                                   "kill -0 $child 2>/dev/null && exit 0; wait $child",
+                                   "( \"$0\" \"$@\" 3>&-; echo $? >&3 ) & exit 0",
                                    program};
   storage.insert(storage.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv = Argv(storage);
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attr;
   pid_t pid = -1;
-  if (::posix_spawnp(&pid, "/bin/sh", nullptr, nullptr, argv.data(), environ) != 0) return false;
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return false;
+  int rc = ::posix_spawn_file_actions_init(&actions);
+  if (rc == 0) {
+    for (int fd : {0, 1, 2})
+      ::posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+    ::posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+    rc = ::posix_spawnattr_init(&attr);
+    if (rc == 0) {
+      SetDetachedAttributes(attr);
+      rc = ::posix_spawn(&pid, "/bin/sh", &actions, &attr, argv.data(), environ);
+      ::posix_spawnattr_destroy(&attr);
+    }
+    ::posix_spawn_file_actions_destroy(&actions);
   }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  ::close(fds[1]);
+  // The shell ends as soon as the subshell is started: this wait is short.
+  int status = 0;
+  pid_t waited = -1;
+  if (rc == 0) {
+    while ((waited = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+    }
+  }
+  if (waited != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    ::close(fds[0]);
+    return result;
+  }
+  ::fcntl(fds[0], F_SETFL, ::fcntl(fds[0], F_GETFL) | O_NONBLOCK);
+  result.started_ = true;
+  result.state_ = DetachedProgram::State::kRunning;
+  result.statusFd_ = fds[0];
+  return result;
 }
 
 bool IsRunning(pid_t pid) {

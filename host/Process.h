@@ -13,12 +13,47 @@ namespace host::process {
 // errno set.
 pid_t Spawn(const std::string& executable, const std::vector<std::string>& arguments = {});
 
-// Starts a program through a short-lived shell that leaves it running on its own, so that
-// nothing needs to wait for it (used for desktop helpers such as xdg-open). The shell watches
-// the program for up to two seconds: true when it still runs then or ended with status 0;
-// false when the program is not there or ended with a failure (an opener that finds nothing
-// to open the file with).
-bool SpawnDetached(const std::string& program, const std::vector<std::string>& arguments);
+// A program started to run on its own, away from this process (a desktop helper such as
+// xdg-open, which may run as long as the browser it starts). A short-lived shell starts it in
+// the background and ends at once, so the program is never our child: init reaps it, and no
+// zombie waits for us however long it runs or whether anyone still watches it. Its exit
+// status comes back through a pipe that Poll reads without waiting. Dropping the object
+// stops the watching; the program runs on.
+class DetachedProgram {
+ public:
+  enum class State { kRunning, kSucceeded, kFailed };
+
+  // Nothing started: Started() is false and Poll() says kFailed.
+  DetachedProgram() = default;
+  ~DetachedProgram();
+  DetachedProgram(DetachedProgram&& other) noexcept;
+  DetachedProgram& operator=(DetachedProgram&& other) noexcept;
+  DetachedProgram(const DetachedProgram&) = delete;
+  DetachedProgram& operator=(const DetachedProgram&) = delete;
+
+  // One that has ended already with the given result, without a program (stand-ins).
+  static DetachedProgram Ended(bool succeeded);
+
+  // False when the program was not there or could not be started (known at once).
+  bool Started() const { return started_; }
+  // kRunning while the program runs; then kSucceeded (status 0) or kFailed (any other end),
+  // from then on at every call.
+  State Poll();
+
+ private:
+  friend DetachedProgram SpawnDetached(const std::string& program, const std::vector<std::string>& arguments);
+  void Close();
+
+  bool started_ = false;
+  State state_ = State::kFailed;
+  int statusFd_ = -1;
+  std::string status_;
+};
+
+// Starts the program (found in the PATH, arguments after argv[0]) as a DetachedProgram, in a
+// session of its own with its standard streams on /dev/null. Returns at once: a program that
+// is not there gives one not Started; whatever else becomes of it, Poll tells.
+DetachedProgram SpawnDetached(const std::string& program, const std::vector<std::string>& arguments);
 
 // True while the process runs. A child of ours that has ended is reaped here.
 bool IsRunning(pid_t pid);

@@ -23,10 +23,10 @@ bool RegisterHelpBook(const WideString& helpPath) {
   return Exists(helpPath);
 }
 
-bool ShowHelpPage(const wchar_t*, const wchar_t*) {
+bool ShowHelpPage(const wchar_t*, const wchar_t*, host::process::DetachedProgram* opener) {
   const WideString& path = HelpPath();
   if (!Exists(path)) return false;
-  return OpenInFinder(path);
+  return OpenInFinder(path, opener);
 }
 
 const WideString& GetHelpBookPath() { return HelpPath(); }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cwctype>
+#include <utility>
 
 #include "host/Process.h"
 #include "platform/Paths.h"
@@ -64,12 +65,19 @@ bool IsApplicationRunning(const ProcessSerialNumber& process) {
   return !process.IsNull() && host::process::IsRunning(static_cast<pid_t>(process.pid));
 }
 
-bool OpenInFinder(const WideString& path) {
+bool OpenInFinder(const WideString& path, host::process::DetachedProgram* opener) {
   const WideString absolute = MakeAbsolutePath(path, kPosixPathStyle);
   if (!PathExists(absolute)) return false;
   const std::string native = WideToUtf8(absolute);
-  if (FinderHandler()) return FinderHandler()(native);
-  return host::process::SpawnDetached("xdg-open", {native});
+  host::process::DetachedProgram started;
+  if (FinderHandler()) {
+    if (FinderHandler()(native)) started = host::process::DetachedProgram::Ended(true);
+  } else {
+    started = host::process::SpawnDetached("xdg-open", {native});
+  }
+  const bool ok = started.Started();
+  if (opener != nullptr) *opener = std::move(started);
+  return ok;
 }
 
 void SetOpenInFinderHandlerForTesting(std::function<bool(const std::string&)> handler) {

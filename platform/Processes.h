@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "host/Process.h"
 #include "platform/WideString.h"
 
 struct ProcessSerialNumber {
@@ -29,8 +30,11 @@ bool QuitApplicationAtPath(const WideString& path, const ProcessSerialNumber& pr
 // True while the process runs (an ended child of ours is reaped).
 bool IsApplicationRunning(const ProcessSerialNumber& process);
 
-// Shows the item in the desktop's file manager (xdg-open); no answer is awaited. True when
-// the request was handed over.
-bool OpenInFinder(const WideString& path);
-// Replaces what OpenInFinder runs (tests; null restores xdg-open).
+// Shows the item in the desktop's file manager (xdg-open) without waiting for it. True when
+// the opener was started (false at once when the item or the opener is missing). With
+// `opener`, the started opener is handed back: it fails when the desktop has nothing to show
+// the item with, often only seconds later, and its caller can watch for that.
+bool OpenInFinder(const WideString& path, host::process::DetachedProgram* opener = nullptr);
+// Replaces what OpenInFinder runs (tests; null restores xdg-open). Its answer stands for the
+// opener's start and, when true, for its success.
 void SetOpenInFinderHandlerForTesting(std::function<bool(const std::string& utf8Path)> handler);

@@ -3,11 +3,19 @@
 // and redo through the menu, the recent lists, and the build's messages and files.
 #include "app/MainWindow.h"
 
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <vector>
 
 #include <QAbstractButton>
@@ -25,6 +33,7 @@
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
@@ -664,6 +673,100 @@ TEST_F(MainWindowTest, HelpSaysWhenTheDesktopCannotOpenThePage) {
   }
   SetOpenInFinderHandlerForTesting({});
   RegisterHelpBook(before);
+}
+
+// The parent process of a process (from /proc), 0 when it is gone.
+pid_t ParentOf(pid_t pid) {
+  const std::string text = testutil::ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const auto close = text.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream rest(text.substr(close + 1));
+  char state = 0;
+  pid_t parent = 0;
+  rest >> state >> parent;
+  return parent;
+}
+
+// Runs the event loop until the condition holds or the seconds have passed; whether it holds.
+bool RunEventsUntil(const std::function<bool()>& done, int seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    QApplication::processEvents(QEventLoop::AllEvents, 50);
+    QThread::msleep(20);
+  }
+  return true;
+}
+
+// The desktop's opener may give up only seconds after it started (xdg-open on a desktop
+// without a browser): Help says so then, and meanwhile the window goes on. An opener that
+// succeeds, or runs on like a browser, says nothing; none is a child of ours, so none is left
+// behind as a zombie. (The opener is a script first in the PATH.)
+TEST_F(MainWindowTest, HelpSaysSoWhenTheOpenerFailsLate) {
+  ASSERT_TRUE(testutil::WriteFile(scratch_.Path("help.html"), "<html></html>"));
+  const WideString before = GetHelpBookPath();
+  ASSERT_TRUE(RegisterHelpBook(WPath("help.html")));
+  const std::string bin = scratch_.Path("bin");
+  ASSERT_TRUE(fs::create_directories(bin));
+  const char* const oldPath = std::getenv("PATH");
+  // The PATH and the help come back however the test ends.
+  const struct Restore {
+    std::string path;
+    WideString help;
+    ~Restore() {
+      ::setenv("PATH", path.c_str(), 1);
+      RegisterHelpBook(help);
+    }
+  } restore{oldPath != nullptr ? oldPath : "/usr/bin:/bin", before};
+  ::setenv("PATH", (bin + ":" + restore.path).c_str(), 1);
+  const std::string pidFile = scratch_.Path("opener.pid");
+  const struct {
+    const char* script;
+    bool runsOn;
+    bool fails;
+  } cases[] = {
+      {"exec sleep 30", true, false},
+      {"sleep 1", false, false},
+      {"sleep 3; exit 4", false, true},
+  };
+  pid_t runsOn = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    fs::remove(pidFile);
+    ASSERT_TRUE(testutil::WriteFile(bin + "/xdg-open", "#!/bin/sh\necho $$ > '" + pidFile + "'\n" + c.script + "\n"));
+    ASSERT_EQ(::chmod((bin + "/xdg-open").c_str(), 0755), 0);
+    scratch_.ClearAlerts();
+    EXPECT_TRUE(Command(commands::kHelp));
+    EXPECT_TRUE(scratch_.Alerts().empty()) << "the opener's end is not awaited";
+    // The opener that ran on is no longer watched now: it may end without a word.
+    if (runsOn > 0) {
+      EXPECT_EQ(::kill(runsOn, SIGTERM), 0);
+      runsOn = 0;
+    }
+    pid_t pid = 0;
+    ASSERT_TRUE(RunEventsUntil(
+        [&] {
+          pid = static_cast<pid_t>(std::atol(testutil::ReadFile(pidFile).c_str()));
+          return pid > 0;
+        },
+        30));
+    if (c.fails) {
+      ASSERT_TRUE(RunEventsUntil([&] { return !scratch_.Alerts().empty(); }, 30)) << "no word of the failure";
+      ASSERT_EQ(scratch_.Alerts().size(), 1u);
+      EXPECT_EQ(scratch_.Alerts()[0].heading, apptest::Numbered(190));
+      EXPECT_EQ(scratch_.Alerts()[0].detail, Filled(191, {WPath("help.html")}));
+    } else {
+      // It ends (or runs on) and the window has had time to look: still no word.
+      RunEventsUntil([&] { return ParentOf(pid) == 0; }, c.runsOn ? 2 : 30);
+      RunEventsUntil([] { return false; }, 1);
+      EXPECT_TRUE(scratch_.Alerts().empty());
+    }
+    EXPECT_NE(ParentOf(pid), ::getpid()) << "the opener is not our child";
+    if (c.runsOn) {
+      EXPECT_NE(ParentOf(pid), 0) << "it runs on";
+      runsOn = pid;
+    }
+  }
 }
 
 // The window opens with the focus in the Target field, the first field of the first page.

@@ -7,6 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <sstream>
 #include <thread>
 
 #include "host/Process.h"
@@ -82,14 +86,104 @@ TEST(Processes, OpenInFinderHandsThePathOver) {
   SetOpenInFinderHandlerForTesting(nullptr);
 }
 
-// A desktop helper that is not installed, or that fails at once (an opener with nothing to
-// open the file with), is a failure to open, not a silent success; one that goes on running
-// is left to run.
-TEST(Processes, SpawningAProgramThatIsNotThereOrFailsAtOnceFails) {
-  EXPECT_FALSE(host::process::SpawnDetached("plenwick-no-such-helper", {"x"}));
-  EXPECT_TRUE(host::process::SpawnDetached("true", {}));
-  EXPECT_FALSE(host::process::SpawnDetached("sh", {"-c", "exit 3"}));
-  EXPECT_TRUE(host::process::SpawnDetached("sh", {"-c", "sleep 5"}));
+using host::process::DetachedProgram;
+using State = DetachedProgram::State;
+
+// Polls the program until it has ended, for at most half a minute.
+State AwaitEnd(DetachedProgram& program) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  State state = program.Poll();
+  while (state == State::kRunning && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    state = program.Poll();
+  }
+  return state;
+}
+
+// The parent process of a process (from /proc), 0 when it is gone.
+pid_t ParentOf(pid_t pid) {
+  const std::string text = testutil::ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const auto close = text.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream rest(text.substr(close + 1));
+  char state = 0;
+  pid_t parent = 0;
+  rest >> state >> parent;
+  return parent;
+}
+
+// This process's children, running or ended and not yet reaped.
+std::set<pid_t> OurChildren() {
+  std::set<pid_t> children;
+  std::error_code ec;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+    std::istringstream list(testutil::ReadFile(task.path() / "children"));
+    for (pid_t pid = 0; list >> pid;) children.insert(pid);
+  }
+  return children;
+}
+
+// A desktop helper that is not installed fails at once. One that is there is started without
+// waiting for it, and however it ends, at once or seconds later, its end is told.
+TEST(Processes, ADetachedProgramTellsHowItEnded) {
+  DetachedProgram missing = host::process::SpawnDetached("plenwick-no-such-helper", {"x"});
+  EXPECT_FALSE(missing.Started());
+  EXPECT_EQ(missing.Poll(), State::kFailed);
+
+  const struct {
+    std::vector<std::string> command;
+    State end;
+  } cases[] = {
+      {{"true"}, State::kSucceeded},
+      {{"sh", "-c", "exit 3"}, State::kFailed},
+      {{"sh", "-c", "sleep 1"}, State::kSucceeded},
+      {{"sh", "-c", "sleep 3; exit 4"}, State::kFailed},
+      {{"sh", "-c", "kill -TERM $$"}, State::kFailed},
+      // The status pipe is not handed on: a browser left running doesn't hold it.
+      {{"sh", "-c", "[ ! -e /proc/$$/fd/3 ]"}, State::kSucceeded},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command.back());
+    DetachedProgram program = host::process::SpawnDetached(c.command[0], {c.command.begin() + 1, c.command.end()});
+    ASSERT_TRUE(program.Started());
+    if (c.command.back().starts_with("sleep")) {
+      EXPECT_EQ(program.Poll(), State::kRunning);
+    }
+    EXPECT_EQ(AwaitEnd(program), c.end);
+    EXPECT_EQ(program.Poll(), c.end) << "the end stays known";
+  }
+}
+
+// The program is never a child of ours, so nothing of it waits for us as a zombie: not while
+// it runs, not after it ended, not when nobody watches it any more. (Its watcher and it are
+// orphans, which init reaps.)
+TEST(Processes, ADetachedProgramIsNotOurChild) {
+  testutil::ScratchFolder dir;
+  const std::string pidFile = dir / "pid";
+  const std::set<pid_t> before = OurChildren();
+  DetachedProgram program =
+      host::process::SpawnDetached("sh", {"-c", "echo $$ > \"$1\"; exec sleep 30", "sh", pidFile});
+  ASSERT_TRUE(program.Started());
+  EXPECT_EQ(OurChildren(), before);
+  pid_t pid = 0;
+  for (int tries = 0; tries < 600 && pid <= 0; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    pid = static_cast<pid_t>(std::atol(testutil::ReadFile(pidFile).c_str()));
+  }
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(program.Poll(), State::kRunning);
+  const pid_t watcher = ParentOf(pid);
+  EXPECT_NE(watcher, 0);
+  EXPECT_NE(watcher, ::getpid());
+  EXPECT_NE(ParentOf(watcher), ::getpid()) << "its watcher is not our child either";
+  // No longer watched, it runs on; then it ends, and nothing of it is left to us.
+  program = DetachedProgram();
+  EXPECT_EQ(::kill(pid, 0), 0);
+  ASSERT_EQ(::kill(pid, SIGTERM), 0);
+  for (int tries = 0; tries < 100 && ParentOf(watcher) != 0; ++tries)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_NE(ParentOf(pid), ::getpid());
+  EXPECT_EQ(OurChildren(), before);
 }
 
 }  // namespace
