@@ -355,36 +355,30 @@ TEST_F(DesktopPlayerTest, ASecondStartWaitsForTheOpenDialog) {
   EXPECT_EQ(session_->WaitForExit(pid, kLong), 0);
 }
 
-// The full preview (a projector of its own, started by Preview) closes with Escape, and again
-// with Ctrl+W; the program goes on.
-TEST_F(DesktopPlayerTest, TheFullPreviewClosesWithEscapeAndCtrlW) {
-#if defined(__SANITIZE_ADDRESS__)
-  // Under the address checker the preview has ignored Ctrl+W in every run since the window
-  // changes of this round (Escape still closes it); the plain build passes. Not yet understood.
-  GTEST_SKIP() << "the full preview's Ctrl+W is not checked under the address checker";
-#endif
+// The full preview (a projector of its own, started by Preview) closes with Escape, Ctrl+W and
+// Ctrl+Q; the program goes on.
+TEST_F(DesktopPlayerTest, TheFullPreviewClosesWithEscapeCtrlWAndCtrlQ) {
   const std::string project = WriteProject("preview.plw", 20);
   pid_t pid = -1;
   const std::string main = StartProgram({project}, "^Plenwick: .*preview.plw$", pid);
   ASSERT_FALSE(main.empty());
-  for (const char* key : {"Escape", "ctrl+w"}) {
+  for (const char* key : {"Escape", "ctrl+w", "ctrl+q"}) {
     SCOPED_TRACE(key);
     ASSERT_TRUE(session_->Focus(main));
     ASSERT_TRUE(session_->Keys({"ctrl+p"}));
-    const std::string preview = session_->WaitForWindow("^Plenwick Preview", kLong);
-    ASSERT_FALSE(preview.empty()) << "no preview window";
-    // Under the address checker on a loaded machine the first press was lost once in eight
-    // runs, with the preview reported active (why is not known: the window manager's focus,
-    // or the web view taking the key); it is pressed again, as a person would.
-    // The focus is asked for again the same way: on a loaded machine the window manager may
-    // not give it to a window that is still setting up its web view.
+    ASSERT_FALSE(session_->WaitForWindow("^Plenwick Preview", kLong).empty()) << "no preview window";
+    // The preview's window is looked for again before each press: when the web view first
+    // draws, the toolkit may replace the window it showed by a new one with the same title (on
+    // a slow machine after it was found), and the old one never takes the focus. A window that
+    // ignores the key is given it again, as a person would.
     bool closed = false;
     for (int press = 0; press < 5 && !closed; ++press) {
-      if (!session_->Focus(preview)) {
-        closed = session_->WaitUntilNoWindow("^Plenwick Preview", 2);
-        continue;
+      const std::string preview = session_->WaitForWindow("^Plenwick Preview", 2);
+      if (preview.empty()) {
+        closed = true;
+        break;
       }
-      session_->Keys({key});
+      if (session_->Focus(preview)) session_->Keys({key});
       closed = session_->WaitUntilNoWindow("^Plenwick Preview", 10);
     }
     EXPECT_TRUE(closed) << "the preview took no focus or ignored the key";
