@@ -54,7 +54,7 @@ class ActionWalk {
       return false;
     }
     record = {code, at_, at_ + 3, length};
-    at_ += 3 + length;
+    at_ = record.End();
     return true;
   }
 

@@ -242,14 +242,13 @@ constexpr std::array<uint8_t, 256> kScanKind = [] {
   return kind;
 }();
 
-// Where a scan of actions stands: the walk, the actions counted, the last action met, and whether
-// a frame number that moves was met (with its offset from `start` when frameAt is given).
+// Where a scan of actions stands: the position, the actions counted, where the last long action
+// met ends (a GotoFrame2's pad byte included; `start` before any), and whether a frame number
+// that moves was met (with its offset from `start` when frameAt is given).
 struct ScanCursor {
-  explicit ScanCursor(const SwfReader& reader)
-      : start(reader.GetPosition()), walk(reader.GetData().data(), start, reader.GetRangeEnd()) {}
-  size_t start;
-  ActionWalk walk;
-  ActionRecordSpan last;
+  size_t start = 0;
+  size_t at = 0;
+  size_t afterLong = 0;
   size_t count = 0;
   bool frames = false;
   std::vector<uint32_t>* frameAt = nullptr;
@@ -266,14 +265,17 @@ ScanStop ScanActions(SwfReader& reader, bool padDetection, ScanCursor& cursor) {
   const uint8_t* data = reader.GetData().data();
   const size_t end = reader.GetRangeEnd();
   constexpr uint8_t kLooked = kNames ? kScanAlways | kScanNames : kScanAlways;
-  ActionWalk walk = cursor.walk;
-  ActionRecordSpan action = cursor.last;
+  ActionWalk walk(data, cursor.at, end);
   size_t count = cursor.count;
+  size_t afterLong = cursor.afterLong;
   ScanStop stop = ScanStop::kRangeEnd;
+  ActionRecordSpan action;
   while (walk.Next(action)) {
     ++count;
-    if (action.code < kActionFirstWithLength) [[likely]]
+    if (action.code < kActionFirstWithLength) [[likely]] {
       continue;
+    }
+    afterLong = walk.Position();
     const uint8_t code = action.code;
     if ((kScanKind[code] & kLooked) == 0) continue;
     const size_t payload = action.payload;
@@ -293,6 +295,7 @@ ScanStop ScanActions(SwfReader& reader, bool padDetection, ScanCursor& cursor) {
         ReadActionBody(reader, code, padDetection ? end : 0);
         if (reader.HasOverrun()) stop = ScanStop::kRefused;
         walk.SkipTo(reader.GetPosition());
+        afterLong = walk.Position();
         break;
       case kActionPush: names = PushValuesNameAbsolutePath(data + payload, data + payload + length); break;
       case kActionConstantPool:
@@ -315,8 +318,8 @@ ScanStop ScanActions(SwfReader& reader, bool padDetection, ScanCursor& cursor) {
     }
   }
   if (walk.Truncated()) stop = ScanStop::kRefused;
-  cursor.walk = walk;
-  cursor.last = action;
+  cursor.at = walk.Position();
+  cursor.afterLong = afterLong;
   cursor.count = count;
   return stop;
 }
@@ -326,14 +329,17 @@ ScanStop ScanActions(SwfReader& reader, bool padDetection, ScanCursor& cursor) {
 // is named by them; `closed` comes back set when the last byte is an End of its own, which
 // closes the list and is not counted.
 bool ScanActionList(SwfReader& reader, bool padDetection, ScanCursor& cursor, bool& paths, bool& closed) {
+  cursor.start = cursor.at = cursor.afterLong = reader.GetPosition();
   ScanStop stop = paths ? ScanStop::kNameFound : ScanActions<true>(reader, padDetection, cursor);
   if (stop == ScanStop::kNameFound) {
     paths = true;
     stop = ScanActions<false>(reader, padDetection, cursor);
   }
   if (stop == ScanStop::kRefused) return false;
+  // An End that is an action of its own at the last byte closes the list. The walk ended at the
+  // range's end: the last action is a one-byte action there unless a long one ends there.
   const size_t end = reader.GetRangeEnd();
-  closed = cursor.count > 0 && cursor.last.code == kActionEnd && cursor.last.at + 1 == end;
+  closed = cursor.afterLong != end && reader.GetData()[end - 1] == kActionEnd;
   if (closed) --cursor.count;
   return true;
 }
@@ -347,7 +353,7 @@ bool DoActionTag::ScanAsRead(SwfReader& reader) {
   const bool pathsBefore = reader.HasAbsolutePaths();
   bool paths = pathsBefore;
   bool closed = false;
-  ScanCursor cursor(reader);
+  ScanCursor cursor;
   // Offsets and the count are kept in 32 bits: a longer list is decoded.
   if (end - start > UINT32_MAX || !ScanActionList(reader, padDetection, cursor, paths, closed)) {
     reader.SetAbsolutePaths(pathsBefore);
@@ -372,7 +378,7 @@ std::vector<uint32_t> DoActionTag::FrameOffsets() const {
   std::vector<uint32_t> offsets;
   if (!hasFrames_) return offsets;
   SwfReader reader(bytes_, version_);
-  ScanCursor cursor(reader);
+  ScanCursor cursor;
   cursor.frameAt = &offsets;
   bool paths = true;  // no texts looked at
   bool closed = false;
