@@ -5,6 +5,8 @@
 #include <string_view>
 
 #include "swf/ActionCodes.h"
+#include "swf/ActionPush.h"
+#include "swf/ActionWalk.h"
 #include "swf/ButtonTags.h"
 #include "swf/DefineSpriteTag.h"
 #include "swf/DoActionTag.h"
@@ -109,17 +111,12 @@ void MergedScriptScan::NoteText(const std::string& text) {
 void MergedScriptScan::ScanActions(const uint8_t* bytes, size_t size) {
   std::vector<std::string> pool;
   LastValue before;  // the last value of the action before, when it was a Push
-  size_t p = 0;
-  while (p < size) {
-    const uint8_t code = bytes[p++];
-    const uint8_t* body = bytes + p;
-    size_t length = 0;
-    if (code >= kActionFirstWithLength) {
-      if (size - p < 2) break;
-      length = std::min<size_t>(size - p - 2, size_t{bytes[p]} | size_t{bytes[p + 1]} << 8);
-      body = bytes + p + 2;
-      p += 2 + length;
-    }
+  ActionWalk walk(bytes, 0, size);
+  ActionRecordSpan action;
+  while (walk.Next(action)) {
+    const uint8_t code = action.code;
+    const uint8_t* const body = bytes + action.payload;
+    const size_t length = action.length;
     const uint8_t* const end = body + length;
     const auto text = [end](const uint8_t*& at) {
       const uint8_t* from = at;
@@ -142,38 +139,41 @@ void MergedScriptScan::ScanActions(const uint8_t* bytes, size_t size) {
         break;
       }
       case kActionPush: {
+        // The values as reading the Push takes them: up to an unknown type or a value cut
+        // short, a text cut short included.
         const uint8_t* at = body;
         while (at < end) {
           const uint8_t type = *at++;
-          const auto left = static_cast<size_t>(end - at);
-          if (type == 0) {
+          if (type == PushValue::kString) {
             const std::string s = text(at);
             NoteText(s);
             last = OfText(s);
-          } else if ((type == 8 && left >= 1) || (type == 9 && left >= 2)) {
-            const size_t index = type == 8 ? at[0] : size_t{at[0]} | size_t{at[1]} << 8;
-            at += type == 8 ? 1 : 2;
-            last = index < pool.size() ? OfText(pool[index]) : LastValue{LastValue::kOther, 0};
-          } else if (type == 1 && left >= 4) {
-            last = {LastValue::kNumber, std::bit_cast<float>(U32(at))};
-            at += 4;
-          } else if (type == 6 && left >= 8) {
-            // The high half first.
-            const uint64_t bits = uint64_t{U32(at)} << 32 | U32(at + 4);
-            last = {LastValue::kNumber, std::bit_cast<double>(bits)};
-            at += 8;
-          } else if (type == 7 && left >= 4) {
-            last = {LastValue::kNumber, static_cast<double>(static_cast<int32_t>(U32(at)))};
-            at += 4;
-          } else if (type == 2 || type == 3) {
-            last = {LastValue::kOther, 0};
-          } else if ((type == 4 || type == 5) && left >= 1) {
-            last = {LastValue::kOther, 0};
-            at += 1;
-          } else {
+            continue;
+          }
+          if (type > PushValue::kConstant16 || kPushFixedValueBytes[type] > static_cast<size_t>(end - at)) {
             last = {LastValue::kOther, 0};
             break;
           }
+          switch (type) {
+            case PushValue::kFloat: last = {LastValue::kNumber, std::bit_cast<float>(U32(at))}; break;
+            case PushValue::kDouble: {
+              // The high half first.
+              const uint64_t bits = uint64_t{U32(at)} << 32 | U32(at + 4);
+              last = {LastValue::kNumber, std::bit_cast<double>(bits)};
+              break;
+            }
+            case PushValue::kInteger:
+              last = {LastValue::kNumber, static_cast<double>(static_cast<int32_t>(U32(at)))};
+              break;
+            case PushValue::kConstant8:
+            case PushValue::kConstant16: {
+              const size_t index = type == PushValue::kConstant8 ? at[0] : size_t{at[0]} | size_t{at[1]} << 8;
+              last = index < pool.size() ? OfText(pool[index]) : LastValue{LastValue::kOther, 0};
+              break;
+            }
+            default: last = {LastValue::kOther, 0}; break;  // null, undefined, a register, a boolean
+          }
+          at += kPushFixedValueBytes[type];
         }
         break;
       }

@@ -9,8 +9,10 @@
 // every script of the target's tags, as written, without running or decoding them: frame
 // scripts, sprites' frame scripts, init scripts, clip events and button actions.
 //
-// The scan reads the scripts' bytes and nothing else, each action within its declared length,
-// so any bytes give a bounded scan.
+// The scan reads the scripts' bytes and nothing else. It walks their action records with the
+// walk the reading of action lists uses (ActionWalk), so both meet the same records: each
+// action is looked at within its declared length, and a record cut short by the end of the
+// bytes (which no player runs) ends the scan. Any bytes give a bounded scan.
 #pragma once
 
 #include <cstddef>

@@ -2,15 +2,14 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdint>
-#include <cstring>
 
 #include "swf/ActionBranch.h"
 #include "swf/ActionCodes.h"
 #include "swf/ActionConstantPool.h"
 #include "swf/ActionGeneric.h"
 #include "swf/ActionPush.h"
+#include "swf/ActionWalk.h"
 #include "swf/OperandActions.h"
 #include "swf/SimpleActions.h"
 #include "swf/SwfBitWriter.h"
@@ -243,132 +242,105 @@ constexpr std::array<uint8_t, 256> kScanKind = [] {
   return kind;
 }();
 
-// The little-endian u16 at `at`: a long action's payload length.
-inline size_t PayloadLength(const uint8_t* at) {
-  if constexpr (std::endian::native == std::endian::little) {
-    uint16_t length;
-    std::memcpy(&length, at, sizeof length);
-    return length;
-  } else {
-    return static_cast<size_t>(at[0] | at[1] << 8);
-  }
-}
-
-// Where a scan of actions stands: the position, the actions counted, and whether a frame
-// number that moves was met (with its offset from `start` when frameAt is given).
+// Where a scan of actions stands: the position, the actions counted, where the last long action
+// met ends (a GotoFrame2's pad byte included; `start` before any), and whether a frame number
+// that moves was met (with its offset from `start` when frameAt is given).
 struct ScanCursor {
   size_t start = 0;
   size_t at = 0;
+  size_t afterLong = 0;
   size_t count = 0;
   bool frames = false;
   std::vector<uint32_t>* frameAt = nullptr;
 };
 
-enum class ScanStop { kLastByte, kNameFound, kRefused };
+enum class ScanStop { kRangeEnd, kNameFound, kRefused };
 
-// Passes over the actions from cursor.at to the last byte of the reader's range (which the
-// caller looks at), as a decoding reading meets them: refused where a long action does not fit
-// or a GotoFrame2 overruns. With kNames, the texts that Push, ConstantPool and SetTarget read
-// are looked at for an absolute path, and the scan stops after the action that names one; the
-// caller goes on without looking at texts.
+// Walks the actions from the cursor to the end of the reader's range as a decoding reading meets
+// them: refused where a long action does not fit or a GotoFrame2 overruns. With kNames, the texts
+// that Push, ConstantPool and SetTarget read are looked at for an absolute path, and the scan
+// stops after the action that names one; the caller goes on without looking at texts.
 template <bool kNames>
 ScanStop ScanActions(SwfReader& reader, bool padDetection, ScanCursor& cursor) {
   const uint8_t* data = reader.GetData().data();
   const size_t end = reader.GetRangeEnd();
   constexpr uint8_t kLooked = kNames ? kScanAlways | kScanNames : kScanAlways;
-  size_t at = cursor.at;
+  ActionWalk walk(data, cursor.at, end);
   size_t count = cursor.count;
-  ScanStop stop = ScanStop::kLastByte;
-  while (at + 1 < end) {
-    const uint8_t code = data[at];
-    if (code < kActionFirstWithLength) [[likely]] {
-      ++at;
-      ++count;
+  size_t afterLong = cursor.afterLong;
+  ScanStop stop = ScanStop::kRangeEnd;
+  ActionRecordSpan action;
+  while (walk.Next(action)) {
+    ++count;
+    if (action.code < kActionFirstWithLength) [[likely]] {
       continue;
     }
-    if (end - at < 3) {
-      stop = ScanStop::kRefused;
-      break;
-    }
-    const size_t length = PayloadLength(data + at + 1);
-    const size_t payload = at + 3;
-    if (length > end - payload) {
-      stop = ScanStop::kRefused;
-      break;
-    }
+    afterLong = walk.Position();
+    const uint8_t code = action.code;
+    if ((kScanKind[code] & kLooked) == 0) continue;
+    const size_t payload = action.payload;
+    const size_t length = action.length;
     bool names = false;
-    if ((kScanKind[code] & kLooked) != 0) {
-      switch (code) {
-        case kActionGotoFrame:     // a frame number that moves, when the payload is just that
-        case kActionWaitForFrame:  // the frame number and a skip count
-          if (length == (code == kActionGotoFrame ? 2u : 3u)) {
-            cursor.frames = true;
-            if (cursor.frameAt != nullptr) cursor.frameAt->push_back(static_cast<uint32_t>(payload - cursor.start));
-          }
-          break;
-        case kActionGotoFrame2:
-          // Read as the decoding reads it: a pad byte.
-          reader.Seek(at + 1);
-          ReadActionBody(reader, code, padDetection ? end : 0);
-          if (reader.HasOverrun()) {
-            stop = ScanStop::kRefused;
-            break;
-          }
-          at = reader.GetPosition();
-          ++count;
-          continue;
-        case kActionPush: names = PushValuesNameAbsolutePath(data + payload, data + payload + length); break;
-        case kActionConstantPool:
-          if (length >= 2) {
-            const uint8_t* texts = data + payload + 2;
-            names = TextsNameAbsolutePath(texts, data + payload + length, SIZE_MAX);
-          }
-          break;
-        case kActionSetTarget: {
-          const uint8_t* text = data + payload;
-          names = TextsNameAbsolutePath(text, data + payload + length, 1);
-          break;
+    switch (code) {
+      case kActionGotoFrame:     // a frame number that moves, when the payload is just that
+      case kActionWaitForFrame:  // the frame number and a skip count
+        if (length == (code == kActionGotoFrame ? 2u : 3u)) {
+          cursor.frames = true;
+          if (cursor.frameAt != nullptr) cursor.frameAt->push_back(static_cast<uint32_t>(payload - cursor.start));
         }
-        default: break;
+        break;
+      case kActionGotoFrame2:
+        // Read as the decoding reads it: with a pad byte after it.
+        reader.Seek(action.at + 1);
+        ReadActionBody(reader, code, padDetection ? end : 0);
+        if (reader.HasOverrun()) stop = ScanStop::kRefused;
+        walk.SkipTo(reader.GetPosition());
+        afterLong = walk.Position();
+        break;
+      case kActionPush: names = PushValuesNameAbsolutePath(data + payload, data + payload + length); break;
+      case kActionConstantPool:
+        if (length >= 2) {
+          const uint8_t* texts = data + payload + 2;
+          names = TextsNameAbsolutePath(texts, data + payload + length, SIZE_MAX);
+        }
+        break;
+      case kActionSetTarget: {
+        const uint8_t* text = data + payload;
+        names = TextsNameAbsolutePath(text, data + payload + length, 1);
+        break;
       }
-      if (stop == ScanStop::kRefused) break;
+      default: break;
     }
-    at = payload + length;
-    ++count;
+    if (stop == ScanStop::kRefused) break;
     if (kNames && names) {
       stop = ScanStop::kNameFound;
       break;
     }
   }
-  cursor.at = at;
+  if (walk.Truncated()) stop = ScanStop::kRefused;
+  cursor.at = walk.Position();
+  cursor.afterLong = afterLong;
   cursor.count = count;
   return stop;
 }
 
 // Scans the actions from the reader's position to the end of its range: false where they are
 // refused. `paths` says whether an absolute path was named before and comes back set when one
-// is named by them.
+// is named by them; `closed` comes back set when the last byte is an End of its own, which
+// closes the list and is not counted.
 bool ScanActionList(SwfReader& reader, bool padDetection, ScanCursor& cursor, bool& paths, bool& closed) {
-  cursor.start = cursor.at = reader.GetPosition();
+  cursor.start = cursor.at = cursor.afterLong = reader.GetPosition();
   ScanStop stop = paths ? ScanStop::kNameFound : ScanActions<true>(reader, padDetection, cursor);
   if (stop == ScanStop::kNameFound) {
     paths = true;
     stop = ScanActions<false>(reader, padDetection, cursor);
   }
   if (stop == ScanStop::kRefused) return false;
+  // An End that is an action of its own at the last byte closes the list. The walk ended at the
+  // range's end: the last action is a one-byte action there unless a long one ends there.
   const size_t end = reader.GetRangeEnd();
-  closed = false;
-  if (cursor.at + 1 == end) {
-    // The last byte: an End there closes the list.
-    const uint8_t code = reader.GetData()[cursor.at];
-    if (code >= kActionFirstWithLength) return false;
-    if (code == kActionEnd) {
-      closed = true;
-    } else {
-      ++cursor.count;
-    }
-    cursor.at = end;
-  }
+  closed = cursor.afterLong != end && reader.GetData()[end - 1] == kActionEnd;
+  if (closed) --cursor.count;
   return true;
 }
 

@@ -1,12 +1,14 @@
 // Action lists from arbitrary bytes: reading never fails unsafely, writing what
 // was read and reading it again reaches a fixed point, every action lists, and a list
-// kept as read agrees with its decoding (actions counted, frames moved, bytes written).
+// kept as read agrees with its decoding (actions counted, frames moved, bytes written), and the
+// walk over action records stays inside the bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
 #include "swf/ActionListing.h"
+#include "swf/ActionWalk.h"
 #include "swf/DoActionTag.h"
 #include "swf/SwfBitWriter.h"
 #include "swf/SwfReader.h"
@@ -52,6 +54,19 @@ void CheckAsRead(const std::vector<uint8_t>& bytes, uint8_t version, bool pad, i
   if (!asRead.IsAsRead() || Written(asRead, version) != Written(decoded, version)) std::abort();
 }
 
+// The walk over the records meets them one after another inside the bytes, and ends at their
+// end unless the last one is cut short.
+void CheckWalk(const std::vector<uint8_t>& bytes) {
+  ActionWalk walk(bytes.data(), 0, bytes.size());
+  ActionRecordSpan record;
+  size_t at = 0;
+  while (walk.Next(record)) {
+    if (record.at != at || record.End() <= at || record.End() > bytes.size()) std::abort();
+    at = record.End();
+  }
+  if (walk.Position() != at || walk.Truncated() != (at != bytes.size())) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -63,5 +78,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<uint8_t> twice = ReadWrite(once, version, pad);
   if (once != twice) std::abort();
   CheckAsRead(bytes, version, pad, (data[0] & 0x10) != 0 ? -3 : 40000);
+  CheckWalk(bytes);
   return 0;
 }

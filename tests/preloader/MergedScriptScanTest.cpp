@@ -5,9 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "swf/DoActionTag.h"
+#include "swf/SwfReader.h"
 
 namespace {
 
@@ -48,8 +53,36 @@ TEST(MergedScriptScanTest, WhatTheActionsBeforeAGotoOrAPropertyReadMakeOfIt) {
        {0x96, 30,  0,   0, '_', 'r', 'o', 'o', 't', '.', 'S', 'W', 'A', 'P', 'D', 'e', 'p',
         't',  'h', 's', 0, 0,   'm', 'y', 'g', 'e', 't', 'D', 'e', 'p', 't', 'h', 0,   0},
        {"swapDepths"}},
+      // Push [int 12]; GetProperty inside the code of a block, which follows the record that
+      // opens it: DefineFunction "f", DefineFunction2, Try, With.
+      {"function body", {0x9B, 6, 0, 'f', 0, 0, 0, 9, 0, 0x96, 5, 0, 7, 12, 0, 0, 0, 0x22, 0}, {"_framesloaded"}},
+      {"function2 body", {0x8E, 8, 0, 0, 0, 0, 0, 0, 0, 9, 0, 0x96, 5, 0, 7, 12, 0, 0, 0, 0x22, 0}, {"_framesloaded"}},
+      {"try block", {0x8F, 8, 0, 0, 9, 0, 0, 0, 0, 0, 0, 0x96, 5, 0, 7, 12, 0, 0, 0, 0x22, 0}, {"_framesloaded"}},
+      {"with block", {0x94, 2, 0, 9, 0, 0x96, 5, 0, 7, 12, 0, 0, 0, 0x22, 0}, {"_framesloaded"}},
+      // A Push whose length runs past the end is no action a player runs: its texts name nothing.
+      {"cut short", {0x96, 20, 0, 0, '_', 'c', 'u', 'r', 'r', 'e', 'n', 't', 'f', 'r', 'a', 'm', 'e', 0}, {}},
   };
   for (const Case& c : cases) EXPECT_EQ(Scan(c.bytes), c.found) << c.name;
+}
+
+// The scan reads a list as the merged movie holds it. A Push cut short after an End stays in the
+// stray bytes the list keeps as they are, where it is never run; one cut short before any End
+// is read as far as the bytes go and written whole, and runs.
+TEST(MergedScriptScanTest, ListsAreScannedAsTheyAreWritten) {
+  const std::vector<uint8_t> push = {0x96, 0x20, 0x00, 0x00, '_', 'c', 'u', 'r', 'r',
+                                     'e',  'n',  't',  'f',  'r', 'a', 'm', 'e', 0x00};
+  std::vector<uint8_t> afterEnd = {0x07, 0x00};
+  afterEnd.insert(afterEnd.end(), push.begin(), push.end());
+  for (const auto& [bytes, found] : {std::pair{afterEnd, Found{}}, std::pair{push, Found{"_currentframe"}}}) {
+    SwfReader reader(bytes, 6);
+    auto list = std::make_unique<DoActionTag>();
+    list->Read(reader);
+    std::vector<std::unique_ptr<SwfTag>> tags;
+    tags.push_back(std::move(list));
+    MergedScriptScan scan;
+    scan.Scan(tags, 6);
+    EXPECT_EQ(scan.Findings(), found) << bytes.size();
+  }
 }
 
 // Every cut of a list, and random bytes, scan within the bytes given (the sanitizer builds
