@@ -15,7 +15,6 @@
 #include <functional>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <vector>
 
 #include <QAbstractButton>
@@ -675,18 +674,6 @@ TEST_F(MainWindowTest, HelpSaysWhenTheDesktopCannotOpenThePage) {
   RegisterHelpBook(before);
 }
 
-// The parent process of a process (from /proc), 0 when it is gone.
-pid_t ParentOf(pid_t pid) {
-  const std::string text = testutil::ReadFile("/proc/" + std::to_string(pid) + "/stat");
-  const auto close = text.rfind(')');
-  if (close == std::string::npos) return 0;
-  std::istringstream rest(text.substr(close + 1));
-  char state = 0;
-  pid_t parent = 0;
-  rest >> state >> parent;
-  return parent;
-}
-
 // Runs the event loop until the condition holds or the seconds have passed; whether it holds.
 bool RunEventsUntil(const std::function<bool()>& done, int seconds) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
@@ -757,13 +744,13 @@ TEST_F(MainWindowTest, HelpSaysSoWhenTheOpenerFailsLate) {
       EXPECT_EQ(scratch_.Alerts()[0].detail, Filled(191, {WPath("help.html")}));
     } else {
       // It ends (or runs on) and the window has had time to look: still no word.
-      RunEventsUntil([&] { return ParentOf(pid) == 0; }, c.runsOn ? 2 : 30);
+      RunEventsUntil([&] { return testutil::ParentOf(pid) == 0; }, c.runsOn ? 2 : 30);
       RunEventsUntil([] { return false; }, 1);
       EXPECT_TRUE(scratch_.Alerts().empty());
     }
-    EXPECT_NE(ParentOf(pid), ::getpid()) << "the opener is not our child";
+    EXPECT_NE(testutil::ParentOf(pid), ::getpid()) << "the opener is not our child";
     if (c.runsOn) {
-      EXPECT_NE(ParentOf(pid), 0) << "it runs on";
+      EXPECT_NE(testutil::ParentOf(pid), 0) << "it runs on";
       runsOn = pid;
     }
   }

@@ -100,18 +100,6 @@ State AwaitEnd(DetachedProgram& program) {
   return state;
 }
 
-// The parent process of a process (from /proc), 0 when it is gone.
-pid_t ParentOf(pid_t pid) {
-  const std::string text = testutil::ReadFile("/proc/" + std::to_string(pid) + "/stat");
-  const auto close = text.rfind(')');
-  if (close == std::string::npos) return 0;
-  std::istringstream rest(text.substr(close + 1));
-  char state = 0;
-  pid_t parent = 0;
-  rest >> state >> parent;
-  return parent;
-}
-
 // This process's children, running or ended and not yet reaped.
 std::set<pid_t> OurChildren() {
   std::set<pid_t> children;
@@ -172,17 +160,17 @@ TEST(Processes, ADetachedProgramIsNotOurChild) {
   }
   ASSERT_GT(pid, 0);
   EXPECT_EQ(program.Poll(), State::kRunning);
-  const pid_t watcher = ParentOf(pid);
+  const pid_t watcher = testutil::ParentOf(pid);
   EXPECT_NE(watcher, 0);
   EXPECT_NE(watcher, ::getpid());
-  EXPECT_NE(ParentOf(watcher), ::getpid()) << "its watcher is not our child either";
+  EXPECT_NE(testutil::ParentOf(watcher), ::getpid()) << "its watcher is not our child either";
   // No longer watched, it runs on; then it ends, and nothing of it is left to us.
   program = DetachedProgram();
   EXPECT_EQ(::kill(pid, 0), 0);
   ASSERT_EQ(::kill(pid, SIGTERM), 0);
-  for (int tries = 0; tries < 100 && ParentOf(watcher) != 0; ++tries)
+  for (int tries = 0; tries < 100 && testutil::ParentOf(watcher) != 0; ++tries)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_NE(ParentOf(pid), ::getpid());
+  EXPECT_NE(testutil::ParentOf(pid), ::getpid());
   EXPECT_EQ(OurChildren(), before);
 }
 

@@ -3,6 +3,8 @@
 // (a tiny tmpfs to fill the disk, or a ramfs that refuses extended attributes).
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -39,6 +41,8 @@ std::vector<std::string> TakeLines(const std::string& path);
 void RemoveTree(const std::string& path);
 // Names in a folder, sorted, without "." and "..".
 std::vector<std::string> ListNames(const std::string& folder);
+// The parent of a process (from /proc), 0 when the process is gone.
+pid_t ParentOf(pid_t pid);
 
 // Runs `check` in a child process whose own mount namespace has a new file system of the
 // given type ("tmpfs" with a size option, or "ramfs") mounted on a scratch folder; the
