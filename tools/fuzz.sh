@@ -54,7 +54,7 @@ declare -A sources=(
   [fuzz_media_tags]="$(cd "$top" && echo host/*.cpp platform/*.cpp swf/*.cpp)"
   [fuzz_jpeg]="$(cd "$top" && echo host/*.cpp platform/*.cpp) media/Bitmap.cpp media/JpegBitmap.cpp media/JpegSectionList.cpp"
   [fuzz_png]="$(cd "$top" && echo host/*.cpp platform/*.cpp) media/Bitmap.cpp media/PngBitmap.cpp"
-  [fuzz_media_reader]="host/MediaFile.cpp host/Text.cpp platform/WideString.cpp platform/OffscreenGWorld.cpp platform/AtomicFile.cpp media/Bitmap.cpp media/QuickTimeMovie.cpp media/AiffWriter.cpp"
+  [fuzz_media_reader]="host/MediaFile.cpp host/Text.cpp platform/WideString.cpp platform/OffscreenGWorld.cpp platform/AtomicFile.cpp platform/TemporaryFiles.cpp media/Bitmap.cpp media/QuickTimeMovie.cpp media/AiffWriter.cpp"
   [fuzz_sound]="host/MediaFile.cpp"
 )
 declare -A libs=([fuzz_xml]="-lexpat" [fuzz_rsrc]="" [fuzz_strings]="" [fuzz_inflate]="-lz" [fuzz_appledouble]="" [fuzz_actions]="" [fuzz_media_tags]="-lexpat -lz -lcurl -ldl -lpthread" [fuzz_jpeg]="-lexpat -lz -lcurl -ldl -lpthread -ljpeg" [fuzz_png]="-lexpat -lz -lcurl -ldl -lpthread -lpng")
