@@ -58,6 +58,22 @@ int32_t ClampToInt(long long value) {
   return static_cast<int32_t>(value);
 }
 
+// Whether a file name's extension names a still picture, the kinds an import reads as one when
+// its file is here (by its first bytes or through the media reader).
+bool NamesPicture(const WideString& path) {
+  static const wchar_t* const kPictureExtensions[] = {L"jpg", L"jpeg", L"jpe", L"jfif", L"png",  L"gif",
+                                                      L"bmp", L"dib",  L"tif", L"tiff", L"webp", L"qoi",
+                                                      L"tga", L"pcx",  L"ppm", L"pgm",  L"pbm",  L"psd"};
+  WideString extension = GetPathExtension(path);
+  for (wchar_t& c : extension) {
+    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+  }
+  for (const wchar_t* known : kPictureExtensions) {
+    if (extension == known) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 long long SecondsTextToMilliseconds(const WideString& text) {
@@ -187,7 +203,10 @@ void ImportsPage::FillList() {
       const WideTextBuffer text(kNotFoundMarkText);
       mark = WideString(text.GetText() != nullptr ? text.GetText() : L"") + L": ";
     }
-    return {mark + FirstTextLine(path), item->GetSourceKind() == kImportSourceImage ? L"Image" : L"SWF",
+    // The kind is read from the file, which the project does not keep; without the file the
+    // name's extension tells a picture from a movie.
+    const bool picture = missing ? NamesPicture(path) : item->GetSourceKind() == kImportSourceImage;
+    return {mark + FirstTextLine(path), picture ? L"Image" : L"SWF",
             StartCellText(item->GetStartType(), item->GetStartTime(), item->GetStartPercent())};
   });
   filling_ = false;

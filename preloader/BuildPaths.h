@@ -31,3 +31,8 @@ std::string ShownInMessage(const std::string& text);
 
 // A path as a warning names it, in quotes, a long one shortened as ShownInMessage does.
 std::string QuotedPath(const WideString& path);
+
+// An address the movie loads as the player reads it: each "%" and two hex digits become the
+// byte they encode, and the bytes are read as UTF-8 (EncodedAddress undone). A "%" without two
+// hex digits after it stays as it is.
+WideString DecodedAddress(const WideString& address);

@@ -347,7 +347,9 @@ void PreloaderBuilder::WarnOfTargetNotFound(const LoaderScriptStep& scripts) {
                  " does not exist: the built movie will find no movie to load.");
     return;
   }
-  const WideString address = scripts.GetTargetUrl();
+  // The address the movie loads, as the player resolves it from the movie's folder: percent-
+  // encoded in the movie, a plain path on disk.
+  const WideString address = DecodedAddress(scripts.GetTargetUrl());
   const WideString folder = GetParentFolderPath(FromWorkingFolder(finalOutputPath_), true);
   if (PathExists(folder + address) && IsSameFile(folder + address, file)) return;
   const std::string how = project_->GetUseRelativeSwfPath()

@@ -10,6 +10,7 @@
 #include <cwchar>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -392,6 +393,34 @@ TEST_F(ImportsPageTest, AnImportNotFoundIsMarkedInTheList) {
   EXPECT_EQ(Cell(imports_page::kImportsList, 1, 0),
             WideToUtf8(apptest::Numbered(10034)) + ": /home/someone else/pictures/gone.png");
   EXPECT_EQ(Cell(imports_page::kImportsList, 2, 0), "http://example.com/late.swf");
+}
+
+// The kind of an import is read from its file, which the project does not keep: one whose file
+// is not here is told a picture or a movie by its file name's extension.
+TEST_F(ImportsPageTest, AnImportNotFoundHasTheTypeItsFileNameSays) {
+  const struct {
+    const wchar_t* path;
+    const char* type;
+  } cases[] = {
+      {L"/home/someone else/clips/gone.swf", "SWF"},      {L"/home/someone else/pictures/gone.png", "Image"},
+      {L"/home/someone else/pictures/gone.jpg", "Image"}, {L"/home/someone else/pictures/GONE.JPEG", "Image"},
+      {L"/home/someone else/pictures/gone.gif", "Image"}, {L"/home/someone else/pictures/gone.webp", "Image"},
+      {L"/home/someone else/pictures.png/gone", "SWF"},   {L"gone/relative.png", "Image"},
+  };
+  for (const auto& c : cases) {
+    auto item = std::make_unique<ImportItem>();
+    item->SetPath(c.path);
+    Project().InsertImport(std::move(item), Project().GetImportCount());
+  }
+  window_->RefreshPages();
+  ASSERT_EQ(Rows(imports_page::kImportsList), static_cast<int>(std::size(cases)));
+  for (size_t row = 0; row < std::size(cases); ++row) {
+    const std::string path = WideToUtf8(cases[row].path);
+    // Each is marked as not found, so the type is told without its file.
+    EXPECT_EQ(Cell(imports_page::kImportsList, static_cast<int>(row), 0),
+              WideToUtf8(apptest::Numbered(10034)) + ": " + path);
+    EXPECT_EQ(Cell(imports_page::kImportsList, static_cast<int>(row), 1), cases[row].type) << path;
+  }
 }
 
 // An import may start by one measure and end by the other. Opened, shown and stored again, such

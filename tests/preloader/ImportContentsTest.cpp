@@ -382,6 +382,12 @@ TEST_F(ImportContentsTest, TheImportsTheMovieWillNotFindAreNamed) {
   std::filesystem::create_directories(dir.Native("pictures"));
   const WideString away = Png("pictures/late.png", 4, 4);
   const WideString beside = Png("beside.png", 4, 4);
+  // Names the movie's address percent-encodes: the player decodes them, and so does the check.
+  std::filesystem::create_directories(dir.Native("sub dir"));
+  const WideString spaced = Png("my picture.png", 4, 4);
+  const WideString accented = Png("caf\u00e9.png", 4, 4);
+  const WideString marked = Png("sub dir/a#b 100%.png", 4, 4);
+  const WideString spacedAway = Png("pictures/my late.png", 4, 4);
   struct Case {
     const char* name;
     WideString path;
@@ -399,8 +405,20 @@ TEST_F(ImportContentsTest, TheImportsTheMovieWillNotFindAreNamed) {
       {"elsewhere, later", away, 2000, false, ""},
       {"elsewhere, relative paths", away, 0, true, ""},
       {"beside the movie", beside, 0, false, ""},
+      {"beside, a space", spaced, 0, false, ""},
+      {"beside, a letter outside ASCII", accented, 2000, false, ""},
+      {"in a folder beside, '#' and '%'", marked, 0, true, ""},
+      {"elsewhere, a space", spacedAway, 0, false,
+       "Import 1 \"" + WideToUtf8(spacedAway) +
+           "\" is loaded by the built movie as \"my late.png\" from its own folder (its file name alone: it starts "
+           "at once, and the preference to refer to the target relative to the built movie is off), and it is not "
+           "there: copy it to \"" +
+           dir.Native("my late.png") + "\" before the movie is played."},
       {"relative, not there", L"gone/clip.swf", 0, false,
        "Import 1 \"gone/clip.swf\" is not found: the built movie loads it as \"gone/clip.swf\" from its own "
+       "folder, where it is not."},
+      {"relative, not there, a space", L"gone/my clip.swf", 0, false,
+       "Import 1 \"gone/my clip.swf\" is not found: the built movie loads it as \"gone/my clip.swf\" from its own "
        "folder, where it is not."},
   };
   for (const Case& c : cases) {

@@ -657,6 +657,55 @@ TEST_F(PreloaderBuilderTest, AnOutputThatIsTheTargetItselfIsRefused) {
   }
 }
 
+// An external target is loaded by an address percent-encoded in the movie, which the player
+// decodes and looks for from the movie's folder: a file there whose name the encoding changes
+// (a space, a letter outside ASCII, '#', '%') is found, and draws no warning; one that is not
+// there is named as a path on disk, as is the place to copy it to.
+TEST_F(PreloaderBuilderTest, TheWarningOfATargetNotFoundLooksForItsDecodedAddress) {
+  namespace fs = std::filesystem;
+  fs::create_directories(dir.Native("sub dir"));
+  fs::create_directories(dir.Native("elsewhere"));
+  const std::string kByName =
+      " (its file name alone: the preference to refer to the target relative to the built movie is off)";
+  struct Case {
+    const char* target;  // in the scratch folder, written unless it is "gone"
+    TargetType type;
+    bool relative;
+    std::string warning;  // "" for none
+  };
+  const Case cases[] = {
+      {"plain.swf", kTargetExternal7, false, ""},
+      {"my movie.swf", kTargetExternal7, false, ""},
+      {"caf\u00e9.swf", kTargetExternal, false, ""},
+      {"a#b 100%.swf", kTargetExternal7, false, ""},
+      {"sub dir/my movie.swf", kTargetExternal7, true, ""},
+      {"sub dir/caf\u00e9 #2.swf", kTargetExternal, true, ""},
+      {"elsewhere/my movie.swf", kTargetExternal7, false,
+       "The built movie looks for its target movie as \"my movie.swf\" in its own folder" + kByName + ", and " +
+           dir.Native("elsewhere/my movie.swf") + " is not there: copy the target movie to " +
+           dir.Native("my movie.swf") + " before the movie is played."},
+      {"elsewhere/caf\u00e9.swf", kTargetExternal, false,
+       "The built movie looks for its target movie as \"caf\u00e9.swf\" in its own folder" + kByName + ", and " +
+           dir.Native("elsewhere/caf\u00e9.swf") + " is not there: copy the target movie to " +
+           dir.Native("caf\u00e9.swf") + " before the movie is played."},
+      {"gone movie.swf", kTargetExternal7, false,
+       "The target movie " + dir.Native("gone movie.swf") +
+           " does not exist: the built movie will find no movie to load."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    if (std::string(c.target) != "gone movie.swf")
+      projecttest::WriteText(dir.Native(c.target), projecttest::MovieWithVersion(6));
+    project.SetTargetUrl(dir.Path(c.target));
+    project.SetTargetType(c.type);
+    project.SetUseRelativeSwfPath(c.relative);
+    ASSERT_TRUE(builder.Build(dir.Path("out.swf"), project, true)) << builder.GetError();
+    const std::vector<std::string> expected =
+        c.warning.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.warning};
+    EXPECT_EQ(builder.GetWarnings(), expected);
+  }
+}
+
 // Every file the project names and the project document itself are kept from the output, under
 // any name, also where the build writes a temporary file that then replaces the chosen one.
 TEST_F(PreloaderBuilderTest, AnOutputThatIsAFileTheProjectNamesIsRefused) {
