@@ -77,6 +77,13 @@ void AddDisplayDoneTest(ScriptWriter& s) {
   s.Push({V::Dbl(0), V::Ref(L"anm")}).Add<ActionGetVariable>().Add<ActionLess2>().Add<ActionNot>().Land(ending);
 }
 
+// new Sound(ptgt).setVolume(volume);
+void AddTargetVolume(ScriptWriter& s, int32_t volume) {
+  s.Push({V::Int(volume), V::Int(1), V::Inline(L"ptgt")}).Add<ActionGetVariable>();
+  s.Push({V::Int(1), V::Inline(L"Sound")}).Add<ActionNewObject>();
+  s.Push({V::Inline(L"setVolume")}).Add<ActionCallMethod>().Add<ActionPop>();
+}
+
 // The pool that opens the script, or null.
 ActionConstantPool* PoolOf(DoActionTag& actions) {
   if (actions.ActionCount() == 0 || actions.ActionAt(0)->Kind() != ActionKind::ConstantPool) return nullptr;
@@ -437,6 +444,10 @@ WideString LoaderScriptStep::GetTargetUrl() const {
   return EncodedAddress(GetFileName(url), false);
 }
 
+// The target arrives into "ptgt" and plays from there as it would alone. Until the handover it
+// is transparent and silent: loadMovie has no events to hide it again once it is in, and a
+// player may show the arriving movie whatever the clip's visibility was (Ruffle does), while
+// the clip's colour and sound settings stay with it.
 bool LoaderScriptStep::AddLoadMovieActions(DoActionTag& actions) const {
   const WideString url = GetTargetUrl();
   // The address and the clip's name travel in one Push, whose length is a 16-bit field.
@@ -448,6 +459,10 @@ bool LoaderScriptStep::AddLoadMovieActions(DoActionTag& actions) const {
     s.Push({V::Inline(L"ptgt")}).Add<ActionGetVariable>();
     s.Push({V::Inline(L"_lockroot"), V::Bool(true)}).Add<ActionSetMember>();
   }
+  // ptgt._alpha = 0;
+  s.Push({V::Inline(L"ptgt")}).Add<ActionGetVariable>();
+  s.Push({V::Inline(L"_alpha"), V::Int(0)}).Add<ActionSetMember>();
+  AddTargetVolume(s, 0);
   return true;
 }
 
@@ -536,20 +551,25 @@ bool LoaderScriptStep::AddMovieClipLoaderActions(DoActionTag& actions) const {
   return true;
 }
 
-// At "loaderdone": the loader's events no longer reach the target, which shows and sounds.
+// At "loaderdone" the target shows and sounds: the movie-clip loader's events no longer reach
+// it, and it is made visible again; loadMovie's target is made opaque again.
 std::unique_ptr<DoActionTag> LoaderScriptStep::BuildHandOverActions() const {
   auto actions = std::make_unique<DoActionTag>();
   ScriptWriter s(*actions, nullptr);
-  // mcLoader.removeListener(loadListener);
-  s.Push({V::Inline(L"loadListener")}).Add<ActionGetVariable>();
-  s.Push({V::Int(1), V::Inline(L"mcLoader")}).Add<ActionGetVariable>();
-  s.Push({V::Inline(L"removeListener")}).Add<ActionCallMethod>().Add<ActionPop>();
-  // ptgt._visible = true;
+  const bool clipLoader = project_.GetTargetType() == kTargetExternal7;
+  if (clipLoader) {
+    // mcLoader.removeListener(loadListener);
+    s.Push({V::Inline(L"loadListener")}).Add<ActionGetVariable>();
+    s.Push({V::Int(1), V::Inline(L"mcLoader")}).Add<ActionGetVariable>();
+    s.Push({V::Inline(L"removeListener")}).Add<ActionCallMethod>().Add<ActionPop>();
+  }
+  // ptgt._visible = true; or ptgt._alpha = 100;
   s.Push({V::Inline(L"ptgt")}).Add<ActionGetVariable>();
-  s.Push({V::Inline(L"_visible"), V::Bool(true)}).Add<ActionSetMember>();
-  // new Sound(ptgt).setVolume(100);
-  s.Push({V::Int(100), V::Int(1), V::Inline(L"ptgt")}).Add<ActionGetVariable>();
-  s.Push({V::Int(1), V::Inline(L"Sound")}).Add<ActionNewObject>();
-  s.Push({V::Inline(L"setVolume")}).Add<ActionCallMethod>().Add<ActionPop>();
+  if (clipLoader)
+    s.Push({V::Inline(L"_visible"), V::Bool(true)});
+  else
+    s.Push({V::Inline(L"_alpha"), V::Int(100)});
+  s.Add<ActionSetMember>();
+  AddTargetVolume(s, 100);
   return actions;
 }

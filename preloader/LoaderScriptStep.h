@@ -55,7 +55,7 @@ class LoaderScriptStep {
   // added) when the target's address is longer than the one action that carries it can hold.
   bool AddLoadMovieActions(DoActionTag& actions) const;
   bool AddMovieClipLoaderActions(DoActionTag& actions) const;
-  // The movie-clip loader's target at "loaderdone": shown and heard from there on.
+  // An external target at "loaderdone": seen and heard from there on.
   std::unique_ptr<DoActionTag> BuildHandOverActions() const;
   // The address under which the built movie finds an external target.
   WideString GetTargetUrl() const;

@@ -558,9 +558,8 @@ bool PreloaderBuilder::AddTargetFrames(SwfFileWriter& writer, const LoaderScript
     if (!MergeTargetMovie(writer)) return false;
   } else {
     // Neither loader holds its target on a frame: it plays by itself, and playing it here
-    // would only undo a stop of its own. The movie-clip loader's target, hidden and silent
-    // until here, shows.
-    if (project_->GetTargetType() == kTargetExternal7) writer.AddTag(scripts.BuildHandOverActions());
+    // would only undo a stop of its own. The target, unseen and silent until here, shows.
+    writer.AddTag(scripts.BuildHandOverActions());
     writer.AddTag(std::make_unique<ShowFrameTag>());
     writer.AddTag(MakeActions(std::make_unique<ActionStop>()));
     writer.AddTag(std::make_unique<ShowFrameTag>());

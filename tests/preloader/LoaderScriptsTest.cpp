@@ -451,18 +451,30 @@ TEST_F(LoaderScriptsTest, MovieClipLoaderScriptHidesTheTargetUntilTheHandover) {
   EXPECT_EQ(p.text.find("_lockroot"), std::string::npos);
 }
 
-TEST_F(LoaderScriptsTest, LoadMovieScriptLoadsIntoTheClip) {
+// loadMovie loads into the clip, which is transparent and silent until "loaderdone" makes it
+// opaque and sounding again.
+TEST_F(LoaderScriptsTest, LoadMovieScriptLoadsIntoTheClipUnseenUntilTheHandover) {
   Mode(kTargetExternal, false);
   project.SetTargetUrl(L"http://example.com/a b.swf");
+  const std::string unseen =
+      "Push [inline \"ptgt\"]; GetVariable; Push [inline \"_alpha\", int 0]; SetMember; "
+      "Push [int 0, int 1, inline \"ptgt\"]; GetVariable; Push [int 1, inline \"Sound\"]; NewObject; "
+      "Push [inline \"setVolume\"]; CallMethod; Pop";
   DoActionTag locked;
   EXPECT_TRUE(Scripts().AddLoadMovieActions(locked));
   EXPECT_EQ(Decode(locked).text,
             "Push [inline \"http://example.com/a%20b.swf\", inline \"ptgt\"]; GetURL2 0x40; "
-            "Push [inline \"ptgt\"]; GetVariable; Push [inline \"_lockroot\", bool true]; SetMember");
+            "Push [inline \"ptgt\"]; GetVariable; Push [inline \"_lockroot\", bool true]; SetMember; " +
+                unseen);
   project.SetLockRoot(false);
   DoActionTag plain;
   EXPECT_TRUE(Scripts().AddLoadMovieActions(plain));
-  EXPECT_EQ(Decode(plain).text, "Push [inline \"http://example.com/a%20b.swf\", inline \"ptgt\"]; GetURL2 0x40");
+  EXPECT_EQ(Decode(plain).text,
+            "Push [inline \"http://example.com/a%20b.swf\", inline \"ptgt\"]; GetURL2 0x40; " + unseen);
+  EXPECT_EQ(Decode(*Scripts().BuildHandOverActions()).text,
+            "Push [inline \"ptgt\"]; GetVariable; Push [inline \"_alpha\", int 100]; SetMember; "
+            "Push [int 100, int 1, inline \"ptgt\"]; GetVariable; Push [int 1, inline \"Sound\"]; NewObject; "
+            "Push [inline \"setVolume\"]; CallMethod; Pop");
 }
 
 TEST_F(LoaderScriptsTest, TargetAddressByExistenceAndTheRelativeSwitch) {

@@ -143,11 +143,8 @@ TEST_F(PreloaderBuilderTest, ExternalTargetMovie) {
     EXPECT_EQ(m.height, 200 * 20);
     EXPECT_DOUBLE_EQ(m.frameRate, 12.0);
     // Frame 1: colour, loader, "ldr", the target's clip and its placement, the load script.
-    // Then "loaderdone", which plays the target the movie-clip loader holds (a target loaded
-    // with loadMovie plays by itself), and a frame that stops.
-    const bool shown = type == kTargetExternal7;
-    EXPECT_EQ(Codes(m.tags), shown ? (std::vector<int>{9, 39, 26, 39, 26, 12, 1, 28, 43, 12, 1, 12, 1, 0})
-                                   : (std::vector<int>{9, 39, 26, 39, 26, 12, 1, 28, 43, 1, 12, 1, 0}));
+    // Then "loaderdone", which shows the target, and a frame that stops.
+    EXPECT_EQ(Codes(m.tags), (std::vector<int>{9, 39, 26, 39, 26, 12, 1, 28, 43, 12, 1, 12, 1, 0}));
     EXPECT_EQ(m.frameCount, 3);
     EXPECT_EQ(m.length, m.fileSize);
     EXPECT_EQ(builder.GetWrittenSize(), m.fileSize - m.headerSize);
@@ -177,16 +174,15 @@ TEST_F(PreloaderBuilderTest, ExternalTargetMovie) {
 
     EXPECT_EQ(movieinspect::U16(m.tags[7].body, 0), 1);  // the loader's depth
     EXPECT_EQ(movieinspect::Text(m.tags[8]), "loaderdone");
-    if (shown) {
-      // The target, hidden and silent until here, shows; nothing plays it.
-      EXPECT_EQ(
-          Script(m.tags[9]).rfind("Push [inline \"loadListener\"]; GetVariable; Push [int 1, inline \"mcLoader\"]", 0),
-          0u);
-      EXPECT_EQ(Script(m.tags[9]).find("Play"), std::string::npos);
-      EXPECT_EQ(Script(m.tags[11]), "Stop");
-    } else {
-      EXPECT_EQ(Script(m.tags[10]), "Stop");
-    }
+    // The target, unseen and silent until here, shows; nothing plays it.
+    EXPECT_EQ(
+        Script(m.tags[9]).rfind(type == kTargetExternal7
+                                    ? "Push [inline \"loadListener\"]; GetVariable; Push [int 1, inline \"mcLoader\"]"
+                                    : "Push [inline \"ptgt\"]; GetVariable; Push [inline \"_alpha\", int 100]",
+                                0),
+        0u);
+    EXPECT_EQ(Script(m.tags[9]).find("Play"), std::string::npos);
+    EXPECT_EQ(Script(m.tags[11]), "Stop");
     ExpectSoundScripts(dir.Native("out.swf"));
   }
 }
@@ -235,7 +231,7 @@ TEST_F(PreloaderBuilderTest, ProtectAndPlacementOffsets) {
   ASSERT_TRUE(project.SetTargetOriginX(-7));
   const Movie m = Build();
   ASSERT_EQ(m.error, "");
-  EXPECT_EQ(Codes(m.tags), (std::vector<int>{9, 24, 39, 26, 39, 26, 12, 1, 28, 43, 1, 12, 1, 0}));
+  EXPECT_EQ(Codes(m.tags), (std::vector<int>{9, 24, 39, 26, 39, 26, 12, 1, 28, 43, 12, 1, 12, 1, 0}));
   EXPECT_TRUE(m.tags[1].body.empty());
   const auto ldr = ReadPlacement(m.tags[3]);
   EXPECT_TRUE(ldr.hasMatrix);

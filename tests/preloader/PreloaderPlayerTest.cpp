@@ -623,12 +623,13 @@ TEST_F(PreloaderPlayerTest, ATargetArrivingWhileTheLoaderShowsLeavesThroughTheEx
   }
 }
 
-// A target loaded with the movie-clip loader, arriving slowly, behaves behind the preloader as
-// it does alone: its frame scripts run once and in order, a stop of its own stays, whatever it
-// does on its first frame (stop, go to a frame and stop, a computed goto, a version-4 movie).
-// Until the handover nothing of it shows above the preloader: in the middle of the exit frames
-// the stage is the background where the target draws; after them it shows.
-TEST_F(PreloaderPlayerTest, AMovieClipLoaderTargetBehavesAsItDoesAlone) {
+// A target loaded at run time, arriving slowly, behaves behind the preloader as it does alone,
+// whichever way it is loaded (the movie-clip loader, loadMovie with or without its root locked):
+// its frame scripts run once and in order, a stop of its own stays, whatever it does on its
+// first frame (stop, go to a frame and stop, a computed goto, a version-4 movie). Until the
+// handover nothing of it shows above the preloader: in the middle of the exit frames the stage
+// is the background where the target draws; after them it shows.
+TEST_F(PreloaderPlayerTest, ATargetLoadedAtRunTimeBehavesAsItDoesAlone) {
   const std::string draw =
       "this.beginFill(0xFF0000, 100); this.moveTo(0, 0); this.lineTo(320, 0); this.lineTo(320, 240); "
       "this.lineTo(0, 240); this.endFill(); ";
@@ -652,6 +653,14 @@ TEST_F(PreloaderPlayerTest, AMovieClipLoaderTargetBehavesAsItDoesAlone) {
        true},
       {"version 4", 4, {"v1>3", "v2", "v3", "v4."}, false},
   };
+  struct Loader {
+    const char* name;
+    TargetType type;
+    bool lockRoot;
+  };
+  const Loader loaders[] = {{"movie-clip loader", kTargetExternal7, true},
+                            {"loadMovie", kTargetExternal, true},
+                            {"loadMovie unlocked", kTargetExternal, false}};
   constexpr int kArrivalFrames = 30;
   std::vector<playertest::Movie> movies;
   std::vector<playertest::Capture> captures;
@@ -660,51 +669,60 @@ TEST_F(PreloaderPlayerTest, AMovieClipLoaderTargetBehavesAsItDoesAlone) {
     const std::string target = "alone" + std::to_string(n) + ".swf";
     ASSERT_NO_FATAL_FAILURE(WriteScriptTarget(dir.Native(target), c.version, c.frames, 60000));
     movies.push_back({std::string(c.name) + " alone", dir.Native(target), dir.Native(""), 20, kTimeLimitMs});
-    PreloaderData project;
-    project.SetTargetUrl(dir.Path(target));
-    project.SetTargetType(kTargetExternal7);
-    project.SetTargetFps(24.0f);
-    ASSERT_TRUE(project.SetTargetWidth(320));
-    ASSERT_TRUE(project.SetTargetHeight(240));
-    project.SetBackgroundColor(0xFFFFFF);
-    ASSERT_NO_FATAL_FAILURE(ChooseRemovalEffect(project, L"Fade Out", 1000));
-    const fs::path swf = Build(project, "mcl" + std::to_string(n) + ".swf");
-    movies.push_back({c.name, swf, dir.Native(""), kArrivalFrames + 80, kTimeLimitMs});
-    movies.back().slowFile = target;
-    movies.back().slowFrames = kArrivalFrames;
-    captures.push_back({movies.size() - 1, {}, {{300, 20}}});
-    // The same movie looked at in its exit frames: a copy with the probe.
-    const fs::path probed = dir.Native("mcl" + std::to_string(n) + "-probed.swf");
-    fs::copy_file(swf, probed, fs::copy_options::overwrite_existing);
-    playerprobe::AddProbe(probed.string(), kLookProbe);
-    movies.push_back({std::string(c.name) + " fading", probed, dir.Native(""), kArrivalFrames + 14, kTimeLimitMs});
-    movies.back().slowFile = target;
-    movies.back().slowFrames = kArrivalFrames;
-    captures.push_back({movies.size() - 1, {}, {{300, 20}}});
+    int l = 0;
+    for (const Loader& loader : loaders) {
+      PreloaderData project;
+      project.SetTargetUrl(dir.Path(target));
+      project.SetTargetType(loader.type);
+      project.SetLockRoot(loader.lockRoot);
+      project.SetTargetFps(24.0f);
+      ASSERT_TRUE(project.SetTargetWidth(320));
+      ASSERT_TRUE(project.SetTargetHeight(240));
+      project.SetBackgroundColor(0xFFFFFF);
+      ASSERT_NO_FATAL_FAILURE(ChooseRemovalEffect(project, L"Fade Out", 1000));
+      const std::string name = std::string(c.name) + ", " + loader.name;
+      const std::string stem = "loaded" + std::to_string(n) + "-" + std::to_string(l++);
+      const fs::path swf = Build(project, stem + ".swf");
+      movies.push_back({name, swf, dir.Native(""), kArrivalFrames + 80, kTimeLimitMs});
+      movies.back().slowFile = target;
+      movies.back().slowFrames = kArrivalFrames;
+      captures.push_back({movies.size() - 1, {}, {{300, 20}}});
+      // The same movie looked at in its exit frames: a copy with the probe.
+      const fs::path probed = dir.Native(stem + "-probed.swf");
+      fs::copy_file(swf, probed, fs::copy_options::overwrite_existing);
+      playerprobe::AddProbe(probed.string(), kLookProbe);
+      movies.push_back({name + " fading", probed, dir.Native(""), kArrivalFrames + 14, kTimeLimitMs});
+      movies.back().slowFile = target;
+      movies.back().slowFrames = kArrivalFrames;
+      captures.push_back({movies.size() - 1, {}, {{300, 20}}});
+    }
     ++n;
   }
   const playertest::PlayRun run = playertest::Play(movies, captures);
   ASSERT_EQ(run.error, "");
   ASSERT_EQ(run.results.size(), movies.size());
+  const size_t perCase = 1 + 2 * std::size(loaders);
   for (size_t k = 0; k < std::size(cases); ++k) {
-    const playertest::MovieResult& alone = run.results[3 * k];
-    const playertest::MovieResult& loaded = run.results[3 * k + 1];
-    const playertest::MovieResult& fading = run.results[3 * k + 2];
+    const playertest::MovieResult& alone = run.results[perCase * k];
     EXPECT_EQ(alone.error, "") << alone.name;
-    EXPECT_EQ(loaded.error, "") << loaded.name;
-    EXPECT_EQ(fading.error, "") << fading.name;
     ASSERT_FALSE(alone.trace.empty()) << alone.name;
-    EXPECT_EQ(playertest::TraceText(loaded.trace), playertest::TraceText(alone.trace)) << loaded.name;
-    ASSERT_EQ(loaded.pixels.size(), 1u) << loaded.name;
-    ASSERT_EQ(fading.pixels.size(), 1u) << fading.name;
-    LoaderLook look;
-    ASSERT_FALSE(fading.trace.empty()) << fading.name;
-    ASSERT_TRUE(ParseLook(fading.trace.back(), look)) << fading.name;
-    EXPECT_GE(look.frame, 2) << fading.name << "\n" << playertest::TraceText(fading.trace);
-    EXPECT_LE(look.frame, 25) << fading.name << "\n" << playertest::TraceText(fading.trace);
-    EXPECT_EQ(fading.pixels[0], 0xFFFFFFu) << fading.name << ": " << playertest::ColourHex(fading.pixels[0]);
-    EXPECT_EQ(loaded.pixels[0], cases[k].draws ? 0xFF0000u : 0xFFFFFFu)
-        << loaded.name << ": " << playertest::ColourHex(loaded.pixels[0]);
+    for (size_t l = 0; l < std::size(loaders); ++l) {
+      const playertest::MovieResult& loaded = run.results[perCase * k + 1 + 2 * l];
+      const playertest::MovieResult& fading = run.results[perCase * k + 2 + 2 * l];
+      EXPECT_EQ(loaded.error, "") << loaded.name;
+      EXPECT_EQ(fading.error, "") << fading.name;
+      EXPECT_EQ(playertest::TraceText(loaded.trace), playertest::TraceText(alone.trace)) << loaded.name;
+      ASSERT_EQ(loaded.pixels.size(), 1u) << loaded.name;
+      ASSERT_EQ(fading.pixels.size(), 1u) << fading.name;
+      LoaderLook look;
+      ASSERT_FALSE(fading.trace.empty()) << fading.name;
+      ASSERT_TRUE(ParseLook(fading.trace.back(), look)) << fading.name;
+      EXPECT_GE(look.frame, 2) << fading.name << "\n" << playertest::TraceText(fading.trace);
+      EXPECT_LE(look.frame, 25) << fading.name << "\n" << playertest::TraceText(fading.trace);
+      EXPECT_EQ(fading.pixels[0], 0xFFFFFFu) << fading.name << ": " << playertest::ColourHex(fading.pixels[0]);
+      EXPECT_EQ(loaded.pixels[0], cases[k].draws ? 0xFF0000u : 0xFFFFFFu)
+          << loaded.name << ": " << playertest::ColourHex(loaded.pixels[0]);
+    }
   }
 }
 
