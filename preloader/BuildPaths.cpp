@@ -1,5 +1,7 @@
 #include "preloader/BuildPaths.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string_view>
 #include <system_error>
@@ -17,6 +19,14 @@ WideString FromWorkingFolder(const WideString& path) {
 }
 
 bool IsWebAddress(const WideString& path) { return path.find(L"://") != WideString::npos; }
+
+bool IsSameFile(const WideString& a, const WideString& b) {
+  if (a.empty() || b.empty()) return false;
+  struct stat first {};
+  struct stat second {};
+  return ::stat(WideToUtf8(a).c_str(), &first) == 0 && ::stat(WideToUtf8(b).c_str(), &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
 
 WideString EncodedAddress(const WideString& text, bool keepReserved) {
   static const char kHex[] = "0123456789ABCDEF";

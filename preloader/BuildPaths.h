@@ -14,6 +14,8 @@ WideString FromWorkingFolder(const WideString& path);
 // Whether a path the project names is an address for the player (it holds "://") rather than
 // a file of this machine.
 bool IsWebAddress(const WideString& path);
+// Whether both paths lead to one existing file (links followed), whatever their names.
+bool IsSameFile(const WideString& a, const WideString& b);
 
 // Every address the movie loads, a file's or a web address, as one encoding writes it: the
 // bytes of its UTF-8 form outside letters, digits and "-._~/" percent-encoded; with

@@ -2,9 +2,7 @@
 
 #include <sys/stat.h>
 
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "media/BitmapTagMaker.h"
@@ -309,10 +307,7 @@ void ImportStep::WarnOfImportsNotFound() {
       address = byName ? GetFileName(file)
                        : NormalizePathSeparators(RelativizePath(file, FromWorkingFolder(finalOutputPath_)));
     const WideString found = folder + address;
-    std::error_code ec;
-    if (PathExists(found) && (!here || std::filesystem::equivalent(std::filesystem::path(WideToUtf8(found)),
-                                                                   std::filesystem::path(WideToUtf8(file)), ec)))
-      continue;
+    if (PathExists(found) && (!here || IsSameFile(found, file))) continue;
     const std::string named = "Import " + std::to_string(i + 1) + " " + QuotedPath(path);
     if (!here) {
       report_.Warn(named + " is not found: the built movie loads it as " + QuotedPath(address) +

@@ -84,15 +84,6 @@ std::string PositionOutside(int32_t x, int32_t y) {
          " to " + std::to_string(kMaxPosition) + " pixels, the farthest a movie places a clip.";
 }
 
-// Whether both paths lead to one existing file (links followed), whatever their names.
-bool IsSameFile(const WideString& a, const WideString& b) {
-  if (a.empty() || b.empty()) return false;
-  struct stat first {};
-  struct stat second {};
-  return ::stat(WideToUtf8(a).c_str(), &first) == 0 && ::stat(WideToUtf8(b).c_str(), &second) == 0 &&
-         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-}
-
 std::string Joined(const std::vector<std::string>& parts, const char* separator) {
   std::string text;
   for (const std::string& part : parts) text += (text.empty() ? "" : separator) + part;
@@ -342,7 +333,7 @@ void PreloaderBuilder::WarnOfTargetNotFound(const LoaderScriptStep& scripts) {
   const WideString file = FromWorkingFolder(url);
   if (!PathExists(file)) {
     // A web address is for the player to reach, not this machine.
-    if (url.find(L"://") != WideString::npos) return;
+    if (IsWebAddress(url)) return;
     report_.Warn("The target movie " + ShownInMessage(WideToUtf8(url)) +
                  " does not exist: the built movie will find no movie to load.");
     return;
