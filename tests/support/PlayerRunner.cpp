@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -384,6 +385,11 @@ PlayRun Play(const std::vector<Movie>& movies, const std::vector<Capture>& captu
     run.error = std::string("cannot make a temporary folder: ") + std::strerror(errno);
     return run;
   }
+  // Each page starts a player of its own, which costs a few seconds of a core: a page is only
+  // worth it for a share of several movies.
+  constexpr size_t kMoviesPerPage = 6;
+  const size_t worthwhile = (movies.size() + kMoviesPerPage - 1) / kMoviesPerPage;
+  pages = static_cast<int>(std::clamp<size_t>(worthwhile, 1, static_cast<size_t>(std::max(pages, 1))));
   std::string manifest = "{\"workers\": " + std::to_string(pages) + ", \"movies\": [\n";
   for (size_t i = 0; i < movies.size(); ++i) {
     const Movie& m = movies[i];

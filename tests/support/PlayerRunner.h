@@ -103,7 +103,8 @@ struct PlayRun {
 // Why the player can't run here (Node.js, Chromium or the npm packages missing), or empty.
 std::string PlayerUnavailableReason();
 
-// Plays the movies in one browser with `pages` pages playing side by side (1..16).
+// Plays the movies in one browser with up to `pages` pages playing side by side (1..16): one
+// page for every six movies or part of six.
 PlayRun Play(const std::vector<Movie>& movies, int pages = 4);
 // The same, with screenshots and colours read after the last frame of some movies.
 PlayRun Play(const std::vector<Movie>& movies, const std::vector<Capture>& captures, int pages = 4);
