@@ -22,13 +22,10 @@ stop_background() {
   for pid in "${background[@]}"; do kill -- "-$pid" 2>/dev/null || true; done
 }
 trap stop_background EXIT
-# Runs a command in a process group of its own, at the lowest priority, into a log. Its own
-# session would make it a scheduling group of its own, which the kernel (autogroup) would give
-# as much of the machine as the tests whatever its nice value: the group is lowered too.
+# Runs a command in a process group of its own, at the lowest priority, into a log.
 start_background() {
   local log="$1"; shift
-  setsid -w sh -c '(echo 19 >/proc/self/autogroup) 2>/dev/null; exec nice -n 19 "$@"' sh "$@" \
-    >"$log" 2>&1 </dev/null &
+  setsid -w nice -n 19 "$@" >"$log" 2>&1 </dev/null &
   background+=($!)
 }
 # Waits for a background command; shows its log and fails when it failed.
