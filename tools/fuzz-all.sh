@@ -4,14 +4,7 @@
 # the JPEG and PNG decoders), then runs them side by side, as many at once as there are cores:
 # each for a minute with four cores or more, half a minute with two or three, twenty seconds
 # with one. Anything they find fails the run (tools/fuzz.sh keeps and prints the input).
-# Usage: tools/fuzz-all.sh [--build-only | --prebuilt]: only build the targets, or only run the
-# targets built before.
 set -euo pipefail
-build=1; run=1
-case "${1:-}" in
-  --build-only) run=0 ;;
-  --prebuilt) build=0 ;;
-esac
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 fuzz="$top/tools/fuzz.sh"
 targets=(fuzz_movie_loader fuzz_compile_script fuzz_installer_archive fuzz_media_reader fuzz_sound
@@ -25,16 +18,13 @@ wait_all() {
 }
 
 # The cmake targets share one build folder: built in turn, beside the standalone ones.
-if [ "$build" = 1 ]; then
-  pids=()
-  ("$fuzz" --build-only fuzz_movie_loader && "$fuzz" --build-only fuzz_compile_script &&
-    "$fuzz" --build-only fuzz_installer_archive) & pids+=($!)
-  for t in fuzz_media_reader fuzz_sound fuzz_jpeg fuzz_png; do
-    "$fuzz" --build-only "$t" & pids+=($!)
-  done
-  wait_all "${pids[@]}"
-fi
-[ "$run" = 1 ] || exit 0
+pids=()
+("$fuzz" --build-only fuzz_movie_loader && "$fuzz" --build-only fuzz_compile_script &&
+  "$fuzz" --build-only fuzz_installer_archive) & pids+=($!)
+for t in fuzz_media_reader fuzz_sound fuzz_jpeg fuzz_png; do
+  "$fuzz" --build-only "$t" & pids+=($!)
+done
+wait_all "${pids[@]}"
 
 cores="$(nproc)"
 secs=60

@@ -2,9 +2,8 @@
 # Installs what is missing, checks the C++ format (tools/check-format.sh), builds, and runs every
 # test. Usage: tools/test.sh [--sanitize]
 # With --sanitize the whole tree is also compiled with clang and warnings as errors (tools/build.sh
-# --clang; compiled only, its tests are not run again) and the fuzz targets over the readers are
-# built, both beside the tests, and the fuzz targets then run side by side (tools/fuzz-all.sh);
-# anything they find fails the run.
+# --clang; compiled only, its tests are not run again), and the fuzz targets over the readers
+# then run side by side (tools/fuzz-all.sh); anything they find fails the run.
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$top/tools/install-deps.sh"
@@ -12,40 +11,13 @@ top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$top/tools/build.sh" "$@"
 dir="$top/build"
 sanitize=0
-# With --sanitize, the clang check and the fuzz targets' builds run beside the tests at the
-# lowest priority, taking what the tests leave of the machine (players wait on their pages
-# much of the time); each writes a log of its own, shown after the tests, and is ended with its
-# children if the script ends first.
-background=()
-stop_background() {
-  local pid
-  for pid in "${background[@]}"; do kill -- "-$pid" 2>/dev/null || true; done
-}
-trap stop_background EXIT
-# Runs a command in a process group of its own, at the lowest priority, into a log.
-start_background() {
-  local log="$1"; shift
-  setsid -w nice -n 19 "$@" >"$log" 2>&1 </dev/null &
-  background+=($!)
-}
-# Waits for a background command; shows its log and fails when it failed.
-finish_background() {
-  local pid="$1" log="$2" what="$3"
-  if ! wait "$pid"; then
-    cat "$log"
-    echo "$what failed (its log: $log)" >&2
-    return 1
-  fi
-  echo "$what: done (its log: $log)"
-}
 if [ "${1:-}" = "--sanitize" ]; then
   dir="$top/build-asan"
   sanitize=1
   export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
   export LSAN_OPTIONS="suppressions=$top/tools/lsan.supp"
-  start_background "$dir/clang-check.log" "$top/tools/build.sh" --clang
-  start_background "$dir/fuzz-build.log" "$top/tools/fuzz-all.sh" --build-only
+  "$top/tools/build.sh" --clang
 fi
 # Every test runs in a known locale, and windows are drawn offscreen (no display is needed).
 export LC_ALL=C.UTF-8 QT_QPA_PLATFORM=offscreen
@@ -55,10 +27,7 @@ export PLENWICK_SKIPPED_LOG="$dir/skipped-tests.log"
 rm -f "$PLENWICK_SKIPPED_LOG"
 (cd "$dir" && ctest --output-on-failure -j "$(nproc)" | tee "$dir/ctest-run.log")
 if [ "$sanitize" = 1 ]; then
-  finish_background "${background[0]}" "$dir/clang-check.log" "The clang check (tools/build.sh --clang)"
-  finish_background "${background[1]}" "$dir/fuzz-build.log" "The fuzz targets' build"
-  background=()
-  "$top/tools/fuzz-all.sh" --prebuilt
+  "$top/tools/fuzz-all.sh"
 fi
 # The last line: how many tests were skipped (a test skips where what it needs is missing,
 # such as the corpus of outside movies; see the README).
