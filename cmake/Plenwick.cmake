@@ -64,6 +64,11 @@ set(PLENWICK_PLAYER_TESTS
   DisplayPageTest.ThePreviewControlShowsTheDisplay
   SwfPreviewControlTest.TheBundlesPlugInShowsADisplayOnlyPreview)
 
+# Player suites whose tests play longest (the corpora, every library display): they start before
+# the other player tests, so that a parallel run does not end on them with cores left idle.
+set(PLENWICK_LONG_PLAYER_SUITES
+  CompiledScriptPlayback CorpusPlayback CorpusRewritePlayback CorpusTargetPlayerTest DisplayPlayerTest)
+
 # Suites whose tests each start and end the whole program in the test's process: one process a
 # test, as a second run in the same process does not come to its end.
 set(PLENWICK_SEPARATE_TESTS ApplicationTest)
@@ -81,6 +86,7 @@ function(plenwick_register_tests executable)
   string(REPLACE "." "\\." _names "${PLENWICK_PLAYER_TESTS}")
   string(REPLACE ";" "|" _names "${_names}")
   string(REPLACE ";" "|" _separate "${PLENWICK_SEPARATE_TESTS}")
+  string(REPLACE ";" "|" _long "${PLENWICK_LONG_PLAYER_SUITES}")
   set(_base "${CMAKE_CURRENT_BINARY_DIR}/${executable}")
   string(CONCAT _params
     "set(EXE [=[$<TARGET_FILE:${executable}>]=])\n"
@@ -89,7 +95,8 @@ function(plenwick_register_tests executable)
     "set(TIMEOUT ${ARG_TIMEOUT})\n"
     "set(ENVIRON [=[${ARG_ENVIRONMENT}]=])\n"
     "set(PLAYERS [=[(^|/)(${_names})(\\.|$)]=])\n"
-    "set(SEPARATE [=[^(${_separate})$]=])\n")
+    "set(SEPARATE [=[^(${_separate})$]=])\n"
+    "set(LONG [=[(^|/)(${_long})$]=])\n")
   file(GENERATE OUTPUT "${_base}_params.cmake" CONTENT "${_params}")
   add_custom_command(TARGET ${executable} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -D "PARAMS=${_base}_params.cmake" -P "${CMAKE_SOURCE_DIR}/cmake/RegisterTests.cmake"

@@ -7,11 +7,13 @@
 #   ENVIRON   one ENVIRONMENT entry for every test (may be empty)
 #   PLAYERS   a regular expression over "Suite.Test" names: the tests that start a player
 #   SEPARATE  a regular expression over suite names: suites run one process a test
+#   LONG      a regular expression over suite names: player suites that start first
 #
 # Each test suite runs as one ctest test (one process for all its tests), as starting the
 # executable costs more than most tests take. The tests that start a player run one each, with
 # the weight of three processors, the label "player" and a high cost, so that a parallel run
-# starts them first and never runs more players than the machine drives on time. The test main
+# starts them first (the longest suites, LONG, before the others) and never runs more players
+# than the machine drives on time. The test main
 # (tests/support/TestMain.cpp) ends with status 77 when every test it ran was skipped, which
 # ctest reports as a skip.
 include("${PARAMS}")
@@ -61,9 +63,13 @@ foreach(_suite IN LISTS _suites)
       list(APPEND _plain "${_test}")
     endif()
   endforeach()
+  set(_cost 1000)
+  if(LONG AND _suite MATCHES "${LONG}")
+    set(_cost 2000)
+  endif()
   foreach(_test IN LISTS _played)
     _register("${_suite}.${_test}" "${_suite}.${_test}" "${TIMEOUT}")
-    string(APPEND _text " PROCESSORS 3 LABELS player COST 1000)\n")
+    string(APPEND _text " PROCESSORS 3 LABELS player COST ${_cost})\n")
   endforeach()
   if(_plain)
     if(_played)
