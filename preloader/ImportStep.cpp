@@ -300,12 +300,9 @@ void ImportStep::WarnOfImportsNotFound() {
     const bool here = PathExists(file);
     // A file another machine named is said when the imports are defined.
     if (!here && !IsRelativePath(path)) continue;
-    // What the movie loads, from its own folder (GetImportUrl before its encoding).
+    // What the movie loads from its own folder: the address it carries, as the player reads it.
+    const WideString address = DecodedAddress(GetImportUrl(item, !item.StartsAtOnce()));
     const bool byName = here && item.StartsAtOnce() && !project_.GetUseRelativeSwfPath();
-    WideString address = MissingFileAddress(path);
-    if (here)
-      address = byName ? GetFileName(file)
-                       : NormalizePathSeparators(RelativizePath(file, FromWorkingFolder(finalOutputPath_)));
     const WideString found = folder + address;
     if (PathExists(found) && (!here || IsSameFile(found, file))) continue;
     const std::string named = "Import " + std::to_string(i + 1) + " " + QuotedPath(path);

@@ -388,6 +388,13 @@ TEST_F(ImportContentsTest, TheImportsTheMovieWillNotFindAreNamed) {
   const WideString accented = Png("caf\u00e9.png", 4, 4);
   const WideString marked = Png("sub dir/a#b 100%.png", 4, 4);
   const WideString spacedAway = Png("pictures/my late.png", 4, 4);
+  // The warning of a file elsewhere that starts at once, loaded by its name `name`.
+  const auto notBeside = [&](const WideString& path, const std::string& name) {
+    return "Import 1 \"" + WideToUtf8(path) + "\" is loaded by the built movie as \"" + name +
+           "\" from its own folder (its file name alone: it starts at once, and the preference to refer to the "
+           "target relative to the built movie is off), and it is not there: copy it to \"" +
+           dir.Native(name) + "\" before the movie is played.";
+  };
   struct Case {
     const char* name;
     WideString path;
@@ -396,24 +403,14 @@ TEST_F(ImportContentsTest, TheImportsTheMovieWillNotFindAreNamed) {
     std::string warning;  // empty: none
   };
   const Case cases[] = {
-      {"elsewhere, at once", away, 0, false,
-       "Import 1 \"" + WideToUtf8(away) +
-           "\" is loaded by the built movie as \"late.png\" from its own folder (its file name alone: it starts at "
-           "once, and the preference to refer to the target relative to the built movie is off), and it is not "
-           "there: copy it to \"" +
-           dir.Native("late.png") + "\" before the movie is played."},
+      {"elsewhere, at once", away, 0, false, notBeside(away, "late.png")},
       {"elsewhere, later", away, 2000, false, ""},
       {"elsewhere, relative paths", away, 0, true, ""},
       {"beside the movie", beside, 0, false, ""},
       {"beside, a space", spaced, 0, false, ""},
       {"beside, a letter outside ASCII", accented, 2000, false, ""},
       {"in a folder beside, '#' and '%'", marked, 0, true, ""},
-      {"elsewhere, a space", spacedAway, 0, false,
-       "Import 1 \"" + WideToUtf8(spacedAway) +
-           "\" is loaded by the built movie as \"my late.png\" from its own folder (its file name alone: it starts "
-           "at once, and the preference to refer to the target relative to the built movie is off), and it is not "
-           "there: copy it to \"" +
-           dir.Native("my late.png") + "\" before the movie is played."},
+      {"elsewhere, a space", spacedAway, 0, false, notBeside(spacedAway, "my late.png")},
       {"relative, not there", L"gone/clip.swf", 0, false,
        "Import 1 \"gone/clip.swf\" is not found: the built movie loads it as \"gone/clip.swf\" from its own "
        "folder, where it is not."},
