@@ -59,10 +59,16 @@ class XmlDocument {
   const WideString& GetPath() const { return path_; }
   const std::string& LastError() const { return error_; }
 
+  // The folder that the document's readers read a relative path against (a project's own
+  // folder), ending with '/'; empty, as a document starts: a path is taken as written.
+  void SetPathsFolder(const WideString& folder) { pathsFolder_ = folder; }
+  const WideString& GetPathsFolder() const { return pathsFolder_; }
+
  private:
   host::xml::Limits limits_;
   host::xml::Document tree_;
   WideString path_;
+  WideString pathsFolder_;
   int encoding_ = kXmlEncodingUnknown;
   std::string error_;
 };
@@ -142,6 +148,8 @@ class XmlElement {
 
   bool IsEmpty() const { return node_ == nullptr && !isValue_; }
   bool IsElement() const;
+  // The document the handle refers into; null for an empty handle.
+  const XmlDocument* GetDocument() const { return document_; }
 
  private:
   friend class XmlDocument;

@@ -95,7 +95,7 @@ bool BackgroundImage::ReadXml(const XmlElement& element) {
   a.Bool("enable", enabled_);
   if (a.Has("src")) {
     path_.clear();
-    a.Text("src", path_);
+    a.Path("src", path_);
   }
   a.Word("export_type", kExportTypeWords, exportType_);
   a.Int("quality", quality_);

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cwctype>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
@@ -83,4 +84,37 @@ WideString DecodedAddress(const WideString& address) {
     }
   }
   return Utf8ToWide(bytes);
+}
+
+WideString FileAddressPath(const WideString& address) {
+  const auto startsWith = [&address](std::wstring_view head, size_t at) {
+    if (address.size() < at + head.size()) return false;
+    for (size_t i = 0; i < head.size(); ++i) {
+      if (std::towlower(static_cast<wint_t>(address[at + i])) != static_cast<wint_t>(head[i])) return false;
+    }
+    return true;
+  };
+  if (!startsWith(L"file:", 0)) return {};
+  size_t at = 5;
+  if (startsWith(L"//", at)) {
+    // The host: none, or this machine by name.
+    at += 2;
+    if (startsWith(L"localhost", at)) at += 9;
+    if (at >= address.size() || address[at] != L'/') return {};
+  } else if (at >= address.size() || address[at] != L'/') {
+    return {};
+  }
+  const WideString path = address.substr(at, address.find_first_of(L"?#", at) - at);
+  return DecodedAddress(path);
+}
+
+std::vector<WideString> FilesNamedBy(const WideString& path) {
+  if (path.empty()) return {};
+  const WideString addressed = FileAddressPath(path);
+  if (!addressed.empty()) return {addressed};
+  if (IsWebAddress(path)) return {};
+  const WideString file = FromWorkingFolder(path);
+  const WideString decoded = DecodedAddress(path);
+  if (PathExists(file) || decoded == path) return {file};
+  return {file, FromWorkingFolder(decoded)};
 }

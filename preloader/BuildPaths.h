@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/WideString.h"
 
@@ -38,3 +39,14 @@ std::string QuotedPath(const WideString& path);
 // byte they encode, and the bytes are read as UTF-8 (EncodedAddress undone). A "%" without two
 // hex digits after it stays as it is.
 WideString DecodedAddress(const WideString& address);
+
+// The file of this machine that a "file:" address names ("file:///a/b.swf",
+// "file://localhost/a/b.swf", "file:/a/b.swf"), its escapes decoded as the player decodes them
+// and without a query or fragment; "" for any other address or path.
+WideString FileAddressPath(const WideString& address);
+
+// The files of this machine that a path or address of the project stands for, as the build
+// opens them: the path itself, and where that names nothing, its decoded form (a name written
+// with "%xx" escapes, as an address is); the file a "file:" address names; none for another
+// address.
+std::vector<WideString> FilesNamedBy(const WideString& path);

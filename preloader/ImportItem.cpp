@@ -196,7 +196,7 @@ bool ImportItem::ReadXml(const XmlElement& element) {
   projectxml::Attributes a;
   if (!a.Load(element)) return true;
   WideString text;
-  if (a.Text("src", text)) SetPath(text);
+  if (a.Path("src", text)) SetPath(text);
   a.Int("width_start", startWidth_);
   a.Double("width_scale", widthScale_);
   a.Int("width_final", finalWidth_);

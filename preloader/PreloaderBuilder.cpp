@@ -300,8 +300,9 @@ bool PreloaderBuilder::Build(const WideString& outputPath, PreloaderData& projec
 std::vector<std::pair<std::string, WideString>> PreloaderBuilder::NamedFiles() const {
   const PreloaderData& p = *project_;
   std::vector<std::pair<std::string, WideString>> files;
-  const auto add = [&](std::string what, const WideString& path) {
-    if (!path.empty() && !IsWebAddress(path)) files.emplace_back(std::move(what), FromWorkingFolder(path));
+  // A file named by a "file:" address or with escapes is kept from the output as its path is.
+  const auto add = [&](const std::string& what, const WideString& path) {
+    for (WideString& file : FilesNamedBy(path)) files.emplace_back(what, std::move(file));
   };
   add("the target movie", p.GetTargetUrl());
   add("the project file", projectPath_);

@@ -281,7 +281,7 @@ bool PreloaderData::ReadXml(const XmlElement& element) {
   projectxml::Attributes a;
   if (a.Load(element)) {
     WideString text;
-    if (a.Text("target_url", text)) SetTargetUrl(text);
+    if (a.Path("target_url", text)) SetTargetUrl(text);
     a.Int("target_width", targetWidth_);
     a.Int("target_height", targetHeight_);
     a.Int("target_xpos", targetXPos_);

@@ -2,8 +2,10 @@
 
 #include <cstring>
 
+#include "platform/Paths.h"
 #include "platform/XmlDocument.h"
 #include "platform/XmlWriter.h"
+#include "preloader/BuildPaths.h"
 #include "preloader/PreloaderData.h"
 
 namespace {
@@ -86,6 +88,9 @@ bool OpenProjectFile(const WideString& path, PreloaderData& project, std::string
     SetError(error, "the file is no project");
     return false;
   }
+  // A relative path (a project written by hand, or moved with its movies) names a file beside
+  // the project, wherever the program was started.
+  document.SetPathsFolder(GetParentFolderPath(FromWorkingFolder(path), true));
   ReadProjectElements(projectRoot, project);
   // A file keeps the rows that were selected when it was saved; a selection that names no
   // element of its list (a file written elsewhere) is none.

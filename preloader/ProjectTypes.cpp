@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 
+#include "platform/Paths.h"
+#include "preloader/BuildPaths.h"
+
 namespace {
 
 const wchar_t* const kHAlign[] = {L"left", L"center", L"right"};
@@ -74,6 +77,21 @@ bool Attributes::Text(const char* name, WideString& out) const {
   XmlElement value;
   if (!attributes_.Find(name, value)) return false;
   out = value.GetString();
+  return true;
+}
+
+bool Attributes::Path(const char* name, WideString& out) const {
+  XmlElement value;
+  if (!attributes_.Find(name, value)) return false;
+  out = value.GetString();
+  const XmlDocument* document = value.GetDocument();
+  if (document == nullptr || document->GetPathsFolder().empty() || !IsRelativePath(out) || IsWebAddress(out))
+    return true;
+  // "./a.png", as a writer of paths relative to the document puts it, is "a.png".
+  WideString written = out;
+  while (written.starts_with(L"./")) written.erase(0, 2);
+  const WideString beside = document->GetPathsFolder() + written;
+  if (PathExists(beside)) out = beside;
   return true;
 }
 

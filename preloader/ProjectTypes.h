@@ -85,6 +85,10 @@ class Attributes {
   bool Load(const XmlElement& element) { return element.GetAttributes(attributes_); }
   bool Has(const char* name) const;
   bool Text(const char* name, WideString& out) const;
+  // The text as the path of a file: a relative one names the file in the document's paths
+  // folder (XmlDocument::SetPathsFolder) when there is one there; otherwise, and for an
+  // address, the text as written, which the built movie then carries as it stands.
+  bool Path(const char* name, WideString& out) const;
   bool Int(const char* name, int32_t& out) const;
   // A decimal integer taken as the 32 bits of an unsigned value ("16777215", "-1").
   bool UInt(const char* name, uint32_t& out) const;

@@ -675,6 +675,29 @@ TEST_F(DocumentPageTest, AScaledBackgroundFollowsTheStageInTheSameStep) {
   EXPECT_FALSE(window_->GetUndoHistory().CanUndo()) << "one step held both";
 }
 
+// A project whose target is written relative to it (by hand, or moved with its movie) and that
+// is opened while the program runs in another folder shows its target's facts, and finds the
+// movie there.
+TEST_F(DocumentPageTest, ATargetWrittenRelativeToTheProjectShowsItsFacts) {
+  fs::create_directories(scratch_.Path("proj"));
+  fs::create_directories(scratch_.Path("elsewhere"));
+  WriteMovie(scratch_.Path("proj/big.swf"), 640, 480, 24.0f, 0, 0, 0);
+  ASSERT_TRUE(testutil::WriteFile(scratch_.Path("proj/p.plw"),
+                                  "<xml version=\"1.0\" encoding=\"UTF-8\">\n<plenwick version_major=\"1\" "
+                                  "version_minor=\"210\">\n<preloader_data target_url=\"big.swf\" "
+                                  "target_type=\"merge\" target_width=\"640\" target_height=\"480\" />\n"
+                                  "</plenwick>\n</xml>\n"));
+  const testutil::WorkingFolder elsewhere(scratch_.Path("elsewhere"));
+  ASSERT_TRUE(window_->OpenDocument(WPath("proj/p.plw")));
+  EXPECT_EQ(Text(document_page::kTargetPath), scratch_.Path("proj/big.swf"));
+  const std::string size = WideToUtf8(DocumentPage::FormatByteSize(fs::file_size(scratch_.Path("proj/big.swf"))));
+  const std::vector<std::string> labels = {Text(document_page::kTargetWidth),  Text(document_page::kTargetHeight),
+                                           Text(document_page::kTargetRate),   Text(document_page::kTargetVersion),
+                                           Text(document_page::kTargetFrames), Text(document_page::kTargetSize)};
+  EXPECT_EQ(labels, (std::vector<std::string>{"640", "480", "24.0 fps", "6", "1", size}));
+  EXPECT_TRUE(scratch_.Alerts().empty()) << "no word of a missing movie";
+}
+
 // Files that are no movie, or only the start of one, read as no target: "N/A", no change.
 TEST_F(DocumentPageTest, ABrokenTargetReadsAsNone) {
   const struct {

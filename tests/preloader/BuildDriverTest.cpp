@@ -7,20 +7,25 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "preloader/ImportItem.h"
 #include "preloader/PreloaderData.h"
 #include "swf/ControlTags.h"
 #include "swf/SwfFileWriter.h"
 #include "swf/SwfRecord.h"
+#include "swf/SwfTagCodes.h"
+#include "tests/media/ImageFixtures.h"
 #include "tests/preloader/MovieInspector.h"
 #include "tests/preloader/ProjectTestSupport.h"
 
@@ -131,6 +136,68 @@ TEST(BuildDriverTest, RelativePathsOnTheCommandLineGiveTheAddressFromTheOutputTo
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string movie = projecttest::ReadText(dir.Native("site/out.swf"));
   EXPECT_NE(movie.find(std::string("../movies/t.swf\0", 16)), std::string::npos);
+}
+
+// A project written by hand, or moved with its files, names them relative to itself: built from
+// another folder it finds them beside it, merges or loads its target, and shows its pictures;
+// the movie loads what it loads at run time by the addresses it carries built from there.
+TEST(BuildDriverTest, RelativePathsOfAProjectAreFoundBesideIt) {
+  namespace fs = std::filesystem;
+  projecttest::ScratchDir dir;
+  fs::create_directories(dir.Native("proj/pictures"));
+  fs::create_directories(dir.Native("elsewhere"));
+  {
+    // The target: one frame labelled "bigframe".
+    SwfFileWriter writer;
+    writer.SetMovieParameters(11000, 8000, 12.0f, 6);
+    ASSERT_TRUE(writer.Open(dir.Path("proj/big.swf"), true));
+    writer.AddTag(std::make_unique<FrameLabelTag>(L"bigframe"));
+    writer.AddTag(std::make_unique<ShowFrameTag>());
+    writer.AddTag(std::make_unique<EndTag>());
+    ASSERT_NE(writer.Close(), 0u);
+  }
+  const imagetest::Bytes rows(8 * 8 * 3, 120);
+  projecttest::WriteBytes(dir.Native("proj/pictures/sky.png"), imagetest::EncodePng(rows, 8, 8));
+  projecttest::WriteBytes(dir.Native("proj/pictures/logo.png"), imagetest::EncodePng(rows, 8, 8));
+  projecttest::WriteText(dir.Native("proj/clip.swf"), projecttest::MovieWithVersion(6));
+  PreloaderData project;
+  project.SetTargetUrl(dir.Path("proj/big.swf"));
+  BackgroundImage& image = project.GetBackgroundImage();
+  image.SetEnabled(true);
+  image.SetPath(dir.Path("proj/pictures/sky.png"));
+  ASSERT_TRUE(image.SetWidth(8) && image.SetHeight(8));
+  for (const auto& [file, embed] : {std::pair{"pictures/logo.png", true}, std::pair{"clip.swf", false}}) {
+    auto item = std::make_unique<ImportItem>();
+    item->SetPath(dir.Path("proj/" + std::string(file)));
+    item->SetEmbedImage(embed);
+    project.InsertImport(std::move(item), project.GetImportCount());
+  }
+  const std::set<int> bitmaps = {kSwfTagDefineBits, kSwfTagDefineBitsJpeg2, kSwfTagDefineBitsJpeg3,
+                                 kSwfTagDefineBitsLossless, kSwfTagDefineBitsLossless2};
+  for (const TargetType type : {kTargetMerge, kTargetExternal, kTargetExternal7}) {
+    SCOPED_TRACE(type);
+    project.SetTargetType(type);
+    // The project as the program writes it, its folder then taken out of its paths.
+    std::string text = projecttest::ProjectText(project, dir, "proj/whole.plw");
+    const std::string folder = dir.Native("proj/");
+    for (size_t at; (at = text.find(folder)) != std::string::npos;) text.erase(at, folder.size());
+    ASSERT_NE(text.find("target_url=\"big.swf\""), std::string::npos) << text;
+    projecttest::WriteText(dir.Native("proj/p.plw"), text);
+
+    const DriverRun run = Driver(dir, "../proj/p.plw ../proj/out.swf", dir.Native("elsewhere"));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const movieinspect::Movie m = movieinspect::ReadFile(dir.Native("proj/out.swf"));
+    ASSERT_EQ(m.error, "");
+    const std::vector<int> codes = movieinspect::Codes(m.tags);
+    EXPECT_EQ(std::count_if(codes.begin(), codes.end(), [&](int code) { return bitmaps.count(code) != 0; }), 2)
+        << "the background and the embedded import";
+    const std::string movie = projecttest::ReadText(dir.Native("proj/out.swf"));
+    EXPECT_NE(movie.find(std::string("clip.swf\0", 9)), std::string::npos);
+    // The target merged (its frame's label), or its address beside the movie.
+    const std::string target = type == kTargetMerge ? std::string("bigframe\0", 9) : std::string("big.swf\0", 8);
+    EXPECT_NE(movie.find(target), std::string::npos);
+  }
 }
 
 TEST(BuildDriverTest, AnOutputThatIsTheProjectFileItselfIsRefused) {

@@ -785,6 +785,61 @@ TEST_F(PreloaderBuilderTest, AnOutputThatIsAFileTheProjectNamesIsRefused) {
   project.SetSkipButton(nullptr);
 }
 
+// A file the project names by an address is that file all the same: a "file:" address (with
+// this machine's name or none) and a name written with escapes, as an address is written, are
+// kept from the output as a plain path is.
+TEST_F(PreloaderBuilderTest, AnOutputOverAFileTheProjectNamesByAnAddressIsRefused) {
+  struct Kind {
+    const char* file;
+    const char* escaped;  // its name with its third letter escaped
+    const char* says;
+    std::function<void(const WideString& written)> name;  // makes the project name the file
+  };
+  const Kind kinds[] = {
+      {"tgt.swf", "tg%74.swf", "is the target movie itself",
+       [&](const WideString& written) {
+         project.SetTargetType(kTargetExternal7);
+         project.SetTargetUrl(written);
+       }},
+      // A movie the built movie loads when it plays.
+      {"clip.swf", "cl%69p.swf", "is the file of import 1 itself",
+       [&](const WideString& written) {
+         project.SetTargetType(kTargetExternal);
+         project.SetTargetUrl(L"http://example.com/target.swf");
+         auto item = std::make_unique<ImportItem>();
+         item->SetPath(written);
+         project.InsertImport(std::move(item), 0);
+       }},
+  };
+  // The file as the project writes it.
+  struct Form {
+    const char* name;
+    std::function<std::string(const Kind& kind)> written;
+  };
+  const Form forms[] = {
+      {"plain", [&](const Kind& kind) { return dir.Native(kind.file); }},
+      {"file://", [&](const Kind& kind) { return "file://" + dir.Native(kind.file); }},
+      {"file://localhost", [&](const Kind& kind) { return "file://localhost" + dir.Native(kind.file); }},
+      {"file:/", [&](const Kind& kind) { return "file:" + dir.Native(kind.file); }},
+      {"%xx", [&](const Kind& kind) { return dir.Native(kind.escaped); }},
+  };
+  const std::string original = projecttest::MovieWithVersion(6);
+  for (const Kind& kind : kinds) {
+    for (const Form& form : forms) {
+      SCOPED_TRACE(std::string(kind.file) + " named " + form.name);
+      project.Reset();
+      projecttest::WriteText(dir.Native(kind.file), original);
+      kind.name(Utf8ToWide(form.written(kind)));
+      for (bool compress : {false, true}) {
+        project.SetCompress(compress);
+        EXPECT_FALSE(builder.Build(dir.Path(kind.file), project, true));
+        EXPECT_NE(builder.GetError().find(kind.says), std::string::npos) << builder.GetError();
+        EXPECT_EQ(projecttest::ReadText(dir.Native(kind.file)), original);
+      }
+    }
+  }
+}
+
 TEST_F(PreloaderBuilderTest, PartsNotBuiltYetAreLeftOutWithAWarningEach) {
   PreloaderDisplay display;
   display.SetName(L"Bar");

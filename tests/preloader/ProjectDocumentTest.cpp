@@ -583,6 +583,51 @@ TEST(ProjectDocument, FirstProjectRootAndLastProjectElementDecide) {
   EXPECT_EQ(p.GetPercent(), 4);
 }
 
+// A relative path (a project written by hand or by a script, or moved with its movies) names
+// the file beside the project, wherever the program was started: the project holds that file's
+// whole path. A path that names nothing there, and an address, stay as written, for the built
+// movie to carry as they stand.
+TEST(ProjectDocument, RelativePathsAreReadFromTheProjectsOwnFolder) {
+  namespace fs = std::filesystem;
+  ScratchDir dir;
+  fs::create_directories(dir.Native("proj/pictures"));
+  fs::create_directories(dir.Native("shared"));
+  fs::create_directories(dir.Native("elsewhere"));
+  for (const char* file : {"proj/big.swf", "proj/pictures/sky.png", "shared/clip.swf"})
+    WriteText(dir.Native(file), projecttest::MovieWithVersion(6));
+  const struct {
+    std::string written;
+    std::string held;
+  } cases[] = {
+      {"big.swf", dir.Native("proj/big.swf")},
+      {"pictures/sky.png", dir.Native("proj/pictures/sky.png")},
+      // As a writer of paths relative to the document writes them.
+      {"./pictures/sky.png", dir.Native("proj/pictures/sky.png")},
+      {"../shared/clip.swf", dir.Native("proj/../shared/clip.swf")},
+      {"gone/big.swf", "gone/big.swf"},
+      {"http://example.com/big.swf", "http://example.com/big.swf"},
+      {dir.Native("shared/clip.swf"), dir.Native("shared/clip.swf")},
+  };
+  const testutil::WorkingFolder elsewhere(dir.Native("elsewhere"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.written);
+    WriteText(dir.Native("proj/p.plw"),
+              FileWith("<preloader_data target_url=\"" + c.written + "\" >\n<bg_image enable=\"true\" src=\"" +
+                       c.written + "\" />\n<imports selection=\"-1\" >\n<imports src=\"" + c.written +
+                       "\" />\n</imports>\n</preloader_data>\n"));
+    PreloaderData p;
+    ASSERT_TRUE(OpenProjectFile(dir.Path("proj/p.plw"), p));
+    EXPECT_EQ(WideToUtf8(p.GetTargetUrl()), c.held);
+    EXPECT_EQ(WideToUtf8(p.GetBackgroundImage().GetPath()), c.held);
+    ASSERT_EQ(p.GetImportCount(), 1);
+    EXPECT_EQ(WideToUtf8(p.GetImport(0)->GetPath()), c.held);
+    // Read as the file it names: a movie's stage is measured when the import is read.
+    if (c.held.starts_with('/')) {
+      EXPECT_EQ(p.GetImport(0)->GetStartWidth(), 550);
+    }
+  }
+}
+
 // --- failures ---
 
 TEST(ProjectDocument, UnreadableOrMalformedFilesLeaveTheProjectAsItWas) {
