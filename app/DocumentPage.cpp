@@ -356,6 +356,9 @@ bool DocumentPage::OnControlChange(ControlRef hit, ControlRef previous) {
 void DocumentPage::ApplyField(ControlRef field) {
   if (field == target_.GetControlRef()) {
     EditTransaction edit(main_, project_, L"Target Movie");
+    // The facts shown are those of the movie named now ("N/A" when it can't be read); a
+    // readable movie is kept by its absolute path, as the field then shows it.
+    ReadTargetInfo(target_.GetTextString(), false);
     project_.SetTargetUrl(target_.GetTextString());
   } else if (field == width_.GetControlRef() || field == height_.GetControlRef()) {
     const bool isWidth = field == width_.GetControlRef();
