@@ -10,6 +10,7 @@
 #include "app/MainWindow.h"
 #include "app/Signatures.h"
 #include "app/UndoHistory.h"
+#include "host/ui/Application.h"
 #include "host/ui/Control.h"
 #include "host/ui/Event.h"
 #include "platform/TextConversions.h"
@@ -550,6 +551,9 @@ void MessagePage::AddMessage() {
   }
   SelectRow(row);
   OnSelectionChanged();
+  // What is typed next is the new message's text: it replaces the one the message got.
+  if (ControlRef field = text_.GetControlRef(); field != nullptr && field->Focus())
+    host::ui::EditFocusedText(host::ui::TextEdit::kSelectAll);
 }
 
 void MessagePage::RemoveMessage() {
