@@ -302,7 +302,7 @@ bool DocumentPage::OnCommand(uint32_t command, UiEvent& event) {
       {document_page::kReadTargetAgain, L"Target Movie",
        [](DocumentPage& p) { p.ReadTargetInfo(p.target_.GetTextString(), true); }},
       // The button's picker has run before the page sees the click.
-      {document_page::kBackgroundColor, L"Background Color",
+      {document_page::kBackgroundColor, L"Background Colour",
        [](DocumentPage& p) { p.project_.SetBackgroundColor(p.bgColor_.GetColor()); }},
       {document_page::kBackgroundImage, nullptr,
        [](DocumentPage& p) {

@@ -468,7 +468,8 @@ bool MessagePage::OnCommand(uint32_t command, UiEvent&) {
       {message_page::kMessageAlignVab, L"Message Alignment", [](MessagePage& p) { p.AlignDown(kVAlignBottom); }},
       {message_page::kMessageRotate, L"Message Rotation", [](MessagePage& p) { p.ChooseRotateType(false); }},
       {message_page::kMessageSkew, L"Message Rotation", [](MessagePage& p) { p.ChooseRotateType(true); }},
-      {message_page::kMessageColor, L"Text Color", [](MessagePage& p) { p.selection_->SetColor(p.color_.GetColor()); }},
+      {message_page::kMessageColor, L"Text Colour",
+       [](MessagePage& p) { p.selection_->SetColor(p.color_.GetColor()); }},
   };
   return RunCommand(kCommands, command, selection_ != nullptr);
 }
