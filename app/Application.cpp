@@ -247,6 +247,13 @@ bool AppRun() {
   if (!window->Create()) return FailStartUp(kNoInterfaceText);
   Application& app = Application::Instance();
   app.SetMainWindow(window.get());
+  g_splash->Destroy();
+  host::ui::SetArrowCursor();
+  // The project named is opened before the window shows, so that one window appears, already
+  // holding it (a window shown first would be made again once the project's display preview
+  // joined it, and the keys typed into it meanwhile would be lost); after the splash, so that
+  // what opening it says is not covered by it.
+  app.Handler().OpenDocuments(app.StartDocuments());
   window->Show(true);
   if (host::SingleInstance* single = app.GetSingleInstance()) {
     single->Listen([](std::vector<std::string> paths) {
@@ -255,11 +262,6 @@ bool AppRun() {
       Application::Instance().Handler().RequestDocuments(std::move(documents));
     });
   }
-
-  g_splash->Destroy();
-  host::ui::SetArrowCursor();
-  // After the splash, so that what opening them says is not covered by it.
-  app.Handler().OpenDocuments(app.StartDocuments());
 
   if (app.Handler().Terminated()) window->OnTermination();
   if (!window->IsQuitting()) host::ui::RunEventLoop();
@@ -311,6 +313,7 @@ int RunPlenwick(int argc, char** argv) {
   }
   Application& app = Application::Instance();
   app.SetStartDocuments(AbsolutePaths(line.documents));
+  host::ui::SetToolkitArguments(line.toolkit);
 
   // A second start hands its documents to the running program and ends.
   auto single = std::make_unique<host::SingleInstance>();

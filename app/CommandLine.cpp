@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 
+#include "host/ui/Application.h"
+
 namespace {
 
 struct Option {
@@ -30,6 +32,15 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
       line.documents.push_back(word);
       continue;
     }
+    if (const int words = host::ui::ToolkitOptionWords(word)) {
+      if (words > 1 && (i + 1 >= argc || argv[i + 1] == nullptr)) {
+        if (line.error.empty()) line.error = "plenwick: the option \"" + word + "\" needs a value";
+        continue;
+      }
+      for (int w = 0; w < words; ++w) line.toolkit.push_back(argv[i + w]);
+      i += words - 1;
+      continue;
+    }
     bool known = false;
     for (const Option& option : kOptions) {
       if (word == option.longName || (option.shortName != nullptr && word == option.shortName)) {
@@ -56,5 +67,6 @@ std::string CommandLineHelp() {
     text += names + option.meaning + "\n";
   }
   text += "  --                take every word after it as a document\n";
+  text += "The toolkit's own options (-style, -platform, -display, -reverse ...) are taken too.\n";
   return text;
 }

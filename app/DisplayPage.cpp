@@ -6,6 +6,7 @@
 #include "app/MainWindow.h"
 #include "app/Signatures.h"
 #include "app/UndoHistory.h"
+#include "host/StringTable.h"
 #include "host/ui/Control.h"
 #include "host/ui/Event.h"
 #include "host/ui/Window.h"
@@ -15,11 +16,12 @@
 #include "preloader/PreloaderData.h"
 #include "preloader/panels/DisplayPanels.h"
 #include "ui/MessageBox.h"
+#include "ui/MessageFormat.h"
 
 namespace {
 
 // Numbered texts.
-constexpr int kErrorHeading = 10000, kRefusedHeading = 10001;
+constexpr int kRefusedHeading = 10001;
 constexpr int kPreviewFailedText = 111;
 constexpr int kWidthText = 147, kHeightText = 148, kXText = 149, kYText = 150;
 
@@ -36,6 +38,7 @@ bool DisplayPage::OnInitDialog() {
   AttachControl(display_page::kUseDisplay, useDisplay_);
   AttachControl(display_page::kDisplayPreview, preview_);
   AttachControl(display_page::kDisplayName, name_);
+  AttachControl(display_page::kDisplayNotice, notice_);
   AttachControl(display_page::kDisplayWidth, width_);
   AttachControl(display_page::kDisplayHeight, height_);
   AttachControl(display_page::kDisplayX, x_);
@@ -78,6 +81,7 @@ void DisplayPage::Reset() {
   display_ = nullptr;
   preview_.Clear();
   name_.SetText(L"N/A", true);
+  notice_.SetText(L"", true);
   for (EditTextField* f : {&width_, &height_, &x_, &y_}) f->Clear(true);
 }
 
@@ -219,11 +223,23 @@ bool DisplayPage::BuildPreview(PreloaderDisplay* display) {
   SetModificationCount(counted);
   name_.SetText(FormatNameAndSize(display->GetName(), previewSize_), true);
   if (!built) {
-    ui::ShowErrorBoxById(main_.GetWindowRef(), kErrorHeading, kPreviewFailedText, {Utf8ToWide(why)});
+    // Said once, beside where the display would show, and left there: the user goes on
+    // editing, and every later edit that fails the same way says nothing new.
+    preview_.Clear();
+    const std::wstring* format = host::strings::MainStringTable().Find(kPreviewFailedText);
+    const ui::MessageArg reason[] = {Utf8ToWide(why)};
+    std::wstring text;
+    if (format == nullptr || !ui::FormatMessage(*format, reason, text)) text = Utf8ToWide(why);
+    notice_.SetText(text, true);
     return false;
   }
+  notice_.SetText(L"", true);
   (void)preview_.LoadMovie(previewPath_);
   return true;
+}
+
+void DisplayPage::OnLibraryChanged() {
+  if (display_ != nullptr) BuildPreview(display_);
 }
 
 // --- storing ---

@@ -39,6 +39,10 @@ class DisplayPage : public TabPage {
   // Forgets the shown display (before undo and redo) and takes its panel away.
   void Reset();
 
+  // The library folders were read again: the display's preview is built again, so that a
+  // movie that came back shows, and one that went is said.
+  void OnLibraryChanged();
+
   // Stops the preview and lets its plug-in go (before the window goes).
   void ReleasePreview() { preview_.Destroy(); }
 
@@ -58,7 +62,9 @@ class DisplayPage : public TabPage {
   // Disposes the shown display's property panel, if any.
   void DestroyPanel();
   // Builds the display alone into the preview movie and plays it; false when the build
-  // failed (the page said so). The project is not touched and nothing counts as an edit.
+  // failed: the notice under the preview then says why, until a preview is built again (no
+  // box that every edit would bring up again). The project is not touched and nothing counts
+  // as an edit.
   bool BuildPreview(PreloaderDisplay* display);
   bool ApplyToDisplay();
   void EnableControls(bool on);
@@ -79,6 +85,8 @@ class DisplayPage : public TabPage {
   CheckBox useDisplay_;
   SwfPreviewControl preview_;
   StaticText name_;
+  // Why the shown display has no preview; empty while it has one.
+  StaticText notice_;
   EditTextField width_, height_, x_, y_;
   RadioButton hLeft_, hCenter_, hRight_, vTop_, vMiddle_, vBottom_;
   CheckBox alignToDoc_;

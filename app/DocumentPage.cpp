@@ -302,7 +302,7 @@ bool DocumentPage::OnCommand(uint32_t command, UiEvent& event) {
       {document_page::kReadTargetAgain, L"Target Movie",
        [](DocumentPage& p) { p.ReadTargetInfo(p.target_.GetTextString(), true); }},
       // The button's picker has run before the page sees the click.
-      {document_page::kBackgroundColor, L"Background Color",
+      {document_page::kBackgroundColor, L"Background Colour",
        [](DocumentPage& p) { p.project_.SetBackgroundColor(p.bgColor_.GetColor()); }},
       {document_page::kBackgroundImage, nullptr,
        [](DocumentPage& p) {
@@ -356,6 +356,9 @@ bool DocumentPage::OnControlChange(ControlRef hit, ControlRef previous) {
 void DocumentPage::ApplyField(ControlRef field) {
   if (field == target_.GetControlRef()) {
     EditTransaction edit(main_, project_, L"Target Movie");
+    // The facts shown are those of the movie named now ("N/A" when it can't be read); a
+    // readable movie is kept by its absolute path, as the field then shows it.
+    ReadTargetInfo(target_.GetTextString(), false);
     project_.SetTargetUrl(target_.GetTextString());
   } else if (field == width_.GetControlRef() || field == height_.GetControlRef()) {
     const bool isWidth = field == width_.GetControlRef();

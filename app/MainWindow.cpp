@@ -659,6 +659,7 @@ bool MainWindow::BuildCommand(bool fla) {
   filters.AddAllFilesFilter(1);
   ui::FileDialogOptions options;
   options.defaultExtension = fla ? L"fla" : L"swf";
+  options.title = fla ? L"Export FLA" : L"Build SWF";
   // The project's own name and folder, when it has them.
   const WideString name =
       (documentPath_.empty() ? WideString(L"Untitled") : GetFileName(documentPath_, true)) + (fla ? L".fla" : L".swf");

@@ -10,6 +10,7 @@
 #include "app/MainWindow.h"
 #include "app/Signatures.h"
 #include "app/UndoHistory.h"
+#include "host/ui/Application.h"
 #include "host/ui/Control.h"
 #include "host/ui/Event.h"
 #include "platform/TextConversions.h"
@@ -467,7 +468,8 @@ bool MessagePage::OnCommand(uint32_t command, UiEvent&) {
       {message_page::kMessageAlignVab, L"Message Alignment", [](MessagePage& p) { p.AlignDown(kVAlignBottom); }},
       {message_page::kMessageRotate, L"Message Rotation", [](MessagePage& p) { p.ChooseRotateType(false); }},
       {message_page::kMessageSkew, L"Message Rotation", [](MessagePage& p) { p.ChooseRotateType(true); }},
-      {message_page::kMessageColor, L"Text Color", [](MessagePage& p) { p.selection_->SetColor(p.color_.GetColor()); }},
+      {message_page::kMessageColor, L"Text Colour",
+       [](MessagePage& p) { p.selection_->SetColor(p.color_.GetColor()); }},
   };
   return RunCommand(kCommands, command, selection_ != nullptr);
 }
@@ -550,6 +552,9 @@ void MessagePage::AddMessage() {
   }
   SelectRow(row);
   OnSelectionChanged();
+  // What is typed next is the new message's text: it replaces the one the message got.
+  if (ControlRef field = text_.GetControlRef(); field != nullptr && field->Focus())
+    host::ui::EditFocusedText(host::ui::TextEdit::kSelectAll);
 }
 
 void MessagePage::RemoveMessage() {

@@ -198,12 +198,18 @@ bool PreloadersPalette::LoadLibrary() {
   if (watcher_) watcher_->Watch(watched);
   const bool any = !scans.empty();
   // Folders that read as before leave the list as it stands, its open groups and selection too.
-  if (listed_ && seen == lastSeen_) return any;
+  if (listed_ && seen == lastSeen_) {
+    // A movie may still have been put back or replaced under its name.
+    main_.GetDisplayPage().OnLibraryChanged();
+    return any;
+  }
   lastSeen_ = seen;
   listed_ = true;
 
   PreloaderLibrary& library = main_.GetProject().GetPreloaderLibrary();
   library.Update(found, {main_.GetProject().GetDisplay(), main_.GetDisplayPage().GetShownDisplay()});
+  // The shown display's movie may have gone or come back.
+  main_.GetDisplayPage().OnLibraryChanged();
   list_.RemoveAllRows();
   typeCount_ = 0;
   refused_.clear();

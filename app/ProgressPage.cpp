@@ -351,7 +351,7 @@ bool ProgressPage::OnCommand(uint32_t command, UiEvent& event) {
       // The list tells its selection through its own signal.
       {progress_page::kProgressList, nullptr, [](ProgressPage&) {}},
       {progress_page::kProgressFormat, L"Progress Format", [](ProgressPage& p) { p.OnFormatChosen(); }},
-      {progress_page::kProgressColor, L"Text Color",
+      {progress_page::kProgressColor, L"Text Colour",
        [](ProgressPage& p) { p.selection_->SetColor(p.color_.GetColor()); }},
       {progress_page::kProgressRotate, L"Message Rotation", [](ProgressPage& p) { p.ChooseRotateType(false); }},
       {progress_page::kProgressSkew, L"Message Rotation", [](ProgressPage& p) { p.ChooseRotateType(true); }},

@@ -87,6 +87,7 @@ namespace display_page {
 inline constexpr uint32_t kUseDisplay = host::ui::FourCC("cDsp");
 inline constexpr uint32_t kDisplayPreview = host::ui::FourCC("uPrv");
 inline constexpr uint32_t kDisplayName = host::ui::FourCC("sNam");
+inline constexpr uint32_t kDisplayNotice = host::ui::FourCC("sNtc");
 inline constexpr uint32_t kDisplayWidth = host::ui::FourCC("eWid");
 inline constexpr uint32_t kDisplayHeight = host::ui::FourCC("eHei");
 inline constexpr uint32_t kDisplayX = host::ui::FourCC("eSkx");

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/Paths.h"
 #include "swf/CharacterDependencies.h"
 #include "swf/DefineSpriteTag.h"
 #include "swf/DisplayListTags.h"
@@ -18,7 +19,9 @@ bool DisplayArtwork::Load(const WideString& path, std::string& why, const WideSt
   maxPlaced_ = 0;
   ResetCharacterIdRange();
   if (path.empty() || !reader_.LoadFileWithOptions(path, true, 0, true)) {
-    why = "the library movie " + WideToUtf8(path) + " cannot be read as a SWF movie";
+    // A movie deleted or moved since the library was read is told apart from a damaged one.
+    why = "the library movie " + WideToUtf8(path) +
+          (!path.empty() && !PathExists(path) ? " was not found" : " cannot be read as a SWF movie");
     return false;
   }
   maxPlaced_ = GetMaxCharacterIdRead();

@@ -195,7 +195,7 @@ bool ColorButton::OnAttach() {
 int ColorButton::OnClick() {
   if (!enabled_) return host::ui::kEventNotHandled;
   uint32_t chosen = color_;
-  if (host::ui::PickColor(L"Choose a color", color_, chosen)) SetColor(chosen & 0x00FFFFFF, true);
+  if (host::ui::PickColor(L"Choose a colour", color_, chosen)) SetColor(chosen & 0x00FFFFFF, true);
   // Passed on, so the window still sees the click.
   return host::ui::kEventNotHandled;
 }

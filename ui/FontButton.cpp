@@ -43,7 +43,12 @@ WideString FontButton::LabelFor(const PlatformFont& font) {
   return text;
 }
 
-void FontButton::Relabel(bool redraw) { SetTitle(LabelFor(font_), redraw); }
+void FontButton::Relabel(bool redraw) {
+  const WideString label = LabelFor(font_);
+  SetTitle(label, redraw);
+  // The button is named by what it is for (its interface file says); the font is its value.
+  if (Live()) control_->SetAccessibleDescription(label);
+}
 
 int FontButton::OnClick() {
   if (!enabled_) return host::ui::kEventNotHandled;

@@ -3,8 +3,10 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAccessible>
+#include <QAccessibleObject>
 #include <QAccessibleWidget>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QKeySequence>
 #include <QLineEdit>
 
@@ -150,9 +152,50 @@ class PopupAccessible : public QAccessibleWidget {
   QComboBox* Popup() const { return static_cast<QComboBox*>(widget()); }
 };
 
+// Qt Quick draws a web view's page in a window of its own that is never shown: no person
+// sees it, so no assistive tool is told of it. The program shows no Qt Quick window of its own.
+bool IsOffscreenWindow(const QObject* object) {
+  return object != nullptr && object->isWindowType() && object->inherits("QQuickWindow");
+}
+
+// The program and its windows, without the windows drawn off the screen.
+class ProgramAccessible : public QAccessibleApplication {
+ public:
+  int childCount() const override { return static_cast<int>(Windows().size()); }
+  QAccessibleInterface* child(int index) const override {
+    const QList<QAccessibleInterface*> windows = Windows();
+    return index >= 0 && index < windows.size() ? windows[index] : nullptr;
+  }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    return static_cast<int>(Windows().indexOf(const_cast<QAccessibleInterface*>(child)));
+  }
+
+ private:
+  QList<QAccessibleInterface*> Windows() const {
+    QList<QAccessibleInterface*> windows;
+    for (int i = 0; i < QAccessibleApplication::childCount(); ++i) {
+      QAccessibleInterface* window = QAccessibleApplication::child(i);
+      if (window != nullptr && !IsOffscreenWindow(window->object())) windows.append(window);
+    }
+    return windows;
+  }
+};
+
+// A window of the widget layer is a plain widget, which Qt tells as a mere pane ("filler"):
+// it is told as a frame, or as a dialog when it is one.
+QAccessible::Role WindowRole(const QWidget* window) {
+  const Qt::WindowType type = window->windowType();
+  return type == Qt::Dialog || type == Qt::Sheet ? QAccessible::Dialog : QAccessible::Window;
+}
+
 // Asked with the name of each class of the object, the most derived first.
 QAccessibleInterface* DescribeControl(const QString& className, QObject* object) {
-  if (className == QLatin1String("QRadioButton")) {
+  if (className == QLatin1String("QApplication")) {
+    if (object == QCoreApplication::instance()) return new ProgramAccessible;
+  } else if (className == QLatin1String("QWidget")) {
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (widget != nullptr && widget->isWindow()) return new QAccessibleWidget(widget, WindowRole(widget));
+  } else if (className == QLatin1String("QRadioButton")) {
     if (auto* radio = dynamic_cast<NonTogglingRadioButton*>(object)) return new ChoiceButtonAccessible(radio);
   } else if (className == QLatin1String("QToolButton")) {
     if (auto* tool = dynamic_cast<NonTogglingToolButton*>(object)) return new ChoiceButtonAccessible(tool);

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <cstring>
 #include <utility>
 
 #include <fcntl.h>
@@ -39,15 +40,49 @@ void OnTerminationSignal(int) {
   errno = saved;
 }
 
+std::vector<std::string>& ToolkitArguments() {
+  static std::vector<std::string> words;
+  return words;
+}
+
 }  // namespace
+
+int ToolkitOptionWords(const std::string& word) {
+  // What QApplication and its platforms (xcb among them) take away from the command line.
+  static constexpr const char* kFlags[] = {"reverse", "widgetcount", "nograb", "dograb", "testability"};
+  static constexpr const char* kWithValue[] = {"style",         "stylesheet",   "platform", "platformpluginpath",
+                                               "platformtheme", "plugin",       "session",  "display",
+                                               "name",          "visual",       "geometry", "qwindowgeometry",
+                                               "title",         "qwindowtitle", "icon",     "qwindowicon"};
+  // Written with the value after '='.
+  static constexpr const char* kJoined[] = {"style=", "stylesheet=", "qmljsdebugger="};
+  if (word.size() < 2 || word[0] != '-') return 0;
+  const std::string name = word.substr(word[1] == '-' ? 2 : 1);
+  for (const char* flag : kFlags)
+    if (name == flag) return 1;
+  for (const char* option : kWithValue)
+    if (name == option) return 2;
+  for (const char* joined : kJoined)
+    if (name.size() > std::strlen(joined) && name.compare(0, std::strlen(joined), joined) == 0) return 1;
+  return 0;
+}
+
+void SetToolkitArguments(std::vector<std::string> words) { ToolkitArguments() = std::move(words); }
 
 bool EnsureApplication() {
   if (QApplication::instance() != nullptr) return true;
-  static int argc = 1;
-  static char name[] = "Plenwick";
-  static char* argv[] = {name, nullptr};
+  // The application reads its words for as long as it lives.
+  static std::vector<std::string> words;
+  static std::vector<char*> argv;
+  words = {"Plenwick"};
+  words.insert(words.end(), ToolkitArguments().begin(), ToolkitArguments().end());
+  argv.clear();
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  static int argc = 0;
+  argc = static_cast<int>(words.size());
   QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  auto* app = new QApplication(argc, argv);
+  auto* app = new QApplication(argc, argv.data());
   // The program ends when its Quit command says so, never because a window closed.
   QApplication::setQuitOnLastWindowClosed(false);
   std::setlocale(LC_NUMERIC, "C");

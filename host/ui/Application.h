@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace host::ui {
 
@@ -13,6 +14,15 @@ namespace host::ui {
 // numeric locale is put back to "C" afterwards, as the rest of the program reads and writes
 // numbers in it. True when an application exists.
 bool EnsureApplication();
+
+// The options the toolkit itself reads from a program's command line (-style, -platform,
+// -reverse, --display ...; one dash or two): how many words the option at `words[0]` takes,
+// its value included (1 or 2), or 0 when the word is none of them. A value it needs but
+// lacks counts as its word (2 with only one word there).
+int ToolkitOptionWords(const std::string& word);
+// The toolkit's options of the command line, handed to the application when it is made; set
+// before EnsureApplication.
+void SetToolkitArguments(std::vector<std::string> words);
 
 // Takes the program's application down at the program's end, once its windows are destroyed:
 // first the windows and web views whose deletion is still pending (each web page before the

@@ -484,6 +484,12 @@ bool Control::SetAccessibleName(const std::wstring& name) {
   return true;
 }
 
+bool Control::SetAccessibleDescription(const std::wstring& description) {
+  if (!Alive()) return false;
+  d_->widget->setAccessibleDescription(QString::fromStdWString(description));
+  return true;
+}
+
 std::wstring Control::ToolTip() const { return Alive() ? d_->widget->toolTip().toStdWString() : std::wstring(); }
 
 bool Control::ClearIcon() {

@@ -123,6 +123,8 @@ class Control : public std::enable_shared_from_this<Control> {
   // The name assistive tools (screen readers) say for the control, in place of its label or
   // its text.
   bool SetAccessibleName(const std::wstring& name);
+  // What assistive tools say after the name: the value a button that names none shows.
+  bool SetAccessibleDescription(const std::wstring& description);
   bool ClearIcon();
   bool HasIcon() const;
   bool SetSwatch(uint32_t color);

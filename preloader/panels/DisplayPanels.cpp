@@ -89,10 +89,10 @@ bool ColorPairPanel::CreateTypeControls(DialogWindow& host, ControlRef parent, c
   ColorPairPanel::DestroyTypeControls();
   rowsBottom_ = origin.top;
   if (display_.HasFgRow()) {
-    rowsBottom_ = MakeColorRow(fgLabel_, fgButton_, host, parent, kFgLabel, L"Fg &Color:", origin.top, origin.left);
+    rowsBottom_ = MakeColorRow(fgLabel_, fgButton_, host, parent, kFgLabel, L"Fg &Colour:", origin.top, origin.left);
   }
   if (display_.HasBgRow()) {
-    rowsBottom_ = MakeColorRow(bgLabel_, bgButton_, host, parent, kBgLabel, L"&Bg Color:",
+    rowsBottom_ = MakeColorRow(bgLabel_, bgButton_, host, parent, kBgLabel, L"&Bg Colour:",
                                rowsBottom_ + bgButton_.VerticalGap(), origin.left);
   }
   if (display_.HasBgRow()) bgButton_.SetColor(display_.GetBgColor(), true);

@@ -54,8 +54,8 @@ class DisplayPanel {
   DialogWindow* panelHost_ = nullptr;
 };
 
-// The colour pair: a row "Fg Color:" with a colour button for a foreground colour the
-// display applies, and a row "Bg Color:" below it for a background colour.
+// The colour pair: a row "Fg Colour:" with a colour button for a foreground colour the
+// display applies, and a row "Bg Colour:" below it for a background colour.
 class ColorPairPanel : public DisplayPanel {
  public:
   explicit ColorPairPanel(ColorPairDisplay& display);

@@ -4,27 +4,32 @@
 // buttons have the same names on every page.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTabBar>
 #include <QToolButton>
+#include <QWindow>
 
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/DisplayPage.h"
 #include "app/Signatures.h"
 #include "host/ui/Application.h"
 #include "host/ui/Control.h"
 #include "host/ui/Interface.h"
 #include "host/ui/Window.h"
+#include "publish/PluginPlayer.h"
 #include "tests/app/MainWindowTestSupport.h"
 
 namespace {
@@ -77,9 +82,12 @@ TEST(AccessibleControls, EveryInputOfEveryInterfaceFileIsNamed) {
     std::shared_ptr<host::ui::Window> window = folder.CreateWindow(form);
     ASSERT_NE(window, nullptr) << form << ": " << folder.LastError();
     QWidget* root = window->Widget();
+    // The window itself is a frame, or a dialog when it is one, never a mere pane.
+    QAccessibleInterface* told = Described(root);
+    ASSERT_NE(told, nullptr) << form;
+    const bool dialog = root->property("windowClass").toString() == QLatin1String("movableModal");
+    EXPECT_EQ(told->role(), dialog ? QAccessible::Dialog : QAccessible::Window) << form;
     for (QWidget* w : Inputs(root)) {
-      // The program writes the chosen font into this button; the main window's test sees it.
-      if (w->objectName() == QLatin1String("messageFont")) continue;
       SCOPED_TRACE(form + " " + Where(w));
       ++checked;
       QAccessibleInterface* described = Described(w);
@@ -148,6 +156,8 @@ TEST_F(AccessibleMainWindow, ControlsAreNamedByTheirLabels) {
       {1002, progress_page::kProgressSkew0, "First skew angle", QAccessible::EditableText},
       {1002, progress_page::kProgressSkew1, "Second skew angle", QAccessible::EditableText},
       {1003, message_page::kMessageList, "Messages", QAccessible::Tree},
+      {1002, progress_page::kProgressFont, "Text font", QAccessible::Button},
+      {1003, message_page::kMessageFont, "Text font", QAccessible::Button},
       {1003, message_page::kMessageColor, "Text colour", QAccessible::Button},
       {1003, message_page::kMessageEffect, "Effect:", QAccessible::ComboBox},
       {1003, message_page::kMessageStartType, "Start", QAccessible::ComboBox},
@@ -159,6 +169,8 @@ TEST_F(AccessibleMainWindow, ControlsAreNamedByTheirLabels) {
       {1003, message_page::kMessageSkew0, "First skew angle", QAccessible::EditableText},
       {1003, message_page::kMessageSkew1, "Second skew angle", QAccessible::EditableText},
       {1004, imports_page::kImportsList, "Imports", QAccessible::Tree},
+      {1004, imports_page::kImportsWidthScale, "Width scale", QAccessible::EditableText},
+      {1004, imports_page::kImportsHeightScale, "Height scale", QAccessible::EditableText},
       {1004, imports_page::kImportsFinalWidth, "Final width", QAccessible::EditableText},
       {1004, imports_page::kImportsFinalHeight, "Final height", QAccessible::EditableText},
       {1004, imports_page::kImportsStartType, "Start", QAccessible::ComboBox},
@@ -178,6 +190,14 @@ TEST_F(AccessibleMainWindow, ControlsAreNamedByTheirLabels) {
   }
   // Every input of the window, whatever page it is on, has a name.
   for (QWidget* w : Inputs(window_->GetWindowRef()->Widget())) EXPECT_FALSE(NameOf(w).empty()) << Where(w);
+  // A font button says the font it holds after its name.
+  for (const auto& [pane, signature] :
+       {std::pair{1002, progress_page::kProgressFont}, {1003, message_page::kMessageFont}}) {
+    auto* button = qobject_cast<QAbstractButton*>(Control(signature, pane));
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(button->text().isEmpty());
+    EXPECT_EQ(Described(button)->text(QAccessible::Description), button->text());
+  }
 }
 
 // A radio button says whether it is chosen, and choosing it through the screen reader's action
@@ -233,6 +253,40 @@ TEST_F(AccessibleMainWindow, AlignmentButtonsHaveTheSameNamesOnEveryPage) {
       EXPECT_EQ(Described(w)->state().checked, button->isChecked());
     }
   }
+}
+
+// What the program tells assistive tools of its windows, while the display preview plays in its
+// web view: its own windows, each a frame or a dialog, and not the window Qt Quick draws the
+// preview's page in off the screen.
+class AccessibleProgram : public apptest::MainWindowFixture {};
+
+TEST_F(AccessibleProgram, ItsWindowsAreFramesAndNoneIsOffTheScreen) {
+  SetPreviewPluginPathForTesting({});
+  if (::geteuid() == 0) ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox", 1);
+  AddShippedDisplays({"Bars/classic-bar.swf"});
+  MakeWindow();
+  window_->Show(true);
+  ASSERT_TRUE(apptest::PickInPalette(*window_, "Bars", "Classic Bar"));
+  ASSERT_TRUE(window_->GetDisplayPage().GetPreview().Player().HasInstance()) << "the plug-in did not start";
+  bool drawnOffscreen = false;
+  for (QWindow* w : QGuiApplication::allWindows()) drawnOffscreen = drawnOffscreen || w->inherits("QQuickWindow");
+  ASSERT_TRUE(drawnOffscreen) << "the preview's web view draws in no window of its own";
+
+  QAccessibleInterface* program = QAccessible::queryAccessibleInterface(QCoreApplication::instance());
+  ASSERT_NE(program, nullptr);
+  bool main = false;
+  for (int i = 0; i < program->childCount(); ++i) {
+    QAccessibleInterface* window = program->child(i);
+    ASSERT_NE(window, nullptr);
+    const std::string name = window->text(QAccessible::Name).toStdString();
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(window->object() != nullptr && window->object()->inherits("QQuickWindow"));
+    EXPECT_NE(name, "Offscreen");
+    EXPECT_TRUE(window->role() == QAccessible::Window || window->role() == QAccessible::Dialog) << window->role();
+    EXPECT_EQ(program->indexOfChild(window), i);
+    main = main || window->object() == window_->GetWindowRef()->Widget();
+  }
+  EXPECT_TRUE(main) << "the main window is not told";
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ AppScratch::AppScratch() : folder_("plenwick-app"), root_(folder_.Path()) {
     return button;
   });
   host::ui::SetFileChooserResponder([this](const host::ui::ChooserSpec& chooser, host::ui::Window*) {
-    choosers_.push_back({chooser.kind, chooser.defaultName, chooser.folder});
+    choosers_.push_back({chooser.kind, chooser.defaultName, chooser.folder, chooser.title});
     host::ui::ChooserResult result;
     if (paths_.empty()) return result;
     const std::wstring path = paths_.front();

@@ -30,6 +30,7 @@ struct ShownChooser {
   host::ui::ChooserKind kind;
   std::wstring defaultName;
   std::wstring folder;
+  std::wstring title;
 };
 
 // Points XDG_CONFIG_HOME, XDG_RUNTIME_DIR and XDG_CACHE_HOME at folders of a new scratch

@@ -48,33 +48,59 @@ class ApplicationTest : public ::testing::Test {
   apptest::AppScratch scratch_;
 };
 
-// Options are options wherever they stand, "--" makes every later word a document, and a word
-// that looks like an option the program does not know is refused, never opened as a project.
+// Options are options wherever they stand, "--" makes every later word a document, the
+// toolkit's own options are kept for it with their values (one dash or two, the value after a
+// space or an '='), and a word that looks like an option neither knows is refused, never
+// opened as a project.
 TEST(CommandLineTest, OptionsAndDocuments) {
   struct Case {
     std::vector<const char*> words;
     bool help, version;
     std::vector<std::string> documents;
+    std::vector<std::string> toolkit;
     bool refused;
   };
   const Case cases[] = {
-      {{"B.plw"}, false, false, {"B.plw"}, false},
-      {{"--help"}, true, false, {}, false},
-      {{"-h"}, true, false, {}, false},
-      {{"--version", "B.plw"}, false, true, {"B.plw"}, false},
-      {{"B.plw", "--version"}, false, true, {"B.plw"}, false},
-      {{"--", "-reverse", "--help"}, false, false, {"-reverse", "--help"}, false},
-      {{"-reverse", "B.plw"}, false, false, {"B.plw"}, true},
-      {{"--frobnicate"}, false, false, {}, true},
+      {{"B.plw"}, false, false, {"B.plw"}, {}, false},
+      {{"--help"}, true, false, {}, {}, false},
+      {{"-h"}, true, false, {}, {}, false},
+      {{"--version", "B.plw"}, false, true, {"B.plw"}, {}, false},
+      {{"B.plw", "--version"}, false, true, {"B.plw"}, {}, false},
+      {{"--", "-reverse", "--help"}, false, false, {"-reverse", "--help"}, {}, false},
+      {{"-reverse", "B.plw"}, false, false, {"B.plw"}, {"-reverse"}, false},
+      {{"-style", "fusion", "B.plw", "--display", ":3"},
+       false,
+       false,
+       {"B.plw"},
+       {"-style", "fusion", "--display", ":3"},
+       false},
+      {{"-platform", "offscreen", "--style=fusion", "-stylesheet", "my.qss", "-name", "plw", "-session", "s1"},
+       false,
+       false,
+       {},
+       {"-platform", "offscreen", "--style=fusion", "-stylesheet", "my.qss", "-name", "plw", "-session", "s1"},
+       false},
+      // The value of a toolkit option is never a document, whatever it looks like.
+      {{"-title", "B.plw", "-geometry", "640x480+0+0"},
+       false,
+       false,
+       {},
+       {"-title", "B.plw", "-geometry", "640x480+0+0"},
+       false},
+      {{"B.plw", "-style"}, false, false, {"B.plw"}, {}, true},
+      {{"-styles", "fusion"}, false, false, {"fusion"}, {}, true},
+      {{"--frobnicate"}, false, false, {}, {}, true},
   };
   for (const Case& c : cases) {
     std::vector<const char*> argv{"plenwick"};
     argv.insert(argv.end(), c.words.begin(), c.words.end());
     const CommandLine line = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
-    const std::string name = c.words.empty() ? "" : c.words[0];
+    std::string name;
+    for (const char* w : c.words) name += std::string(w) + " ";
     EXPECT_EQ(line.help, c.help) << name;
     EXPECT_EQ(line.version, c.version) << name;
     EXPECT_EQ(line.documents, c.documents) << name;
+    EXPECT_EQ(line.toolkit, c.toolkit) << name;
     EXPECT_EQ(!line.error.empty(), c.refused) << name;
   }
 }
@@ -91,13 +117,13 @@ TEST_F(ApplicationTest, HelpListsTheOptionsAndAnUnknownOneIsRefused) {
   for (const char* option : {"--help", "-h", "--version", "--"})
     EXPECT_NE(help.find(option), std::string::npos) << option;
 
-  words = {"plenwick", "-reverse", scratch_.Path("B.plw")};
+  words = {"plenwick", "-frobnicate", scratch_.Path("B.plw")};
   argv.clear();
   for (std::string& w : words) argv.push_back(w.data());
   testing::internal::CaptureStderr();
   EXPECT_EQ(RunPlenwick(static_cast<int>(argv.size()), argv.data()), 2);
   const std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_NE(said.find("unknown option \"-reverse\""), std::string::npos) << said;
+  EXPECT_NE(said.find("unknown option \"-frobnicate\""), std::string::npos) << said;
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
   EXPECT_TRUE(Application::Instance().StartDocuments().empty());
 }

@@ -398,15 +398,53 @@ TEST_F(DisplayPageTest, ThePreviewIsAPrivateBuildThatChangesNothingOfTheProject)
   EXPECT_FALSE(fs::exists(file));
 }
 
+// A display chosen whose movie went after the palette read it: the page says so under the
+// preview, not in a box.
 TEST_F(DisplayPageTest, APreviewThatCannotBeBuiltIsReported) {
   fs::remove(Library() / "Bars" / "slim-bar.swf");  // read by the palette, gone before the build
   PickInPalette("Bars", "Slim Bar");
-  ASSERT_EQ(scratch_.Alerts().size(), 1u);
-  EXPECT_EQ(scratch_.Alerts()[0].heading, apptest::Numbered(10000));
-  EXPECT_EQ(scratch_.Alerts()[0].detail.substr(0, 20), apptest::Numbered(111).substr(0, 20));
+  EXPECT_TRUE(scratch_.Alerts().empty());
+  EXPECT_EQ(Text(display_page::kDisplayNotice).substr(0, 20), apptest::Numbered(111).substr(0, 20));
   EXPECT_EQ(PreviewLoads(), 0);
   // The display is chosen all the same.
   EXPECT_EQ(Project().GetDisplay(), Named(L"Slim Bar"));
+}
+
+// The project's display, its library movie deleted while the project is open: the notice under
+// the preview says once that the movie was not found, no edit after it brings up a box, and
+// every value typed is taken. When the library folder has the movie again, the preview shows it
+// and the notice goes.
+TEST_F(DisplayPageTest, AMissingLibraryMovieIsSaidBesideThePreviewNotInABox) {
+  ASSERT_NE(Choose("Bars", "Slim Bar"), nullptr);
+  auto* notice = qobject_cast<QLabel*>(W(display_page::kDisplayNotice));
+  ASSERT_NE(notice, nullptr);
+  EXPECT_TRUE(notice->text().isEmpty());
+  const fs::path movie = Library() / "Bars" / "slim-bar.swf";
+  const fs::path kept = scratch_.Path("slim-bar.swf");
+  fs::copy_file(movie, kept);
+  fs::remove(movie);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !notice->text().isEmpty(); }, 20000)) << "the library change was not seen";
+  EXPECT_TRUE(notice->isVisible());
+  const std::wstring said = notice->text().toStdWString();
+  EXPECT_EQ(said.substr(0, 20), apptest::Numbered(111).substr(0, 20)) << said;
+  EXPECT_NE(said.find(L"slim-bar.swf was not found"), std::wstring::npos) << said;
+  // The display stays the project's.
+  EXPECT_EQ(Project().GetDisplay(), Named(L"Slim Bar"));
+
+  // Edits that build the preview again, and one that does not.
+  Type(display_page::kDisplayAngle, "15");
+  Type(display_page::kDisplayWidth, "120");
+  Type(display_page::kDisplayAngle, "25");
+  EXPECT_EQ(Project().GetDisplay()->GetStoredWidth(), 120);
+  EXPECT_DOUBLE_EQ(Project().GetDisplay()->GetSkew0(), 25.0);
+  EXPECT_TRUE(scratch_.Alerts().empty()) << "a box came up";
+  EXPECT_EQ(PreviewLoads(), 0);
+  EXPECT_EQ(notice->text().toStdWString(), said);
+
+  fs::copy_file(kept, movie);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return notice->text().isEmpty(); }, 20000)) << notice->text().toStdString();
+  EXPECT_GE(PreviewLoads(), 1);
+  EXPECT_TRUE(scratch_.Alerts().empty());
 }
 
 TEST_F(DisplayPageTest, UndoLeavesNoPanelBehind) {

@@ -630,6 +630,43 @@ TEST_F(DocumentPageTest, ReadingTheTargetAgain) {
   EXPECT_EQ(Steps(), 2);
 }
 
+// A path typed into the target field, committed by Return or left with Tab: the facts shown
+// are those of the movie it names, or "N/A" when it names none, never those of the movie named
+// before. Only choosing the movie or reading it again takes its stage.
+TEST_F(DocumentPageTest, TheFactsShownAreThoseOfTheMovieTyped) {
+  const std::string first = scratch_.Path("first.swf"), second = scratch_.Path("second.swf");
+  WriteMovie(first, 320, 240, 12.0f, 0, 0, 0);
+  WriteMovie(second, 640, 480, 30.0f, 0, 0, 0);
+  ASSERT_TRUE(testutil::WriteFile(scratch_.Path("text.swf"), "no movie"));
+  scratch_.AnswerChoosers({Utf8ToWide(first)});
+  Click(document_page::kChooseTarget);
+  ASSERT_EQ(Text(document_page::kTargetWidth), "320");
+  const struct {
+    std::string typed;
+    Qt::Key end;
+    const char *width, *height, *rate;
+  } cases[] = {
+      {second, Qt::Key_Return, "640", "480", "30.0 fps"},
+      {scratch_.Path("missing.swf"), Qt::Key_Tab, "N/A", "N/A", "N/A"},
+      {first, Qt::Key_Tab, "320", "240", "12.0 fps"},
+      {scratch_.Path("text.swf"), Qt::Key_Return, "N/A", "N/A", "N/A"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    QLineEdit* field = Field(document_page::kTargetPath);
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, QString::fromStdString(c.typed));
+    QTest::keyClick(field, c.end);
+    EXPECT_EQ(Project().GetTargetUrl(), Utf8ToWide(c.typed));
+    EXPECT_EQ(Text(document_page::kTargetWidth), c.width);
+    EXPECT_EQ(Text(document_page::kTargetHeight), c.height);
+    EXPECT_EQ(Text(document_page::kTargetRate), c.rate);
+    EXPECT_EQ(Project().GetTargetWidth(), 320);
+  }
+  EXPECT_TRUE(scratch_.Alerts().empty());
+}
+
 // A field is also applied when the user presses Return in it, or clicks another control.
 TEST_F(DocumentPageTest, AFieldIsAppliedByReturnOrByClickingElsewhere) {
   QLineEdit* height = Field(document_page::kStageHeight);

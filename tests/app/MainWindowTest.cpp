@@ -360,6 +360,8 @@ TEST_F(MainWindowTest, BuildMessagesAndFiles) {
   EXPECT_EQ(scratch_.Alerts()[0].heading, apptest::Numbered(151));
   EXPECT_EQ(scratch_.Alerts()[0].detail, apptest::Numbered(152));
   EXPECT_EQ(scratch_.Choosers().back().defaultName, L"Untitled.swf");
+  // The chooser is titled after the command.
+  EXPECT_EQ(scratch_.Choosers().back().title, L"Build SWF");
   const std::string built = ReadFile(scratch_.Path("movie.swf"));
   ASSERT_GE(built.size(), 8u);
   EXPECT_EQ(built.substr(1, 2), "WS");

@@ -227,6 +227,22 @@ TEST_F(MessagePageTest, AddingAndRemovingAreOneStepEach) {
   EXPECT_EQ(Project().GetLoadMessageCount(), 2);
 }
 
+// Add pressed from the keyboard: the keys typed next are the new message's text, in place of
+// the text it was given.
+TEST_F(MessagePageTest, KeysTypedAfterAddAreTheNewMessagesText) {
+  for (int added = 1; added <= 2; ++added) {
+    QWidget* add = W(message_page::kAddMessage);
+    add->setFocus();
+    QTest::keyClick(add, Qt::Key_Space);
+    ASSERT_EQ(Project().GetLoadMessageCount(), added);
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_EQ(focus, W(message_page::kMessageText)) << (focus != nullptr ? focus->objectName().toStdString() : "none");
+    QTest::keyClicks(focus, QString("Typed %1").arg(added));
+    QTest::keyClick(focus, Qt::Key_Return);
+    EXPECT_EQ(Message(added - 1)->GetText(), L"Typed " + std::to_wstring(added));
+  }
+}
+
 TEST_F(MessagePageTest, AddsCycleThroughTheirTextsAndResetStartsAgain) {
   for (int i = 0; i < 4; ++i) Click(message_page::kAddMessage);
   ASSERT_EQ(Project().GetLoadMessageCount(), 4);

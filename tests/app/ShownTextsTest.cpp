@@ -13,12 +13,14 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTreeView>
+#include <cctype>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/DisplayPage.h"
 #include "app/Signatures.h"
+#include "host/ui/Application.h"
 #include "host/ui/Interface.h"
 #include "host/ui/Window.h"
 #include "platform/PlatformFont.h"
@@ -81,9 +83,64 @@ TEST_F(ShownTextsInUse, EveryPageShowsItsTextsWhole) {
   // The panel's rows are there to be measured.
   int panelLabels = 0;
   for (QLabel* l : Root()->findChildren<QLabel*>())
-    panelLabels += l->text() == "Fg &Color:" || l->text() == "&Bg Color:" || l->text() == "Max Segme&nts:" ||
+    panelLabels += l->text() == "Fg &Colour:" || l->text() == "&Bg Colour:" || l->text() == "Max Segme&nts:" ||
                    l->text() == "Sp&acing:";
   EXPECT_EQ(panelLabels, 4);
+}
+
+// "Colour" is spelt one way wherever a person reads or hears it: the texts, names, tips and
+// titles of every interface file and of the pages in use (the display panel's rows among them),
+// the numbered texts, and the names of the edits the Undo command offers.
+TEST_F(ShownTextsInUse, ColourIsSpeltOneWay) {
+  std::vector<std::string> read;
+  const auto collect = [&](QWidget* root) {
+    QList<QWidget*> all = root->findChildren<QWidget*>();
+    all.append(root);
+    for (QWidget* w : all) {
+      read.push_back(w->windowTitle().toStdString());
+      read.push_back(w->accessibleName().toStdString());
+      read.push_back(w->accessibleDescription().toStdString());
+      read.push_back(w->toolTip().toStdString());
+      if (auto* label = qobject_cast<QLabel*>(w)) read.push_back(label->text().toStdString());
+      if (auto* button = qobject_cast<QAbstractButton*>(w)) read.push_back(button->text().toStdString());
+    }
+  };
+  host::ui::InterfaceFolder folder;
+  ASSERT_TRUE(folder.Open(kInterface.string()));
+  for (const auto& entry : fs::directory_iterator(kInterface)) {
+    if (entry.path().extension() != ".ui" || entry.path().stem() == "IDR_MENU") continue;
+    std::shared_ptr<host::ui::Window> window = folder.CreateWindow(entry.path().stem().string());
+    ASSERT_TRUE(window) << entry.path();
+    collect(window->Widget());
+    window->Dispose();
+  }
+  ASSERT_TRUE(apptest::PickInPalette(*window_, "Segments", "LED Row"));
+  collect(Root());
+  read.push_back(testutil::ReadFile(std::string(PLENWICK_SOURCE_DIR) + "/resources/Localizable.strings"));
+  host::ui::SetColorResponder([](const std::wstring&, uint32_t, uint32_t& chosen) {
+    chosen = 0x00123456;
+    return true;
+  });
+  std::vector<std::wstring> edits;
+  for (uint32_t button :
+       {document_page::kBackgroundColor, progress_page::kProgressColor, message_page::kMessageColor}) {
+    ShowPage(button == document_page::kBackgroundColor ? 0 : button == progress_page::kProgressColor ? 2 : 3);
+    if (button == progress_page::kProgressColor)
+      qobject_cast<QAbstractButton*>(Signed(progress_page::kProgressAdd))->click();
+    if (button == message_page::kMessageColor)
+      qobject_cast<QAbstractButton*>(Signed(message_page::kAddMessage))->click();
+    auto* swatch = qobject_cast<QAbstractButton*>(Signed(button));
+    ASSERT_NE(swatch, nullptr) << apptest::SignatureText(button);
+    swatch->click();
+    edits.push_back(window_->GetUndoHistory().UndoName());
+  }
+  host::ui::SetColorResponder(nullptr);
+  EXPECT_EQ(edits, (std::vector<std::wstring>{L"Background Colour", L"Text Colour", L"Text Colour"}));
+  for (const std::string& text : read) {
+    std::string lower = text;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_EQ(lower.find("color"), std::string::npos) << text;
+  }
 }
 
 TEST_F(ShownTextsInUse, TheFadeInPanelShowsItsTextsWhole) {

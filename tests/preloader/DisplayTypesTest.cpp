@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <set>
@@ -414,6 +415,25 @@ TEST_F(DisplayTypesBuildTest, PoleTilesNeedFreeDepths) {
   ASSERT_NE(fill, nullptr);
   EXPECT_EQ(fill->matrix->scaleX, 32768);
   EXPECT_EQ(fill->matrix->scaleY, 65536);
+}
+
+// A library movie deleted after the library was read: the movie is built without the display,
+// and the warning says the movie was not found, not that it is no movie; the display's preview
+// alone fails with the same words.
+TEST_F(DisplayTypesBuildTest, ADeletedLibraryMovieIsNotFound) {
+  const std::string copy = WideToUtf8(dir.Path("bar.swf"));
+  ASSERT_TRUE(std::filesystem::copy_file(Shipped("Bars/segment-bar.swf"), copy));
+  ASSERT_NE(Show(copy), nullptr);
+  ASSERT_TRUE(std::filesystem::remove(copy));
+  ASSERT_TRUE(builder.Build(dir.Path("out.swf"), project, true)) << builder.GetError();
+  ASSERT_EQ(builder.GetWarnings().size(), 1u);
+  const std::string warning = builder.GetWarnings()[0];
+  EXPECT_NE(warning.find("is left out of the movie: the library movie " + copy + " was not found"), std::string::npos)
+      << warning;
+  EXPECT_EQ(warning.find("cannot be read"), std::string::npos) << warning;
+  project.SetPreviewMode(true, true);
+  EXPECT_FALSE(builder.Build(dir.Path("preview.swf"), project, true));
+  EXPECT_NE(builder.GetError().find("was not found"), std::string::npos) << builder.GetError();
 }
 
 // An animation whose artwork never lowers anm would hold the loader forever: the build says

@@ -256,7 +256,7 @@ TEST_F(Controls, ColorButtonShowsItsColourAndPicksANewOneBeforeTheWindowSeesTheC
   EXPECT_EQ(color.GetColor(), 0x00FF00u);
   color.SetPickerEnabled(false);  // no picker, the click goes to the window
   QTest::mouseClick(window.W("colr"), Qt::LeftButton);
-  EXPECT_EQ(prompts, (std::vector<std::wstring>{L"Choose a color", L"Choose a color"}));
+  EXPECT_EQ(prompts, (std::vector<std::wstring>{L"Choose a colour", L"Choose a colour"}));
   EXPECT_EQ(window.commands.size(), 3u);
 }
 
