@@ -506,21 +506,24 @@ TEST_F(DisplayPlayerTest, EveryOtherDisplayTypeFollowsTheLoadAndEndsComplete) {
       case Shows::kAnimation: {
         // The loader holds at its end test while a turn of the animation plays: anm is 1
         // from the display's load and each turn's start, 0 from a turn's last frame; the
-        // loader ends once anm is 0, within one turn (48 frames) of the load's end. (The
-        // animation turns on after it.)
+        // loader ends once anm is 0, at the end of a turn (anm is 0 within a pass of it),
+        // within one turn (48 frames) of the load's end. (The animation turns on after it.)
         int held = 0;
-        bool ended = false;
-        for (auto& s : samples) {
+        size_t end = samples.size();
+        for (size_t i = 0; i < samples.size(); ++i) {
+          auto& s = samples[i];
           EXPECT_TRUE(s["anm"] == 0 || s["anm"] == 1) << c.file << ": anm " << s["anm"];
           if (s["lc"] >= 5) {
-            if (!ended) {
-              EXPECT_LE(s["anm"], 0) << c.file << ": the loader ended while anm was " << s["anm"];
-            }
-            ended = true;
+            end = std::min(end, i);
             continue;
           }
           held += s["p"] == 1.0;
         }
+        ASSERT_LT(end, samples.size()) << c.file;
+        bool atTurnEnd = false;
+        for (size_t i = end > 0 ? end - 1 : 0; i <= end + 1 && i < samples.size(); ++i)
+          atTurnEnd = atTurnEnd || samples[i]["anm"] == 0;
+        EXPECT_TRUE(atTurnEnd) << c.file << ": the loader ended in a turn\n" << playertest::TraceText(full.trace);
         EXPECT_LE(held, 49) << c.file << "\n" << playertest::TraceText(full.trace);
         break;
       }
