@@ -106,10 +106,8 @@ bool LoaderScriptStep::HasMergedFrames() const {
 }
 
 int32_t LoaderScriptStep::GetMergedFrameDelta() const {
-  const RemovalEffect* effect = project_.GetRemovalEffect();
-  const int32_t exitFrames =
-      effect == nullptr ? 0 : RemovalEffect::DurationToFrames(effect->GetDuration(), project_.GetTargetFps());
-  return 1 + std::clamp(exitFrames, 0, 0xFFFF);
+  const int32_t leaving = RemovalEffect::LeavingFrameCount(project_.GetRemovalEffect(), project_.GetTargetFps());
+  return 1 + std::clamp(leaving, 0, 0xFFFF);
 }
 
 void LoaderScriptStep::AddMeasuredTargetPool(ActionConstantPool& pool) const {

@@ -1,5 +1,6 @@
 #include "preloader/MergedScriptScan.h"
 
+#include <algorithm>
 #include <bit>
 #include <cctype>
 #include <string_view>
@@ -189,6 +190,14 @@ void MergedScriptScan::ScanActions(const uint8_t* bytes, size_t size) {
     }
     before = code == kActionPush ? last : LastValue{};
   }
+}
+
+bool MergedScriptScan::ReadsFrameNumbers() const {
+  return std::find(std::begin(frameProperty_), std::end(frameProperty_), true) != std::end(frameProperty_);
+}
+
+bool MergedScriptScan::UsesDepths() const {
+  return std::find(std::begin(depthMethod_), std::end(depthMethod_), true) != std::end(depthMethod_);
 }
 
 std::vector<std::string> MergedScriptScan::Findings() const {

@@ -33,6 +33,11 @@ class MergedScriptScan {
   // What was found, each a phrase naming it, in a fixed order: the computed frame numbers,
   // then the frame properties, then the depth methods. Empty when nothing.
   std::vector<std::string> Findings() const;
+  // What the findings come to: gotos to frame numbers the scripts compute, frame numbers they
+  // read, depths they use.
+  bool ComputesGotos() const { return computedGoto_ || gotoMethod_; }
+  bool ReadsFrameNumbers() const;
+  bool UsesDepths() const;
 
  private:
   void ScanTag(SwfTag& tag, uint8_t version, int nesting);

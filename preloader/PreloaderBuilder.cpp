@@ -90,6 +90,26 @@ std::string Joined(const std::vector<std::string>& parts, const char* separator)
   return text;
 }
 
+// The warning for a merged target whose scripts compute frame numbers or depths, which the
+// merge cannot move: what each kind comes to once `before` frames of the loader come first.
+std::string UnmovedNumbersWarning(const std::string& name, const MergedScriptScan& scan, int32_t before) {
+  const std::string count = std::to_string(before);
+  std::string text = "The scripts of the target movie " + name + " use " + Joined(scan.Findings(), ", ") +
+                     ": merged, its frames come after " +
+                     (before == 1 ? "the loader's frame" : "the loader's " + count + " frames") +
+                     " and its depths after the loader's, and these scripts see the merged movie's numbers, not the "
+                     "target's.";
+  if (scan.ComputesGotos())
+    text +=
+        " Their gotos to frame numbers they compute will land on other frames than in the target alone: a goto "
+        "to frame n lands on the target's frame n - " +
+        count + ".";
+  if (scan.ReadsFrameNumbers())
+    text += " The frame numbers they read will be " + count + " more than in the target alone.";
+  if (scan.UsesDepths()) text += " The depths they use will be other depths than in the target alone.";
+  return text + " Load the target at run time (target type external or external_7) to keep their meaning.";
+}
+
 // Why a movie file could not be loaded, from the reader's code and the system's error of the
 // moment.
 std::string ReadErrorText(int code, int systemError) {
@@ -559,21 +579,22 @@ bool PreloaderBuilder::AddTargetFrames(SwfFileWriter& writer, const LoaderScript
   return true;
 }
 
-// The exit frames of the removal effect, between frame 1 and "loaderdone". They must leave
-// room in the movie's 16-bit frame count for the frames after them.
+// The frames in which the loader leaves, between frame 1 and "loaderdone": the removal
+// effect's exit frames, after a frame of the loader as it stands where the effect alone would
+// not show it complete. They must leave room in the movie's 16-bit frame count for the frames
+// after them.
 bool PreloaderBuilder::AddRemovalEffect(SwfFileWriter& writer, uint16_t loaderDepth) {
   RemovalEffect* effect = project_->GetRemovalEffect();
-  if (effect == nullptr) return true;
-  const int64_t frames = RemovalEffect::DurationToFrames(effect->GetDuration(), writer.GetFrameRate());
+  const int64_t frames = RemovalEffect::LeavingFrameCount(effect, writer.GetFrameRate());
   const int64_t after = IsExternalTarget() && !project_->IsPreview() ? 2 : 1;
   const int64_t room = 0xFFFF - int64_t{writer.GetFrameCount()} - after;
-  if (frames > room)
+  if (effect != nullptr && frames > room)
     return Fail("The removal effect \"" + WideToUtf8(effect->GetName()) + "\" lasts " +
                 std::to_string(effect->GetDuration()) + " ms, " + std::to_string(frames) +
                 " frames at the movie's frame rate, more than the " + std::to_string(room) +
                 " a movie holds before the target.");
-  effect->AddExitFrames(writer, loaderDepth, PixelsToTwips(project_->GetTargetXPos()),
-                        PixelsToTwips(project_->GetTargetYPos()));
+  RemovalEffect::AddLeavingFrames(effect, writer, loaderDepth, PixelsToTwips(project_->GetTargetXPos()),
+                                  PixelsToTwips(project_->GetTargetYPos()));
   return true;
 }
 
@@ -720,15 +741,7 @@ bool PreloaderBuilder::MergeTargetMovie(SwfFileWriter& writer) {
     return Fail("The target movie " + name + " cannot be merged: the movie would have " + std::to_string(frames) +
                 " frames, more than the 65535 a movie can hold.");
   if (!cutShort.empty()) report_.Warn("The target movie " + name + cutShort + ": what it holds is merged.");
-  if (!unmoved.empty()) {
-    const std::string frames =
-        firstMergedFrame_ == 1 ? "the loader's frame" : "the loader's " + std::to_string(firstMergedFrame_) + " frames";
-    report_.Warn("The scripts of the target movie " + name + " use " + Joined(unmoved, ", ") +
-                 ": merged, its frames come after " + frames +
-                 " and its depths after the loader's, and these see the merged movie's numbers, not the "
-                 "target's, so they may reach other frames and depths than in the target alone. Load the "
-                 "target at run time (target type external or external_7) to keep their meaning.");
-  }
+  if (!unmoved.empty()) report_.Warn(UnmovedNumbersWarning(name, scan, firstMergedFrame_));
   for (auto& tag : tags) writer.AddTag(tag.get(), true);
   // The "loaderdone" frame ends with the target's first ShowFrame; only a target without one
   // needs a ShowFrame of its own. Tags after the target's last ShowFrame stay in no frame, as

@@ -20,8 +20,31 @@ int32_t RemovalEffect::DurationToFrames(int32_t ms, double framesPerSecond) {
 
 void RemovalEffect::AddExitFrames(SwfFileWriter&, uint16_t, int32_t, int32_t) {}
 
+namespace {
+
+// The frames the loader stands as it is before an effect of `exitFrames`.
+int32_t HeldFrames(int32_t exitFrames) { return exitFrames < 2 ? 1 : 0; }
+
+}  // namespace
+
+int32_t RemovalEffect::LeavingFrameCount(const RemovalEffect* effect, double framesPerSecond) {
+  const int32_t exitFrames = effect == nullptr ? 0 : effect->ExitFrameCount(framesPerSecond);
+  return exitFrames + HeldFrames(exitFrames);
+}
+
+void RemovalEffect::AddLeavingFrames(RemovalEffect* effect, SwfFileWriter& writer, uint16_t depth, int32_t x,
+                                     int32_t y) {
+  const int32_t exitFrames = effect == nullptr ? 0 : effect->ExitFrameCount(writer.GetFrameRate());
+  for (int32_t i = 0; i < HeldFrames(exitFrames); ++i) writer.AddTag(std::make_unique<ShowFrameTag>());
+  if (effect != nullptr) effect->AddExitFrames(writer, depth, x, y);
+}
+
+int32_t TimedRemovalEffect::ExitFrameCount(double framesPerSecond) const {
+  return std::max(0, DurationToFrames(GetDuration(), framesPerSecond));
+}
+
 void ExitEffect::AddExitFrames(SwfFileWriter& writer, uint16_t depth, int32_t x, int32_t y) {
-  const int32_t steps = DurationToFrames(GetDuration(), writer.GetFrameRate());
+  const int32_t steps = ExitFrameCount(writer.GetFrameRate());
   TweenState state;
   state.flags = TweenState::kMove | TweenState::kColorTransform;
   // From where the loader stands (the stage origin unless the project moves it).
@@ -36,7 +59,7 @@ void ExitEffect::AddExitFrames(SwfFileWriter& writer, uint16_t depth, int32_t x,
 }
 
 void FadeOutEffect::AddExitFrames(SwfFileWriter& writer, uint16_t depth, int32_t, int32_t) {
-  const int32_t steps = DurationToFrames(GetDuration(), writer.GetFrameRate());
+  const int32_t steps = ExitFrameCount(writer.GetFrameRate());
   double alpha = 1.0;
   for (int32_t i = 0; i < steps; ++i) {
     alpha = std::max(0.0, alpha - 1.0 / steps);

@@ -27,6 +27,17 @@ class RemovalEffect {
   virtual void AddExitFrames(SwfFileWriter& writer, uint16_t depth, int32_t x, int32_t y);
   // The duration of a new effect (1000 ms for the moving and fading effects).
   virtual void Reset() {}
+  // How many frames AddExitFrames writes at the frame rate.
+  virtual int32_t ExitFrameCount(double) const { return 0; }
+
+  // The frames between the loader's frame and "loaderdone" for an effect (null: none). The
+  // loader shows its end (100 %, a full display) only on the pass after the one that finds
+  // the load done, so it stands one frame as it is before an effect that would have it gone
+  // by its first frame: "Remove", none, or an effect of fewer than two frames, whose one frame
+  // is its last. A longer effect's first frame shows it nearly whole.
+  static int32_t LeavingFrameCount(const RemovalEffect* effect, double framesPerSecond);
+  // Writes those frames for the loader at the depth, standing at (x, y) in twips.
+  static void AddLeavingFrames(RemovalEffect* effect, SwfFileWriter& writer, uint16_t depth, int32_t x, int32_t y);
 
   const WideString& GetName() const { return name_; }
   int32_t GetDuration() const { return duration_; }
@@ -58,6 +69,8 @@ class RemovalEffect {
 class TimedRemovalEffect : public RemovalEffect {
  public:
   void Reset() override { SetDuration(1000); }
+  // The duration at the frame rate, none when it is below one frame.
+  int32_t ExitFrameCount(double framesPerSecond) const override;
 
  protected:
   explicit TimedRemovalEffect(const wchar_t* name) : RemovalEffect(WideString(name), 1000) {}

@@ -504,22 +504,27 @@ TEST_F(DisplayPlayerTest, EveryOtherDisplayTypeFollowsTheLoadAndEndsComplete) {
         break;
       case Shows::kPieFrame: EXPECT_EQ(last["f"], 101) << c.file; break;
       case Shows::kAnimation: {
-        // The loader holds at its end test while the animation has turns left: anm is set
-        // to 3 when the display loads and lowered by one a turn; it ends once anm is 0.
+        // The loader holds at its end test while a turn of the animation plays: anm is 1
+        // from the display's load and each turn's start, 0 from a turn's last frame; the
+        // loader ends once anm is 0, at the end of a turn (anm is 0 within a pass of it),
+        // within one turn (48 frames) of the load's end. (The animation turns on after it.)
         int held = 0;
-        double lastAnm = 3;
-        for (auto& s : samples) {
+        size_t end = samples.size();
+        for (size_t i = 0; i < samples.size(); ++i) {
+          auto& s = samples[i];
+          EXPECT_TRUE(s["anm"] == 0 || s["anm"] == 1) << c.file << ": anm " << s["anm"];
           if (s["lc"] >= 5) {
-            EXPECT_LE(s["anm"], 0) << c.file << ": the loader ended while anm was " << s["anm"];
+            end = std::min(end, i);
             continue;
           }
-          EXPECT_GE(s["anm"], 0) << c.file;
-          EXPECT_LE(s["anm"], lastAnm) << c.file;
-          lastAnm = s["anm"];
-          held += s["p"] == 1.0 && s["anm"] > 0;
+          held += s["p"] == 1.0;
         }
-        EXPECT_GT(held, 20) << c.file << "\n" << playertest::TraceText(full.trace);
-        EXPECT_EQ(last["anm"], 0) << c.file;
+        ASSERT_LT(end, samples.size()) << c.file;
+        bool atTurnEnd = false;
+        for (size_t i = end > 0 ? end - 1 : 0; i <= end + 1 && i < samples.size(); ++i)
+          atTurnEnd = atTurnEnd || samples[i]["anm"] == 0;
+        EXPECT_TRUE(atTurnEnd) << c.file << ": the loader ended in a turn\n" << playertest::TraceText(full.trace);
+        EXPECT_LE(held, 49) << c.file << "\n" << playertest::TraceText(full.trace);
         break;
       }
     }
@@ -573,6 +578,64 @@ TEST_F(DisplayPlayerTest, BuildsWithADisplayHandOverToTheirTargets) {
   for (const auto& r : run.results) {
     EXPECT_EQ(r.error, "") << r.name;
     EXPECT_EQ(playertest::TraceText(r.trace), "T1\nT2\nT3\n") << r.name;
+  }
+}
+
+// A real build with Orbit, whose turn lasts 48 frames (4 s at 12 frames per second), and a
+// target that arrives over 5 s, while the second turn plays: once the loader has the whole
+// target, Orbit finishes the turn it is in and the loader ends, within one turn, not three
+// turns after the loader began. In both modes.
+TEST_F(DisplayPlayerTest, AnAnimationEndsWithinOneTurnOfTheTargetsArrival) {
+  auto actions = std::make_unique<DoActionTag>();
+  actions->AddAction(std::make_unique<ActionPush>(WideString(L"T1")));
+  actions->AddAction(std::make_unique<ActionTrace>());
+  actions->AddAction(std::make_unique<ActionPush>(WideString(30000, L'x')));
+  actions->AddAction(std::make_unique<ActionPop>());
+  actions->AddAction(std::make_unique<ActionStop>());
+  projecttest::WriteActionMovie(dir.Native("slow.swf"), 11000, 8000, 12.0f, 6, std::move(actions));
+  constexpr int kArrivalFrames = 60, kTurn = 48;
+  struct Case {
+    const char* name;
+    TargetType type;
+    PreloadMode mode;
+  } cases[] = {{"external simple", kTargetExternal, kPreloadSimple},
+               {"external_7 smart", kTargetExternal7, kPreloadSmart}};
+  std::vector<playertest::Movie> movies;
+  for (const Case& c : cases) {
+    PreloaderData project;
+    project.SetTargetUrl(dir.Path("slow.swf"));
+    project.SetTargetType(c.type);
+    project.SetPreloadMode(c.mode);
+    project.SetTargetFps(12.0f);
+    ASSERT_NE(displaytest::ShowDisplay(project, displaytest::Shipped("Animations/orbit.swf")), nullptr);
+    const std::string name = std::string("orbit-") + std::to_string(movies.size());
+    PreloaderBuilder builder;
+    ASSERT_TRUE(builder.Build(dir.Path(name + ".swf"), project, true)) << builder.GetError();
+    AddProbe(dir.Native(name + ".swf"), kTypeProbeScript);
+    movies.push_back({c.name, dir.Native(name + ".swf"), dir.Native(""), kArrivalFrames + 2 * kTurn, kTimeLimitMs});
+    movies.back().slowFile = "slow.swf";
+    movies.back().slowFrames = kArrivalFrames;
+  }
+  const playertest::PlayRun run = playertest::Play(movies);
+  ASSERT_EQ(run.error, "");
+  ASSERT_EQ(run.results.size(), movies.size());
+  for (const playertest::MovieResult& r : run.results) {
+    EXPECT_EQ(r.error, "") << r.name;
+    const std::string log = "\n" + playertest::TraceText(r.trace);
+    // The frames (lines) at which the loader first has the whole target, and at which it
+    // has ended (its last frame, or gone at "loaderdone").
+    int complete = -1, ended = -1, line = 0;
+    for (const std::string& text : r.trace) {
+      if (text.rfind("T1", 0) == 0) continue;
+      std::map<std::string, double> s = Fields(text);
+      if (complete < 0 && s["p"] == 1.0) complete = line;
+      if (ended < 0 && complete >= 0 && (text == "none" || s["lc"] >= 5)) ended = line;
+      ++line;
+    }
+    ASSERT_GE(complete, kArrivalFrames - 2) << r.name << log;
+    ASSERT_GE(ended, 0) << r.name << ": the loader never ended" << log;
+    EXPECT_LE(ended - complete, kTurn + 1) << r.name << log;
+    EXPECT_NE(playertest::TraceText(r.trace).find("T1\n"), std::string::npos) << r.name << log;
   }
 }
 

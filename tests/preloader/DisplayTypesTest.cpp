@@ -134,9 +134,9 @@ TEST(DisplayTypesTest, ClipScriptsActionByAction) {
         "2: ConstantPool [\"_parent\", \"prcnt\", \"progress.ldrfg\", \"gotoAndStop\"]; Push [\"_parent\"]; "
         "GetVariable; Push [\"_parent\"]; GetMember; Push [\"prcnt\"]; GetMember; Push [int 100]; Multiply; "
         "ToInteger; Push [int 1, \"progress.ldrfg\"]; GetVariable; Push [\"gotoAndStop\"]; CallMethod; Pop"}},
-      {"animation var_anm 3",
+      {"animation var_anm 1",
        [] { return Load(Shipped("Animations/orbit.swf")); },
-       {"1: Push [inline \"_parent._parent\"]; GetVariable; Push [inline \"anm\", int 3]; SetMember"}},
+       {"1: Push [inline \"_parent._parent\"]; GetVariable; Push [inline \"anm\", int 1]; SetMember"}},
       // Without var_anm, or with 0, the animation has no script at all.
       {"animation without anm", [] { return std::make_unique<AnimationDisplay>(); }, {}},
   };
@@ -154,7 +154,7 @@ TEST(DisplayTypesTest, DescriptionsOfTheNewTypes) {
   std::unique_ptr<PreloaderDisplay> display = Load(Shipped("Animations/orbit.swf"));
   auto* orbit = dynamic_cast<AnimationDisplay*>(display.get());
   ASSERT_NE(orbit, nullptr);
-  EXPECT_EQ(orbit->GetAnmCount(), 3);
+  EXPECT_EQ(orbit->GetAnmCount(), 1);
   EXPECT_TRUE(orbit->HasAnmVariable());
   EXPECT_TRUE(orbit->IsFgRecolored() && orbit->IsBgRecolored());
 

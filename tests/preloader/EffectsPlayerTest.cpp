@@ -12,8 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "preloader/Messages.h"
 #include "preloader/PreloaderBuilder.h"
 #include "preloader/PreloaderData.h"
+#include "preloader/PreloaderDisplay.h"
+#include "script/ScriptCompiler.h"
 #include "swf/ActionPush.h"
 #include "swf/ControlTags.h"
 #include "swf/DisplayListTags.h"
@@ -25,6 +28,7 @@
 #include "tests/preloader/PlayerProbe.h"
 #include "tests/preloader/ProjectTestSupport.h"
 #include "tests/support/PlayerRunner.h"
+#include "tests/support/TestFonts.h"
 
 namespace {
 
@@ -173,17 +177,19 @@ TEST_F(EffectsPlayerTest, EachRemovalEffectRunsOverItsDurationBeforeLoaderdone) 
 
 // The skip button of a preview whose simulated load would take 100 passes (200 frames): a
 // click on it after frame 10 ends the loader at once, through the exit frames of the removal
-// effect when there is one. Without a click the loader is still there at frame 40.
+// effect when there is one ("Remove" stands a frame as it is). Without a click the loader is
+// still there at frame 40.
 TEST_F(EffectsPlayerTest, ClickingTheSkipButtonEndsTheLoaderAtOnce) {
   struct Case {
     const char* name;
     const char* fixture;
     const wchar_t* effect;
+    int held;        // frames the loader stands as it is first
     int exitFrames;  // 250 ms at 24 frames per second
     bool click;
-  } cases[] = {{"button", "skip/button.swf", L"Remove", 0, true},
-               {"button in a sprite, Fade Out", "skip/button-in-sprite.swf", L"Fade Out", 6, true},
-               {"not clicked", "skip/button.swf", L"Remove", 0, false}};
+  } cases[] = {{"button", "skip/button.swf", L"Remove", 1, 0, true},
+               {"button in a sprite, Fade Out", "skip/button-in-sprite.swf", L"Fade Out", 0, 6, true},
+               {"not clicked", "skip/button.swf", L"Remove", 1, 0, false}};
   std::vector<playertest::Movie> movies;
   for (const Case& c : cases) {
     PreloaderData project;
@@ -223,12 +229,13 @@ TEST_F(EffectsPlayerTest, ClickingTheSkipButtonEndsTheLoaderAtOnce) {
     while (left < r.trace.size() && r.trace[left].rfind("f=1 ", 0) == 0) ++left;
     EXPECT_EQ(left, 9u) << r.name << "\n" << trace;
     const std::map<int, Probe> frames = ByFrame(r.trace);
-    for (int f = 2; f < 2 + c.exitFrames; ++f) {
+    for (int f = 2; f < 2 + c.held + c.exitFrames; ++f) {
       ASSERT_TRUE(frames.count(f)) << r.name << " frame " << f << "\n" << trace;
       EXPECT_TRUE(frames.at(f).loader) << r.name;
-      EXPECT_NEAR(frames.at(f).alpha, 100.0 * (1 - (f - 1) / 6.0), 100.0 / 256 + 1e-9) << r.name << " frame " << f;
+      const double alpha = f < 2 + c.held ? 100.0 : 100.0 * (1 - (f - 1 - c.held) / 6.0);
+      EXPECT_NEAR(frames.at(f).alpha, alpha, 100.0 / 256 + 1e-9) << r.name << " frame " << f;
     }
-    const int loaderdone = 2 + c.exitFrames;
+    const int loaderdone = 2 + c.held + c.exitFrames;
     ASSERT_TRUE(frames.count(loaderdone)) << r.name << "\n" << trace;
     EXPECT_FALSE(frames.at(loaderdone).loader) << r.name;
     EXPECT_EQ(frames.rbegin()->first, loaderdone) << r.name << "\n" << trace;
@@ -289,6 +296,134 @@ TEST_F(EffectsPlayerTest, AMovieWithARemovalEffectHandsOverToItsTarget) {
       }
     }
     EXPECT_EQ(target, (std::vector<std::string>{"T1", "T2", "T3"})) << r.name << "\n" << playertest::TraceText(r.trace);
+  }
+}
+
+// A target that arrives while the loader shows, at 2 frames per second: whatever the removal
+// effect, "Remove" and effects too short for a frame of their own included, the loader stands
+// at 100 % for a frame before it goes. The player tells the target's size only once all of it
+// is there, so the bar goes from empty to full in one pass. Each movie is looked at after each
+// of the frames around the arrival; in one of them the bar is full up to its right end and
+// the progress text has its three digits, and nothing of the target shows yet; the last shows
+// the target alone.
+TEST_F(EffectsPlayerTest, TheLoaderStandsAtAHundredPercentBeforeAnyEffectTakesItAway) {
+  ASSERT_TRUE(testfonts::UseTestFonts());
+  constexpr int kWidth = 240, kHeight = 120;
+  constexpr int kArrivalFrames = 6;
+  {
+    // Its first frame covers the stage in blue; past 1024 bytes.
+    SwfFileWriter writer;
+    writer.SetMovieParameters(kWidth * 20, kHeight * 20, 2.0f, 6);
+    ASSERT_TRUE(writer.Open(dir.Path("slow.swf"), true));
+    std::unique_ptr<DoActionTag> first = CompileScriptToDoAction(
+        L"this.beginFill(0x0000FF, 100); this.moveTo(0, 0); this.lineTo(240, 0); this.lineTo(240, 120); "
+        L"this.lineTo(0, 120); this.endFill(); trace(\"T1\");",
+        6);
+    ASSERT_NE(first, nullptr);
+    first->AddAction(std::make_unique<ActionPush>(WideString(20000, L'x')));
+    first->AddAction(std::make_unique<ActionPop>());
+    writer.AddTag(std::move(first));
+    writer.AddTag(std::make_unique<ShowFrameTag>());
+    auto second = std::make_unique<DoActionTag>();
+    second->AddAction(std::make_unique<ActionStop>());
+    writer.AddTag(std::move(second));
+    writer.AddTag(std::make_unique<ShowFrameTag>());
+    writer.AddTag(std::make_unique<EndTag>());
+    ASSERT_NE(writer.Close(), 0u);
+  }
+  struct Case {
+    const wchar_t* effect;
+    int32_t ms;
+    TargetType type;
+  } cases[] = {{L"Remove", 0, kTargetExternal7},
+               {L"Remove", 0, kTargetExternal},
+               {L"Fade Out", 400, kTargetExternal7},  // no frame at 2 frames per second
+               {L"Exit Top", 500, kTargetExternal}};  // one frame, in which the loader is gone
+  constexpr int kFirstLook = kArrivalFrames, kLastLook = kArrivalFrames + 6;
+  std::vector<playertest::Movie> movies;
+  for (const Case& c : cases) {
+    PreloaderData project;
+    project.SetTargetUrl(dir.Path("slow.swf"));
+    project.SetTargetType(c.type);
+    project.SetTargetFps(2.0f);
+    ASSERT_TRUE(project.SetTargetWidth(kWidth));
+    ASSERT_TRUE(project.SetTargetHeight(kHeight));
+    project.SetBackgroundColor(0xFFFFFF);
+    ASSERT_NO_FATAL_FAILURE(ChooseRemovalEffect(project, c.effect, c.ms));
+    PreloaderDisplay* display = displaytest::ShowDisplay(project, displaytest::Shipped("Bars/classic-bar.swf"));
+    ASSERT_NE(display, nullptr);
+    display->SetAlignToDoc(false);
+    ASSERT_TRUE(display->SetWidth(200));
+    ASSERT_TRUE(display->SetHeight(20));
+    ASSERT_TRUE(display->SetX(20));
+    ASSERT_TRUE(display->SetY(20));
+    auto* pair = dynamic_cast<ColorPairDisplay*>(display);
+    ASSERT_NE(pair, nullptr);
+    pair->SetFgColor(0x0000FF);  // red
+    pair->SetBgColor(0x00FF00);  // green
+    auto text = std::make_unique<ProgressMessage>();
+    FontSpec font;
+    ASSERT_TRUE(font.SetFontByName(L"DejaVu Sans"));
+    font.SetSize(24);
+    text->SetFont(font);
+    text->SetText(L"%percent");
+    text->SetAlignToDoc(false);
+    ASSERT_TRUE(text->SetX(20));
+    ASSERT_TRUE(text->SetY(60));
+    project.InsertProgressMessage(std::move(text), 0);
+    const std::string name = "full" + std::to_string(movies.size() / (kLastLook - kFirstLook + 1));
+    const fs::path swf = Build(project, name + ".swf");
+    for (int frames = kFirstLook; frames <= kLastLook; ++frames) {
+      const std::string look = name + "-" + std::to_string(frames);
+      movies.push_back(
+          {WideToUtf8(c.effect) + ", type " + std::to_string(c.type) + ", after frame " + std::to_string(frames), swf,
+           dir.Native(""), frames});
+      movies.back().slowFile = "slow.swf";
+      movies.back().slowFrames = kArrivalFrames;
+      movies.back().screenshot = dir.Native(look + ".png");
+    }
+  }
+  const playertest::PlayRun run = playertest::Play(movies);
+  ASSERT_EQ(run.error, "");
+  ASSERT_EQ(run.results.size(), movies.size());
+  const double scale = std::min(550.0 / kWidth, 400.0 / kHeight);
+  const double left = (550.0 - kWidth * scale) / 2, top = (400.0 - kHeight * scale) / 2;
+  // The colour at a point of the stage.
+  const auto at = [&](const playertest::Image& image, double x, double y) -> uint32_t {
+    const int px = static_cast<int>(left + x * scale), py = static_cast<int>(top + y * scale);
+    if (px < 0 || py < 0 || px >= image.width || py >= image.height) return 0xFFFFFFFF;
+    const uint8_t* p = image.At(px, py);
+    return uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
+  };
+  // Dark pixels where a third digit of the text stands.
+  const auto thirdDigit = [&](const playertest::Image& image) {
+    int dark = 0;
+    for (double y = 62; y < 88; y += 1 / scale) {
+      for (double x = 52; x < 68; x += 1 / scale) dark += (at(image, x, y) & 0x808080) == 0;
+    }
+    return dark;
+  };
+  const size_t looks = kLastLook - kFirstLook + 1;
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    std::string seen;
+    bool full = false;
+    for (size_t n = 0; n < looks; ++n) {
+      const playertest::MovieResult& r = run.results[k * looks + n];
+      ASSERT_EQ(r.error, "") << r.name;
+      ASSERT_GT(r.screenshot.width, 0) << r.name;
+      // The bar's right end as its start shows it once the fill is there, not in the track's green.
+      const uint32_t barEnd = at(r.screenshot, 212, 30), barStart = at(r.screenshot, 28, 30);
+      const uint32_t target = at(r.screenshot, 5, 110);
+      const int digit = thirdDigit(r.screenshot);
+      seen += r.name + ": bar start " + playertest::ColourHex(barStart) + ", end " + playertest::ColourHex(barEnd) +
+              ", target " + playertest::ColourHex(target) + ", third digit " + std::to_string(digit) + "\n";
+      full = full || (playertest::NearColour(barEnd, barStart, 16) && !playertest::NearColour(barEnd, 0x00FF00, 64) &&
+                      digit > 10 && playertest::NearColour(target, 0xFFFFFF, 8));
+    }
+    EXPECT_TRUE(full) << seen;
+    const playertest::MovieResult& last = run.results[k * looks + looks - 1];
+    EXPECT_TRUE(playertest::NearColour(at(last.screenshot, 5, 110), 0x0000FF, 16)) << seen;
+    EXPECT_TRUE(playertest::NearColour(at(last.screenshot, 212, 30), 0x0000FF, 16)) << seen;
   }
 }
 

@@ -112,25 +112,27 @@ TEST_F(MergeTargetTest, TargetFollowsLoaderDoneMovedPastThePreloader) {
   const movieinspect::Movie m = Build();
   ASSERT_EQ(m.error, "");
   EXPECT_EQ(m.version, 8);  // at least the target's
-  // FileAttributes (version 8), frame 1, then "loaderdone" as the target's first frame (with
-  // the flag that the target has started before the target's tags), and the frame that loops
-  // back to it; the target's End is left out.
-  EXPECT_EQ(Codes(m.tags), (std::vector<int>{69, 9, 39, 26, 1, 28, 43, 12, 39, 26, 12, 1, 12, 1, 12, 12, 1, 12, 1, 0}));
-  EXPECT_EQ(Script(m.tags[7]),
+  // FileAttributes (version 8), frame 1, the frame in which "Remove" leaves the loader
+  // standing, then "loaderdone" as the target's first frame (with the flag that the target has
+  // started before the target's tags), and the frame that loops back to it; the target's End
+  // is left out.
+  EXPECT_EQ(Codes(m.tags),
+            (std::vector<int>{69, 9, 39, 26, 1, 1, 28, 43, 12, 39, 26, 12, 1, 12, 1, 12, 12, 1, 12, 1, 0}));
+  EXPECT_EQ(Script(m.tags[8]),
             "Push [inline \"ldrdone\", bool true]; SetVariable; Push [int 1, inline \"ldrdone\", inline \"this\"]; "
             "GetVariable; Push [int 3, inline \"ASSetPropFlags\"]; CallFunction; Pop");
   // The header counts exactly the frames the movie holds.
-  EXPECT_EQ(m.frameCount, 5);
+  EXPECT_EQ(m.frameCount, 6);
   EXPECT_EQ(m.frameCount, movieinspect::ShowFrames(m.tags));
-  EXPECT_EQ(builder.GetFirstMergedFrame(), 1);
+  EXPECT_EQ(builder.GetFirstMergedFrame(), 2);
   // Ids move by the last id + 1, depths by the last depth + 1, frames by the frames before.
-  EXPECT_EQ(movieinspect::U16(m.tags[8].body, 0), 1 + 2);
-  const auto place = ReadPlacement(m.tags[9]);
+  EXPECT_EQ(movieinspect::U16(m.tags[9].body, 0), 1 + 2);
+  const auto place = ReadPlacement(m.tags[10]);
   EXPECT_EQ(place.id, 3);
   EXPECT_EQ(place.depth, 1 + 2);
-  EXPECT_EQ(Script(m.tags[10]), "Push [inline \"T1\"]; Trace");
-  EXPECT_EQ(Script(m.tags[15]), "GotoFrame 2");
-  EXPECT_EQ(Script(m.tags[17]), "Push [int 2]; GotoFrame2 0; Play");
+  EXPECT_EQ(Script(m.tags[11]), "Push [inline \"T1\"]; Trace");
+  EXPECT_EQ(Script(m.tags[16]), "GotoFrame 3");
+  EXPECT_EQ(Script(m.tags[18]), "Push [int 3]; GotoFrame2 0; Play");
 }
 
 // The tags of SWF 8 move with the rest of the target: the ids they define and name, and the
@@ -187,7 +189,7 @@ TEST_F(MergeTargetTest, LoopTypesBeforeTheTargetsLastFrame) {
   } cases[] = {
       {kLoopNoChange, ""},
       {kLoopNoLoop, "Stop"},
-      {kLoopLoop, "Push [int 2]; GotoFrame2 0; Play"},
+      {kLoopLoop, "Push [int 3]; GotoFrame2 0; Play"},
   };
   for (const Case& c : cases) {
     project.SetTargetLoopType(c.type);
@@ -197,19 +199,19 @@ TEST_F(MergeTargetTest, LoopTypesBeforeTheTargetsLastFrame) {
     ASSERT_EQ(m.tags[end - 1].code, 1);
     if (c.type == kLoopNoChange) {
       // As the movie says: a frame after the target's last goes back to its first.
-      EXPECT_EQ(m.frameCount, 4);
-      EXPECT_EQ(Script(m.tags[end - 2]), "Push [int 2]; GotoFrame2 0; Play");
+      EXPECT_EQ(m.frameCount, 5);
+      EXPECT_EQ(Script(m.tags[end - 2]), "Push [int 3]; GotoFrame2 0; Play");
       EXPECT_EQ(m.tags[end - 3].code, 1);
-      EXPECT_EQ(Script(m.tags[end - 4]), "GotoFrame 2");
+      EXPECT_EQ(Script(m.tags[end - 4]), "GotoFrame 3");
       continue;
     }
-    EXPECT_EQ(m.frameCount, 3);
+    EXPECT_EQ(m.frameCount, 4);
     if (*c.script) {
       ASSERT_EQ(m.tags[end - 2].code, 12);
       EXPECT_EQ(Script(m.tags[end - 2]), c.script);
-      EXPECT_EQ(Script(m.tags[end - 3]), "GotoFrame 2");  // the target's own script stays before it
+      EXPECT_EQ(Script(m.tags[end - 3]), "GotoFrame 3");  // the target's own script stays before it
     } else {
-      EXPECT_EQ(Script(m.tags[end - 2]), "GotoFrame 2");
+      EXPECT_EQ(Script(m.tags[end - 2]), "GotoFrame 3");
     }
   }
 }
@@ -233,12 +235,13 @@ TEST_F(MergeTargetTest, ExitFramesMoveTheTargetsFramesAndItsLoop) {
 }
 
 TEST_F(MergeTargetTest, LoopGoesBackToLoaderDoneAfterARemovalOfFrames) {
-  // A one-frame target with no_loop stops on that frame; the frame count stays 2.
+  // A one-frame target with no_loop stops on that frame; the frame count stays 3 (the loader's,
+  // the one "Remove" leaves it standing in, the target's).
   WriteTarget(dir.Native("target.swf"), 1);
   project.SetTargetLoopType(kLoopNoLoop);
   movieinspect::Movie m = Build();
   ASSERT_EQ(m.error, "");
-  EXPECT_EQ(m.frameCount, 2);
+  EXPECT_EQ(m.frameCount, 3);
   ASSERT_GE(m.tags.size(), 3u);
   EXPECT_EQ(Script(m.tags[m.tags.size() - 3]), "Stop");
 }
@@ -252,11 +255,11 @@ TEST_F(MergeTargetTest, TagsAfterTheLastShowFrameGainNoFrame) {
   } cases[] = {
       // The trailing tags stay after the target's last ShowFrame (and the frame that loops back
       // to its first), in no frame, as in the target.
-      {2, true, 4, {1, 12, 1, 12, 0}},
-      {2, false, 4, {12, 1, 12, 1, 0}},
+      {2, true, 5, {1, 12, 1, 12, 0}},
+      {2, false, 5, {12, 1, 12, 1, 0}},
       // A target without frames gets the ShowFrame that ends "loaderdone".
-      {0, false, 2, {26, 1, 0}},
-      {0, true, 2, {26, 12, 1, 0}},
+      {0, false, 3, {26, 1, 0}},
+      {0, true, 3, {26, 12, 1, 0}},
   };
   for (const Case& c : cases) {
     WriteTarget(dir.Native("target.swf"), c.frames, {}, c.trailing);
@@ -659,6 +662,17 @@ TEST_F(MergeTargetTest, ABuildWarnsOfWhatItsScriptsComputeOfFramesAndDepths) {
     EXPECT_NE(warnings[0].find("The scripts of the target movie " + dir.Native("target.swf") + " use " + list + ":"),
               std::string::npos)
         << c.name << ": " << warnings[0];
+    // What each finding comes to, with the loader's frame and the frame "Remove" stands in
+    // before the target's first.
+    for (const std::string& f : c.found) {
+      const std::string says =
+          f.find("goto") != std::string::npos
+              ? "Their gotos to frame numbers they compute will land on other frames than in the target alone: a "
+                "goto to frame n lands on the target's frame n - 2."
+          : f[0] == '_' ? "The frame numbers they read will be 2 more than in the target alone."
+                        : "The depths they use will be other depths than in the target alone.";
+      EXPECT_NE(warnings[0].find(says), std::string::npos) << c.name << ": " << warnings[0];
+    }
     EXPECT_NE(warnings[0].find("Load the target at run time"), std::string::npos) << warnings[0];
   }
 }
@@ -687,13 +701,13 @@ TEST_F(MergeTargetTest, ABuildWarnsWhenTheMovieRaisesItsTargetsVersion) {
 }
 
 TEST_F(MergeTargetTest, TheMergedMovieHoldsAtMost65535Frames) {
-  // The preloader's frame comes first: 65534 target frames make 65535 (with no loop; a target
-  // that loops as it says needs a frame more).
+  // The preloader's frame and the one "Remove" leaves it standing in come first: 65533 target
+  // frames make 65535 (with no loop; a target that loops as it says needs a frame more).
   project.SetTargetLoopType(kLoopNoLoop);
-  for (int frames : {65534, 65535}) {
+  for (int frames : {65533, 65534}) {
     WriteTarget(dir.Native("target.swf"), frames);
     const bool built = builder.Build(dir.Path("out.swf"), project, true);
-    if (frames == 65534) {
+    if (frames == 65533) {
       ASSERT_TRUE(built) << builder.GetError();
       EXPECT_EQ(movieinspect::ReadFile(dir.Native("out.swf")).frameCount, 65535);
     } else {

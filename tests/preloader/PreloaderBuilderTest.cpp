@@ -143,9 +143,10 @@ TEST_F(PreloaderBuilderTest, ExternalTargetMovie) {
     EXPECT_EQ(m.height, 200 * 20);
     EXPECT_DOUBLE_EQ(m.frameRate, 12.0);
     // Frame 1: colour, loader, "ldr", the target's clip and its placement, the load script.
-    // Then "loaderdone", which shows the target, and a frame that stops.
-    EXPECT_EQ(Codes(m.tags), (std::vector<int>{9, 39, 26, 39, 26, 12, 1, 28, 43, 12, 1, 12, 1, 0}));
-    EXPECT_EQ(m.frameCount, 3);
+    // Then the frame "Remove" leaves the loader standing in, "loaderdone", which shows the
+    // target, and a frame that stops.
+    EXPECT_EQ(Codes(m.tags), (std::vector<int>{9, 39, 26, 39, 26, 12, 1, 1, 28, 43, 12, 1, 12, 1, 0}));
+    EXPECT_EQ(m.frameCount, 4);
     EXPECT_EQ(m.length, m.fileSize);
     EXPECT_EQ(builder.GetWrittenSize(), m.fileSize - m.headerSize);
     EXPECT_EQ(m.tags[0].body, (std::vector<uint8_t>{0x11, 0x22, 0x33}));
@@ -172,17 +173,17 @@ TEST_F(PreloaderBuilderTest, ExternalTargetMovie) {
     EXPECT_EQ(Script(m.tags[5]).rfind(type == kTargetExternal7 ? "ConstantPool [\"mcLoader\"" : "Push [inline \"", 0),
               0u);
 
-    EXPECT_EQ(movieinspect::U16(m.tags[7].body, 0), 1);  // the loader's depth
-    EXPECT_EQ(movieinspect::Text(m.tags[8]), "loaderdone");
+    EXPECT_EQ(movieinspect::U16(m.tags[8].body, 0), 1);  // the loader's depth
+    EXPECT_EQ(movieinspect::Text(m.tags[9]), "loaderdone");
     // The target, unseen and silent until here, shows; nothing plays it.
-    EXPECT_EQ(
-        Script(m.tags[9]).rfind(type == kTargetExternal7
-                                    ? "Push [inline \"loadListener\"]; GetVariable; Push [int 1, inline \"mcLoader\"]"
-                                    : "Push [inline \"ptgt\"]; GetVariable; Push [inline \"_alpha\", int 100]",
-                                0),
-        0u);
-    EXPECT_EQ(Script(m.tags[9]).find("Play"), std::string::npos);
-    EXPECT_EQ(Script(m.tags[11]), "Stop");
+    EXPECT_EQ(Script(m.tags[10])
+                  .rfind(type == kTargetExternal7
+                             ? "Push [inline \"loadListener\"]; GetVariable; Push [int 1, inline \"mcLoader\"]"
+                             : "Push [inline \"ptgt\"]; GetVariable; Push [inline \"_alpha\", int 100]",
+                         0),
+              0u);
+    EXPECT_EQ(Script(m.tags[10]).find("Play"), std::string::npos);
+    EXPECT_EQ(Script(m.tags[12]), "Stop");
     ExpectSoundScripts(dir.Native("out.swf"));
   }
 }
@@ -195,10 +196,10 @@ TEST_F(PreloaderBuilderTest, PreviewStopsAtLoaderDoneWithoutTargetClip) {
     const Movie m = Build();
     ASSERT_EQ(m.error, "");
     EXPECT_EQ(m.signature, "FWS");
-    // An empty target script is not written.
-    EXPECT_EQ(Codes(m.tags), (std::vector<int>{9, 39, 26, 1, 28, 43, 12, 1, 0})) << type;
-    EXPECT_EQ(m.frameCount, 2);
-    EXPECT_EQ(Script(m.tags[6]), "Stop");
+    // An empty target script is not written. "Remove" leaves the loader standing a frame.
+    EXPECT_EQ(Codes(m.tags), (std::vector<int>{9, 39, 26, 1, 1, 28, 43, 12, 1, 0})) << type;
+    EXPECT_EQ(m.frameCount, 3);
+    EXPECT_EQ(Script(m.tags[7]), "Stop");
     EXPECT_EQ(Script(m.tags[1].children[8]), "Stop; SetTarget \"_parent\"; Play; SetTarget \"\"");
     ExpectSoundScripts(dir.Native("out.swf"));
   }
@@ -231,7 +232,7 @@ TEST_F(PreloaderBuilderTest, ProtectAndPlacementOffsets) {
   ASSERT_TRUE(project.SetTargetOriginX(-7));
   const Movie m = Build();
   ASSERT_EQ(m.error, "");
-  EXPECT_EQ(Codes(m.tags), (std::vector<int>{9, 24, 39, 26, 39, 26, 12, 1, 28, 43, 12, 1, 12, 1, 0}));
+  EXPECT_EQ(Codes(m.tags), (std::vector<int>{9, 24, 39, 26, 39, 26, 12, 1, 1, 28, 43, 12, 1, 12, 1, 0}));
   EXPECT_TRUE(m.tags[1].body.empty());
   const auto ldr = ReadPlacement(m.tags[3]);
   EXPECT_TRUE(ldr.hasMatrix);

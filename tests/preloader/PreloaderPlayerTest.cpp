@@ -293,19 +293,26 @@ TEST_F(PreloaderPlayerTest, PreviewSimulatesLoadingUpToThePercent) {
     // While the loader is there the main timeline stands on frame 1; the loader's prcnt
     // rises by 0.01 a pass. The probe sees each frame before the loader's pass runs, so the
     // last value it sees is one hundredth short: the pass that reaches the percent ends the
-    // loader, and the next frame is "loaderdone" (frame 2) without the loader.
+    // loader, which stands one frame more at the percent reached (frame 2, "Remove"), and the
+    // next frame is "loaderdone" (frame 3) without the loader.
     std::vector<double> values;
     bool done = false;
+    int standing = 0;
     for (const std::string& line : r.trace) {
       if (line.rfind("f=1 p=", 0) == 0) {
         EXPECT_FALSE(done) << line;
+        EXPECT_EQ(standing, 0) << line;
         values.push_back(std::atof(line.c_str() + 6));
+      } else if (line.rfind("f=2 p=", 0) == 0) {
+        EXPECT_NEAR(std::atof(line.c_str() + 6), percents[k] / 100.0, 1e-9) << r.name << ": " << line;
+        ++standing;
       } else {
         // Before version 7 an undefined value joins a text as the empty text.
-        EXPECT_EQ(line, percents[k] == 100 ? "f=2 p=undefined" : "f=2 p=") << r.name;
+        EXPECT_EQ(line, percents[k] == 100 ? "f=3 p=undefined" : "f=3 p=") << r.name;
         done = true;
       }
     }
+    EXPECT_EQ(standing, 1) << r.name << "\n" << playertest::TraceText(r.trace);
     EXPECT_TRUE(done) << r.name << "\n" << playertest::TraceText(r.trace);
     ASSERT_FALSE(values.empty()) << r.name;
     for (size_t i = 1; i < values.size(); ++i) {

@@ -7,9 +7,10 @@
 namespace preloaders {
 namespace {
 
-// "Orbit": a comet of four dots circling over a ring of twelve, once every 48 frames. It
-// asks the loader to wait for three turns (var_anm 3): at the end of each turn it lowers the
-// loader's anm by one.
+// "Orbit": a comet of four dots circling over a ring of twelve, once every 48 frames. A turn
+// once begun is played to its end: the loader's anm is 1 while a turn plays (var_anm 1 as the
+// display loads, again as each turn starts) and 0 from its last frame, so that a loader whose
+// target is in waits for the rest of the turn it is in and no more.
 bool Orbit(const std::string& path, std::string& why) {
   const int size = 64;
   const double radius = 24;
@@ -22,7 +23,7 @@ bool Orbit(const std::string& path, std::string& why) {
                   {"bgcolor", "0xFFFFFF"},
                   {"var_fgcolor", "0xD9822B"},  // blue, red in the low byte
                   {"var_bgcolor", "0xDDD8D4"},  // a pale grey ring
-                  {"var_anm", "3"}});
+                  {"var_anm", "1"}});
   ShapePen ring(kWhite);
   for (int i = 0; i < 12; ++i) {
     const double a = i * M_PI / 6;
@@ -41,13 +42,13 @@ bool Orbit(const std::string& path, std::string& why) {
   std::vector<SpriteFrame> turn;
   for (int k = 0; k < frames; ++k) {
     SpriteFrame frame{{{ringClip, L"ldrbg"}, Child(cometClip, L"ldrfg").Turned(k * 360.0 / frames)}, ""};
-    if (k == frames - 1)
-      frame.script = "if (_parent._parent.anm > 0) { _parent._parent.anm = _parent._parent.anm - 1; }";
+    if (k == 0) frame.script = "_parent._parent.anm = 1;";
+    if (k == frames - 1) frame.script = "_parent._parent.anm = 0;";
     turn.push_back(frame);
   }
   const uint16_t preloader = movie.DefineAnimation(turn);
   if (preloader == 0) {
-    why = "the script of the turn's last frame does not compile";
+    why = "the scripts of the turn do not compile";
     return false;
   }
   movie.PlaceAtCentre(preloader);
