@@ -941,6 +941,15 @@ TEST_F(PreloaderBuilderTest, ValuesADocumentHoldsUncheckedAreRefused) {
       {"", "Load message 1: the font size 2147483647 is outside",
        "<load_messages >\n<load_message txt=\"m\" font=\"////fwAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA==\" "
        ">\n</load_message>\n</load_messages>\n"},
+      // A number beyond the 32 bits of its value, or not written plainly, is named as written.
+      {"target_xpos=\"99999999999\"", "The loader's position (99999999999, 0) is outside -53687091 to 53687091"},
+      {"", "The background image's position (5, -3000000000) is outside",
+       "<bg_image enable=\"true\" src=\"\" x=\"5\" y=\"-3000000000\" />\n"},
+      {"", "Load message 1: the font size 4294967296 is outside 0 to 32767 points",
+       "<load_messages >\n<load_message txt=\"m\" font_size=\"4294967296\" >\n</load_message>\n</load_messages>\n"},
+      {"", "Progress message 2: the font size 40000pt is outside 0 to 32767 points",
+       "<progress_messages >\n<progress_message txt=\"p\" font_size=\"12pt\" />\n"
+       "<progress_message txt=\"q\" font_size=\"40000pt\" />\n</progress_messages>\n"},
   };
   for (const Case& c : cases) {
     projecttest::WriteText(
