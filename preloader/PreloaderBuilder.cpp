@@ -272,8 +272,12 @@ bool PreloaderBuilder::Build(const WideString& outputPath, PreloaderData& projec
     writer.SetMovieParameters(PixelsToTwips(width), PixelsToTwips(height), fps, static_cast<uint8_t>(version));
     messages.SubstituteMissingFonts();
     if (!writer.Open(writePath, compress ? true : replace)) {
-      Fail("The movie cannot be written to " + (compress ? ShownInMessage(WideToUtf8(writePath)) : named) +
-           ErrnoText(writer.LastError()));
+      // The temporary's own name means nothing to the user: the folder it goes into does.
+      if (compress)
+        Fail("No temporary file can be made for the compressed movie in " +
+             ShownInMessage(WideToUtf8(GetParentFolderPath(writePath, false))) + ErrnoText(writer.LastError()) + ".");
+      else
+        Fail("The movie cannot be written to " + named + ErrnoText(writer.LastError()));
     } else if (WriteMovie(writer, {messages, imports, scripts})) {
       Step("Finishing the movie file");
       writer.AddTag(std::make_unique<EndTag>());

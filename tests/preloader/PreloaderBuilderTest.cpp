@@ -2,11 +2,15 @@
 // mode, the compressed form, and what a failed build leaves behind.
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -39,6 +43,7 @@
 #include "tests/support/ActionDecoder.h"
 #include "tests/support/AvmVerifier.h"
 #include "tests/support/MovieInflater.h"
+#include "tests/support/Scratch.h"
 
 namespace {
 
@@ -872,6 +877,39 @@ TEST_F(PreloaderBuilderTest, FailedBuildLeavesTheOldFile) {
   project.SetTargetType(kTargetExternal);
   EXPECT_FALSE(builder.Build(dir.Path("missing/out.swf"), project, true));
   EXPECT_NE(builder.GetError(), "");
+}
+
+// A compressed movie goes to a temporary file first: when none can be made there, the message
+// says so and names the folder, not the temporary's own name, which the user never chose.
+TEST_F(PreloaderBuilderTest, ATemporaryFolderThatCannotBeWrittenIsNamedAsSuch) {
+  projecttest::WriteText(dir.Native("target.swf"), projecttest::MovieWithVersion(6));
+  project.SetTargetType(kTargetExternal);
+  project.SetCompress(true);
+  const std::string out = dir.Native("out.swf");
+  projecttest::WriteText(out, "old movie");
+  std::string why;
+  const int result = testutil::RunOnFreshMount(
+      "tmpfs", "size=1m,mode=0700",
+      [&](const std::string& mnt) {
+        ::setenv("XDG_RUNTIME_DIR", mnt.c_str(), 1);
+        const std::filesystem::path folder = OwnTemporaryFolder::Folder();  // made while it can be
+        if (folder.empty()) return 10;
+        if (::mount(mnt.c_str(), mnt.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+            ::mount(nullptr, mnt.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+          return 11;
+        if (builder.Build(dir.Path("out.swf"), project, true)) return 12;
+        const std::string expected = "No temporary file can be made for the compressed movie in " + folder.string() +
+                                     ": " + std::strerror(EROFS) + ".";
+        if (builder.GetError() != expected) {
+          std::fprintf(stderr, "error: %s\nexpected: %s\n", builder.GetError().c_str(), expected.c_str());
+          return 13;
+        }
+        if (projecttest::ReadText(out) != "old movie") return 14;
+        return 0;
+      },
+      why);
+  if (result == 11 || result < 0) GTEST_SKIP() << (result < 0 ? why : "cannot mount a folder read-only here");
+  EXPECT_EQ(result, 0) << "12: built all the same; 13: another message (on stderr); 14: the old movie changed";
 }
 
 TEST_F(PreloaderBuilderTest, AMessageShowsALongAddressCutAroundItsEnd) {
