@@ -53,6 +53,7 @@ constexpr int kHelpHeading = 190, kHelpText = 191;
 // at the end has shown the page.
 constexpr int kHelpOpenerPollMs = 200, kHelpOpenerWatchMs = 60000;
 constexpr int kPreviewFailedText = 193, kPlayerFailedText = 194;
+constexpr int kNumbersReadHeading = 195, kNumbersReadText = 196;
 constexpr int kRecentGoneHeading = 184, kRecentGoneText = 185, kProjectGoneHeading = 186, kProjectGoneText = 187;
 
 std::wstring Wide(const std::string& text) { return Utf8ToWide(text); }
@@ -459,6 +460,13 @@ bool MainWindow::OpenDocument(const WideString& path) {
   documentPath_ = MakeAbsolutePath(path);
   SetDocumentTitle(&documentPath_);
   TakeBaseline();
+  // A file written by hand or by another program may hold numbers the program never writes.
+  if (!project_.GetNumberNotes().empty()) {
+    std::wstring list;
+    for (const projectxml::NumberNote& note : project_.GetNumberNotes()) list += L"\n" + Wide(note.Sentence());
+    ui::ShowMessageBoxById(GetWindowRef(), ui::kStyleCaution | ui::kStyleOk, kNumbersReadHeading, kNumbersReadText,
+                           {std::wstring(documentPath_), list});
+  }
   // A project from another place may name a movie this machine does not have.
   const WideString& target = project_.GetTargetUrl();
   if (!target.empty() && !PathExists(target))

@@ -1,6 +1,7 @@
 #include "host/TextLayout.h"
 
 #include <fribidi.h>
+#include <hb.h>
 
 #include <algorithm>
 
@@ -21,9 +22,21 @@ struct LevelRun {
   size_t visualStart = 0;  // where its first character stands when the line is drawn
 };
 
-}  // namespace
+// A combining mark, or a format character (a joiner) that a mark's attachment passes over. The
+// marks of direction are neither: they end up out of the line anyway.
+bool ExtendsCharacter(char32_t c) {
+  if (IsDirectionControl(c)) return false;
+  switch (hb_unicode_general_category(hb_unicode_funcs_get_default(), c)) {
+    case HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK:
+    case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK:
+    case HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK:
+    case HB_UNICODE_GENERAL_CATEGORY_FORMAT: return true;
+    default: return false;
+  }
+}
 
-DisplayLine LayOutLine(const FontFace* face, const std::u32string& line) {
+// The line laid out as it stands (LayOutLine has left out the marks past the bound).
+DisplayLine LayOutKept(const FontFace* face, const std::u32string& line) {
   DisplayLine out;
   const size_t n = line.size();
   if (n == 0) return out;
@@ -108,6 +121,35 @@ DisplayLine LayOutLine(const FontFace* face, const std::u32string& line) {
       out.characters.push_back({code, sources[at]});
     }
   }
+  return out;
+}
+
+}  // namespace
+
+DisplayLine LayOutLine(const FontFace* face, const std::u32string& line) {
+  // Each character keeps the first marks after it up to the bound.
+  std::vector<size_t> kept;  // the index in the line of each character kept, once one is left out
+  size_t marks = 0;
+  size_t leftOut = 0;
+  for (size_t i = 0; i < line.size(); ++i) {
+    const bool mark = ExtendsCharacter(line[i]);
+    marks = mark ? marks + 1 : 0;
+    if (mark && marks > kMaxMarksOnACharacter) {
+      if (leftOut++ == 0) {
+        kept.reserve(line.size());
+        for (size_t k = 0; k < i; ++k) kept.push_back(k);
+      }
+      continue;
+    }
+    if (leftOut > 0) kept.push_back(i);
+  }
+  if (leftOut == 0) return LayOutKept(face, line);
+  std::u32string shortened;
+  shortened.reserve(kept.size());
+  for (size_t i : kept) shortened.push_back(line[i]);
+  DisplayLine out = LayOutKept(face, shortened);
+  for (DisplayCharacter& c : out.characters) c.source = kept[c.source];
+  out.marksLeftOut = leftOut;
   return out;
 }
 

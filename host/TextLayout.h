@@ -21,12 +21,21 @@ struct DisplayLine {
   std::vector<DisplayCharacter> characters;  // left to right
   // The line's own direction: that of its first strong character, left to right without one.
   bool rightToLeft = false;
+  // The marks past kMaxMarksOnACharacter on one character, left out of the line.
+  size_t marksLeftOut = 0;
 };
+
+// The most marks one character carries as drawn: combining marks, and the invisible format
+// characters (joiners) among them. Writing stacks a few; Unicode's stream-safe text allows 30
+// in a row. A longer stack is no writing, and the shaper's time grows with its square (tens of
+// thousands end the process in its mark attachment), so the marks past the bound are left out.
+inline constexpr size_t kMaxMarksOnACharacter = 30;
 
 // Lays out a line (it holds no line end). Without a face the right-to-left runs are reversed
 // and their brackets mirrored, unshaped. The marks of direction and the embeddings, overrides
 // and isolates have done their work once the line is ordered and are left out; a glyph no
-// character can name is drawn as the character it stands for.
+// character can name is drawn as the character it stands for. A character's marks past
+// kMaxMarksOnACharacter are left out, whichever way the line reads.
 DisplayLine LayOutLine(const FontFace* face, const std::u32string& line);
 
 }  // namespace host::fonts

@@ -27,6 +27,7 @@ DisplayText LayOutDisplayText(const PlatformFont& font, const WideString& text) 
     for (const host::fonts::DisplayCharacter& c : laidOut.characters)
       out.characters.push_back({static_cast<wchar_t>(c.code), start + c.source});
     out.endsRightToLeft = laidOut.rightToLeft;
+    out.marksLeftOut += laidOut.marksLeftOut;
     if (end == text.size()) break;
     out.characters.push_back({text[end], end});
     start = end + 1;

@@ -24,10 +24,13 @@ struct DisplayText {
   std::vector<DisplayCharacter> characters;  // each line left to right, the lines in order
   // Whether the text's last line reads right to left (where characters trailing the text go).
   bool endsRightToLeft = false;
+  // The marks left out: those past host::fonts::kMaxMarksOnACharacter on one character.
+  size_t marksLeftOut = 0;
 
   WideString Codes() const;
 };
 
 // The text laid out line by line (lines end at each CR and at each LF) in the font; without
-// the font installed its right-to-left runs are reversed but not shaped.
+// the font installed its right-to-left runs are reversed but not shaped. A character keeps at
+// most host::fonts::kMaxMarksOnACharacter marks.
 DisplayText LayOutDisplayText(const PlatformFont& font, const WideString& text);

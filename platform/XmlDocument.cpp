@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -270,6 +271,26 @@ double XmlElement::GetDouble(double defaultValue) const {
   if (!t) return defaultValue;
   const std::string narrow = NumberText(*t);
   return strtod_l(narrow.c_str(), nullptr, CLocale());
+}
+
+bool XmlElement::IsPlainInteger(long long low, long long high) const {
+  const std::wstring* t = Text();
+  if (!t) return false;
+  const std::string narrow = NumberText(*t);
+  long long value = 0;
+  const char* end = narrow.data() + narrow.size();
+  const auto [stop, error] = std::from_chars(narrow.data(), end, value, 10);
+  return error == std::errc() && stop == end && value >= low && value <= high;
+}
+
+bool XmlElement::IsPlainNumber() const {
+  const std::wstring* t = Text();
+  if (!t) return false;
+  const std::string narrow = NumberText(*t);
+  double value = 0;
+  const char* end = narrow.data() + narrow.size();
+  const auto [stop, error] = std::from_chars(narrow.data(), end, value, std::chars_format::general);
+  return error == std::errc() && stop == end;
 }
 
 bool XmlElement::GetBool() const {

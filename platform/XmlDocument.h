@@ -134,6 +134,14 @@ class XmlElement {
   double GetDouble(double defaultValue) const;
   // True only when the text is "true" in any letter case.
   bool GetBool() const;
+  // Whether the text is a whole number written plainly, as the program writes one: decimal
+  // digits after a '-' at most, nothing before or after them, its value within low..high.
+  // GetInt reads other texts by their leading digits.
+  bool IsPlainInteger(long long low, long long high) const;
+  // Whether the text is a number written plainly, as the program writes one (decimal, with a
+  // fraction and an exponent or as "inf" or "nan"), nothing before or after it, and within
+  // the range of a double. GetDouble reads other texts by their leading number.
+  bool IsPlainNumber() const;
 
   // The text decoded from Base64 (standard alphabet, no white space). When the decoded bytes
   // fit into the maximum they are copied, their count is stored (when asked) and the result

@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "host/TextLayout.h"
+#include "media/DisplayText.h"
 #include "media/FontCollection.h"
 #include "preloader/BuildReport.h"
 #include "preloader/Messages.h"
@@ -101,6 +103,18 @@ void MessageStep::CollectFonts() {
       check(p.GetProgressMessage(i)->GetText(), "progress message", i);
     for (int i = 0; i < p.GetLoadMessageCount(); ++i) check(p.GetLoadMessage(i)->GetText(), "load message", i);
   }
+  // A character with more marks than writing stacks is drawn with the first of them.
+  const auto checkMarks = [this](const TextMessage& message, const char* what, int i) {
+    const size_t leftOut = LayOutDisplayText(message.GetFont(), message.GetText()).marksLeftOut;
+    if (leftOut > 0)
+      report_.Warn(std::string("The ") + what + " " + std::to_string(i + 1) + " puts more than " +
+                   std::to_string(host::fonts::kMaxMarksOnACharacter) +
+                   " combining marks on one character: the movie shows the first " +
+                   std::to_string(host::fonts::kMaxMarksOnACharacter) + " and leaves out the " +
+                   std::to_string(leftOut) + " past them.");
+  };
+  for (int i = 0; i < p.GetProgressMessageCount(); ++i) checkMarks(*p.GetProgressMessage(i), "progress message", i);
+  for (int i = 0; i < p.GetLoadMessageCount(); ++i) checkMarks(*p.GetLoadMessage(i), "load message", i);
   for (int i = 0; i < p.GetProgressMessageCount(); ++i) {
     const ProgressMessage& message = *p.GetProgressMessage(i);
     const WideString glyphs = message.GetGlyphText();

@@ -78,10 +78,13 @@ bool InRange(int32_t value, int32_t low, int32_t high) { return value >= low && 
 // is a signed field of at most 31 bits, in twips).
 constexpr int32_t kMaxPosition = kSwfMaxBitFieldValue / kTwipsPerPixel;
 
-// " (x, y) is outside ...": the rest of the message on a position no movie can hold.
-std::string PositionOutside(int32_t x, int32_t y) {
-  return " (" + std::to_string(x) + ", " + std::to_string(y) + ") is outside -" + std::to_string(kMaxPosition) +
-         " to " + std::to_string(kMaxPosition) + " pixels, the farthest a movie places a clip.";
+// " (x, y) is outside ...": the rest of the message on a position no movie can hold, its
+// values as the project file has them (the element's attributes that `where` names).
+std::string PositionOutside(const PreloaderData& project, const std::string& where, const char* xName,
+                            const char* yName, int32_t x, int32_t y) {
+  return " (" + project.NumberAsWritten(where, xName, x) + ", " + project.NumberAsWritten(where, yName, y) +
+         ") is outside -" + std::to_string(kMaxPosition) + " to " + std::to_string(kMaxPosition) +
+         " pixels, the farthest a movie places a clip.";
 }
 
 std::string Joined(const std::vector<std::string>& parts, const char* separator) {
@@ -222,23 +225,28 @@ bool PreloaderBuilder::Build(const WideString& outputPath, PreloaderData& projec
     return InRange(x, -kMaxPosition, kMaxPosition) && InRange(y, -kMaxPosition, kMaxPosition);
   };
   if (!placeable(project.GetTargetXPos(), project.GetTargetYPos()))
-    return Fail("The loader's position" + PositionOutside(project.GetTargetXPos(), project.GetTargetYPos()));
+    return Fail("The loader's position" + PositionOutside(project, "", "target_xpos", "target_ypos",
+                                                          project.GetTargetXPos(), project.GetTargetYPos()));
   if (!placeable(project.GetTargetOriginX(), project.GetTargetOriginY()))
-    return Fail("The target's origin" + PositionOutside(project.GetTargetOriginX(), project.GetTargetOriginY()));
+    return Fail("The target's origin" +
+                PositionOutside(project, "", "", "", project.GetTargetOriginX(), project.GetTargetOriginY()));
   const BackgroundImage& background = project.GetBackgroundImage();
   if (background.IsEnabled() && !placeable(background.GetX(), background.GetY()))
-    return Fail("The background image's position" + PositionOutside(background.GetX(), background.GetY()));
-  const auto fontSizeOutside = [](const char* what, int i, int32_t size) {
-    return std::string(what) + " " + std::to_string(i + 1) + ": the font size " + std::to_string(size) +
-           " is outside 0 to " + std::to_string(PlatformFont::kMaxMeasuredSize) + " points.";
+    return Fail("The background image's position" +
+                PositionOutside(project, "the background image", "x", "y", background.GetX(), background.GetY()));
+  const auto fontSizeOutside = [&project](const char* what, int i, int32_t size) {
+    const std::string message = std::string(what) + " " + std::to_string(i + 1);
+    return char(message[0] - 32) + message.substr(1) + ": the font size " +
+           project.NumberAsWritten(message, "font_size", size) + " is outside 0 to " +
+           std::to_string(PlatformFont::kMaxMeasuredSize) + " points.";
   };
   for (int i = 0; i < project.GetProgressMessageCount(); ++i) {
     const int32_t size = project.GetProgressMessage(i)->GetFont().GetSize();
-    if (!InRange(size, 0, PlatformFont::kMaxMeasuredSize)) return Fail(fontSizeOutside("Progress message", i, size));
+    if (!InRange(size, 0, PlatformFont::kMaxMeasuredSize)) return Fail(fontSizeOutside("progress message", i, size));
   }
   for (int i = 0; i < project.GetLoadMessageCount(); ++i) {
     const int32_t size = project.GetLoadMessage(i)->GetFont().GetSize();
-    if (!InRange(size, 0, PlatformFont::kMaxMeasuredSize)) return Fail(fontSizeOutside("Load message", i, size));
+    if (!InRange(size, 0, PlatformFont::kMaxMeasuredSize)) return Fail(fontSizeOutside("load message", i, size));
   }
 
   if (!CheckCharacterIdCount()) return false;
@@ -284,8 +292,12 @@ bool PreloaderBuilder::Build(const WideString& outputPath, PreloaderData& projec
     writer.SetMovieParameters(PixelsToTwips(width), PixelsToTwips(height), fps, static_cast<uint8_t>(version));
     messages.SubstituteMissingFonts();
     if (!writer.Open(writePath, compress ? true : replace)) {
-      Fail("The movie cannot be written to " + (compress ? ShownInMessage(WideToUtf8(writePath)) : named) +
-           ErrnoText(writer.LastError()));
+      // The temporary's own name means nothing to the user: the folder it goes into does.
+      if (compress)
+        Fail("No temporary file can be made for the compressed movie in " +
+             ShownInMessage(WideToUtf8(GetParentFolderPath(writePath, false))) + ErrnoText(writer.LastError()) + ".");
+      else
+        Fail("The movie cannot be written to " + named + ErrnoText(writer.LastError()));
     } else if (WriteMovie(writer, {messages, imports, scripts})) {
       Step("Finishing the movie file");
       writer.AddTag(std::make_unique<EndTag>());

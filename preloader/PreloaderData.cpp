@@ -70,6 +70,7 @@ void PreloaderData::Reset() {
   loopType_ = kLoopNoChange;
   display_ = nullptr;
   unresolvedDisplay_.clear();
+  numberNotes_.clear();
   displayEnabled_ = false;
   skipButtonEnabled_ = false;
   preview_ = displayOnlyPreview_ = false;
@@ -276,8 +277,17 @@ bool PreloaderData::WriteXml(XmlWriter& w) const {
   return true;
 }
 
+std::string PreloaderData::NumberAsWritten(const std::string& where, const char* attribute, int64_t value) const {
+  const std::string decimal = std::to_string(value);
+  for (const projectxml::NumberNote& note : numberNotes_)
+    if (note.where == where && note.attribute == attribute && note.taken == decimal) return note.written;
+  return decimal;
+}
+
 bool PreloaderData::ReadXml(const XmlElement& element) {
   Reset();
+  const projectxml::NumberNotes notes(numberNotes_);
+  const projectxml::ReadingPlace place("");
   projectxml::Attributes a;
   if (a.Load(element)) {
     WideString text;
@@ -306,10 +316,13 @@ bool PreloaderData::ReadXml(const XmlElement& element) {
   for (const XmlElement& child : element.ChildElements()) {
     const WideString name = child.GetName();
     if (name == L"bg_image") {
+      const projectxml::ReadingPlace place("the background image");
       backgroundImage_.ReadXml(child);
     } else if (name == L"preloader_fx_remove") {
+      const projectxml::ReadingPlace place("the removal effect");
       ReadRemovalEffectXml(child);
     } else if (name == L"display") {
+      const projectxml::ReadingPlace place("the display");
       ReadDisplayXml(child);
     } else if (name == L"progress_messages") {
       ReadProgressMessagesXml(child);
@@ -349,6 +362,7 @@ bool PreloaderData::ReadDisplayXml(const XmlElement& element) {
 }
 
 void PreloaderData::ReadListSelection(const XmlElement& element, int& selection) {
+  const projectxml::ReadingPlace place("the list");
   projectxml::Attributes a;
   int32_t saved = -1;
   if (a.Load(element) && a.Int("selection", saved)) selection = saved;
@@ -357,6 +371,7 @@ void PreloaderData::ReadListSelection(const XmlElement& element, int& selection)
 bool PreloaderData::ReadProgressMessagesXml(const XmlElement& element) {
   ReadListSelection(element, progressSelection_);
   for (const XmlElement& child : element.ChildElements()) {
+    const projectxml::ReadingPlace place("progress message " + std::to_string(GetProgressMessageCount() + 1));
     auto message = std::make_unique<ProgressMessage>();
     message->ReadXml(child);
     InsertProgressMessage(std::move(message), kAppend);
@@ -367,6 +382,7 @@ bool PreloaderData::ReadProgressMessagesXml(const XmlElement& element) {
 bool PreloaderData::ReadLoadMessagesXml(const XmlElement& element) {
   ReadListSelection(element, loadSelection_);
   for (const XmlElement& child : element.ChildElements()) {
+    const projectxml::ReadingPlace place("load message " + std::to_string(GetLoadMessageCount() + 1));
     auto message = std::make_unique<LoadMessage>();
     message->ReadXml(child, textEffectLibrary_);
     InsertLoadMessage(std::move(message), kAppend);
@@ -377,6 +393,7 @@ bool PreloaderData::ReadLoadMessagesXml(const XmlElement& element) {
 bool PreloaderData::ReadImportsXml(const XmlElement& element) {
   ReadListSelection(element, importSelection_);
   for (const XmlElement& child : element.ChildElements()) {
+    const projectxml::ReadingPlace place("import " + std::to_string(GetImportCount() + 1));
     auto item = std::make_unique<ImportItem>();
     item->ReadXml(child);
     InsertImport(std::move(item), kAppend);

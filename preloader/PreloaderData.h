@@ -115,6 +115,15 @@ class PreloaderData {
   // (empty otherwise). They are written back as they were until a display is chosen.
   const std::vector<std::pair<std::wstring, std::wstring>>& GetUnresolvedDisplay() const { return unresolvedDisplay_; }
 
+  // The numbers of the last document read that were not written as plain numbers, or lay
+  // beyond what their values hold, each with the value it was read as (the program writes
+  // only plain numbers: its own files have none).
+  const std::vector<projectxml::NumberNote>& GetNumberNotes() const { return numberNotes_; }
+  // A value as the user wrote it: the text it was read from when the reading noted the
+  // attribute of the element that `where` names ("load message 2", "" for the project's own
+  // attributes) and the value is still the one read; else the value in decimal.
+  std::string NumberAsWritten(const std::string& where, const char* attribute, int64_t value) const;
+
   // --- lists ---
   // Stores the index when it is valid, else -1; returns the list's length.
   int SelectProgressMessage(int index);
@@ -185,6 +194,7 @@ class PreloaderData {
   SkipButtonList skipButtonList_;
   RemovalEffectLibrary removalEffectLibrary_;
   std::vector<std::pair<std::wstring, std::wstring>> unresolvedDisplay_;
+  std::vector<projectxml::NumberNote> numberNotes_;
   uint32_t forcedMinDisplayMsec_ = 0;
   WideString targetUrl_;
   int32_t targetWidth_ = 300;

@@ -1,8 +1,10 @@
 #include "preloader/ProjectTypes.h"
 
+#include <cstdint>
 #include <cstdlib>
 
 #include "platform/Paths.h"
+#include "platform/XmlText.h"
 #include "preloader/BuildPaths.h"
 
 namespace {
@@ -17,6 +19,19 @@ const wchar_t* const kTarget[] = {L"external_7", L"external", L"merge"};
 const wchar_t* const kLoop[] = {L"no_change", L"loop", L"no_loop"};
 
 int32_t g_modificationCount = 0;
+
+// Where the reading of a project notes numbers that are not plain, and what it reads.
+thread_local std::vector<projectxml::NumberNote>* g_notes = nullptr;
+thread_local std::string g_where;
+
+// A whole number written plainly, whatever its size: a '-' at most, then decimal digits.
+bool AllDigits(const WideString& text) {
+  const size_t first = !text.empty() && text[0] == L'-' ? 1 : 0;
+  if (text.size() == first) return false;
+  for (size_t i = first; i < text.size(); ++i)
+    if (text[i] < L'0' || text[i] > L'9') return false;
+  return true;
+}
 
 void Open(XmlWriter& w, const wchar_t* name) { w.WriteRaw(L" ").WriteRaw(name).WriteRaw(L"=\""); }
 
@@ -95,10 +110,35 @@ bool Attributes::Path(const char* name, WideString& out) const {
   return true;
 }
 
+std::string NumberNote::Sentence() const {
+  std::string sentence = where.empty() ? "The project" : where;
+  if (!sentence.empty() && sentence[0] >= 'a' && sentence[0] <= 'z') sentence[0] = static_cast<char>(sentence[0] - 32);
+  sentence += " (element " + element + "): " + attribute + "=\"" + written + "\" is ";
+  sentence += plain ? "beyond the numbers a project holds" : "not a plain number";
+  return sentence + "; it is read as " + taken + ".";
+}
+
+NumberNotes::NumberNotes(std::vector<NumberNote>& notes) : previous_(g_notes) { g_notes = &notes; }
+NumberNotes::~NumberNotes() { g_notes = previous_; }
+
+ReadingPlace::ReadingPlace(std::string where) : previous_(std::move(g_where)) { g_where = std::move(where); }
+ReadingPlace::~ReadingPlace() { g_where = std::move(previous_); }
+
+void Attributes::Note(const char* name, const XmlElement& value, bool plain, std::string taken) const {
+  if (g_notes == nullptr) return;
+  // A value may be long; the note shows its start.
+  constexpr size_t kShown = 40;
+  const WideString text = value.GetString();
+  std::string written = WideToUtf8(text.substr(0, kShown));
+  if (text.size() > kShown) written += "\u2026";
+  g_notes->push_back({g_where, WideToUtf8(element_), name, std::move(written), std::move(taken), plain});
+}
+
 bool Attributes::Int(const char* name, int32_t& out) const {
   XmlElement value;
   if (!attributes_.Find(name, value)) return false;
   out = value.GetInt(0);
+  if (!value.IsPlainInteger(INT32_MIN, INT32_MAX)) Note(name, value, AllDigits(value.GetString()), std::to_string(out));
   return true;
 }
 
@@ -113,6 +153,8 @@ bool Attributes::UInt(const char* name, uint32_t& out) const {
   } else {
     out = static_cast<uint32_t>(value.GetInt(0));
   }
+  if (!value.IsPlainInteger(INT32_MIN, UINT32_MAX))
+    Note(name, value, AllDigits(value.GetString()), std::to_string(out));
   return true;
 }
 
@@ -120,6 +162,7 @@ bool Attributes::Double(const char* name, double& out) const {
   XmlElement value;
   if (!attributes_.Find(name, value)) return false;
   out = value.GetDouble(0.0);
+  if (!value.IsPlainNumber()) Note(name, value, false, XmlFormatDouble(out));
   return true;
 }
 

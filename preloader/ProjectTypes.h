@@ -4,7 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <type_traits>
+#include <vector>
 
 #include "platform/WideString.h"
 #include "platform/XmlDocument.h"
@@ -78,11 +80,52 @@ void Double(XmlWriter& w, const wchar_t* name, double value);
 // The value's word; nothing between the quotes for a value outside the list.
 void Word(XmlWriter& w, const wchar_t* name, int32_t value, const WordList& words);
 
+// A number of a project file that is not written as a plain number (the program writes only
+// plain ones), or that lies beyond the 32 bits its value takes: where it stands, the text as
+// written and the value it was read as.
+struct NumberNote {
+  std::string where;      // what the element holds, as the user knows it ("load message 2")
+  std::string element;    // the element's name
+  std::string attribute;  // the attribute's name
+  std::string written;    // the text as written, cut when long
+  std::string taken;      // the value read from it
+  bool plain = false;     // a plain number, beyond the value's range
+  // The warning: the element, the attribute, the text as written and the value taken.
+  std::string Sentence() const;
+};
+
+// While one lives, the attribute readers note each such number in `notes`.
+class NumberNotes {
+ public:
+  explicit NumberNotes(std::vector<NumberNote>& notes);
+  ~NumberNotes();
+  NumberNotes(const NumberNotes&) = delete;
+  NumberNotes& operator=(const NumberNotes&) = delete;
+
+ private:
+  std::vector<NumberNote>* previous_;
+};
+
+// While one lives, the notes say that the elements read belong to `where`.
+class ReadingPlace {
+ public:
+  explicit ReadingPlace(std::string where);
+  ~ReadingPlace();
+  ReadingPlace(const ReadingPlace&) = delete;
+  ReadingPlace& operator=(const ReadingPlace&) = delete;
+
+ private:
+  std::string previous_;
+};
+
 // The attributes of one element, looked up by name.
 class Attributes {
  public:
   // False when the element has no attributes.
-  bool Load(const XmlElement& element) { return element.GetAttributes(attributes_); }
+  bool Load(const XmlElement& element) {
+    element_ = element.GetName();
+    return element.GetAttributes(attributes_);
+  }
   bool Has(const char* name) const;
   bool Text(const char* name, WideString& out) const;
   // The text as the path of a file: a relative one names the file in the document's paths
@@ -99,7 +142,11 @@ class Attributes {
   bool Find(const char* name, XmlElement& value) const { return attributes_.Find(name, value); }
 
  private:
+  // Notes the number when its text is not plain.
+  void Note(const char* name, const XmlElement& value, bool plain, std::string taken) const;
+
   XmlAttributes attributes_;
+  WideString element_;
 };
 
 }  // namespace projectxml

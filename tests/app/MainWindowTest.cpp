@@ -278,6 +278,29 @@ TEST_F(MainWindowTest, AFailedOpenLeavesTheProjectUntouched) {
   }
 }
 
+// A project written by hand may hold numbers the program never writes: opening it says how each
+// was read, with the text as written, before the user builds with it.
+TEST_F(MainWindowTest, OpeningAProjectSaysHowNumbersNotWrittenPlainlyWereRead) {
+  const std::string path = scratch_.Path("by-hand.plw");
+  ASSERT_TRUE(testutil::WriteFile(path,
+                                  "<xml version=\"1.0\" encoding=\"UTF-8\">\n<plenwick>\n"
+                                  "<preloader_data percent=\"+7\" >\n<load_messages >\n"
+                                  "<load_message txt=\"m\" font_size=\"1e308\" />\n</load_messages>\n"
+                                  "</preloader_data>\n</plenwick>\n</xml>\n"));
+  scratch_.ClearAlerts();
+  ASSERT_TRUE(window_->OpenDocument(Utf8ToWide(path)));
+  EXPECT_EQ(window_->GetProject().GetPercent(), 7);
+  ASSERT_EQ(scratch_.Alerts().size(), 1u);
+  EXPECT_EQ(scratch_.Alerts()[0].heading, apptest::Numbered(195));
+  EXPECT_EQ(scratch_.Alerts()[0].icon, host::ui::AlertIcon::kCaution);
+  EXPECT_EQ(
+      scratch_.Alerts()[0].detail,
+      Filled(196, {Utf8ToWide(path), std::wstring(L"\nThe project (element preloader_data): percent=\"+7\" is not "
+                                                  L"a plain number; it is read as 7.\nLoad message 1 (element "
+                                                  L"load_message): font_size=\"1e308\" is not a plain number; it "
+                                                  L"is read as 1.")}));
+}
+
 // Five steps back and forth through the Edit menu's commands, the menu items following.
 TEST_F(MainWindowTest, UndoAndRedoAcrossFiveSteps) {
   EXPECT_FALSE(MenuItemEnabled(MainWindow::kEditMenu, commands::kUndo));

@@ -135,4 +135,37 @@ TEST(DisplayTextTest, AnyCharactersLayOutWithinTheText) {
   for (const DisplayCharacter& c : shown.characters) EXPECT_LT(c.source, text.size());
 }
 
+// A character keeps its first 30 marks (joiners among them count), whichever way its line
+// reads; what is kept still points at where it stands in the text, past the marks left out.
+TEST(DisplayTextTest, MarksPastThirtyOnACharacterAreLeftOut) {
+  ASSERT_TRUE(testfonts::UseTestFonts());
+  struct Case {
+    wchar_t first, mark, last;
+    bool rightToLeft;
+  };
+  const Case cases[] = {
+      {L'\u05D0', L'\u05B8', L'\u05D1', true},
+      {L'\u0628', L'\u064E', L'\u0628', true},
+      {L'\u0628', L'\u200D', L'\u0628', true},
+      {L'a', L'\u0301', L'b', false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<uint32_t>(c.mark));
+    for (const size_t marks : {30u, 40u}) {
+      WideString text(1, c.first);
+      for (size_t i = 0; i < marks; ++i) text.push_back(c.mark == L'\u200D' && i % 2 == 0 ? L'\u064E' : c.mark);
+      text += WideString(1, c.last) + L"\u064E";
+      const DisplayText shown = LayOutDisplayText(Font(), text);
+      EXPECT_EQ(shown.marksLeftOut, marks - 30);
+      size_t afterMarks = 0;
+      for (const DisplayCharacter& shownCharacter : shown.characters) {
+        EXPECT_TRUE(shownCharacter.source <= 30 || shownCharacter.source > marks) << shownCharacter.source;
+        if (shownCharacter.source > marks) ++afterMarks;
+      }
+      EXPECT_GE(afterMarks, 1u);  // the last letter and its mark, shaped or not
+      EXPECT_EQ(shown.endsRightToLeft, c.rightToLeft);
+    }
+  }
+}
+
 }  // namespace

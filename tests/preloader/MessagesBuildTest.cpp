@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "swf/PlaceObject2Tag.h"
 #include "swf/SwfReader.h"
 #include "swf/SwfTagList.h"
+#include "swf/TextTags.h"
 #include "tests/preloader/ProjectTestSupport.h"
 #include "tests/preloader/ScriptNotation.h"
 #include "tests/support/ActionChecker.h"
@@ -205,6 +207,7 @@ class MessageMovieTest : public ::testing::Test {
     PreloaderBuilder builder;
     const bool ok = builder.Build(dir.Path("out.swf"), project, true);
     if (error) *error = builder.GetError();
+    warnings = builder.GetWarnings();
     if (!ok) return false;
     SwfReader reader;
     if (!reader.LoadFileWithOptions(dir.Path("out.swf"), true, 0, true)) return false;
@@ -255,6 +258,7 @@ class MessageMovieTest : public ::testing::Test {
   projecttest::ScratchDir dir;
   PreloaderData project;
   std::vector<std::unique_ptr<SwfTag>> tags;
+  std::vector<std::string> warnings;  // the last build's
 };
 
 TEST_F(MessageMovieTest, EachEffectAnimatesItsLetterSpriteForItsFrames) {
@@ -454,6 +458,86 @@ TEST_F(MessageMovieTest, RightToLeftMessagesAreDrawnInReadingOrderWithJoinedLett
                 embedded->codes.end())
           << static_cast<uint32_t>(ch);
   }
+}
+
+// No writing stacks tens of thousands of marks on a letter: such a text is drawn with the
+// first 30 marks of each letter, whichever way it reads, and the build names the message that
+// loses the others. The project keeps the text as typed.
+TEST_F(MessageMovieTest, MarksPastWhatWritingStacksAreLeftOutWithAWarning) {
+  struct Case {
+    const char* what;
+    char32_t letter;
+    char32_t mark;
+    size_t letters;
+    size_t marks;  // on each letter
+  };
+  const Case cases[] = {
+      {"Arabic, one letter", 0x0628, 0x064E, 1, 65536},
+      {"Hebrew, one letter", 0x05E9, 0x05B8, 1, 65536},
+      {"Arabic, two letters", 0x0628, 0x064E, 2, 32769},
+      {"Hebrew, two letters", 0x05E9, 0x05B8, 2, 32769},
+      // Marks and joiners in turn: the joiners count with the marks they stand among.
+      {"Arabic, marks and joiners", 0x0628, 0x200D, 1, 65536},
+      {"Latin, one letter", 'a', 0x0301, 1, 65536},
+  };
+  for (const Case& c : cases) {
+    for (const bool progress : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (progress ? ", progress message" : ", load message"));
+      RemoveLoadMessages();
+      while (project.GetProgressMessageCount() > 0) project.DeleteProgressMessage(0);
+      WideString text;
+      for (size_t l = 0; l < c.letters; ++l) {
+        text.push_back(static_cast<wchar_t>(c.letter));
+        for (size_t m = 0; m < c.marks; ++m)
+          text.push_back(static_cast<wchar_t>(c.mark == 0x200D && m % 2 == 0 ? 0x064E : c.mark));
+      }
+      const TextMessage* message = nullptr;
+      if (progress) {
+        auto added = std::make_unique<ProgressMessage>();
+        FontSpec font;
+        ASSERT_TRUE(font.SetFontByName(L"DejaVu Sans"));
+        font.SetSize(20);
+        added->SetFont(font);
+        added->SetText(text);
+        message = added.get();
+        project.InsertProgressMessage(std::move(added), 0);
+      } else {
+        message = AddLoadMessage(text.c_str(), L"None");
+      }
+      std::string error;
+      ASSERT_TRUE(Build(&error)) << error;
+      EXPECT_EQ(message->GetText(), text);
+      const size_t kept = c.letters * (1 + 30);
+      const std::string what = progress ? "progress message 1" : "load message 1";
+      ASSERT_EQ(warnings.size(), 1u);
+      EXPECT_EQ(warnings[0], "The " + what +
+                                 " puts more than 30 combining marks on one character: the movie shows the first 30 "
+                                 "and leaves out the " +
+                                 std::to_string(c.letters * (c.marks - 30)) + " past them.");
+      if (progress) {
+        const DefineEditTextTag* field = nullptr;
+        for (const auto& tag : tags)
+          if (auto* found = dynamic_cast<const DefineEditTextTag*>(tag.get())) field = found;
+        ASSERT_NE(field, nullptr);
+        EXPECT_LE(field->initialText.size(), kept);
+      } else {
+        DefineSpriteTag* sprite = MessageSprite();
+        ASSERT_NE(sprite, nullptr);
+        EXPECT_LE(Letters(*sprite).size(), kept);
+      }
+      // The movie was written in place of its temporary.
+      std::vector<std::string> names;
+      for (const auto& entry : std::filesystem::directory_iterator(dir.Native("")))
+        names.push_back(entry.path().filename().string());
+      EXPECT_EQ(names, std::vector<std::string>{"out.swf"});
+    }
+  }
+  // Up to the bound nothing is left out.
+  RemoveLoadMessages();
+  while (project.GetProgressMessageCount() > 0) project.DeleteProgressMessage(0);
+  AddLoadMessage((L"\u0628" + std::wstring(30, L'\u064E')).c_str(), L"None");
+  ASSERT_TRUE(Build());
+  EXPECT_EQ(warnings, std::vector<std::string>{});
 }
 
 TEST_F(MessageMovieTest, TrailDotsOfARightToLeftMessageTrailOnItsLeft) {

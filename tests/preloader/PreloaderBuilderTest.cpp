@@ -2,11 +2,15 @@
 // mode, the compressed form, and what a failed build leaves behind.
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -39,6 +43,7 @@
 #include "tests/support/ActionDecoder.h"
 #include "tests/support/AvmVerifier.h"
 #include "tests/support/MovieInflater.h"
+#include "tests/support/Scratch.h"
 
 namespace {
 
@@ -930,6 +935,39 @@ TEST_F(PreloaderBuilderTest, FailedBuildLeavesTheOldFile) {
   EXPECT_NE(builder.GetError(), "");
 }
 
+// A compressed movie goes to a temporary file first: when none can be made there, the message
+// says so and names the folder, not the temporary's own name, which the user never chose.
+TEST_F(PreloaderBuilderTest, ATemporaryFolderThatCannotBeWrittenIsNamedAsSuch) {
+  projecttest::WriteText(dir.Native("target.swf"), projecttest::MovieWithVersion(6));
+  project.SetTargetType(kTargetExternal);
+  project.SetCompress(true);
+  const std::string out = dir.Native("out.swf");
+  projecttest::WriteText(out, "old movie");
+  std::string why;
+  const int result = testutil::RunOnFreshMount(
+      "tmpfs", "size=1m,mode=0700",
+      [&](const std::string& mnt) {
+        ::setenv("XDG_RUNTIME_DIR", mnt.c_str(), 1);
+        const std::filesystem::path folder = OwnTemporaryFolder::Folder();  // made while it can be
+        if (folder.empty()) return 10;
+        if (::mount(mnt.c_str(), mnt.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+            ::mount(nullptr, mnt.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+          return 11;
+        if (builder.Build(dir.Path("out.swf"), project, true)) return 12;
+        const std::string expected = "No temporary file can be made for the compressed movie in " + folder.string() +
+                                     ": " + std::strerror(EROFS) + ".";
+        if (builder.GetError() != expected) {
+          std::fprintf(stderr, "error: %s\nexpected: %s\n", builder.GetError().c_str(), expected.c_str());
+          return 13;
+        }
+        if (projecttest::ReadText(out) != "old movie") return 14;
+        return 0;
+      },
+      why);
+  if (result == 11 || result < 0) GTEST_SKIP() << (result < 0 ? why : "cannot mount a folder read-only here");
+  EXPECT_EQ(result, 0) << "12: built all the same; 13: another message (on stderr); 14: the old movie changed";
+}
+
 TEST_F(PreloaderBuilderTest, AMessageShowsALongAddressCutAroundItsEnd) {
   // A project may hold an address of any length; the message keeps its start and its file name,
   // cut between characters (both cuts here fall inside a two-byte character).
@@ -997,6 +1035,15 @@ TEST_F(PreloaderBuilderTest, ValuesADocumentHoldsUncheckedAreRefused) {
       {"", "Load message 1: the font size 2147483647 is outside",
        "<load_messages >\n<load_message txt=\"m\" font=\"////fwAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA==\" "
        ">\n</load_message>\n</load_messages>\n"},
+      // A number beyond the 32 bits of its value, or not written plainly, is named as written.
+      {"target_xpos=\"99999999999\"", "The loader's position (99999999999, 0) is outside -53687091 to 53687091"},
+      {"", "The background image's position (5, -3000000000) is outside",
+       "<bg_image enable=\"true\" src=\"\" x=\"5\" y=\"-3000000000\" />\n"},
+      {"", "Load message 1: the font size 4294967296 is outside 0 to 32767 points",
+       "<load_messages >\n<load_message txt=\"m\" font_size=\"4294967296\" >\n</load_message>\n</load_messages>\n"},
+      {"", "Progress message 2: the font size 40000pt is outside 0 to 32767 points",
+       "<progress_messages >\n<progress_message txt=\"p\" font_size=\"12pt\" />\n"
+       "<progress_message txt=\"q\" font_size=\"40000pt\" />\n</progress_messages>\n"},
   };
   for (const Case& c : cases) {
     projecttest::WriteText(

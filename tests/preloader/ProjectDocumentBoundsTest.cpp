@@ -7,8 +7,11 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "ProjectTestSupport.h"
+#include "platform/XmlText.h"
+#include "preloader/Messages.h"
 #include "preloader/PreloaderData.h"
 #include "preloader/ProjectDocument.h"
 
@@ -124,6 +127,91 @@ TEST(ProjectDocumentBounds, ReadAndWriteFailuresNameTheirCause) {
     std::string error;
     EXPECT_FALSE(SaveProjectFile(dir.Path(w.file), project, &error));
     EXPECT_NE(error.find(w.cause), std::string::npos) << error;
+  }
+}
+
+// The program writes only plain numbers. A number written otherwise (by hand, by another
+// program) is read by its leading digits, as ever, but no longer silently: each one is noted
+// with its element, its attribute, the text as written and the value taken. Nothing the program
+// wrote is noted.
+TEST(ProjectDocumentBounds, NumbersNotWrittenPlainlyAreNotedAsWritten) {
+  const struct {
+    const char* what;
+    std::string attributes;  // of preloader_data
+    std::string children;
+    std::string value;  // what the project holds then, read back
+    std::string note;   // "" when nothing is noted
+  } cases[] = {
+      {"an exponent", "", "<load_messages >\n<load_message font_size=\"1e308\" >\n</load_message>\n</load_messages>\n",
+       "1", "Load message 1 (element load_message): font_size=\"1e308\" is not a plain number; it is read as 1."},
+      {"letters after the digits", "",
+       "<load_messages >\n<load_message />\n<load_message font_size=\"5abc\" />\n</load_messages>\n", "5",
+       "Load message 2 (element load_message): font_size=\"5abc\" is not a plain number; it is read as 5."},
+      {"beyond 32 bits", "", "<load_messages >\n<load_message font_size=\"4294967296\" />\n</load_messages>\n",
+       "2147483647",
+       "Load message 1 (element load_message): font_size=\"4294967296\" is beyond the numbers a project holds; it "
+       "is read as 2147483647."},
+      {"a plus sign", "", "<progress_messages >\n<progress_message font_size=\"+5\" />\n</progress_messages>\n", "5",
+       "Progress message 1 (element progress_message): font_size=\"+5\" is not a plain number; it is read as 5."},
+      {"a blank before", "", "<progress_messages >\n<progress_message font_size=\" 5\" />\n</progress_messages>\n", "5",
+       "Progress message 1 (element progress_message): font_size=\" 5\" is not a plain number; it is read as 5."},
+      {"hexadecimal", "", "<progress_messages >\n<progress_message font_size=\"0x10\" />\n</progress_messages>\n", "0",
+       "Progress message 1 (element progress_message): font_size=\"0x10\" is not a plain number; it is read as 0."},
+      {"no text", "", "<progress_messages >\n<progress_message font_size=\"\" />\n</progress_messages>\n", "0",
+       "Progress message 1 (element progress_message): font_size=\"\" is not a plain number; it is read as 0."},
+      // The same sign and digits written another way: the value is exact, nothing to say.
+      {"minus zero", "", "<progress_messages >\n<progress_message font_size=\"-0\" />\n</progress_messages>\n", "0",
+       ""},
+      {"leading zeros", "", "<progress_messages >\n<progress_message font_size=\"007\" />\n</progress_messages>\n", "7",
+       ""},
+      {"a decimal comma", "target_fps=\"12,5\"", "", "12",
+       "The project (element preloader_data): target_fps=\"12,5\" is not a plain number; it is read as 12."},
+      {"a fraction", "target_fps=\"12.5\"", "", "12.5", ""},
+      {"a fraction beyond a double", "buffer_factor=\"1e999\"", "", "inf",
+       "The project (element preloader_data): buffer_factor=\"1e999\" is not a plain number; it is read as inf."},
+      {"a colour in hexadecimal", "bg_color=\"0xFFFFFF\"", "", "0",
+       "The project (element preloader_data): bg_color=\"0xFFFFFF\" is not a plain number; it is read as 0."},
+      {"a colour unsigned", "bg_color=\"4294967295\"", "", "4294967295", ""},
+      {"a colour signed", "bg_color=\"-1\"", "", "4294967295", ""},
+      {"a position with a unit", "", "<bg_image enable=\"true\" src=\"\" x=\"12px\" />\n", "12",
+       "The background image (element bg_image): x=\"12px\" is not a plain number; it is read as 12."},
+      {"a long value, cut", "target_xpos=\"" + std::string(60, '7') + "\"", "", "2147483647",
+       "The project (element preloader_data): target_xpos=\"" + std::string(40, '7') +
+           "\u2026\" is beyond the numbers a project holds; it is read as 2147483647."},
+  };
+  ScratchDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteText(dir.Native("p.plw"),
+              FileWith("<preloader_data " + c.attributes + " >\n" + c.children + "</preloader_data>\n"));
+    PreloaderData project;
+    std::string error;
+    ASSERT_TRUE(OpenProjectFile(dir.Path("p.plw"), project, &error)) << error;
+    std::string value;
+    if (project.GetLoadMessageCount() > 0) {
+      value = std::to_string(project.GetLoadMessage(project.GetLoadMessageCount() - 1)->GetFont().GetSize());
+    } else if (project.GetProgressMessageCount() > 0) {
+      value = std::to_string(project.GetProgressMessage(0)->GetFont().GetSize());
+    } else if (c.attributes.starts_with("target_fps")) {
+      value = XmlFormatDouble(project.GetTargetFps());
+    } else if (c.attributes.starts_with("buffer_factor")) {
+      value = XmlFormatDouble(project.GetBufferFactor());
+    } else if (c.attributes.starts_with("bg_color")) {
+      value = std::to_string(project.GetBackgroundColor());
+    } else if (c.attributes.starts_with("target_xpos")) {
+      value = std::to_string(project.GetTargetXPos());
+    } else {
+      value = std::to_string(project.GetBackgroundImage().GetX());
+    }
+    EXPECT_EQ(value, c.value);
+    std::vector<std::string> notes;
+    for (const projectxml::NumberNote& note : project.GetNumberNotes()) notes.push_back(note.Sentence());
+    EXPECT_EQ(notes, c.note.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.note});
+    // Saved by the program and read again: plain numbers only, nothing to note.
+    ASSERT_TRUE(SaveProjectFile(dir.Path("saved.plw"), project, &error)) << error;
+    PreloaderData again;
+    ASSERT_TRUE(OpenProjectFile(dir.Path("saved.plw"), again, &error)) << error;
+    EXPECT_EQ(again.GetNumberNotes().size(), 0u);
   }
 }
 

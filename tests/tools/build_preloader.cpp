@@ -3,7 +3,8 @@
 // Reads the preloader library (the installed one, then the user's), then a project document,
 // builds its preloader movie and prints the bytes written for the movie's tags. With --preview
 // the movie is built in preview mode (loading simulated). What the build leaves out or takes as
-// it found it goes to stderr as warnings. On failure the reason goes to stderr and the exit
+// it found it goes to stderr as warnings, after those on the numbers of the project that are not
+// written as plain numbers. On failure the reason goes to stderr and the exit
 // status is 1 (2 for a wrong command line).
 #include <cerrno>
 #include <csignal>
@@ -41,6 +42,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "build-preloader: %s: %s\n", argv[first], error.c_str());
     return 1;
   }
+  for (const projectxml::NumberNote& note : project.GetNumberNotes())
+    std::fprintf(stderr, "build-preloader: warning: %s\n", note.Sentence().c_str());
   project.SetPreviewMode(preview, false);
   PreloaderBuilder builder;
   // The output must replace neither the project it is built from nor a file the project names.
