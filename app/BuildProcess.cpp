@@ -10,6 +10,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/FileSystem.h"
 #include "platform/TempFolder.h"
+#include "preloader/PreloaderData.h"
 #include "preloader/ProjectDocument.h"
 
 namespace {
@@ -90,6 +91,12 @@ bool BuildProcess::Start(const PreloaderData& project, const Request& request) {
   if (!request.document.empty()) {
     arguments.emplace_back("--document");
     arguments.push_back(WideToUtf8(request.document));
+  }
+  // The target's origin is the window's, read from the target's header; no document keeps it.
+  if (project.GetTargetOriginX() != 0 || project.GetTargetOriginY() != 0) {
+    arguments.emplace_back("--origin");
+    arguments.push_back(std::to_string(project.GetTargetOriginX()));
+    arguments.push_back(std::to_string(project.GetTargetOriginY()));
   }
   arguments.push_back(WideToUtf8(projectCopy_));
   arguments.push_back(WideToUtf8(request.output));

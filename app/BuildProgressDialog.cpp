@@ -13,6 +13,8 @@
 
 namespace {
 
+// The id the window's controls carry.
+constexpr int kControlId = 70;
 // Numbered texts.
 constexpr int kTitleText = 170, kTitleWithStepText = 171, kBytesText = 172, kCancellingText = 173, kStartingText = 174;
 
@@ -66,13 +68,13 @@ void BuildProgressDialog::ShowProgress() {
   }
   WindowRef window = GetWindowRef();
   if (window == nullptr) return;
-  if (auto line = window->FindControl(build_progress::kStep, build_progress::kId)) {
+  if (auto line = window->FindControl(build_progress::kStep, kControlId)) {
     const WideString text = build_.IsCancelling() ? Numbered(kCancellingText, {})
                             : step.empty()        ? Numbered(kStartingText, {})
                                                   : step + L"\u2026";
     if (line->Text() != text) line->SetText(text);
   }
-  if (auto bytes = window->FindControl(build_progress::kBytes, build_progress::kId)) {
+  if (auto bytes = window->FindControl(build_progress::kBytes, kControlId)) {
     const WideString text =
         Numbered(kBytesText, {std::wstring(DocumentPage::FormatByteSize(build_.GetBytesRead())),
                               std::wstring(DocumentPage::FormatByteSize(build_.GetBytesWritten()))});
@@ -85,7 +87,7 @@ bool BuildProgressDialog::OnCommand(uint32_t command, UiEvent& event) {
   if (command != build_progress::kCancel) return false;
   build_.Cancel();
   if (WindowRef window = GetWindowRef()) {
-    if (auto button = window->FindControl(build_progress::kCancel, build_progress::kId)) button->SetEnabled(false);
+    if (auto button = window->FindControl(build_progress::kCancel, kControlId)) button->SetEnabled(false);
   }
   ShowProgress();
   return true;

@@ -271,6 +271,5 @@ namespace build_progress {
 inline constexpr uint32_t kStep = host::ui::FourCC("bStp");
 inline constexpr uint32_t kBytes = host::ui::FourCC("bByt");
 inline constexpr uint32_t kCancel = host::ui::FourCC("not!");
-inline constexpr int kId = 70;
 
 }  // namespace build_progress

@@ -12,6 +12,8 @@
 //                      puts in its place: the messages name it, and it may be no file the
 //                      project names either
 //   --document PATH    the project's own document, when PROJECT is a copy of it
+//   --origin X Y       the target's origin (pixels), which the document does not keep: the
+//                      window reads it from the target's header when the target is chosen
 //   --report           tells the caller on stdout, a line each as it goes: "step NAME" as each
 //                      step starts, then "warning TEXT" lines and "size BYTES", or "error TEXT"
 //                      (a backslash and a line feed in a text are written as "\\" and "\n")
@@ -22,7 +24,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -38,7 +42,7 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: build-preloader [--preview] [--report] [--library FOLDER]... [--chosen PATH] [--document PATH] "
-    "PROJECT.plw OUTPUT.swf\n";
+    "[--origin X Y] PROJECT.plw OUTPUT.swf\n";
 
 // One line of the report: the word, a space and the text with backslashes and line feeds
 // escaped. A caller that is gone ends the build as its termination would.
@@ -66,11 +70,20 @@ int main(int argc, char** argv) {
   bool preview = false, report = false;
   std::vector<std::string> libraries;
   std::string chosen, document;
+  bool origin = false;
+  long originX = 0, originY = 0;
   std::vector<const char*> files;
+  const auto whole = [](const char* text, long& value) {
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtol(text, &end, 10);
+    return errno == 0 && end != text && *end == '\0' && value >= INT32_MIN && value <= INT32_MAX;
+  };
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
-    const bool valued = option == "--library" || option == "--chosen" || option == "--document";
-    if (valued && i + 1 >= argc) {
+    const int values =
+        option == "--origin" ? 2 : option == "--library" || option == "--chosen" || option == "--document";
+    if (i + values >= argc || (values == 2 && !(whole(argv[i + 1], originX) && whole(argv[i + 2], originY)))) {
       std::fputs(kUsage, stderr);
       return 2;
     }
@@ -84,7 +97,10 @@ int main(int argc, char** argv) {
       chosen = argv[++i];
     else if (option == "--document")
       document = argv[++i];
-    else
+    else if (option == "--origin") {
+      origin = true;
+      i += 2;
+    } else
       files.push_back(argv[i]);
   }
   if (files.size() != 2) {
@@ -121,6 +137,10 @@ int main(int argc, char** argv) {
     return fail(std::string(files[0]) + ": " + error);
   }
   project.SetPreviewMode(preview, false);
+  if (origin) {
+    project.SetTargetOriginX(static_cast<int32_t>(originX));
+    project.SetTargetOriginY(static_cast<int32_t>(originY));
+  }
   PreloaderBuilder builder;
   // The output must replace neither the project it is built from nor a file the project names.
   builder.SetProjectPath(Utf8ToWide(document.empty() ? files[0] : document));
