@@ -9,8 +9,11 @@
 #include <fstream>
 #include <sstream>
 #include <system_error>
+#include <thread>
 
 #include "app/AppPreferences.h"
+#include "app/BuildProcess.h"
+#include "app/BuildProgressDialog.h"
 #include "app/CommandTable.h"
 #include "app/PictureWindows.h"
 #include "app/PreferencesDialog.h"
@@ -54,6 +57,8 @@ constexpr int kHelpHeading = 190, kHelpText = 191;
 constexpr int kHelpOpenerPollMs = 200, kHelpOpenerWatchMs = 60000;
 constexpr int kPreviewFailedText = 193, kPlayerFailedText = 194;
 constexpr int kNumbersReadHeading = 195, kNumbersReadText = 196;
+// A build that ends within this many milliseconds shows no progress window.
+constexpr int kQuietBuildMs = 250;
 constexpr int kRecentGoneHeading = 184, kRecentGoneText = 185, kProjectGoneHeading = 186, kProjectGoneText = 187;
 
 std::wstring Wide(const std::string& text) { return Utf8ToWide(text); }
@@ -203,7 +208,8 @@ bool MainWindow::AttachRecentMenus() {
 bool MainWindow::OnClose() {
   // The end of the event loop closes every window: the window then just goes.
   if (quitting_) return false;
-  // A close asked for while a build or a save paints the window waits until it is done.
+  // A close asked for during a build stops it and then quits; during a save it waits.
+  if (build_ != nullptr) return OnQuit();
   if (busy_ > 0) return true;
   OnQuit();
   return true;
@@ -610,7 +616,7 @@ bool MainWindow::SelectDisplayType(PreloaderDisplay* display) {
 
 MainWindow::BusyLine::BusyLine(MainWindow& window, const WideString& text) : window_(window) {
   ++window_.busy_;
-  Show(text);
+  if (WindowRef w = window_.GetWindowRef()) w->ShowBusyLine(text);
 }
 
 MainWindow::BusyLine::~BusyLine() {
@@ -618,30 +624,53 @@ MainWindow::BusyLine::~BusyLine() {
   --window_.busy_;
 }
 
-void MainWindow::BusyLine::Show(const WideString& text) const {
-  if (WindowRef w = window_.GetWindowRef()) w->ShowBusyLine(text);
-}
-
 bool MainWindow::BuildMovie(const WideString& path) {
+  buildCancelled_ = false;
   buildError_.clear();
   buildWarnings_.clear();
   project_.SetUseRelativeSwfPath(AppPreferences::Instance().useRelativePaths);
   std::error_code ec;
   const fs::path output(WideToUtf8(path));
   // The movie is written beside the output (so relative addresses come out the same) and
-  // replaces it only once it is complete.
+  // replaces it only once it is complete: a build cancelled at any moment leaves it as it was.
   const WideString temporary = TemporarySibling(path);
-  PreloaderBuilder builder;
-  // The builder refuses an output that is the project's document or a file the project names.
-  builder.SetChosenOutputPath(path);
-  const BusyLine line(*this, L"Building " + GetFileName(path) + L"\u2026");
-  builder.SetStepObserver([&](const std::string& step) {
-    line.Show(L"Building " + GetFileName(path) + L": " + Utf8ToWide(step) + L"\u2026");
-  });
-  builder.SetProjectPath(documentPath_);
-  if (!builder.Build(temporary, project_, true)) {
-    buildError_ = builder.GetError();
+  // The builder is a process of its own, which reads a copy of the project: the window goes on
+  // painting and answering, the build can be stopped, and nothing the builder meets ends the
+  // window. It refuses an output that is the project's document or a file the project names.
+  BuildProcess::Request request;
+  request.output = temporary;
+  request.chosenOutput = path;
+  request.document = documentPath_;
+  request.libraryFolders = PreloadersPalette::GetLibraryFolders();
+  request.preview = project_.IsPreview();
+  BuildProcess build;
+  if (!build.Start(project_, request)) {
+    buildError_ = build.GetError();
+    return false;
+  }
+  // A short build ends before anything is shown; a longer one shows its progress and Cancel.
+  BuildProcess::State state = build.Poll();
+  for (const auto quick = std::chrono::steady_clock::now() + std::chrono::milliseconds(kQuietBuildMs);
+       state == BuildProcess::State::kRunning && std::chrono::steady_clock::now() < quick; state = build.Poll())
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (state == BuildProcess::State::kRunning) {
+    ++busy_;
+    build_ = &build;
+    BuildProgressDialog progress(build, GetFileName(path));
+    state = progress.Run(GetWindowRef());
+    build_ = nullptr;
+    --busy_;
+    // Its loop ended from outside (the program ends): the build is stopped here.
+    if (state == BuildProcess::State::kRunning) {
+      build.CancelAndWait();
+      state = BuildProcess::State::kCancelled;
+    }
+  }
+  if (state != BuildProcess::State::kSucceeded) {
+    // A builder stopped after it had finished the movie leaves it here: it goes too.
     DeleteFileAtPath(temporary, false);
+    buildCancelled_ = state == BuildProcess::State::kCancelled;
+    buildError_ = buildCancelled_ ? std::string("The build was cancelled.") : build.GetError();
     return false;
   }
   fs::rename(fs::path(WideToUtf8(temporary)), output, ec);
@@ -650,9 +679,21 @@ bool MainWindow::BuildMovie(const WideString& path) {
     DeleteFileAtPath(temporary, false);
     return false;
   }
-  buildWarnings_ = builder.GetWarnings();
-  lastWrittenSize_ = builder.GetWrittenSize();
+  buildWarnings_ = build.GetWarnings();
+  lastWrittenSize_ = build.GetWrittenSize();
   return true;
+}
+
+bool MainWindow::EndOfBuildCommand() {
+  const bool cancelled = buildCancelled_;
+  buildCancelled_ = false;
+  // A quit asked for during the build comes now that the build has stopped.
+  if (quitAfterBuild_) {
+    quitAfterBuild_ = false;
+    if (!quitting_) OnQuit();
+    return true;
+  }
+  return cancelled || quitting_;
 }
 
 bool MainWindow::BuildCommand(bool fla) {
@@ -678,7 +719,6 @@ bool MainWindow::BuildCommand(bool fla) {
   ui::FileDialogResult reply;
   ui::SaveFileDialog chooser;
   if (!chooser.Run(reply, GetWindowRef(), &options) || !reply.chosen) return false;
-  WaitCursor wait;
   project_.SetPreviewMode(false, false);
   if (fla) {
     PreloaderBuilder builder;
@@ -687,6 +727,8 @@ bool MainWindow::BuildCommand(bool fla) {
       return false;
     }
   } else if (!BuildMovie(reply.path)) {
+    // A cancelled build, or one that a quit stopped, needs no word.
+    if (EndOfBuildCommand()) return false;
     ui::ShowErrorBoxById(GetWindowRef(), kErrorHeading, kBuildFailedText, {Wide(buildError_)});
     return false;
   } else {
@@ -712,6 +754,7 @@ bool MainWindow::OnPreview() {
   // A preview that can't be shown says why, as a build does.
   if (previewMoviePath_.empty()) buildError_ = "The program's temporary folder can't be used.";
   if (previewMoviePath_.empty() || !BuildMovie(previewMoviePath_)) {
+    if (!previewMoviePath_.empty() && EndOfBuildCommand()) return false;
     ui::ShowErrorBoxById(GetWindowRef(), kErrorHeading, kPreviewFailedText, {Wide(buildError_)});
     return false;
   }
@@ -725,6 +768,12 @@ bool MainWindow::OnPreview() {
 
 bool MainWindow::OnQuit() {
   if (quitting_) return true;
+  // A build under way stops first; the quit goes on once it has (EndOfBuildCommand).
+  if (build_ != nullptr) {
+    quitAfterBuild_ = true;
+    build_->Cancel();
+    return true;
+  }
   if (!ConfirmClose()) return true;
   EndProgram();
   return true;

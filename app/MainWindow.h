@@ -23,6 +23,8 @@
 #include "ui/TabControl.h"
 #include "ui/ToolBar.h"
 
+class BuildProcess;
+
 // Starts a separate player on a built preview movie; the preview command builds the movie
 // and hands it over.
 class PreviewLauncher {
@@ -77,8 +79,10 @@ class MainWindow : public DialogWindow, public UndoSink {
   bool OnBuildSwf();
   bool OnExportFla();
   bool OnPreview();
-  // Builds the project into a temporary file beside the path and puts it in place when the
-  // build succeeded; false (the path untouched) otherwise, the reason in GetBuildError.
+  // Builds the project in the builder program into a temporary file beside the path and puts
+  // it in place when the build succeeded; false (the path untouched) otherwise, the reason in
+  // GetBuildError. A build that takes more than a moment shows its progress in a modal window
+  // that can cancel it; the window goes on painting meanwhile.
   bool BuildMovie(const WideString& path);
 
   // The close question, then the window's place and the recent lists into the preferences
@@ -147,6 +151,9 @@ class MainWindow : public DialogWindow, public UndoSink {
   WideString ProjectFolder() const;
 
   bool BuildCommand(bool fla);
+  // After a build of a command that failed: true when nothing more is to be said (the build
+  // was cancelled, or the program ends), and then a quit asked for during the build goes on.
+  bool EndOfBuildCommand();
   // The window's place, the palette and the recent lists into the preferences, and the end
   // of the event loop.
   void EndProgram();
@@ -171,7 +178,8 @@ class MainWindow : public DialogWindow, public UndoSink {
   bool baselineValid_ = false;
   PreviewLauncher* launcher_ = nullptr;
   bool quitting_ = false;
-  // Builds and saves under way; while one is, the window's busy line says what it is doing.
+  // Builds and saves under way: a save's busy line says what it is doing, a build's window
+  // (BuildProgressDialog) how far it has got.
   int busy_ = 0;
   class BusyLine {
    public:
@@ -179,12 +187,15 @@ class MainWindow : public DialogWindow, public UndoSink {
     ~BusyLine();
     BusyLine(const BusyLine&) = delete;
     BusyLine& operator=(const BusyLine&) = delete;
-    void Show(const WideString& text) const;
 
    private:
     MainWindow& window_;
   };
   uint64_t lastWrittenSize_ = 0;
+  // The build under way (null when none), and what was asked of it.
+  BuildProcess* build_ = nullptr;
+  bool buildCancelled_ = false;
+  bool quitAfterBuild_ = false;
   std::string buildError_;
   std::vector<std::string> buildWarnings_;
   // The desktop's opener of the help page, watched on the event loop until it ends (Help).

@@ -118,6 +118,10 @@ PreloadersPalette::~PreloadersPalette() = default;
 
 void PreloadersPalette::SetLibraryFolders(std::vector<WideString> folders) { LibraryFolders() = std::move(folders); }
 
+std::vector<WideString> PreloadersPalette::GetLibraryFolders() {
+  return LibraryFolders().empty() ? GetPreloaderFolderPaths() : LibraryFolders();
+}
+
 bool PreloadersPalette::OnInitDialog() {
   AttachControl(preloaders_palette::kPreloaderList, list_);
   // The row icons in the order of their indexes: folder, open folder, display type.
@@ -157,7 +161,7 @@ bool PreloadersPalette::OnSize(int width, int height) {
 }
 
 bool PreloadersPalette::LoadLibrary() {
-  const std::vector<WideString> roots = LibraryFolders().empty() ? GetPreloaderFolderPaths() : LibraryFolders();
+  const std::vector<WideString> roots = GetLibraryFolders();
   // The folders are read into a library of their own; the project's takes what changed, so
   // that the displays that stay keep their objects and settings.
   PreloaderLibrary found;

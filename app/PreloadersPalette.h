@@ -86,6 +86,8 @@ class PreloadersPalette : public DialogWindow {
   // The folders the next scans read instead of the standard ones (empty: the standard
   // ones again); tests give their own library.
   static void SetLibraryFolders(std::vector<WideString> folders);
+  // The folders the scans read (the standard ones or the tests' own), in order.
+  static std::vector<WideString> GetLibraryFolders();
 
   FileListControl& GetList() { return list_; }
   int GetTypeCount() const { return typeCount_; }

@@ -265,3 +265,12 @@ namespace page_host_dialog {
 inline constexpr uint32_t kClose = host::ui::FourCC("ok  ");
 
 }  // namespace page_host_dialog
+
+// The window a build runs under, IDD_BUILD_PROGRESS.ui.
+namespace build_progress {
+
+inline constexpr uint32_t kStep = host::ui::FourCC("bStp");
+inline constexpr uint32_t kBytes = host::ui::FourCC("bByt");
+inline constexpr uint32_t kCancel = host::ui::FourCC("not!");
+
+}  // namespace build_progress

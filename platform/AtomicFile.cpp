@@ -123,6 +123,13 @@ int PutAll(const char* data, size_t size, Put&& put) {
 
 }  // namespace
 
+void RemoveAbandonedTemporaries(const WideString& path) {
+  const std::string dest = WideToUtf8(path);
+  if (dest.empty() || dest.back() == '/') return;
+  const std::string target = ResolveTarget(dest);
+  SweepStaleTemporaries(FolderOf(target), TempPrefix(NameOf(target)));
+}
+
 AtomicFileWriter::~AtomicFileWriter() { Abort(); }
 
 bool AtomicFileWriter::Fail(int err) {

@@ -73,3 +73,8 @@ class AtomicFileWriter {
   std::string folder_;  // the target's folder, synced after the rename
   std::vector<char> buffer_;
 };
+
+// Removes the temporaries that writers of this destination left beside it when they were killed
+// or crashed (a writer still at work holds a lock on its own, which stays). Opening a writer for
+// the destination does the same; this is for a caller whose writer was in a process that died.
+void RemoveAbandonedTemporaries(const WideString& path);

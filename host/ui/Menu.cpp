@@ -202,6 +202,18 @@ class BarWidthFilter : public QObject {
 
 }  // namespace
 
+bool ShareMenuKey(Window& window, uint32_t command) {
+  std::shared_ptr<Window> owner = g_menuBarWindow.lock();
+  if (!owner || !owner->Alive() || !window.Alive()) return false;
+  for (QAction* a : owner->Widget()->findChildren<QAction*>()) {
+    if (CommandOf(a) != command || a->shortcut().isEmpty()) continue;
+    auto* key = new QShortcut(a->shortcut(), window.Widget(), nullptr, nullptr, Qt::WindowShortcut);
+    QObject::connect(key, &QShortcut::activated, key, [command] { SendCommand(command, 0, 0); });
+    return true;
+  }
+  return false;
+}
+
 struct MenuBar::Data {
   QPointer<QMenuBar> bar;
 };

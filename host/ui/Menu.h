@@ -68,4 +68,9 @@ class MenuBar {
 // to when none is active), then the application.
 int SendCommand(uint32_t command, int menuId, int menuItem);
 
+// The key of the menu bar's item for the command works in the window too, as the item does: a
+// modal window, which the menu bar's keys do not reach, sends the command on. False when the
+// menu bar has no item with a key for it.
+bool ShareMenuKey(Window& window, uint32_t command);
+
 }  // namespace host::ui

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 
 #include "host/ui/Application.h"
 #include "host/ui/Control.h"
@@ -83,6 +85,63 @@ void WriteMovie(const std::string& path, int width, int height, float fps, std::
   writer.AddTag(std::make_unique<ShowFrameTag>());
   writer.AddTag(std::make_unique<EndTag>());
   ASSERT_NE(writer.Close(), 0u);
+}
+
+void WriteLargeMovie(const std::string& path, int megabytes) {
+  // The header, then FileAttributes, the background, one DefineBinaryData tag of a megabyte
+  // (a long tag: id, 4 reserved bytes, the data) per megabyte, ShowFrame and End.
+  constexpr uint32_t kData = 1u << 20;
+  const auto le32 = [](std::string& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out += static_cast<char>(v >> (8 * i));
+  };
+  const auto le16 = [](std::string& out, uint16_t v) {
+    out += static_cast<char>(v);
+    out += static_cast<char>(v >> 8);
+  };
+  const auto shortTag = [&](std::string& out, int code, const std::string& body) {
+    le16(out, static_cast<uint16_t>(code << 6 | static_cast<int>(body.size())));
+    out += body;
+  };
+  std::string head = "FWS";
+  head += static_cast<char>(8);
+  le32(head, 0);  // the length, below
+  // The stage rectangle 0..11000 x 0..8000 twips in 15-bit fields: 5 + 4 * 15 bits.
+  const std::string stage = {static_cast<char>(0x78), 0x00, 0x05, 0x5F, 0x00, 0x00, 0x0F,
+                             static_cast<char>(0xA0), 0x00};
+  head += stage;
+  le16(head, 12 << 8);
+  le16(head, 1);
+  shortTag(head, 69, std::string(4, '\0'));
+  shortTag(head, 9, std::string{static_cast<char>(0xFF), static_cast<char>(0xFF), static_cast<char>(0xFF)});
+  std::string tail;
+  shortTag(tail, 1, "");
+  shortTag(tail, 0, "");
+  const uint64_t tagBytes = uint64_t{kData + 6 + 6} * static_cast<uint64_t>(megabytes);
+  const uint64_t length = head.size() + tagBytes + tail.size();
+  ASSERT_LT(length, uint64_t{1} << 31);
+  for (int i = 0; i < 4; ++i) head[4 + i] = static_cast<char>(length >> (8 * i));
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(head.data(), static_cast<std::streamsize>(head.size()));
+  uint64_t state = 0x9E3779B97F4A7C15ull;
+  std::string tag;
+  for (int m = 0; m < megabytes; ++m) {
+    tag.clear();
+    le16(tag, static_cast<uint16_t>(87 << 6 | 0x3F));
+    le32(tag, kData + 6);
+    le16(tag, static_cast<uint16_t>(m + 1));
+    le32(tag, 0);
+    tag.resize(tag.size() + kData);
+    char* data = tag.data() + tag.size() - kData;
+    for (uint32_t i = 0; i < kData; i += 8) {
+      state ^= state << 13;
+      state ^= state >> 7;
+      state ^= state << 17;
+      std::memcpy(data + i, &state, 8);
+    }
+    out.write(tag.data(), static_cast<std::streamsize>(tag.size()));
+  }
+  out.write(tail.data(), static_cast<std::streamsize>(tail.size()));
+  ASSERT_TRUE(out.flush());
 }
 
 QWidget* WidgetOf(host::ui::Window* window, uint32_t signature, int id) {

@@ -70,6 +70,11 @@ class AppScratch {
 void WriteMovie(const std::string& path, int width, int height, float fps,
                 std::optional<uint32_t> background = std::nullopt);
 
+// A large movie of one frame (version 8, 550 x 400 pixels, 12 fps) whose data tags hold
+// `megabytes` of bytes that do not compress, uncompressed: the target of a build that takes a
+// while (its compression above all).
+void WriteLargeMovie(const std::string& path, int megabytes);
+
 // The four characters of a signature or command, for messages.
 inline std::string SignatureText(uint32_t code) {
   return {char(code >> 24), char(code >> 16), char(code >> 8), char(code)};

@@ -168,6 +168,7 @@ const NamedWindow kNamedWindows[] = {
     {"preferences_dialog", "IDD_PREFS", nullptr},
     {"preloaders_palette", "IDD_PRELOADERS", nullptr},
     {"page_host_dialog", "IDD_FX_PROPERTIES", nullptr},
+    {"build_progress", "IDD_BUILD_PROGRESS", nullptr},
 };
 
 // The header of names: the menus' commands and each window's controls.

@@ -433,26 +433,35 @@ TEST_F(MainWindowTest, BuildMessagesAndFiles) {
   EXPECT_EQ(left, std::vector<std::string>{"movie.swf"});
 }
 
-// A build and a save keep the window painted and say that they work: while they run, the busy
-// cursor shows and a line at the bottom of the window names the step; both are gone after.
-TEST_F(MainWindowTest, BuildAndSaveShowTheBusyCursorAndTheirStep) {
-  WriteMovie(scratch_.Path("target.swf"), 320, 240, 12.0f);
+// A build and a save keep the window painted and say that they work, and both signs are gone
+// after. A save names itself on a line at the bottom of the window under the busy cursor; a
+// build that takes a while names its step in a window of its own, and the cursor stays the
+// arrow: the window goes on answering, and Cancel is there to be clicked.
+TEST_F(MainWindowTest, BuildAndSaveShowTheirStep) {
+  // A merged target large enough that its compression takes a while.
+  apptest::WriteLargeMovie(scratch_.Path("target.swf"), 64);
   {
     EditTransaction edit(*window_, window_->GetProject());
     ASSERT_TRUE(window_->GetDocumentPage().ReadTargetInfo(WPath("target.swf"), true));
+    window_->GetProject().SetTargetType(kTargetMerge);
+    window_->GetProject().SetCompress(true);
   }
+  window_->RefreshPages();
   QWidget* root = window_->GetWindowRef()->Widget();
-  const auto busyLine = [root]() -> QString {
+  const auto shown = [root]() -> QString {
     for (QLabel* label : root->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
       if (!label->isHidden() && label->geometry().bottom() == root->height() - 1) return label->text();
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top != root && top->isVisible() && top->windowTitle().startsWith("Building")) return top->windowTitle();
     return {};
   };
   const struct {
     uint32_t command;
     const wchar_t* file;
     const char* says;
-  } cases[] = {{commands::kBuild, L"movie.swf", "Building movie.swf: Writing the messages"},
-               {commands::kSaveAs, L"project.plw", "Saving project.plw"}};
+    bool busyCursor;
+  } cases[] = {{commands::kBuild, L"movie.swf", "Building \u201Cmovie.swf\u201D: Compressing the movie", false},
+               {commands::kSaveAs, L"project.plw", "Saving project.plw", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.says);
     std::vector<QString> lines;
@@ -460,7 +469,7 @@ TEST_F(MainWindowTest, BuildAndSaveShowTheBusyCursorAndTheirStep) {
     // Runs whenever the window lets events through during the work.
     QTimer watcher;
     QObject::connect(&watcher, &QTimer::timeout, [&] {
-      const QString line = busyLine();
+      const QString line = shown();
       if (!line.isEmpty() && (lines.empty() || lines.back() != line)) lines.push_back(line);
       const QCursor* cursor = QApplication::overrideCursor();
       if (cursor != nullptr && cursor->shape() == Qt::WaitCursor) busyCursor = true;
@@ -470,13 +479,14 @@ TEST_F(MainWindowTest, BuildAndSaveShowTheBusyCursorAndTheirStep) {
     host::ui::Event event;
     ASSERT_TRUE(window_->OnCommand(c.command, event));
     watcher.stop();
-    EXPECT_TRUE(busyCursor);
+    EXPECT_EQ(busyCursor, c.busyCursor);
     bool named = false;
     for (const QString& line : lines) named = named || line.startsWith(QString::fromUtf8(c.says));
     EXPECT_TRUE(named) << lines.size() << " lines, the last: " << (lines.empty() ? "" : lines.back().toStdString());
-    EXPECT_TRUE(busyLine().isEmpty());
+    EXPECT_TRUE(shown().isEmpty());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   }
+  EXPECT_EQ(testutil::ReadFile(scratch_.Path("movie.swf")).substr(0, 3), "CWS");
 }
 
 // A build the folder refuses names the file the user chose, plain or compressed, never the

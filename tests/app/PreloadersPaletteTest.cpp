@@ -158,7 +158,7 @@ TEST_F(PreloadersPaletteTest, TheListFollowsTheLibraryFolders) {
   ASSERT_TRUE(window_->BuildMovie(Utf8ToWide(scratch_.Path("out.swf")))) << window_->GetBuildError();
   const std::vector<std::string>& warnings = window_->GetBuildWarnings();
   EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(), [](const std::string& w) {
-    return w.rfind("The display \"Letter Case\" is left out of the movie", 0) == 0;
+    return w.rfind("The display \"Letter Case\"", 0) == 0 && w.find("is left out of the movie") != std::string::npos;
   }));
 }
 

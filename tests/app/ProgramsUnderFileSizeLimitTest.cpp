@@ -25,7 +25,7 @@ using projecttest::ScratchDir;
 using projecttest::WriteText;
 
 const std::string kProgram = std::string(PLENWICK_BUNDLE_DIR) + "/bin/plenwick";
-const std::string kBuildPreloader = std::string(PLENWICK_TEST_BINARY_DIR) + "/tools/build-preloader";
+const std::string kBuildPreloader = std::string(PLENWICK_BUNDLE_DIR) + "/bin/build-preloader";
 const std::string kCompileScript = std::string(PLENWICK_TEST_BINARY_DIR) + "/script/compile-script/compile-script";
 const std::string kRewriteMovie = std::string(PLENWICK_TEST_BINARY_DIR) + "/tools/rewrite-movie";
 

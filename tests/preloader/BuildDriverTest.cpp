@@ -44,7 +44,7 @@ DriverRun Driver(const projecttest::ScratchDir& dir, const std::string& argument
   DriverRun run;
   const std::string errPath = dir.Native("stderr.txt");
   const std::string command = (folder.empty() ? std::string() : "cd '" + folder + "' && ") + environment +
-                              std::string(PLENWICK_TEST_BINARY_DIR) + "/tools/build-preloader " + arguments + " 2>'" +
+                              std::string(PLENWICK_BUNDLE_DIR) + "/bin/build-preloader " + arguments + " 2>'" +
                               errPath + "'";
   FILE* pipe = ::popen(command.c_str(), "r");
   if (!pipe) return run;
@@ -64,7 +64,7 @@ extern "C" char** environ;
 // Starts the driver with the arguments and the private temporary folder under `runtime`;
 // its process number, or -1.
 pid_t StartDriver(const std::vector<std::string>& arguments, const std::string& runtime) {
-  const std::string program = std::string(PLENWICK_TEST_BINARY_DIR) + "/tools/build-preloader";
+  const std::string program = std::string(PLENWICK_BUNDLE_DIR) + "/bin/build-preloader";
   std::vector<std::string> environment;
   for (char** e = environ; *e != nullptr; ++e) {
     if (std::strncmp(*e, "XDG_RUNTIME_DIR=", 16) != 0) environment.emplace_back(*e);
@@ -337,9 +337,8 @@ TEST(BuildDriverTest, AnOutputStreamThatCannotBeWrittenIsReportedWithTheCause) {
       dir.Native("p.plw"),
       projecttest::FileWith(
           "<preloader_data target_type=\"external\" target_url=\"http://example.com/t.swf\" >\n</preloader_data>\n"));
-  const std::string command = std::string(PLENWICK_TEST_BINARY_DIR) + "/tools/build-preloader " +
-                              Quoted(dir.Native("p.plw")) + " " + Quoted(dir.Native("out.swf")) + " >/dev/full 2>" +
-                              Quoted(dir.Native("stderr.txt"));
+  const std::string command = std::string(PLENWICK_BUNDLE_DIR) + "/bin/build-preloader " + Quoted(dir.Native("p.plw")) +
+                              " " + Quoted(dir.Native("out.swf")) + " >/dev/full 2>" + Quoted(dir.Native("stderr.txt"));
   const int status = std::system(command.c_str());
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
   EXPECT_EQ(projecttest::ReadText(dir.Native("stderr.txt")),
@@ -403,7 +402,7 @@ TEST(BuildDriverTest, FailuresGiveTheReasonAndAStatus) {
 // The builder starts without FFmpeg: a build that imports no picture or sound never needs it,
 // and its libraries with theirs were most of what the process loaded before it did anything.
 TEST(BuildDriverTest, TheBuilderDoesNotLinkFfmpeg) {
-  const std::string command = "readelf -d '" + std::string(PLENWICK_TEST_BINARY_DIR) + "/tools/build-preloader'";
+  const std::string command = "readelf -d '" + std::string(PLENWICK_BUNDLE_DIR) + "/bin/build-preloader'";
   FILE* pipe = ::popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   std::string dynamic;

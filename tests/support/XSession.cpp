@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <chrono>
@@ -158,8 +159,9 @@ XSession::XSession(const std::string& screen) {
     why_ = "no pipe";
     return;
   }
-  server_ = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"}, Environment({}),
-                  Path("xvfb.log"), -1, fds[1]);
+  // The server keeps its screen in a file of the session too (Capture reads it).
+  server_ = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-noreset", "-fbdir", home_},
+                  Environment({}), Path("xvfb.log"), -1, fds[1]);
   ::close(fds[1]);
   std::string number;
   for (int round = 0; round < 300 && server_ > 0; ++round) {
@@ -329,17 +331,78 @@ bool XSession::Keys(const std::vector<std::string>& keys, int delayMs) {
 
 bool XSession::Type(const std::string& text) { return Tool({"type", "--delay", "40", text}); }
 
-bool XSession::Screenshot(const std::string& png) {
-  const pid_t pid = Spawn({"import", "-window", "root", png}, Environment({{"DISPLAY", display_}}), std::string());
-  if (pid <= 0) return false;
-  int status = 0;
-  const bool ended = WaitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 30);
-  if (!ended) {
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-    return false;
+XSession::Image XSession::Capture() const {
+  // The file is in the X window dump format: a header of big-endian 32-bit fields, the colour
+  // map, then the pixels (24 bits in 32, in the byte order the header gives).
+  Image image;
+  std::ifstream in(home_ + "/Xvfb_screen0", std::ios::binary);
+  unsigned char header[100];
+  if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return image;
+  const auto field = [&](int i) {
+    const unsigned char* p = header + 4 * i;
+    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+  };
+  const uint32_t headerSize = field(0), width = field(4), height = field(5), byteOrder = field(7),
+                 bitsPerPixel = field(11), bytesPerLine = field(12), colours = field(19);
+  if (bitsPerPixel != 32 || width == 0 || height == 0 || width > 16384 || height > 16384 || bytesPerLine < width * 4 ||
+      headerSize < sizeof header)
+    return image;
+  in.seekg(static_cast<std::streamoff>(headerSize) + 12 * static_cast<std::streamoff>(colours));
+  std::vector<unsigned char> row(bytesPerLine);
+  image.pixels.reserve(static_cast<size_t>(width) * height);
+  for (uint32_t y = 0; y < height; ++y) {
+    if (!in.read(reinterpret_cast<char*>(row.data()), static_cast<std::streamsize>(row.size()))) return Image();
+    for (uint32_t x = 0; x < width; ++x) {
+      const unsigned char* p = row.data() + 4 * x;
+      const uint32_t pixel = byteOrder == 0 ? uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16
+                                            : uint32_t{p[3]} | uint32_t{p[2]} << 8 | uint32_t{p[1]} << 16;
+      image.pixels.push_back(pixel);
+    }
   }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  image.width = static_cast<int>(width);
+  image.height = static_cast<int>(height);
+  return image;
+}
+
+bool XSession::Screenshot(const std::string& png) {
+  const Image image = Capture();
+  if (image.width == 0) return false;
+  // A PNG of 8-bit RGB rows, each after its filter byte 0, in one deflated chunk.
+  std::string raw;
+  raw.reserve(static_cast<size_t>(image.width * 3 + 1) * image.height);
+  for (int y = 0; y < image.height; ++y) {
+    raw += '\0';
+    for (int x = 0; x < image.width; ++x) {
+      const uint32_t pixel = image.At(x, y);
+      raw += static_cast<char>(pixel >> 16);
+      raw += static_cast<char>(pixel >> 8);
+      raw += static_cast<char>(pixel);
+    }
+  }
+  uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
+  std::string packed(packedSize, '\0');
+  if (compress(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(raw.data()),
+               static_cast<uLong>(raw.size())) != Z_OK)
+    return false;
+  packed.resize(packedSize);
+  const auto big = [](uint32_t v) {
+    return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                       static_cast<char>(v)};
+  };
+  std::string file = "\x89PNG\r\n\x1a\n";
+  const auto chunk = [&](const std::string& type, const std::string& data) {
+    file += big(static_cast<uint32_t>(data.size())) + type + data;
+    uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type.data()), 4);
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()));
+    file += big(static_cast<uint32_t>(crc));
+  };
+  chunk("IHDR", big(static_cast<uint32_t>(image.width)) + big(static_cast<uint32_t>(image.height)) +
+                    std::string{8, 2, 0, 0, 0});
+  chunk("IDAT", packed);
+  chunk("IEND", std::string());
+  std::ofstream out(png, std::ios::binary | std::ios::trunc);
+  out.write(file.data(), static_cast<std::streamsize>(file.size()));
+  return static_cast<bool>(out.flush());
 }
 
 }  // namespace testsupport

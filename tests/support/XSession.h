@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -61,7 +62,15 @@ class XSession {
   bool Keys(const std::vector<std::string>& keys, int delayMs = 60);
   // Types text into the focused window.
   bool Type(const std::string& text);
-  // The screen into a PNG file (ImageMagick's import): true when written.
+  // The screen as the server holds it now: 0xRRGGBB pixels row by row, from the frame buffer
+  // the server keeps in a file of the session; empty (width 0) when it can't be read.
+  struct Image {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+  };
+  Image Capture() const;
+  // The screen into a PNG file: true when written.
   bool Screenshot(const std::string& png);
 
   // Repeats `done` every 50 ms until it is true or the time is up; its last answer.

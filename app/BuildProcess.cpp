@@ -1,0 +1,189 @@
+#include "app/BuildProcess.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <utility>
+
+#include "host/Bundle.h"
+#include "platform/AtomicFile.h"
+#include "platform/FileSystem.h"
+#include "platform/TempFolder.h"
+#include "preloader/PreloaderData.h"
+#include "preloader/ProjectDocument.h"
+
+namespace {
+
+std::string& BuilderOverride() {
+  static std::string program;
+  return program;
+}
+
+std::string BuilderProgram() {
+  if (!BuilderOverride().empty()) return BuilderOverride();
+  const std::string& bundle = host::bundle::BundlePath();
+  return bundle.empty() ? std::string() : bundle + "/bin/build-preloader";
+}
+
+// A report text as the builder escaped it, back to its bytes.
+std::string Unescaped(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 1 < text.size()) {
+      out += text[i + 1] == 'n' ? '\n' : text[i + 1];
+      ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+// The last line the builder wrote to its standard error, for the message of its failure.
+std::string LastLine(const std::string& text) {
+  size_t end = text.find_last_not_of("\r\n \t");
+  if (end == std::string::npos) return {};
+  const size_t start = text.find_last_of('\n', end);
+  return text.substr(start == std::string::npos ? 0 : start + 1,
+                     end + 1 - (start == std::string::npos ? 0 : start + 1));
+}
+
+}  // namespace
+
+void BuildProcess::SetBuilderProgramForTesting(const std::string& program) { BuilderOverride() = program; }
+
+BuildProcess::~BuildProcess() {
+  if (state_ == State::kRunning) CancelAndWait();
+  if (!projectCopy_.empty()) DeleteFileAtPath(projectCopy_, false);
+}
+
+bool BuildProcess::Start(const PreloaderData& project, const Request& request) {
+  output_ = request.output;
+  state_ = State::kFailed;
+  const std::string program = BuilderProgram();
+  if (program.empty()) {
+    error_ = "The program's bundle, which holds its builder, was not found.";
+    return false;
+  }
+  // The copy the builder reads: the project as it is now, whatever is done to it meanwhile.
+  std::string why;
+  errno = 0;
+  if (!GetTempFilePath(projectCopy_, L"build.plw", true)) {
+    error_ = std::string("The project could not be handed to the builder: the temporary folder can't be used (") +
+             std::strerror(errno != 0 ? errno : EIO) + ").";
+    return false;
+  }
+  if (!SaveProjectFile(projectCopy_, project, &why)) {
+    error_ = "The project could not be handed to the builder: " + why;
+    return false;
+  }
+  std::vector<std::string> arguments = {"--report"};
+  if (request.preview) arguments.emplace_back("--preview");
+  for (const WideString& folder : request.libraryFolders) {
+    arguments.emplace_back("--library");
+    arguments.push_back(WideToUtf8(folder));
+  }
+  if (!request.chosenOutput.empty()) {
+    arguments.emplace_back("--chosen");
+    arguments.push_back(WideToUtf8(request.chosenOutput));
+  }
+  if (!request.document.empty()) {
+    arguments.emplace_back("--document");
+    arguments.push_back(WideToUtf8(request.document));
+  }
+  // The target's origin is the window's, read from the target's header; no document keeps it.
+  if (project.GetTargetOriginX() != 0 || project.GetTargetOriginY() != 0) {
+    arguments.emplace_back("--origin");
+    arguments.push_back(std::to_string(project.GetTargetOriginX()));
+    arguments.push_back(std::to_string(project.GetTargetOriginY()));
+  }
+  arguments.push_back(WideToUtf8(projectCopy_));
+  arguments.push_back(WideToUtf8(request.output));
+  child_ = std::make_unique<host::process::ChildProgram>();
+  if (!child_->Start(program, arguments)) {
+    error_ = "The builder " + program + " could not be started: " + std::strerror(errno) + ".";
+    child_.reset();
+    return false;
+  }
+  state_ = State::kRunning;
+  return true;
+}
+
+void BuildProcess::TakeReport() {
+  for (const std::string& line : child_->TakeLines()) {
+    const size_t space = line.find(' ');
+    const std::string word = line.substr(0, space);
+    const std::string text = space == std::string::npos ? std::string() : Unescaped(line.substr(space + 1));
+    if (word == "step") {
+      step_ = text;
+    } else if (word == "warning") {
+      warnings_.push_back(text);
+    } else if (word == "error") {
+      error_ = text;
+    } else if (word == "size") {
+      char* end = nullptr;
+      errno = 0;
+      const unsigned long long size = std::strtoull(text.c_str(), &end, 10);
+      if (errno == 0 && end != text.c_str() && *end == '\0' && size <= UINT32_MAX) {
+        writtenSize_ = static_cast<uint32_t>(size);
+        sized_ = true;
+      }
+    }
+  }
+}
+
+BuildProcess::State BuildProcess::Poll() {
+  if (state_ != State::kRunning) return state_;
+  const host::process::ChildProgram::State ended = child_->Poll();
+  TakeReport();
+  if (ended == host::process::ChildProgram::State::kRunning) {
+    child_->InputOutputBytes(bytesRead_, bytesWritten_);
+    if (cancelled_ && std::chrono::steady_clock::now() - cancelledAt_ >= kCancelGrace) child_->Kill();
+    return state_;
+  }
+  state_ = Finish(ended);
+  return state_;
+}
+
+BuildProcess::State BuildProcess::Finish(host::process::ChildProgram::State ended) {
+  using Child = host::process::ChildProgram;
+  State result = State::kSucceeded;
+  if (cancelled_) {
+    result = State::kCancelled;
+  } else if (ended == Child::State::kSignalled) {
+    const std::string said = LastLine(child_->ErrorTail());
+    error_ = std::string("The builder stopped unexpectedly (") + ::strsignal(child_->TermSignal()) +
+             "), and no movie was written." + (said.empty() ? std::string() : " It said: " + said);
+    result = State::kFailed;
+  } else if (child_->ExitStatus() != 0 || !sized_) {
+    if (error_.empty()) {
+      const std::string said = LastLine(child_->ErrorTail());
+      error_ = "The builder ended (status " + std::to_string(child_->ExitStatus()) + ") without finishing the movie." +
+               (said.empty() ? std::string() : " It said: " + said);
+    }
+    result = State::kFailed;
+  }
+  if (result != State::kSucceeded) {
+    // The builder replaces its output only with a whole movie; what a builder that was killed
+    // left beside it and in the temporary folder goes.
+    RemoveAbandonedTemporaries(output_);
+    if (ended == Child::State::kSignalled) RemoveOrphanedTempFiles();
+    warnings_.clear();
+    writtenSize_ = 0;
+  }
+  child_.reset();
+  return result;
+}
+
+void BuildProcess::Cancel() {
+  if (state_ != State::kRunning || cancelled_) return;
+  cancelled_ = true;
+  cancelledAt_ = std::chrono::steady_clock::now();
+  child_->Terminate();
+}
+
+void BuildProcess::CancelAndWait() {
+  Cancel();
+  while (Poll() == State::kRunning) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}

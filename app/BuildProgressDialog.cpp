@@ -1,0 +1,101 @@
+#include "app/BuildProgressDialog.h"
+
+#include <utility>
+
+#include "app/DocumentPage.h"
+#include "app/Signatures.h"
+#include "host/ui/Control.h"
+#include "host/ui/Menu.h"
+#include "host/ui/Window.h"
+#include "platform/WideTextBuffer.h"
+#include "ui/MessageFormat.h"
+#include "ui/NibReference.h"
+
+namespace {
+
+// The id the window's controls carry.
+constexpr int kControlId = 70;
+// Numbered texts.
+constexpr int kTitleText = 170, kTitleWithStepText = 171, kBytesText = 172, kCancellingText = 173, kStartingText = 174;
+
+WideString Numbered(int number, std::initializer_list<ui::MessageArg> args) {
+  WideTextBuffer text;
+  if (!text.LoadLocalizedString(number) || text.GetText() == nullptr) return {};
+  std::wstring out;
+  const std::vector<ui::MessageArg> list(args);
+  return ui::FormatMessage(text.GetText(), list, out) ? out : std::wstring(text.GetText());
+}
+
+}  // namespace
+
+BuildProgressDialog::BuildProgressDialog(BuildProcess& build, WideString name)
+    : build_(build), name_(std::move(name)) {}
+
+BuildProcess::State BuildProgressDialog::Run(WindowRef parent) {
+  state_ = BuildProcess::State::kRunning;
+  DoModal(GetMainNib(), L"IDD_BUILD_PROGRESS", parent, 0);
+  timer_.reset();
+  return state_;
+}
+
+bool BuildProgressDialog::OnInitDialog() {
+  // Quit's key reaches the program here too; the quit stops the build first.
+  if (WindowRef window = GetWindowRef()) host::ui::ShareMenuKey(*window, commands::kQuit);
+  ShowProgress();
+  timer_ = std::make_unique<host::ui::Timer>([this] { Poll(); });
+  timer_->Start(kPollMs, kPollMs);
+  return true;
+}
+
+void BuildProgressDialog::Poll() {
+  state_ = build_.Poll();
+  if (state_ == BuildProcess::State::kRunning) {
+    ShowProgress();
+    return;
+  }
+  timer_->Stop();
+  ending_ = true;
+  EndDialog(static_cast<int>(state_));
+}
+
+void BuildProgressDialog::ShowProgress() {
+  const WideString step = Utf8ToWide(build_.GetStep());
+  if (build_.IsCancelling()) {
+    SetTitle(Numbered(kTitleWithStepText, {std::wstring(name_), std::wstring(Numbered(kCancellingText, {}))}));
+  } else {
+    SetTitle(step.empty() ? Numbered(kTitleText, {std::wstring(name_)})
+                          : Numbered(kTitleWithStepText, {std::wstring(name_), std::wstring(step)}));
+  }
+  WindowRef window = GetWindowRef();
+  if (window == nullptr) return;
+  if (auto line = window->FindControl(build_progress::kStep, kControlId)) {
+    const WideString text = build_.IsCancelling() ? Numbered(kCancellingText, {})
+                            : step.empty()        ? Numbered(kStartingText, {})
+                                                  : step + L"\u2026";
+    if (line->Text() != text) line->SetText(text);
+  }
+  if (auto bytes = window->FindControl(build_progress::kBytes, kControlId)) {
+    const WideString text =
+        Numbered(kBytesText, {std::wstring(DocumentPage::FormatByteSize(build_.GetBytesRead())),
+                              std::wstring(DocumentPage::FormatByteSize(build_.GetBytesWritten()))});
+    if (bytes->Text() != text) bytes->SetText(text);
+  }
+}
+
+bool BuildProgressDialog::OnCommand(uint32_t command, UiEvent& event) {
+  (void)event;
+  if (command != build_progress::kCancel) return false;
+  build_.Cancel();
+  if (WindowRef window = GetWindowRef()) {
+    if (auto button = window->FindControl(build_progress::kCancel, kControlId)) button->SetEnabled(false);
+  }
+  ShowProgress();
+  return true;
+}
+
+bool BuildProgressDialog::OnClose() {
+  // The window goes when the build has ended; closing it before asks the build to stop.
+  if (ending_) return DialogWindow::OnClose();
+  UiEvent event;
+  return OnCommand(build_progress::kCancel, event);
+}
