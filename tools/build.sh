@@ -3,7 +3,8 @@
 # The plain build goes to build/, the sanitizer build (no benchmarks) to build-asan/. --clang
 # checks every source (tests and benchmarks included) with clang and warnings as errors into
 # build-clang/: it only proves that clang compiles the tree cleanly, so the sources are parsed and
-# checked (-fsyntax-only) but no code is generated and nothing is linked.
+# checked (-fsyntax-only) but no code is generated and nothing is linked; only the precompiled
+# headers (cmake/Plenwick.cmake) are made first, as the sources read them.
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 dir="$top/build"; extra=(-DPLENWICK_SANITIZE=OFF)
@@ -28,8 +29,13 @@ if [ "$dir" = "$top/build-clang" ]; then
   mapfile -t generated < <(ninja -C "$dir" -t targets all | sed -n 's/^\([^/:][^:]*\.\(cpp\|hpp\|h\)\): CUSTOM_COMMAND$/\1/p')
   if [ "${#generated[@]}" -gt 0 ]; then ninja -C "$dir" "${generated[@]}" >/dev/null; fi
   mapfile -t objects < <(ninja -C "$dir" -t targets all | sed -n 's/^\([^:]*\.o\): .*/\1/p')
+  mapfile -t headers < <(ninja -C "$dir" -t targets all | sed -n 's/^\([^:]*\.pch\): .*/\1/p')
   # The folders the dependency files go to.
   (cd "$dir" && printf '%s\n' "${objects[@]}" | sed 's#/[^/]*$##' | sort -u | xargs mkdir -p)
+  if [ "${#headers[@]}" -gt 0 ]; then
+    ninja -C "$dir" -t commands -s "${headers[@]}" |
+      (cd "$dir" && xargs -d '\n' -P "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" -n 1 sh -c)
+  fi
   ninja -C "$dir" -t commands -s "${objects[@]}" | sed 's/$/ -fsyntax-only/' |
     (cd "$dir" && xargs -d '\n' -P "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" -n 1 sh -c)
   exit 0

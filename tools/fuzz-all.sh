@@ -17,14 +17,8 @@ wait_all() {
   return "$status"
 }
 
-# The cmake targets share one build folder: built in turn, beside the standalone ones.
-pids=()
-("$fuzz" --build-only fuzz_movie_loader && "$fuzz" --build-only fuzz_compile_script &&
-  "$fuzz" --build-only fuzz_installer_archive) & pids+=($!)
-for t in fuzz_media_reader fuzz_sound fuzz_jpeg fuzz_png; do
-  "$fuzz" --build-only "$t" & pids+=($!)
-done
-wait_all "${pids[@]}"
+# One build of them all: the sources they share are compiled once, each build side by side.
+"$fuzz" --build-only "${targets[@]}"
 
 cores="$(nproc)"
 secs=60

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Builds and runs libFuzzer targets of tests/fuzz/ with clang (ASan + UBSan) for a fixed time.
-# Usage: tools/fuzz.sh [--build-only | --prebuilt] [target] [seconds]
-#   (default: every target, 60 seconds each). --build-only builds the targets and runs none;
-#   --prebuilt runs targets built before without building them again, so that several can run
-#   side by side (the cmake targets share one build folder, which two configures at once break).
+# Usage: tools/fuzz.sh [--prebuilt] [target] [seconds]
+#        tools/fuzz.sh --build-only [target...]
+#   (default: every target, 60 seconds each). --build-only builds the targets named (every one
+#   when none is) and runs none; --prebuilt runs a target built before without building it
+#   again, so that several can run side by side (the targets share build folders, which two
+#   builds at once break).
 #
-# Standalone targets (tests/fuzz/fuzz_*.cpp) are compiled from their sources into build-fuzz/.
+# Standalone targets (tests/fuzz/fuzz_*.cpp) are compiled from their sources into build-fuzz/;
+# a source several of them use is compiled once, and the sources side by side.
 # Sub-folder targets (fuzz_movie_loader, fuzz_compile_script) are built by cmake in
 # build-clang-fuzz/, with the libraries they link instrumented too; only those targets are built.
 # Any crash, leak, timeout (-timeout) or allocation over the limits (-rss_limit_mb,
@@ -13,12 +16,22 @@
 # and also printed (gzip, base64) so that it can be taken from a log.
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build=1; run=1
+build=1; run=1; chosen=(); secs=60
 case "${1:-}" in
-  --build-only) run=0; shift ;;
+  --build-only) run=0; shift; chosen=("$@") ;;
   --prebuilt) build=0; shift ;;
 esac
-secs="${2:-60}"
+if [ "$run" = 1 ]; then
+  if [ -n "${1:-}" ]; then chosen=("$1"); fi
+  secs="${2:-60}"
+fi
+# Whether a target was asked for (all are when none was named).
+wanted_target() {
+  [ "${#chosen[@]}" = 0 ] && return 0
+  local c
+  for c in "${chosen[@]}"; do [ "$c" = "$1" ] && return 0; done
+  return 1
+}
 corpus="${PLENWICK_CORPUS_DIR:-$top/../shared/corpus}"
 limits=(-rss_limit_mb=2048 -malloc_limit_mb=512 -timeout=10 -print_final_stats=1)
 
@@ -72,15 +85,41 @@ declare -A bounded=([fuzz_jpeg]=1 [fuzz_png]=1 [fuzz_media_reader]=1 [fuzz_sound
 # Sub-folder targets and their folders under tests/fuzz.
 declare -A folders=([fuzz_movie_loader]=movie [fuzz_compile_script]=compiler [fuzz_project]=project
   [fuzz_installer_archive]=installer)
-if [ -n "${1:-}" ] && [ -z "${sources[$1]+x}" ] && [ -z "${folders[$1]+x}" ]; then
-  echo "fuzz: no target $1" >&2
-  exit 2
+for t in "${chosen[@]}"; do
+  if [ -z "${sources[$t]+x}" ] && [ -z "${folders[$t]+x}" ]; then
+    echo "fuzz: no target $t" >&2
+    exit 2
+  fi
+done
+
+# Each source of the chosen standalone targets compiled once, into build-fuzz/obj/, side by side.
+jobs="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
+compile_one() {
+  mkdir -p "$(dirname "$out/obj/$1.o")"
+  clang++ "${flags[@]}" -c "$top/$1" -o "$out/obj/$1.o"
+}
+if [ "$build" = 1 ]; then
+  declare -A needed=()
+  for t in "${!sources[@]}"; do
+    wanted_target "$t" || continue
+    needed["tests/fuzz/$t.cpp"]=1
+    for s in ${sources[$t]}; do needed["$s"]=1; done
+  done
+  rm -rf "$out/obj"
+  if [ "${#needed[@]}" -gt 0 ]; then
+    export -f compile_one
+    export top out
+    export FUZZ_FLAGS="${flags[*]}"
+    # (The flags hold no spaces of their own: the paths come from pkg-config and the checkout.)
+    printf '%s\n' "${!needed[@]}" | sort |
+      xargs -d '\n' -P "$jobs" -I{} bash -c 'read -r -a flags <<<"$FUZZ_FLAGS"; compile_one "$1"' _ {}
+  fi
 fi
 
 for t in "${!sources[@]}"; do
-  if [ -n "${1:-}" ] && [ "$1" != "$t" ]; then continue; fi
+  wanted_target "$t" || continue
   mkdir -p "$out"
-  srcs=(); for s in ${sources[$t]}; do srcs+=("$top/$s"); done
+  objs=("$out/obj/tests/fuzz/$t.cpp.o"); for s in ${sources[$t]}; do objs+=("$out/obj/$s.o"); done
   mkdir -p "$out/corpus-$t"
   seeds=(); [ -d "$top/tests/fuzz/seeds/$t" ] && seeds=("$top/tests/fuzz/seeds/$t")
   if [ "$build" = 0 ]; then
@@ -97,7 +136,7 @@ for t in "${!sources[@]}"; do
     "$out/sound_seeds" "$out/seeds-$t"
   fi
   if [ "$build" = 1 ]; then
-    clang++ "${flags[@]}" "$top/tests/fuzz/$t.cpp" "${srcs[@]}" ${libs[$t]} -o "$out/$t"
+    clang++ "${flags[@]}" "${objs[@]}" ${libs[$t]} -o "$out/$t"
   fi
   case "$t" in fuzz_media_reader | fuzz_sound) seeds+=("$out/seeds-$t") ;; esac
   dict=(); [ -f "$top/tests/fuzz/$t.dict" ] && dict=(-dict="$top/tests/fuzz/$t.dict")
@@ -112,10 +151,13 @@ done
 cbuild="$top/build-clang-fuzz"
 wanted=()
 for t in fuzz_movie_loader fuzz_compile_script fuzz_project fuzz_installer_archive; do
-  if [ -z "${1:-}" ] || [ "$1" = "$t" ]; then wanted+=("$t"); fi
+  if wanted_target "$t"; then wanted+=("$t"); fi
 done
 if [ "${#wanted[@]}" -gt 0 ] && [ "$build" = 1 ]; then
+  # -O1 with line tables, as the standalone targets: it compiles in about half the time of -O2 -g,
+  # and a report still names files and lines.
   CC=clang CXX=clang++ cmake -S "$top" -B "$cbuild" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1" \
     -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined" \
     -DPLENWICK_BUILD_BENCH=OFF -DPLENWICK_BUILD_TESTS=ON >/dev/null
   cmake --build "$cbuild" --target "${wanted[@]}"

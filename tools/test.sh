@@ -6,9 +6,29 @@
 # then run side by side (tools/fuzz-all.sh); anything they find fails the run.
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# Each step says in the log how long it took: on the clock, and in processor time on all cores
+# (the children's, read from /proc), which a busy machine stretches far less.
+ticks="$(getconf CLK_TCK)"
+cpu_seconds() {
+  local f
+  read -r -a f <"/proc/$$/stat"
+  echo $(((f[15] + f[16]) / ticks))
+}
+step_clock=$SECONDS
+step_cpu=0
+step_done() {
+  local cpu
+  cpu="$(cpu_seconds)"
+  echo "test.sh: $1 took $((SECONDS - step_clock)) s ($((cpu - step_cpu)) s of processor time)"
+  step_clock=$SECONDS
+  step_cpu=$cpu
+}
 "$top/tools/install-deps.sh"
+step_done install
 "$top/tools/check-format.sh"
+step_done "format check"
 "$top/tools/build.sh" "$@"
+step_done build
 dir="$top/build"
 sanitize=0
 if [ "${1:-}" = "--sanitize" ]; then
@@ -18,6 +38,7 @@ if [ "${1:-}" = "--sanitize" ]; then
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
   export LSAN_OPTIONS="suppressions=$top/tools/lsan.supp"
   "$top/tools/build.sh" --clang
+  step_done "clang check"
 fi
 # Every test runs in a known locale, and windows are drawn offscreen (no display is needed).
 export LC_ALL=C.UTF-8 QT_QPA_PLATFORM=offscreen
@@ -26,8 +47,10 @@ export LC_ALL=C.UTF-8 QT_QPA_PLATFORM=offscreen
 export PLENWICK_SKIPPED_LOG="$dir/skipped-tests.log"
 rm -f "$PLENWICK_SKIPPED_LOG"
 (cd "$dir" && ctest --output-on-failure -j "$(nproc)" | tee "$dir/ctest-run.log")
+step_done tests
 if [ "$sanitize" = 1 ]; then
   "$top/tools/fuzz-all.sh"
+  step_done "fuzz targets"
 fi
 # The last line: how many tests were skipped (a test skips where what it needs is missing,
 # such as the corpus of outside movies; see the README).
