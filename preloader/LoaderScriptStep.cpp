@@ -536,8 +536,8 @@ enum Slot : int {
 
 // The target arrives into "ptgt". Until the handover it is hidden and silent, set again at each
 // of the loader's events, since a player may put the arriving movie in the clip's place with its
-// display reset; a held target is stopped there too, the last time once its first frame has run
-// its scripts (the handover plays it on). A target whose first frame stops it is left where its
+// display reset; a held target is stopped at the last of them, once its first frame has run its
+// scripts (the handover plays it on). A target whose first frame stops it is left where its
 // script put it.
 bool LoaderScriptStep::AddMovieClipLoaderActions(DoActionTag& actions) const {
   // The pool's order is fixed (mcl::Slot): the target's address always has its own slot, even
@@ -563,24 +563,28 @@ bool LoaderScriptStep::AddMovieClipLoaderActions(DoActionTag& actions) const {
       .Push({V::Int(1), V::Index(mcl::kLoader)})
       .Add<ActionGetVariable>();
   s.Push({V::Index(mcl::kAddListener)}).Add<ActionCallMethod>().Add<ActionPop>();
-  // loadListener.onLoadStart = function () { ptgt._visible = false; new Sound(ptgt).setVolume(0); };
+  // function () { ptgt._visible = false; new Sound(ptgt).setVolume(0); [ptgt.stop();] }
+  const auto hide = [&s](bool stop) {
+    ActionDefineFunction* function = nullptr;
+    s.Function(function);
+    s.Push({V::Index(mcl::kTarget)})
+        .Add<ActionGetVariable>()
+        .Push({V::Index(mcl::kVisible), V::Bool(false)})
+        .Add<ActionSetMember>();
+    s.Push({V::Int(0), V::Int(1), V::Index(mcl::kTarget)})
+        .Add<ActionGetVariable>()
+        .Push({V::Int(1), V::Index(mcl::kSound)});
+    s.Add<ActionNewObject>().Push({V::Index(mcl::kSetVolume)}).Add<ActionCallMethod>().Add<ActionPop>();
+    if (stop) {
+      s.Push({V::Int(0), V::Index(mcl::kTarget)}).Add<ActionGetVariable>();
+      s.Push({V::Inline(L"stop")}).Add<ActionCallMethod>().Add<ActionPop>();
+    }
+    s.EndFunction(function);
+  };
+  // loadListener.onLoadStart = function () { ... };
   s.Push({V::Index(mcl::kListener)}).Add<ActionGetVariable>().Push({V::Index(mcl::kOnLoadStart)});
-  ActionDefineFunction* function = nullptr;
-  s.Function(function);
-  s.Push({V::Index(mcl::kTarget)})
-      .Add<ActionGetVariable>()
-      .Push({V::Index(mcl::kVisible), V::Bool(false)})
-      .Add<ActionSetMember>();
-  s.Push({V::Int(0), V::Int(1), V::Index(mcl::kTarget)})
-      .Add<ActionGetVariable>()
-      .Push({V::Int(1), V::Index(mcl::kSound)});
-  s.Add<ActionNewObject>().Push({V::Index(mcl::kSetVolume)}).Add<ActionCallMethod>().Add<ActionPop>();
-  // A held target stops: onLoadInit comes once its first frame has run its scripts.
-  if (targetHeld_) {
-    s.Push({V::Int(0), V::Index(mcl::kTarget)}).Add<ActionGetVariable>();
-    s.Push({V::Inline(L"stop")}).Add<ActionCallMethod>().Add<ActionPop>();
-  }
-  s.EndFunction(function).Add<ActionSetMember>();
+  hide(false);
+  s.Add<ActionSetMember>();
   // loadListener.onLoadComplete = loadListener.onLoadInit = loadListener.onLoadStart;
   for (const int event : {mcl::kOnLoadComplete, mcl::kOnLoadInit}) {
     s.Push({V::Index(mcl::kListener)})
@@ -588,6 +592,14 @@ bool LoaderScriptStep::AddMovieClipLoaderActions(DoActionTag& actions) const {
         .Push({V::Index(event), V::Index(mcl::kListener)})
         .Add<ActionGetVariable>();
     s.Push({V::Index(mcl::kOnLoadStart)}).Add<ActionGetMember>().Add<ActionSetMember>();
+  }
+  // A held target stops once its first frame has run its scripts, which onLoadInit follows: a
+  // clip stopped before that frame has run never runs it.
+  // loadListener.onLoadInit = function () { ...; ptgt.stop(); };
+  if (targetHeld_) {
+    s.Push({V::Index(mcl::kListener)}).Add<ActionGetVariable>().Push({V::Index(mcl::kOnLoadInit)});
+    hide(true);
+    s.Add<ActionSetMember>();
   }
   // mcLoader.loadClip(url, ptgt);
   s.Push({V::Index(mcl::kTarget)})

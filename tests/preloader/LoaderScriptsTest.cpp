@@ -394,8 +394,8 @@ TEST_F(LoaderScriptsTest, SmartProgressWithAnAnimatingDisplayWaitsForIt) {
 }
 
 // Each of the movie-clip loader's events hides and silences the clip, and "loaderdone" shows it;
-// a held target is stopped by them too (the last time once its first frame has run) and played
-// on at "loaderdone".
+// a held target is stopped by the last of them, once its first frame has run, and played on at
+// "loaderdone".
 TEST_F(LoaderScriptsTest, MovieClipLoaderScriptHidesTheTargetUntilTheHandover) {
   const std::string target = dir.Native("target.swf");
   projecttest::WriteText(target, projecttest::MovieWithVersion(7));
@@ -444,9 +444,15 @@ TEST_F(LoaderScriptsTest, MovieClipLoaderScriptHidesTheTargetUntilTheHandover) {
   Scripts().SetTargetHeld(true);
   DoActionTag held;
   EXPECT_TRUE(steps->scripts.AddMovieClipLoaderActions(held));
+  // onLoadInit, after the target's first frame, stops it; the events before do not.
   const std::string stop =
+      "Push [\"loadListener\"]; GetVariable; Push [\"onLoadInit\"]; DefineFunction \"\" () 70; "
+      "Push [\"ptgt\"]; GetVariable; Push [\"_visible\", bool false]; SetMember; "
+      "Push [int 0, int 1, \"ptgt\"]; GetVariable; Push [int 1, \"Sound\"]; NewObject; Push [\"setVolume\"]; "
       "CallMethod; Pop; Push [int 0, \"ptgt\"]; GetVariable; Push [inline \"stop\"]; CallMethod; Pop; SetMember; ";
-  EXPECT_NE(Decode(held).text.find(stop), std::string::npos) << Decode(held).text;
+  const std::string heldText = Decode(held).text;
+  EXPECT_NE(heldText.find(stop), std::string::npos) << heldText;
+  EXPECT_EQ(heldText.find("stop"), heldText.find(stop) + stop.find("stop"));
   const std::string handover = Decode(*steps->scripts.BuildHandOverActions()).text;
   EXPECT_EQ(handover.substr(handover.find("NewObject; ")),
             "NewObject; Push [inline \"setVolume\"]; CallMethod; Pop; Push [int 0, inline \"ptgt\"]; GetVariable; "

@@ -730,9 +730,9 @@ TEST_F(PreloaderPlayerTest, ATargetLoadedAtRunTimeBehavesAsItDoesAlone) {
 // A target loaded at run time is held on its first frame, unseen, unheard and unclicked, until
 // the handover, in each way of loading it. The target traces "T1".."T8", one a frame, its first
 // frame padded to 300 KB and arriving over 30 frames, and covers the stage with a button of its
-// own; the preloader shows a classic bar and fades out over 1 s. Its second frame runs only once
-// the loader has gone; a click on the bar before the handover reaches the loader (the probe
-// gives it a press handler) and not the target's button, one after it the target's button.
+// own; the preloader shows a classic bar and fades out over 1 s. Its first frame runs on its
+// arrival, its second only once the loader has gone; a click on the bar before the handover reaches the loader (the
+// probe gives it a press handler) and not the target's button, one after it the target's button.
 TEST_F(PreloaderPlayerTest, ATargetLoadedAtRunTimeIsHeldUntilTheHandover) {
   std::vector<std::string> frames = {
       "trace(\"T1\"); this.createEmptyMovieClip(\"b\", 5); b.beginFill(0x00FF00, 100); b.moveTo(0, 0); "
@@ -795,13 +795,14 @@ TEST_F(PreloaderPlayerTest, ATargetLoadedAtRunTimeIsHeldUntilTheHandover) {
     EXPECT_EQ(r.error, "") << r.name;
     const std::string log = "\n" + playertest::TraceText(r.trace);
     std::string played;
-    size_t handover = 0, second = 0, loaderPressed = 0, targetPressed = 0;
+    size_t handover = 0, first = 0, second = 0, loaderPressed = 0, targetPressed = 0;
     for (size_t i = 0; i < r.trace.size(); ++i) {
       const std::string& line = r.trace[i];
       if (line.rfind("f=", 0) == 0) {
         if (handover == 0 && line.find(" l=false") != std::string::npos) handover = i;
         continue;
       }
+      if (line == "T1") first = i;
       if (line == "T2") second = i;
       if (line == "loader pressed") loaderPressed = i;
       if (line == "target pressed") targetPressed = i;
@@ -809,6 +810,8 @@ TEST_F(PreloaderPlayerTest, ATargetLoadedAtRunTimeIsHeldUntilTheHandover) {
     }
     EXPECT_EQ(played, alone) << r.name << log;
     ASSERT_GT(handover, 0u) << r.name << log;
+    // Its first frame has run on its arrival, before the loader went.
+    EXPECT_LT(first, handover) << r.name << ": the first frame ran only at the handover" << log;
     EXPECT_GT(second, handover) << r.name << ": the second frame ran before the handover" << log;
     EXPECT_GT(loaderPressed, 0u) << r.name << ": the click before the handover did not reach the loader" << log;
     EXPECT_LT(loaderPressed, handover) << r.name << log;

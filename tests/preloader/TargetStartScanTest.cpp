@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "platform/WideString.h"
+#include "preloader/PreloaderBuilder.h"
+#include "preloader/PreloaderData.h"
 #include "preloader/TargetStartScan.h"
 #include "script/ScriptCompiler.h"
 #include "swf/ActionPush.h"
@@ -17,6 +19,7 @@
 #include "swf/DoActionTag.h"
 #include "swf/OperandActions.h"
 #include "swf/SimpleActions.h"
+#include "tests/preloader/ProjectTestSupport.h"
 
 namespace {
 
@@ -129,6 +132,54 @@ TEST(TargetStartScan, AnyBytesScanWithoutFault) {
     TargetStartScan scan;
     scan.ScanActions(list.data(), cut);
     (void)scan.Result();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A build reads its run-time target's first frame: a target that plays on is held (the handover
+// plays it), one that stops itself is left alone, and one whose first frame it can't tell of, or
+// can't read, is left alone with a warning that says so.
+TEST(TargetStartScan, ABuildHoldsWhatPlaysOnAndWarnsWhereItCannotTell) {
+  projecttest::ScratchDir dir;
+  struct Case {
+    const char* name;
+    const char* script;  // the target's first frame; null: a file that is no movie
+    bool held;
+    const char* warning;  // a part of the one warning; "" for none
+  };
+  const Case cases[] = {
+      {"plays on", "trace('a');", true, ""},
+      {"stops", "stop();", false, ""},
+      {"stops under a condition", "if (x) stop();", false, "only on some ways through its scripts"},
+      {"no movie", nullptr, false, "cannot be read"},
+  };
+  for (TargetType type : {kTargetExternal7, kTargetExternal}) {
+    for (const Case& c : cases) {
+      const std::string target = dir.Native("target.swf");
+      if (c.script != nullptr)
+        projecttest::WriteActionMovie(target, 11000, 8000, 24.0f, 7, CompileScriptToDoAction(Utf8ToWide(c.script), 7));
+      else
+        projecttest::WriteText(target, "not a movie at all");
+      PreloaderData project;
+      project.SetTargetUrl(dir.Path("target.swf"));
+      project.SetTargetType(type);
+      PreloaderBuilder builder;
+      ASSERT_TRUE(builder.Build(dir.Path("out.swf"), project, true)) << builder.GetError();
+      const std::vector<std::string>& warnings = builder.GetWarnings();
+      const std::string name = std::string(c.name) + (type == kTargetExternal ? ", loadMovie" : "");
+      if (*c.warning == '\0') {
+        EXPECT_TRUE(warnings.empty()) << name << ": " << warnings[0];
+      } else {
+        ASSERT_EQ(warnings.size(), 1u) << name;
+        EXPECT_NE(warnings[0].find(c.warning), std::string::npos) << name << ": " << warnings[0];
+      }
+      // Only a held target is played on at the handover: ptgt (read), Push "play", CallMethod.
+      const std::string movie = projecttest::ReadText(dir.Native("out.swf"));
+      EXPECT_EQ(movie.find(std::string("\x1C\x96\x06\x00\x00play\x00\x52", 11)) != std::string::npos, c.held) << name;
+    }
   }
 }
 
