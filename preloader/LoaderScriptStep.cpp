@@ -442,26 +442,72 @@ WideString LoaderScriptStep::GetTargetUrl() const {
   return EncodedAddress(GetFileName(url), false);
 }
 
-// The target arrives into "ptgt" and plays from there as it would alone. Until the handover it
-// is transparent and silent: loadMovie has no events to hide it again once it is in, and a
-// player may show the arriving movie whatever the clip's visibility was (Ruffle does), while
-// the clip's colour and sound settings stay with it.
+// The variable the clip "ptgt" carries until a movie arrives in it, which brings variables of
+// its own; the loader's variable that the arrival has been seen.
+constexpr const wchar_t* kWaitingMark = L"ldrwait";
+constexpr const wchar_t* kTargetArrived = L"tgtin";
+
+// The target arrives into "ptgt". Until the handover it is hidden and silent. loadMovie has no
+// events, and a player may show the arriving movie whatever the clip's visibility was (Ruffle
+// does): the loader's frame event (BuildArrivalWatch) hides it again once it has arrived.
 bool LoaderScriptStep::AddLoadMovieActions(DoActionTag& actions) const {
   const WideString url = GetTargetUrl();
   // The address and the clip's name travel in one Push, whose length is a 16-bit field.
   ActionPush probe;
   if (probe.AddString(url) == 0 || probe.AddString(L"ptgt") == 0) return false;
   ScriptWriter s(actions, nullptr);
+  // ptgt.ldrwait = true;
+  s.Push({V::Inline(L"ptgt")}).Add<ActionGetVariable>().Push({V::Inline(kWaitingMark), V::Bool(true)});
+  s.Add<ActionSetMember>();
   s.Push({V::Inline(url), V::Inline(L"ptgt")}).Add<ActionGetUrl2>(0x40);
   if (project_.GetLockRoot()) {
     s.Push({V::Inline(L"ptgt")}).Add<ActionGetVariable>();
     s.Push({V::Inline(L"_lockroot"), V::Bool(true)}).Add<ActionSetMember>();
   }
-  // ptgt._alpha = 0;
+  // ptgt._visible = false; new Sound(ptgt).setVolume(0);
   s.Push({V::Inline(L"ptgt")}).Add<ActionGetVariable>();
-  s.Push({V::Inline(L"_alpha"), V::Int(0)}).Add<ActionSetMember>();
+  s.Push({V::Inline(L"_visible"), V::Bool(false)}).Add<ActionSetMember>();
   AddTargetVolume(s, 0);
   return true;
+}
+
+// The loader, which stays until the handover, looks at every frame for loadMovie's target (the
+// clip's mark gone and a frame of the target in) and hides and silences it again once it has
+// arrived, holding a target that is held. The loader is placed before "ptgt", so a player runs
+// its frame event after the target's first frame has run its scripts. A clip event rather than
+// an onEnterFrame method, which movies before version 6 do not call:
+//   if (!tgtin && !_parent.ptgt.ldrwait && 0 < _parent.ptgt._framesloaded) {
+//     tgtin = true; _parent.ptgt._visible = false; new Sound(_parent.ptgt).setVolume(0);
+//     _parent.ptgt.stop(); (a held target only)
+//   }
+std::unique_ptr<DoActionTag> LoaderScriptStep::BuildArrivalWatch() const {
+  auto actions = std::make_unique<DoActionTag>();
+  ScriptWriter s(*actions, nullptr);
+  const auto target = [&s] {
+    s.Push({V::Inline(L"_parent")}).Add<ActionGetVariable>().Push({V::Inline(L"ptgt")}).Add<ActionGetMember>();
+  };
+  ScriptWriter::Label waiting;
+  s.Push({V::Inline(kTargetArrived)}).Add<ActionGetVariable>().If(waiting);
+  target();
+  s.Push({V::Inline(kWaitingMark)}).Add<ActionGetMember>().If(waiting);
+  // 0 < _framesloaded, in the actions of version 5.
+  s.Push({V::Int(0)});
+  target();
+  s.Push({V::Inline(L"_framesloaded")}).Add<ActionGetMember>().Add<ActionLess2>().Add<ActionNot>().If(waiting);
+  s.Push({V::Inline(kTargetArrived), V::Bool(true)}).Add<ActionSetVariable>();
+  target();
+  s.Push({V::Inline(L"_visible"), V::Bool(false)}).Add<ActionSetMember>();
+  s.Push({V::Int(0), V::Int(1)});
+  target();
+  s.Push({V::Int(1), V::Inline(L"Sound")}).Add<ActionNewObject>();
+  s.Push({V::Inline(L"setVolume")}).Add<ActionCallMethod>().Add<ActionPop>();
+  if (targetHeld_) {
+    s.Push({V::Int(0)});
+    target();
+    s.Push({V::Inline(L"stop")}).Add<ActionCallMethod>().Add<ActionPop>();
+  }
+  s.Land(waiting);
+  return actions;
 }
 
 namespace mcl {
@@ -486,11 +532,11 @@ enum Slot : int {
 
 }  // namespace mcl
 
-// The target arrives into "ptgt" and plays from there as it would alone: nothing holds it on a
-// frame, so its frame scripts run once and in order and a stop of its own stays. Until the
-// handover it is hidden and silent, set again at each of the loader's events, since a player
-// may put the arriving movie in the clip's place with its display reset. (A hold on the first
-// frame can't be undone rightly: no script can tell the hold from a stop of the target's own.)
+// The target arrives into "ptgt". Until the handover it is hidden and silent, set again at each
+// of the loader's events, since a player may put the arriving movie in the clip's place with its
+// display reset; a held target is stopped at the last of them, once its first frame has run its
+// scripts (the handover plays it on). A target whose first frame stops it is left where its
+// script put it.
 bool LoaderScriptStep::AddMovieClipLoaderActions(DoActionTag& actions) const {
   // The pool's order is fixed (mcl::Slot): the target's address always has its own slot, even
   // when it equals one of the other names.
@@ -515,19 +561,28 @@ bool LoaderScriptStep::AddMovieClipLoaderActions(DoActionTag& actions) const {
       .Push({V::Int(1), V::Index(mcl::kLoader)})
       .Add<ActionGetVariable>();
   s.Push({V::Index(mcl::kAddListener)}).Add<ActionCallMethod>().Add<ActionPop>();
-  // loadListener.onLoadStart = function () { ptgt._visible = false; new Sound(ptgt).setVolume(0); };
+  // function () { ptgt._visible = false; new Sound(ptgt).setVolume(0); [ptgt.stop();] }
+  const auto hide = [&s](bool stop) {
+    ActionDefineFunction* function = nullptr;
+    s.Function(function);
+    s.Push({V::Index(mcl::kTarget)})
+        .Add<ActionGetVariable>()
+        .Push({V::Index(mcl::kVisible), V::Bool(false)})
+        .Add<ActionSetMember>();
+    s.Push({V::Int(0), V::Int(1), V::Index(mcl::kTarget)})
+        .Add<ActionGetVariable>()
+        .Push({V::Int(1), V::Index(mcl::kSound)});
+    s.Add<ActionNewObject>().Push({V::Index(mcl::kSetVolume)}).Add<ActionCallMethod>().Add<ActionPop>();
+    if (stop) {
+      s.Push({V::Int(0), V::Index(mcl::kTarget)}).Add<ActionGetVariable>();
+      s.Push({V::Inline(L"stop")}).Add<ActionCallMethod>().Add<ActionPop>();
+    }
+    s.EndFunction(function);
+  };
+  // loadListener.onLoadStart = function () { ... };
   s.Push({V::Index(mcl::kListener)}).Add<ActionGetVariable>().Push({V::Index(mcl::kOnLoadStart)});
-  ActionDefineFunction* function = nullptr;
-  s.Function(function);
-  s.Push({V::Index(mcl::kTarget)})
-      .Add<ActionGetVariable>()
-      .Push({V::Index(mcl::kVisible), V::Bool(false)})
-      .Add<ActionSetMember>();
-  s.Push({V::Int(0), V::Int(1), V::Index(mcl::kTarget)})
-      .Add<ActionGetVariable>()
-      .Push({V::Int(1), V::Index(mcl::kSound)});
-  s.Add<ActionNewObject>().Push({V::Index(mcl::kSetVolume)}).Add<ActionCallMethod>().Add<ActionPop>();
-  s.EndFunction(function).Add<ActionSetMember>();
+  hide(false);
+  s.Add<ActionSetMember>();
   // loadListener.onLoadComplete = loadListener.onLoadInit = loadListener.onLoadStart;
   for (const int event : {mcl::kOnLoadComplete, mcl::kOnLoadInit}) {
     s.Push({V::Index(mcl::kListener)})
@@ -535,6 +590,14 @@ bool LoaderScriptStep::AddMovieClipLoaderActions(DoActionTag& actions) const {
         .Push({V::Index(event), V::Index(mcl::kListener)})
         .Add<ActionGetVariable>();
     s.Push({V::Index(mcl::kOnLoadStart)}).Add<ActionGetMember>().Add<ActionSetMember>();
+  }
+  // A held target stops once its first frame has run its scripts, which onLoadInit follows: a
+  // clip stopped before that frame has run never runs it.
+  // loadListener.onLoadInit = function () { ...; ptgt.stop(); };
+  if (targetHeld_) {
+    s.Push({V::Index(mcl::kListener)}).Add<ActionGetVariable>().Push({V::Index(mcl::kOnLoadInit)});
+    hide(true);
+    s.Add<ActionSetMember>();
   }
   // mcLoader.loadClip(url, ptgt);
   s.Push({V::Index(mcl::kTarget)})
@@ -549,25 +612,25 @@ bool LoaderScriptStep::AddMovieClipLoaderActions(DoActionTag& actions) const {
   return true;
 }
 
-// At "loaderdone" the target shows and sounds: the movie-clip loader's events no longer reach
-// it, and it is made visible again; loadMovie's target is made opaque again.
+// At "loaderdone" the target shows and sounds, and a held target plays on: the movie-clip
+// loader's events no longer reach it, loadMovie's watch has gone with the loader.
 std::unique_ptr<DoActionTag> LoaderScriptStep::BuildHandOverActions() const {
   auto actions = std::make_unique<DoActionTag>();
   ScriptWriter s(*actions, nullptr);
-  const bool clipLoader = project_.GetTargetType() == kTargetExternal7;
-  if (clipLoader) {
+  if (project_.GetTargetType() == kTargetExternal7) {
     // mcLoader.removeListener(loadListener);
     s.Push({V::Inline(L"loadListener")}).Add<ActionGetVariable>();
     s.Push({V::Int(1), V::Inline(L"mcLoader")}).Add<ActionGetVariable>();
     s.Push({V::Inline(L"removeListener")}).Add<ActionCallMethod>().Add<ActionPop>();
   }
-  // ptgt._visible = true; or ptgt._alpha = 100;
+  // ptgt._visible = true;
   s.Push({V::Inline(L"ptgt")}).Add<ActionGetVariable>();
-  if (clipLoader)
-    s.Push({V::Inline(L"_visible"), V::Bool(true)});
-  else
-    s.Push({V::Inline(L"_alpha"), V::Int(100)});
-  s.Add<ActionSetMember>();
+  s.Push({V::Inline(L"_visible"), V::Bool(true)}).Add<ActionSetMember>();
   AddTargetVolume(s, 100);
+  // ptgt.play();
+  if (targetHeld_) {
+    s.Push({V::Int(0), V::Inline(L"ptgt")}).Add<ActionGetVariable>();
+    s.Push({V::Inline(L"play")}).Add<ActionCallMethod>().Add<ActionPop>();
+  }
   return actions;
 }

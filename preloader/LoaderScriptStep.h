@@ -36,6 +36,11 @@ class LoaderScriptStep {
   // Whether the loader holds a display whose clip script writes "anm" (the loader then waits
   // for it to end).
   void SetAnmDisplay(bool on) { anmDisplay_ = on; }
+  // Whether a target loaded at run time is held on its first frame from its arrival until the
+  // handover, which plays it on: a target whose first frame leaves it playing. One that stops
+  // itself there, or whose first frame the build could not read or stops it only on some ways
+  // through its scripts, is never stopped or played by the loader.
+  void SetTargetHeld(bool on) { targetHeld_ = on; }
 
   // Frame 1: stops the main timeline and sets the loader variables to their start values.
   std::unique_ptr<DoActionTag> BuildInitActions() const;
@@ -55,7 +60,11 @@ class LoaderScriptStep {
   // added) when the target's address is longer than the one action that carries it can hold.
   bool AddLoadMovieActions(DoActionTag& actions) const;
   bool AddMovieClipLoaderActions(DoActionTag& actions) const;
-  // An external target at "loaderdone": seen and heard from there on.
+  // The loader's enterFrame clip event with loadMovie: hides, silences and (when it is held)
+  // stops the target once it has arrived, which brings display settings of its own.
+  std::unique_ptr<DoActionTag> BuildArrivalWatch() const;
+  // An external target at "loaderdone": seen and heard from there on, and played on when it is
+  // held.
   std::unique_ptr<DoActionTag> BuildHandOverActions() const;
   // The address under which the built movie finds an external target.
   WideString GetTargetUrl() const;
@@ -82,4 +91,5 @@ class LoaderScriptStep {
   const MessageStep& messages_;
   ImportStep& imports_;
   bool anmDisplay_ = false;
+  bool targetHeld_ = false;
 };

@@ -23,6 +23,7 @@
 #include "preloader/MergedScriptScan.h"
 #include "preloader/MessageStep.h"
 #include "preloader/PreloaderData.h"
+#include "preloader/TargetStartScan.h"
 #include "swf/ActionPush.h"
 #include "swf/ControlTags.h"
 #include "swf/DefineSpriteTag.h"
@@ -71,6 +72,9 @@ std::unique_ptr<PlaceObject2Tag> MakeNamedPlacement(uint16_t id, uint16_t depth,
   }
   return place;
 }
+
+// The enterFrame event of a clip's clip actions.
+constexpr uint32_t kClipEventEnterFrame = 0x02;
 
 bool InRange(int32_t value, int32_t low, int32_t high) { return value >= low && value <= high; }
 
@@ -129,6 +133,33 @@ std::string ReadErrorText(int code, int systemError) {
 // ": " and the system's reason for a failed file operation.
 std::string ErrnoText(int error) {
   return std::string(": ") + (error != 0 ? std::strerror(error) : "the system gave no reason");
+}
+
+// The body of a tag as it writes itself.
+std::vector<uint8_t> WrittenBody(SwfTag& tag, uint8_t version) {
+  SwfBitWriter writer(version);
+  tag.Write(writer);
+  const std::vector<uint8_t>& bytes = writer.GetBytes();
+  if (bytes.size() < 2) return {};
+  const size_t header = (bytes[0] & 0x3F) == 0x3F ? 6 : 2;
+  if (bytes.size() < header) return {};
+  return std::vector<uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(header), bytes.end());
+}
+
+// Tags that describe the whole movie and stand at its start.
+bool IsMovieHeaderTag(int code) { return code == kSwfTagFileAttributes || code == kSwfTagMetadata; }
+
+// ActionScript 3: a FileAttributes tag with its ActionScript 3 flag, or DoABC code.
+bool IsActionScript3Movie(const std::vector<std::unique_ptr<SwfTag>>& tags, uint8_t version) {
+  for (const auto& tag : tags) {
+    const int code = tag->TagCode();
+    if (code == kSwfTagDoAbcDefine || code == kSwfTagDoAbc) return true;
+    if (code == kSwfTagFileAttributes) {
+      const std::vector<uint8_t> body = WrittenBody(*tag, version);
+      if (!body.empty() && (body[0] & 0x08) != 0) return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -285,6 +316,7 @@ bool PreloaderBuilder::Build(const WideString& outputPath, PreloaderData& projec
   MessageStep messages(project, build, report_);
   ImportStep imports(project, build, report_, outputPath);
   LoaderScriptStep scripts(project, build, outputPath, messages, imports);
+  scripts.SetTargetHeld(IsTargetHeld());
 
   bool ok = false;
   {
@@ -409,6 +441,51 @@ void PreloaderBuilder::WarnOfRaisedTargetVersion(int targetVersion) {
                "to keep their meaning.");
 }
 
+bool PreloaderBuilder::IsTargetHeld() {
+  if (!IsExternalTarget() || project_->IsPreview()) return false;
+  const WideString& url = project_->GetTargetUrl();
+  const std::string name = ShownInMessage(WideToUtf8(url));
+  const std::string unheld =
+      " From its arrival until the handover the target then runs hidden and silent, as it would alone, and the "
+      "visitor does not see its start.";
+  // A target that does not exist here is named by its own warning. A web address is for the
+  // player to reach, not this machine: it goes unread, and unheld, without a word.
+  if (url.empty() || IsWebAddress(url) || !PathExists(FromWorkingFolder(url))) return false;
+  SwfReader reader;
+  errno = 0;
+  bool read = reader.LoadFileWithOptions(FromWorkingFolder(url), true, 0, false);
+  const int readErrno = errno;
+  if (read) reader.ParseTags(nullptr, 1);
+  const uint8_t version = reader.GetHeader().version;
+  if (read && IsActionScript3Movie(reader.GetTags(), version)) {
+    report_.Warn("The target movie " + name +
+                 " is an ActionScript 3 movie, whose timeline the loader's scripts cannot stop: the built movie "
+                 "does not hold it on its first frame until the handover." +
+                 unheld);
+    return false;
+  }
+  if (!read) {
+    report_.Warn("The target movie " + name + " cannot be read (" + ReadErrorText(reader.GetError(), readErrno) +
+                 "): the built movie cannot hold it on its first frame until the handover, not knowing whether "
+                 "that frame stops it." +
+                 unheld);
+    return false;
+  }
+  TargetStartScan scan;
+  scan.ScanFirstFrame(reader.GetTags(), version);
+  switch (scan.Result()) {
+    case TargetStartScan::End::kPlaysOn: return true;
+    case TargetStartScan::End::kStops: return false;  // it stays where its own script puts it
+    case TargetStartScan::End::kDepends: break;
+  }
+  report_.Warn("The first frame of the target movie " + name +
+               " stops it only on some ways through its scripts (under a condition, or by a call the build "
+               "cannot follow): the built movie does not hold it there until the handover, since a stop of its "
+               "own must stay." +
+               unheld);
+  return false;
+}
+
 void PreloaderBuilder::LoadMergedTarget() {
   target_.reset();
   targetLoaded_ = false;
@@ -528,8 +605,14 @@ void PreloaderBuilder::DefineLoaderSprite(SwfFileWriter& writer, const Steps& st
 
 bool PreloaderBuilder::AddTargetFrames(SwfFileWriter& writer, const LoaderScriptStep& scripts) {
   const uint16_t loaderDepth = ++*depths_;
-  writer.AddTag(
-      MakeNamedPlacement(loaderSpriteId_, loaderDepth, L"ldr", project_->GetTargetXPos(), project_->GetTargetYPos()));
+  auto loader =
+      MakeNamedPlacement(loaderSpriteId_, loaderDepth, L"ldr", project_->GetTargetXPos(), project_->GetTargetYPos());
+  if (project_->GetTargetType() == kTargetExternal && !project_->IsPreview()) {
+    auto watch = std::make_unique<ClipActionRecord>(kClipEventEnterFrame);
+    watch->SetActions(scripts.BuildArrivalWatch());
+    loader->AddClipAction(std::move(watch));
+  }
+  writer.AddTag(std::move(loader));
 
   auto targetScript = std::make_unique<DoActionTag>();
   const bool preview = project_->IsPreview();
@@ -581,8 +664,8 @@ bool PreloaderBuilder::AddTargetFrames(SwfFileWriter& writer, const LoaderScript
                               std::make_unique<ActionCallFunction>(), std::make_unique<ActionPop>()));
     if (!MergeTargetMovie(writer)) return false;
   } else {
-    // Neither loader holds its target on a frame: it plays by itself, and playing it here
-    // would only undo a stop of its own. The target, unseen and silent until here, shows.
+    // The target, unseen and silent until here, shows; a target held on its first frame plays
+    // on. One whose first frame stops it stays where its script put it.
     writer.AddTag(scripts.BuildHandOverActions());
     writer.AddTag(std::make_unique<ShowFrameTag>());
     writer.AddTag(MakeActions(std::make_unique<ActionStop>()));
@@ -609,37 +692,6 @@ bool PreloaderBuilder::AddRemovalEffect(SwfFileWriter& writer, uint16_t loaderDe
                                   PixelsToTwips(project_->GetTargetYPos()));
   return true;
 }
-
-namespace {
-
-// The body of a tag as it writes itself.
-std::vector<uint8_t> WrittenBody(SwfTag& tag, uint8_t version) {
-  SwfBitWriter writer(version);
-  tag.Write(writer);
-  const std::vector<uint8_t>& bytes = writer.GetBytes();
-  if (bytes.size() < 2) return {};
-  const size_t header = (bytes[0] & 0x3F) == 0x3F ? 6 : 2;
-  if (bytes.size() < header) return {};
-  return std::vector<uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(header), bytes.end());
-}
-
-// Tags that describe the whole movie and stand at its start.
-bool IsMovieHeaderTag(int code) { return code == kSwfTagFileAttributes || code == kSwfTagMetadata; }
-
-// ActionScript 3: a FileAttributes tag with its ActionScript 3 flag, or DoABC code.
-bool IsActionScript3Movie(const std::vector<std::unique_ptr<SwfTag>>& tags, uint8_t version) {
-  for (const auto& tag : tags) {
-    const int code = tag->TagCode();
-    if (code == kSwfTagDoAbcDefine || code == kSwfTagDoAbc) return true;
-    if (code == kSwfTagFileAttributes) {
-      const std::vector<uint8_t> body = WrittenBody(*tag, version);
-      if (!body.empty() && (body[0] & 0x08) != 0) return true;
-    }
-  }
-  return false;
-}
-
-}  // namespace
 
 void PreloaderBuilder::AddFileAttributes(SwfFileWriter& writer) {
   std::vector<uint8_t> attributes;

@@ -98,6 +98,11 @@ class PreloaderBuilder {
   // the movie's version, and the tags read give the movie's first tags (FileAttributes,
   // Metadata) and are merged at its end. A target that does not read is reported by the merge.
   void LoadMergedTarget();
+  // Whether a target loaded at run time is held on its first frame until the handover: the
+  // build reads the target's first frame, which must leave it playing. A target that cannot be
+  // read, or whose first frame stops it only on some ways through its scripts, is not held,
+  // with a warning.
+  bool IsTargetHeld();
   // A warning when the merged movie's version is above the merged target's (targetVersion,
   // 0 when no target was read): the target's scripts then run as the higher version runs them.
   void WarnOfRaisedTargetVersion(int targetVersion);

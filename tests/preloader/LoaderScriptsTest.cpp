@@ -393,8 +393,9 @@ TEST_F(LoaderScriptsTest, SmartProgressWithAnAnimatingDisplayWaitsForIt) {
   EXPECT_EQ(landings[11], "Jump +15 -> end");
 }
 
-// The movie-clip loader holds its target on no frame: each of its events hides and silences
-// the clip, and "loaderdone" shows it.
+// Each of the movie-clip loader's events hides and silences the clip, and "loaderdone" shows it;
+// a held target is stopped by the last of them, once its first frame has run, and played on at
+// "loaderdone".
 TEST_F(LoaderScriptsTest, MovieClipLoaderScriptHidesTheTargetUntilTheHandover) {
   const std::string target = dir.Native("target.swf");
   projecttest::WriteText(target, projecttest::MovieWithVersion(7));
@@ -439,6 +440,24 @@ TEST_F(LoaderScriptsTest, MovieClipLoaderScriptHidesTheTargetUntilTheHandover) {
             "Push [int 100, int 1, inline \"ptgt\"]; GetVariable; Push [int 1, inline \"Sound\"]; NewObject; "
             "Push [inline \"setVolume\"]; CallMethod; Pop");
 
+  // Held.
+  Scripts().SetTargetHeld(true);
+  DoActionTag held;
+  EXPECT_TRUE(steps->scripts.AddMovieClipLoaderActions(held));
+  // onLoadInit, after the target's first frame, stops it; the events before do not.
+  const std::string stop =
+      "Push [\"loadListener\"]; GetVariable; Push [\"onLoadInit\"]; DefineFunction \"\" () 70; "
+      "Push [\"ptgt\"]; GetVariable; Push [\"_visible\", bool false]; SetMember; "
+      "Push [int 0, int 1, \"ptgt\"]; GetVariable; Push [int 1, \"Sound\"]; NewObject; Push [\"setVolume\"]; "
+      "CallMethod; Pop; Push [int 0, \"ptgt\"]; GetVariable; Push [inline \"stop\"]; CallMethod; Pop; SetMember; ";
+  const std::string heldText = Decode(held).text;
+  EXPECT_NE(heldText.find(stop), std::string::npos) << heldText;
+  EXPECT_EQ(heldText.find("stop"), heldText.find(stop) + stop.find("stop"));
+  const std::string handover = Decode(*steps->scripts.BuildHandOverActions()).text;
+  EXPECT_EQ(handover.substr(handover.find("NewObject; ")),
+            "NewObject; Push [inline \"setVolume\"]; CallMethod; Pop; Push [int 0, inline \"ptgt\"]; GetVariable; "
+            "Push [inline \"play\"]; CallMethod; Pop");
+
   // Without lock-root the script ends with the listener; the pool keeps its fixed order
   // even when the address equals one of its other names.
   project.SetLockRoot(false);
@@ -451,30 +470,57 @@ TEST_F(LoaderScriptsTest, MovieClipLoaderScriptHidesTheTargetUntilTheHandover) {
   EXPECT_EQ(p.text.find("_lockroot"), std::string::npos);
 }
 
-// loadMovie loads into the clip, which is transparent and silent until "loaderdone" makes it
-// opaque and sounding again.
+// loadMovie loads into the clip, which is hidden and silent until "loaderdone" shows it and
+// makes it sound. The arriving movie brings its own display settings, so the loader's frame event
+// looks for it every frame (the clip's mark gone, a frame of it in) and hides it again, once; a
+// held target is stopped there and played on at "loaderdone".
 TEST_F(LoaderScriptsTest, LoadMovieScriptLoadsIntoTheClipUnseenUntilTheHandover) {
   Mode(kTargetExternal, false);
   project.SetTargetUrl(L"http://example.com/a b.swf");
+  const std::string mark = "Push [inline \"ptgt\"]; GetVariable; Push [inline \"ldrwait\", bool true]; SetMember; ";
+  const std::string load = "Push [inline \"http://example.com/a%20b.swf\", inline \"ptgt\"]; GetURL2 0x40; ";
   const std::string unseen =
-      "Push [inline \"ptgt\"]; GetVariable; Push [inline \"_alpha\", int 0]; SetMember; "
+      "Push [inline \"ptgt\"]; GetVariable; Push [inline \"_visible\", bool false]; SetMember; "
       "Push [int 0, int 1, inline \"ptgt\"]; GetVariable; Push [int 1, inline \"Sound\"]; NewObject; "
       "Push [inline \"setVolume\"]; CallMethod; Pop";
   DoActionTag locked;
   EXPECT_TRUE(Scripts().AddLoadMovieActions(locked));
-  EXPECT_EQ(Decode(locked).text,
-            "Push [inline \"http://example.com/a%20b.swf\", inline \"ptgt\"]; GetURL2 0x40; "
-            "Push [inline \"ptgt\"]; GetVariable; Push [inline \"_lockroot\", bool true]; SetMember; " +
-                unseen);
+  EXPECT_EQ(Decode(locked).text, mark + load +
+                                     "Push [inline \"ptgt\"]; GetVariable; Push [inline \"_lockroot\", bool true]; "
+                                     "SetMember; " +
+                                     unseen);
   project.SetLockRoot(false);
   DoActionTag plain;
   EXPECT_TRUE(Scripts().AddLoadMovieActions(plain));
-  EXPECT_EQ(Decode(plain).text,
-            "Push [inline \"http://example.com/a%20b.swf\", inline \"ptgt\"]; GetURL2 0x40; " + unseen);
-  EXPECT_EQ(Decode(*Scripts().BuildHandOverActions()).text,
-            "Push [inline \"ptgt\"]; GetVariable; Push [inline \"_alpha\", int 100]; SetMember; "
-            "Push [int 100, int 1, inline \"ptgt\"]; GetVariable; Push [int 1, inline \"Sound\"]; NewObject; "
-            "Push [inline \"setVolume\"]; CallMethod; Pop");
+  EXPECT_EQ(Decode(plain).text, mark + load + unseen);
+
+  const std::string target = "Push [inline \"_parent\"]; GetVariable; Push [inline \"ptgt\"]; GetMember; ";
+  const auto watch = [&](bool held) {
+    return "Push [inline \"tgtin\"]; GetVariable; If +" + std::string(held ? "260" : "218") + "; " + target +
+           "Push [inline \"ldrwait\"]; GetMember; If +" + (held ? "219" : "177") + "; Push [int 0]; " + target +
+           "Push [inline \"_framesloaded\"]; GetMember; Less2; Not; If +" + (held ? "162" : "120") +
+           "; Push [inline \"tgtin\", bool true]; SetVariable; " + target +
+           "Push [inline \"_visible\", bool false]; SetMember; Push [int 0, int 1]; " + target +
+           "Push [int 1, inline \"Sound\"]; NewObject; Push [inline \"setVolume\"]; CallMethod; Pop" +
+           (held ? "; Push [int 0]; " + target + "Push [inline \"stop\"]; CallMethod; Pop" : "");
+  };
+  const Decoded w = Decode(*Scripts().BuildArrivalWatch());
+  EXPECT_EQ(w.text, watch(false));
+  // Each If goes past the rest of the script.
+  for (const std::string& landing : Landings(w)) EXPECT_EQ(landing.substr(landing.find("->")), "-> end");
+  const std::string shown =
+      "Push [inline \"ptgt\"]; GetVariable; Push [inline \"_visible\", bool true]; SetMember; "
+      "Push [int 100, int 1, inline \"ptgt\"]; GetVariable; Push [int 1, inline \"Sound\"]; NewObject; "
+      "Push [inline \"setVolume\"]; CallMethod; Pop";
+  EXPECT_EQ(Decode(*Scripts().BuildHandOverActions()).text, shown);
+
+  // Held: stopped on arrival, played on at the handover.
+  Scripts().SetTargetHeld(true);
+  const Decoded h = Decode(*steps->scripts.BuildArrivalWatch());
+  EXPECT_EQ(h.text, watch(true));
+  for (const std::string& landing : Landings(h)) EXPECT_EQ(landing.substr(landing.find("->")), "-> end");
+  EXPECT_EQ(Decode(*steps->scripts.BuildHandOverActions()).text,
+            shown + "; Push [int 0, inline \"ptgt\"]; GetVariable; Push [inline \"play\"]; CallMethod; Pop");
 }
 
 TEST_F(LoaderScriptsTest, TargetAddressByExistenceAndTheRelativeSwitch) {

@@ -180,11 +180,12 @@ TEST_F(PreloaderBuilderTest, ExternalTargetMovie) {
 
     EXPECT_EQ(movieinspect::U16(m.tags[8].body, 0), 1);  // the loader's depth
     EXPECT_EQ(movieinspect::Text(m.tags[9]), "loaderdone");
-    // The target, unseen and silent until here, shows; nothing plays it.
+    // The target, unseen and silent until here, shows; one the build has not read (a web
+    // address) is not held, and nothing plays it.
     EXPECT_EQ(Script(m.tags[10])
                   .rfind(type == kTargetExternal7
                              ? "Push [inline \"loadListener\"]; GetVariable; Push [int 1, inline \"mcLoader\"]"
-                             : "Push [inline \"ptgt\"]; GetVariable; Push [inline \"_alpha\", int 100]",
+                             : "Push [inline \"ptgt\"]; GetVariable; Push [inline \"_visible\", bool true]",
                          0),
               0u);
     EXPECT_EQ(Script(m.tags[10]).find("Play"), std::string::npos);

@@ -4,6 +4,7 @@
 // movies as targets: CorpusTargetPlayerTest.cpp.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -730,6 +731,99 @@ TEST_F(PreloaderPlayerTest, ATargetLoadedAtRunTimeBehavesAsItDoesAlone) {
       EXPECT_EQ(loaded.pixels[0], cases[k].draws ? 0xFF0000u : 0xFFFFFFu)
           << loaded.name << ": " << playertest::ColourHex(loaded.pixels[0]);
     }
+  }
+}
+
+// A target loaded at run time is held on its first frame, unseen, unheard and unclicked, until
+// the handover, in each way of loading it. The target traces "T1".."T8", one a frame, its first
+// frame padded to 300 KB and arriving over 30 frames, and covers the stage with a button of its
+// own; the preloader shows a classic bar and fades out over 1 s. Its first frame runs on its
+// arrival, its second only once the loader has gone; a click on the bar before the handover reaches the loader (the
+// probe gives it a press handler) and not the target's button, one after it the target's button.
+TEST_F(PreloaderPlayerTest, ATargetLoadedAtRunTimeIsHeldUntilTheHandover) {
+  std::vector<std::string> frames = {
+      "trace(\"T1\"); this.createEmptyMovieClip(\"b\", 5); b.beginFill(0x00FF00, 100); b.moveTo(0, 0); "
+      "b.lineTo(320, 0); b.lineTo(320, 240); b.lineTo(0, 240); b.endFill(); "
+      "b.onPress = function () { trace(\"target pressed\"); };"};
+  std::string alone = "T1\n";
+  for (int f = 2; f <= 8; ++f) {
+    frames.push_back("trace(\"T" + std::to_string(f) + "\");" + (f == 8 ? " stop();" : ""));
+    alone += "T" + std::to_string(f) + "\n";
+  }
+  ASSERT_NO_FATAL_FAILURE(WriteScriptTarget(dir.Native("target.swf"), 6, frames, 300000));
+  struct Mode {
+    const char* name;
+    TargetType type;
+    bool lockRoot;
+  };
+  const Mode modes[] = {{"external_7", kTargetExternal7, false},
+                        {"external", kTargetExternal, false},
+                        {"external with lock root", kTargetExternal, true}};
+  constexpr int kArrivalFrames = 30;
+  // "l" tells whether the loader is on the stage; the first frame it is not is the handover's.
+  const std::string probe =
+      "if (typeof(_root.ldr) == \"movieclip\" && _root.ldr.onPress == undefined) "
+      "_root.ldr.onPress = function () { trace(\"loader pressed\"); }; "
+      "trace(\"f=\" + _root._currentframe + \" l=\" + (typeof(_root.ldr) == \"movieclip\"));";
+  std::vector<playertest::Movie> movies;
+  int n = 0;
+  for (const Mode& m : modes) {
+    PreloaderData project;
+    project.SetTargetUrl(dir.Path("target.swf"));
+    project.SetTargetType(m.type);
+    project.SetLockRoot(m.lockRoot);
+    project.SetTargetFps(24.0f);
+    ASSERT_TRUE(project.SetTargetWidth(320));
+    ASSERT_TRUE(project.SetTargetHeight(240));
+    project.SetBackgroundColor(0xFFFFFF);
+    ASSERT_NO_FATAL_FAILURE(ChooseRemovalEffect(project, L"Fade Out", 1000));
+    PreloaderDisplay* display = displaytest::ShowDisplay(project, displaytest::Shipped("Bars/classic-bar.swf"));
+    ASSERT_NE(display, nullptr);
+    display->SetAlignToDoc(false);
+    ASSERT_TRUE(display->SetWidth(200));
+    ASSERT_TRUE(display->SetHeight(20));
+    ASSERT_TRUE(display->SetX(60));
+    ASSERT_TRUE(display->SetY(110));
+    PreloaderBuilder builder;
+    ASSERT_TRUE(builder.Build(dir.Path("held" + std::to_string(n) + ".swf"), project, true)) << builder.GetError();
+    EXPECT_TRUE(builder.GetWarnings().empty()) << m.name << ": " << builder.GetWarnings()[0];
+    const fs::path swf = dir.Native("held" + std::to_string(n++) + ".swf");
+    playerprobe::AddProbe(swf.string(), probe);
+    movies.push_back({m.name, swf, dir.Native(""), kArrivalFrames + 60, kTimeLimitMs});
+    movies.back().slowFile = "target.swf";
+    movies.back().slowFrames = kArrivalFrames;
+    // In the middle of the fade, and long after the handover.
+    movies.back().clicks = {{kArrivalFrames + 14, 100, 120}, {kArrivalFrames + 50, 100, 120}};
+  }
+  const playertest::PlayRun run = playertest::Play(movies);
+  ASSERT_EQ(run.error, "");
+  ASSERT_EQ(run.results.size(), movies.size());
+  for (const playertest::MovieResult& r : run.results) {
+    EXPECT_EQ(r.error, "") << r.name;
+    const std::string log = "\n" + playertest::TraceText(r.trace);
+    std::string played;
+    size_t handover = 0, first = 0, second = 0, loaderPressed = 0, targetPressed = 0;
+    for (size_t i = 0; i < r.trace.size(); ++i) {
+      const std::string& line = r.trace[i];
+      if (line.rfind("f=", 0) == 0) {
+        if (handover == 0 && line.find(" l=false") != std::string::npos) handover = i;
+        continue;
+      }
+      if (line == "T1") first = i;
+      if (line == "T2") second = i;
+      if (line == "loader pressed") loaderPressed = i;
+      if (line == "target pressed") targetPressed = i;
+      if (line.rfind("T", 0) == 0) played += line + "\n";
+    }
+    EXPECT_EQ(played, alone) << r.name << log;
+    ASSERT_GT(handover, 0u) << r.name << log;
+    // Its first frame has run on its arrival, before the loader went.
+    EXPECT_LT(first, handover) << r.name << ": the first frame ran only at the handover" << log;
+    EXPECT_GT(second, handover) << r.name << ": the second frame ran before the handover" << log;
+    EXPECT_GT(loaderPressed, 0u) << r.name << ": the click before the handover did not reach the loader" << log;
+    EXPECT_LT(loaderPressed, handover) << r.name << log;
+    EXPECT_GT(targetPressed, handover) << r.name << log;
+    EXPECT_EQ(std::count(r.trace.begin(), r.trace.end(), "target pressed"), 1) << r.name << log;
   }
 }
 

@@ -48,6 +48,7 @@ inline const char* SimpleName(uint8_t code) {
     case 0x23: return "SetProperty";
     case 0x26: return "Trace";
     case 0x34: return "GetTime";
+    case 0x3A: return "Delete";
     case 0x3D: return "CallFunction";
     case 0x40: return "NewObject";
     case 0x47: return "Add2";
