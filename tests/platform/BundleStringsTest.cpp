@@ -50,6 +50,9 @@ const std::map<int, std::vector<std::string>> kFormats = {
     {147, {"d", "d"}},     {148, {"d", "d"}},    // Display page: width, height refused (limits)
     {149, {"d", "d"}},     {150, {"d", "d"}},    // Display page: x, y refused (limits)
     {168, {"d", "d"}},     {169, {"d", "d"}},    // segments panel: count, spacing refused (limits)
+    {170, {"ls"}},                               // build progress title: the movie's name
+    {171, {"ls", "ls"}},                         // build progress title: the movie's name, the step
+    {172, {"ls", "ls"}},                         // build progress: bytes read, bytes written
     {181, {"ls"}},                               // saved without the merge target: its path
     {183, {"ls"}},                               // opened without the target: its path
     {185, {"ls"}},                               // a recent project gone: its path
@@ -58,6 +61,7 @@ const std::map<int, std::vector<std::string>> kFormats = {
     {191, {"ls"}},                               // help not opened: the help page's path
     {192, {"f", "f"}},                           // removal effect length refused (seconds)
     {193, {"ls"}},                               // preview not built: the generator's reason
+    {196, {"ls", "ls"}},                         // numbers not written plainly: the path, the notes
     {10031, {"ls", "ls"}},                       // not a number: the text, the decimal separator
     {10032, {"ls"}},                             // not a whole number: the text
     {10033, {"ls", "ls"}},                       // target not found: its name, where it was looked for

@@ -374,7 +374,7 @@ TEST_F(DisplayBuildTest, ALibraryMovieThatIsGoneIsLeftOutWithAWarning) {
   ASSERT_EQ(builder.GetWarnings().size(), 1u);
   const std::string& warning = builder.GetWarnings()[0];
   EXPECT_EQ(warning.rfind("The display \"" + name + "\" is left out of the movie: ", 0), 0u) << warning;
-  EXPECT_NE(warning.find("bar.swf cannot be read"), std::string::npos) << warning;
+  EXPECT_NE(warning.find("bar.swf was not found"), std::string::npos) << warning;
   EXPECT_LT(tags.size(), shownCount) << "no artwork of the display is written";
   const std::vector<WideString> pool = Frame3Pool(tags);
   ASSERT_FALSE(pool.empty());
