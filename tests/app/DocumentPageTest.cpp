@@ -24,6 +24,7 @@
 #include "platform/WideTextBuffer.h"
 #include "preloader/PreloaderData.h"
 #include "preloader/ProjectDocument.h"
+#include "swf/SwfCompression.h"
 #include "tests/app/MainWindowTestSupport.h"
 #include "tests/support/UserLocale.h"
 #include "ui/MessageBox.h"
@@ -809,3 +810,25 @@ TEST_F(DocumentPageTest, TheNoticeWindowOffersToStaySilent) {
 }
 
 }  // namespace
+
+// The facts of a target come from the head of its file: a large compressed movie is not
+// inflated whole to show them (which held the window while it ran). A stream damaged far past
+// its head shows the facts all the same; the build, which reads the whole, says what is wrong.
+TEST_F(DocumentPageTest, TheFactsOfALargeCompressedTargetComeFromItsHead) {
+  const std::string plain = scratch_.Path("plain.swf"), target = scratch_.Path("target.swf");
+  apptest::WriteLargeMovie(plain, 4);
+  const std::vector<uint8_t> bytes = testutil::ReadBytes(plain);
+  std::vector<uint8_t> compressed;
+  ASSERT_TRUE(DeflateSwf(bytes.data(), bytes.size(), compressed));
+  ASSERT_GT(compressed.size(), size_t{3} << 20);
+  for (size_t i = size_t{2} << 20; i < (size_t{2} << 20) + 4096; ++i) compressed[i] ^= 0x5A;
+  ASSERT_TRUE(testutil::WriteFile(target, compressed));
+
+  scratch_.AnswerChoosers({Utf8ToWide(target)});
+  Click(document_page::kChooseTarget);
+  EXPECT_EQ(Text(document_page::kTargetWidth), "550");
+  EXPECT_EQ(Text(document_page::kTargetHeight), "400");
+  EXPECT_EQ(Text(document_page::kTargetRate), "12.0 fps");
+  EXPECT_EQ(Project().GetTargetUrl(), Utf8ToWide(target));
+  EXPECT_TRUE(scratch_.Alerts().empty());
+}
