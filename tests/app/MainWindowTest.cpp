@@ -1025,7 +1025,9 @@ TEST_F(MainWindowTest, TheTargetAndTheLastBuildAsTheyAre) {
   fs::create_directories(scratch_.Path("out"));
   scratch_.AnswerChoosers({WPath("out/movie.swf")});
   ASSERT_TRUE(Command(commands::kBuild));
-  EXPECT_NE(label(document_page::kBuiltSize), "N/A");
+  std::wstring said;
+  for (const apptest::ShownAlert& alert : scratch_.Alerts()) said += L"\n" + alert.heading + L": " + alert.detail;
+  EXPECT_NE(label(document_page::kBuiltSize), "N/A") << WideToUtf8(said);
 
   // Saved, the target moved away, the project opened again: it says so, and the last build
   // was another project's.
