@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/Process.h"
+
 extern char** environ;
 
 namespace host::process {
@@ -59,9 +61,7 @@ bool ChildProgram::Start(const std::string& executable, const std::vector<std::s
   }
   std::vector<std::string> storage{executable};
   storage.insert(storage.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& item : storage) argv.push_back(item.data());
-  argv.push_back(nullptr);
+  std::vector<char*> argv = SpawnArgv(storage);
 
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attr;
@@ -70,16 +70,7 @@ bool ChildProgram::Start(const std::string& executable, const std::vector<std::s
   ::posix_spawn_file_actions_adddup2(&actions, out[1], 1);
   ::posix_spawn_file_actions_adddup2(&actions, err[1], 2);
   ::posix_spawnattr_init(&attr);
-  // A session of its own, no blocked signals, and the default actions for those this program
-  // catches or ignores.
-  ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  sigset_t none;
-  sigemptyset(&none);
-  ::posix_spawnattr_setsigmask(&attr, &none);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGPIPE, SIGXFSZ}) sigaddset(&defaults, signal);
-  ::posix_spawnattr_setsigdefault(&attr, &defaults);
+  SetDetachedAttributes(attr, {SIGTERM, SIGINT, SIGHUP, SIGPIPE, SIGXFSZ});
   pid_t pid = -1;
   const int rc = ::posix_spawn(&pid, executable.c_str(), &actions, &attr, argv.data(), environ);
   ::posix_spawnattr_destroy(&attr);

@@ -17,13 +17,6 @@ namespace host::process {
 
 namespace {
 
-std::vector<char*> Argv(std::vector<std::string>& storage) {
-  std::vector<char*> argv;
-  for (std::string& item : storage) argv.push_back(item.data());
-  argv.push_back(nullptr);
-  return argv;
-}
-
 bool IsZombie(pid_t pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
   std::string text;
@@ -35,21 +28,6 @@ bool IsZombie(pid_t pid) {
 // The longest exit status text the watching shell writes ("255\n"), with room to spare.
 constexpr size_t kMaxStatusText = 8;
 
-// A session of its own (a Ctrl-C meant for us doesn't reach it), no blocked signals, and the
-// default actions for the ones this program may catch or ignore.
-void SetDetachedAttributes(posix_spawnattr_t& attr) {
-  ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  sigset_t none;
-  sigemptyset(&none);
-  ::posix_spawnattr_setsigmask(&attr, &none);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGTERM);
-  sigaddset(&defaults, SIGINT);
-  sigaddset(&defaults, SIGPIPE);
-  ::posix_spawnattr_setsigdefault(&attr, &defaults);
-}
-
 void SleepMilliseconds(long ms) {
   timespec ts{ms / 1000, (ms % 1000) * 1000000L};
   while (::nanosleep(&ts, &ts) != 0 && errno == EINTR) {
@@ -58,13 +36,31 @@ void SleepMilliseconds(long ms) {
 
 }  // namespace
 
+std::vector<char*> SpawnArgv(std::vector<std::string>& storage) {
+  std::vector<char*> argv;
+  for (std::string& item : storage) argv.push_back(item.data());
+  argv.push_back(nullptr);
+  return argv;
+}
+
+void SetDetachedAttributes(posix_spawnattr_t& attr, std::initializer_list<int> defaulted) {
+  ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  sigset_t none;
+  sigemptyset(&none);
+  ::posix_spawnattr_setsigmask(&attr, &none);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  for (const int signal : defaulted) sigaddset(&defaults, signal);
+  ::posix_spawnattr_setsigdefault(&attr, &defaults);
+}
+
 pid_t Spawn(const std::string& executable, const std::vector<std::string>& arguments) {
   std::vector<std::string> storage{executable};
   storage.insert(storage.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv = Argv(storage);
+  std::vector<char*> argv = SpawnArgv(storage);
   posix_spawnattr_t attr;
   if (::posix_spawnattr_init(&attr) != 0) return -1;
-  SetDetachedAttributes(attr);
+  SetDetachedAttributes(attr, {SIGTERM, SIGINT, SIGPIPE});
   pid_t pid = -1;
   const int rc = ::posix_spawn(&pid, executable.c_str(), nullptr, &attr, argv.data(), environ);
   ::posix_spawnattr_destroy(&attr);
@@ -155,7 +151,7 @@ DetachedProgram SpawnDetached(const std::string& program, const std::vector<std:
                                    "( \"$0\" \"$@\" 3>&-; echo $? >&3 ) & exit 0",
                                    program};
   storage.insert(storage.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv = Argv(storage);
+  std::vector<char*> argv = SpawnArgv(storage);
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attr;
   pid_t pid = -1;
@@ -166,7 +162,7 @@ DetachedProgram SpawnDetached(const std::string& program, const std::vector<std:
     ::posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
     rc = ::posix_spawnattr_init(&attr);
     if (rc == 0) {
-      SetDetachedAttributes(attr);
+      SetDetachedAttributes(attr, {SIGTERM, SIGINT, SIGPIPE});
       rc = ::posix_spawn(&pid, "/bin/sh", &actions, &attr, argv.data(), environ);
       ::posix_spawnattr_destroy(&attr);
     }

@@ -1,12 +1,21 @@
 // Starting and stopping other programs: posix_spawn, SIGTERM and waitpid.
 #pragma once
 
+#include <spawn.h>
 #include <sys/types.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 namespace host::process {
+
+// What the starters of programs share. The argument vector posix_spawn takes: pointers into
+// `storage` (the executable, then its arguments), ended by a null.
+std::vector<char*> SpawnArgv(std::vector<std::string>& storage);
+// A session of its own (a Ctrl-C meant for us doesn't reach the child), no blocked signals,
+// and the default actions for the `defaulted` signals, which this program may catch or ignore.
+void SetDetachedAttributes(posix_spawnattr_t& attr, std::initializer_list<int> defaulted);
 
 // Starts the executable (arguments after argv[0]) in a session of its own, so that a
 // signal meant for this program (Ctrl-C) doesn't reach it. Returns its pid, or -1 with
