@@ -62,11 +62,7 @@ class DesktopBuildTest : public ::testing::Test {
     if (!XSession::ToolsInstalled()) GTEST_SKIP() << "Xvfb, openbox and xdotool are needed (tools/install-deps.sh)";
     session_ = std::make_unique<XSession>();
     ASSERT_TRUE(session_->Ready()) << session_->Why();
-    fs::create_directories(session_->Path("config/Plenwick"));
-    std::ofstream(session_->Path("config/Plenwick/Plenwick.xml"))
-        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<preferences>\n"
-           "<bool key=\"check_software_updates\" value=\"false\" />\n"
-           "<bool key=\"preloaders_window_visible\" value=\"false\" />\n</preferences>\n";
+    session_->WriteQuietSettings();
     fs::create_directories(session_->Path("out"));
   }
   void TearDown() override {

@@ -36,12 +36,7 @@ class DesktopDialogsTest : public ::testing::Test {
     if (!XSession::ToolsInstalled()) GTEST_SKIP() << "Xvfb, openbox and xdotool are needed (tools/install-deps.sh)";
     session_ = std::make_unique<XSession>();
     ASSERT_TRUE(session_->Ready()) << session_->Why();
-    // No update server is asked; the palette stays closed.
-    fs::create_directories(session_->Path("config/Plenwick"));
-    std::ofstream(session_->Path("config/Plenwick/Plenwick.xml"))
-        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<preferences>\n"
-           "<bool key=\"check_software_updates\" value=\"false\" />\n"
-           "<bool key=\"preloaders_window_visible\" value=\"false\" />\n</preferences>\n";
+    session_->WriteQuietSettings();
     pid_ = session_->Start({kProgram}, {{"PLENWICK_BUNDLE", PLENWICK_BUNDLE_DIR}});
     ASSERT_GT(pid_, 0);
     main_ = session_->WaitForWindow("Plenwick: Untitled", kLong);

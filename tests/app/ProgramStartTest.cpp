@@ -115,11 +115,7 @@ TEST(ProgramStart, OneWindowAppearsWithTheProjectAndTakesItsKeys) {
   if (!XSession::ToolsInstalled()) GTEST_SKIP() << "Xvfb, openbox and xdotool are needed (tools/install-deps.sh)";
   XSession session;
   ASSERT_TRUE(session.Ready()) << session.Why();
-  std::filesystem::create_directories(session.Path("config/Plenwick"));
-  std::ofstream(session.Path("config/Plenwick/Plenwick.xml"))
-      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<preferences>\n"
-         "<bool key=\"check_software_updates\" value=\"false\" />\n"
-         "<bool key=\"preloaders_window_visible\" value=\"false\" />\n</preferences>\n";
+  session.WriteQuietSettings();
   // A project whose display (the shipped library's Orbit) the Display page plays at once.
   const std::string project = session.Path("shown.plw");
   {

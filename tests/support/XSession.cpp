@@ -196,6 +196,14 @@ XSession::~XSession() {
   if (!home_.empty() && !std::getenv("PLENWICK_KEEP_X_HOME")) std::filesystem::remove_all(home_, ec);
 }
 
+void XSession::WriteQuietSettings() const {
+  std::filesystem::create_directories(Path("config/Plenwick"));
+  std::ofstream(Path("config/Plenwick/Plenwick.xml"))
+      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<preferences>\n"
+         "<bool key=\"check_software_updates\" value=\"false\" />\n"
+         "<bool key=\"preloaders_window_visible\" value=\"false\" />\n</preferences>\n";
+}
+
 pid_t XSession::Start(const std::vector<std::string>& argv,
                       const std::vector<std::pair<std::string, std::string>>& environment) {
   std::map<std::string, std::string> changes{{"DISPLAY", display_},

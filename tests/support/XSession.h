@@ -35,6 +35,9 @@ class XSession {
   // XDG_DATA_HOME (data), XDG_CACHE_HOME (cache), XDG_RUNTIME_DIR (run).
   const std::string& Home() const { return home_; }
   std::string Path(const std::string& name) const { return home_ + "/" + name; }
+  // Writes Plenwick's settings in the private home: no update server is asked, and the
+  // preloaders palette stays closed.
+  void WriteQuietSettings() const;
 
   // Starts the program with the arguments on the display in the private home, with the test's
   // environment plus `environment` (an offscreen platform is taken away); its pid, -1 when it
