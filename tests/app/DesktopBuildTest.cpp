@@ -15,7 +15,6 @@
 #include <iostream>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -36,20 +35,7 @@ constexpr double kLong = 90;
 // The colour of the window that covers the program's.
 constexpr uint32_t kCoverColour = 0xFF00FF;
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::vector<std::string> NamesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(folder, ec)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
+using testutil::ReadFile;
 
 struct Rect {
   int x = 0, y = 0, width = 0, height = 0;
@@ -159,7 +145,7 @@ TEST_F(DesktopBuildTest, ALongBuildKeepsTheWindowAliveAndEscapeOrQuitStopsIt) {
   std::ofstream(output) << "earlier";
   ASSERT_FALSE(Start(project).empty());
   const std::string temporary = session_->Path("run/plenwick");
-  const std::vector<std::string> temporariesBefore = NamesIn(temporary);
+  const std::vector<std::string> temporariesBefore = testutil::ListNames(temporary);
 
   ASSERT_NO_FATAL_FAILURE(ChooseOutput(output, true));
   const std::string progress = session_->WaitForWindow("^Building", 30);
@@ -230,8 +216,8 @@ TEST_F(DesktopBuildTest, ALongBuildKeepsTheWindowAliveAndEscapeOrQuitStopsIt) {
   ASSERT_TRUE(session_->Keys({"Escape"}));
   EXPECT_TRUE(session_->WaitUntilNoWindow("^Building", 10)) << "Escape did not stop the build";
   EXPECT_EQ(ReadFile(output), "earlier");
-  EXPECT_EQ(NamesIn(session_->Path("out")), std::vector<std::string>{"movie.swf"});
-  EXPECT_EQ(NamesIn(temporary), temporariesBefore);
+  EXPECT_EQ(testutil::ListNames(session_->Path("out")), std::vector<std::string>{"movie.swf"});
+  EXPECT_EQ(testutil::ListNames(temporary), temporariesBefore);
   EXPECT_TRUE(session_->Running(pid_));
   // No message follows a cancelled build: the main window has the keys.
   EXPECT_TRUE(XSession::WaitUntil([&] { return ActiveWindow() == main_; }, 10));
@@ -244,7 +230,7 @@ TEST_F(DesktopBuildTest, ALongBuildKeepsTheWindowAliveAndEscapeOrQuitStopsIt) {
   ASSERT_TRUE(session_->Keys({"ctrl+q"}));
   EXPECT_EQ(session_->WaitForExit(pid_, kLong), 0);
   EXPECT_EQ(ReadFile(output), "earlier");
-  EXPECT_EQ(NamesIn(session_->Path("out")), std::vector<std::string>{"movie.swf"});
+  EXPECT_EQ(testutil::ListNames(session_->Path("out")), std::vector<std::string>{"movie.swf"});
 }
 
 // The builder crashes (a stand-in in a bundle of the test's own aborts as soon as it starts):
@@ -286,7 +272,7 @@ TEST_F(DesktopBuildTest, ABuilderThatCrashesLeavesTheWindowAndTheEdits) {
   ASSERT_TRUE(XSession::WaitUntil([&] { return ActiveWindow() == main_; }, 20));
   EXPECT_TRUE(session_->Running(pid_));
   EXPECT_NE(WindowName(main_).find('*'), std::string::npos) << "the edit is gone";
-  EXPECT_TRUE(NamesIn(session_->Path("out")).empty());
+  EXPECT_TRUE(testutil::ListNames(session_->Path("out")).empty());
 
   ASSERT_TRUE(session_->Keys({"ctrl+s"}));
   EXPECT_TRUE(XSession::WaitUntil([&] { return WindowName(main_).find('*') == std::string::npos; }, 20));
