@@ -1,17 +1,10 @@
 #include "app/DocumentPage.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <limits>
 #include <memory>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "app/AppPreferences.h"
 #include "app/BackgroundImageDialog.h"
@@ -26,7 +19,6 @@
 #include "platform/TextConversions.h"
 #include "preloader/PreloaderData.h"
 #include "swf/ControlTags.h"
-#include "swf/SwfCompression.h"
 #include "swf/SwfHeader.h"
 #include "swf/SwfReader.h"
 #include "swf/Twips.h"
@@ -53,36 +45,6 @@ constexpr int kMaxTagsBeforeBackground = 4096;
 // are read from the head of its file: a large or compressed movie, or one in a slow folder,
 // costs no more to look at than a small one.
 constexpr size_t kTargetHeadBytes = 64 * 1024;
-
-// Loads the head of the movie at `path` into `reader`, inflated when it is compressed; the
-// reader then holds the movie cut after its head, which it reads as far as it goes. A path
-// that names no regular file, or whose file is no movie, is refused.
-bool LoadTargetHead(const WideString& path, SwfReader& reader) {
-  const int fd = ::open(WideToUtf8(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return false;
-  struct stat info {};
-  std::vector<uint8_t> head;
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-    head.resize(kTargetHeadBytes);
-    size_t done = 0;
-    while (done < head.size()) {
-      const ssize_t n = ::read(fd, head.data() + done, head.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      done += static_cast<size_t>(n);
-    }
-    head.resize(done);
-  }
-  ::close(fd);
-  if (head.size() < 3 || head[1] != 'W' || head[2] != 'S') return false;
-  if (head[0] == 'C') {
-    std::vector<uint8_t> plain;
-    const SwfInflateResult result = InflateSwf(head.data(), head.size(), plain);
-    if (result != SwfInflateResult::kOk && result != SwfInflateResult::kTruncated) return false;
-    head = std::move(plain);
-  }
-  return head[0] == 'F' && reader.LoadFromMemory(head.data(), head.size(), true, 0, false);
-}
 
 WideString TwoDecimals(double value) { return EditTextField::LocalNumberText(FormatFixedDecimals(value, 2)); }
 
@@ -512,7 +474,7 @@ bool DocumentPage::ChooseTarget() {
 bool DocumentPage::ReadTargetInfo(const WideString& path, bool apply) {
   SwfReader reader;
   // The header is parsed; the tags are read one by one below, only as far as needed.
-  if (path.empty() || !LoadTargetHead(path, reader)) {
+  if (path.empty() || !reader.LoadFileHead(path, kTargetHeadBytes)) {
     SetTargetInfoLabels(L"N/A");
     if (!apply) return false;
     // A file that is not there is told apart from one that is no movie, with where it was

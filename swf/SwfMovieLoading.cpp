@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <limits>
 
@@ -120,11 +121,20 @@ void SwfReader::Reset() {
 }
 
 bool SwfReader::LoadFileWithOptions(const WideString& path, bool checkSignature, uint32_t forcedLength, bool parseNow) {
-  Reset();
-  SwfBytes file;
   // A movie never needs more than its declared length (at most 4 GiB), and we take no more
   // than the inflation ceiling in memory.
-  const int error = ReadRegularFile(path, kSwfMaxInflatedSize, file);
+  return LoadFileUpTo(path, kSwfMaxInflatedSize, checkSignature, forcedLength, parseNow);
+}
+
+bool SwfReader::LoadFileHead(const WideString& path, uint64_t bytes) {
+  return LoadFileUpTo(path, std::min(bytes, kSwfMaxInflatedSize), true, 0, false);
+}
+
+bool SwfReader::LoadFileUpTo(const WideString& path, uint64_t limit, bool checkSignature, uint32_t forcedLength,
+                             bool parseNow) {
+  Reset();
+  SwfBytes file;
+  const int error = ReadRegularFile(path, limit, file);
   if (error != kSwfReadNoError) {
     error_ = error;
     return false;

@@ -157,6 +157,10 @@ class SwfReader {
                                          bool parseNow);
   // The same with the check and the declared length; the tags are split by ParseTagsLight.
   [[nodiscard]] bool LoadFile(const WideString& path);
+  // The head of the movie at `path`: at most `bytes` of the file, inflated when compressed,
+  // read as a movie cut there (as far as it goes; the header is parsed, the tags are read
+  // with ReadNextTag). Its facts then cost no more than that head, whatever the movie's size.
+  [[nodiscard]] bool LoadFileHead(const WideString& path, uint64_t bytes);
   // The same from a memory block. A block starting with 'C' sets the compressed flag and is
   // refused with kSwfReadNotSwf: compressed movies are inflated first (InflateSwf).
   [[nodiscard]] bool LoadFromMemory(const uint8_t* bytes, size_t size, bool checkSignature, uint32_t forcedLength,
@@ -232,6 +236,8 @@ class SwfReader {
   }
 
   bool LoadBytes(SwfBytes bytes, bool checkSignature, uint32_t forcedLength, bool parseNow);
+  // LoadFileWithOptions over at most `limit` bytes of the file.
+  bool LoadFileUpTo(const WideString& path, uint64_t limit, bool checkSignature, uint32_t forcedLength, bool parseNow);
   bool FinishLoad(bool parseNow);
 
   SwfBytes data_;

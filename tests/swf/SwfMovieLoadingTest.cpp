@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <vector>
+
 #include "swf/ControlTags.h"
 #include "swf/DefineSpriteTag.h"
 #include "swf/DisplayListTags.h"
 #include "swf/SwfCompression.h"
 #include "swf/SwfReader.h"
 #include "swf/SwfTagFactory.h"
+#include "tests/support/Corpus.h"
 #include "tests/swf/MovieTestSupport.h"
 #include "tests/swf/SwfTestSupport.h"
 
@@ -346,3 +351,39 @@ TEST(SwfMovieLoading, MoviesOfMoreTagsThanTheLimitAreRefused) {
 }
 
 }  // namespace
+
+// The head of a movie made by another tool, compressed or not, gives the facts its whole
+// gives: the header, and the first tags as far as the head goes, byte for byte.
+TEST(SwfMovieLoading, TheHeadOfACorpusMovieHoldsTheFactsOfTheWhole) {
+  PLENWICK_NEED_CORPUS("");
+  namespace fs = std::filesystem;
+  std::vector<fs::path> movies;
+  for (const auto& entry : fs::recursive_directory_iterator(corpustest::Root()))
+    if (entry.is_regular_file() && entry.path().extension() == ".swf") movies.push_back(entry.path());
+  std::sort(movies.begin(), movies.end());
+  ASSERT_FALSE(movies.empty());
+  int compared = 0;
+  for (const fs::path& movie : movies) {
+    SCOPED_TRACE(movie.string());
+    const WideString path = Utf8ToWide(movie.string());
+    SwfReader whole;
+    if (!whole.LoadFileWithOptions(path, true, 0, false)) continue;
+    SwfReader head;
+    ASSERT_TRUE(head.LoadFileHead(path, 4096));
+    EXPECT_EQ(head.GetHeader().version, whole.GetHeader().version);
+    EXPECT_EQ(head.GetHeader().fileLength, whole.GetHeader().fileLength);
+    EXPECT_EQ(head.GetHeader().frameCount, whole.GetHeader().frameCount);
+    EXPECT_EQ(head.GetHeader().frameRate, whole.GetHeader().frameRate);
+    EXPECT_EQ(head.GetHeader().GetFrameWidth(), whole.GetHeader().GetFrameWidth());
+    EXPECT_EQ(head.GetHeader().GetFrameHeight(), whole.GetHeader().GetFrameHeight());
+    // The tags that lie wholly in the head are the whole's first tags.
+    for (int n = 0; n < 4; ++n) {
+      std::unique_ptr<SwfTag> fromHead = head.ReadNextTag();
+      std::unique_ptr<SwfTag> fromWhole = whole.ReadNextTag();
+      if (fromHead == nullptr || fromWhole == nullptr) break;
+      EXPECT_EQ(fromHead->TagCode(), fromWhole->TagCode());
+    }
+    ++compared;
+  }
+  EXPECT_GT(compared, 0);
+}
