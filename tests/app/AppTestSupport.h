@@ -2,6 +2,7 @@
 // cache folders), the widget layer without a display, and alerts answered and recorded.
 #pragma once
 
+#include <QCoreApplication>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
@@ -90,6 +91,13 @@ inline void WhenLooping(std::function<void()> fn) {
     return;
   }
   QTimer::singleShot(20, [fn = std::move(fn)]() mutable { WhenLooping(std::move(fn)); });
+}
+// A Quit ends the program's loop, and Qt then keeps a note that the program ends: every loop
+// started after it, a dialog's too, returns at once. A test whose window quit clears the note
+// for the tests after it, as the application's own loop does on its way in and out.
+inline void ForgetProgramEnd() {
+  QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+  QCoreApplication::exec();
 }
 inline void Soon(std::function<void()> fn, int delayMs = 0) {
   QTimer::singleShot(delayMs, [fn = std::move(fn)]() mutable { WhenLooping(std::move(fn)); });

@@ -87,7 +87,9 @@ class MainWindowFixture : public ::testing::Test {
     ASSERT_TRUE(InstallMenuBarFromNib());
   }
   void TearDown() override {
+    const bool quit = window_ != nullptr && window_->IsQuitting();
     window_.reset();
+    if (quit) apptest::ForgetProgramEnd();
     SetPreviewPluginPathForTesting({});
     PreloadersPalette::SetLibraryFolders({});
     AppPreferences::Instance().ClearRecentLists();
