@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/support/Corpus.h"
@@ -47,7 +46,7 @@ TEST(CorpusPlayback, ChosenMoviesTraceTheirRecordedOutput) {
     m.timeLimitMs = 30000 + 250 * c.frames;
     movies.push_back(m);
   }
-  const int pages = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 6u));
+  const int pages = std::clamp(playertest::UsableCores(), 2, 6);
   const playertest::PlayRun run = playertest::Play(movies, pages);
   ASSERT_EQ(run.error, "");
   ASSERT_EQ(run.results.size(), movies.size());

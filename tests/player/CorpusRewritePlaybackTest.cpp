@@ -79,7 +79,7 @@ TEST(CorpusRewritePlayback, RewrittenMoviesTraceTheirRecordedOutput) {
     int rewritten = 0;
   };
   std::vector<Copied> copied(chosen.size());
-  const int pages = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 6u));
+  const int pages = std::clamp(playertest::UsableCores(), 2, 6);
   std::atomic<size_t> next{0};
   auto work = [&](int worker) {
     for (size_t i = next++; i < chosen.size(); i = next++) {

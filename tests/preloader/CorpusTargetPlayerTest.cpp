@@ -47,7 +47,6 @@
 #include <map>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "preloader/PreloaderBuilder.h"
@@ -501,7 +500,7 @@ TEST_P(CorpusTargetPlayerTest, CorpusMoviesPlayAsRecordedAfterTheHandover) {
   }
 
   // The four types run as tests of their own, often side by side: a few pages each.
-  const int pages = static_cast<int>(std::clamp(std::thread::hardware_concurrency() / 2, 2u, 4u));
+  const int pages = std::clamp(playertest::UsableCores() / 2, 2, 4);
   const playertest::PlayRun run = playertest::Play(movies, pages);
   ASSERT_EQ(run.error, "");
   ASSERT_EQ(run.results.size(), movies.size());

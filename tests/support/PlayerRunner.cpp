@@ -1,6 +1,7 @@
 #include "tests/support/PlayerRunner.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -20,6 +21,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 
 #include "tests/support/Scratch.h"
 
@@ -366,6 +368,13 @@ std::string PlayerUnavailableReason() {
       return std::string("the npm package ") + package + " is not installed; run tools/install-deps.sh";
   }
   return {};
+}
+
+int UsableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
 PlayRun Play(const std::vector<Movie>& movies, int pages) { return Play(movies, {}, pages); }

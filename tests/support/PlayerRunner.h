@@ -103,6 +103,10 @@ struct PlayRun {
 // Why the player can't run here (Node.js, Chromium or the npm packages missing), or empty.
 std::string PlayerUnavailableReason();
 
+// The processors this process may run on (its affinity mask, as a pinned run or a container
+// allots them), at least 1: what the number of pages playing side by side is sized by.
+int UsableCores();
+
 // Plays the movies in one browser with up to `pages` pages playing side by side (1..16): one
 // page for every six movies or part of six.
 PlayRun Play(const std::vector<Movie>& movies, int pages = 4);

@@ -24,7 +24,6 @@
 #include <set>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/support/ActionChecker.h"
@@ -346,7 +345,7 @@ TEST(CompiledScriptPlayback, RuffleCorpusSourcesTraceTheirRecordedOutput) {
   }
   std::set<std::string> matched;
   if (!movies.empty()) {
-    const int pages = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 6u));
+    const int pages = std::clamp(playertest::UsableCores(), 2, 6);
     const playertest::PlayRun run = playertest::Play(movies, pages);
     ASSERT_EQ(run.error, "");
     ASSERT_EQ(run.results.size(), movies.size());
