@@ -296,6 +296,31 @@ std::vector<int16_t> GlyphShapeBuilder::EmbeddedAdvances(const PlatformFont& fon
   return advances;
 }
 
+GlyphShapeBuilder::LayoutMetrics GlyphShapeBuilder::FontLayoutMetrics(const PlatformFont& font) {
+  PlatformFont em = font;
+  em.SetSize(1024);
+  return {Saturate16(static_cast<int64_t>(em.GetAscentEm()) + 512), Saturate16(em.GetDescentEm()),
+          Saturate16(em.GetLeadingEm())};
+}
+
+std::optional<GlyphShapeBuilder::VerticalExtent> GlyphShapeBuilder::GlyphsExtent(const PlatformFont& font,
+                                                                                 const WideString& characters) {
+  GlyphOutline outline;
+  if (!outline.SetFont(font)) return std::nullopt;
+  GlyphShapeBuilder builder;
+  std::optional<VerticalExtent> extent;
+  for (wchar_t ch : characters) {
+    // The characters the embedding leaves out have no glyph in the movie.
+    if (static_cast<uint32_t>(ch) > 0xFFFF) continue;
+    SwfRect bounds;
+    if (!builder.BuildGlyph(outline, static_cast<char32_t>(ch), bounds) || builder.GetEdges().empty()) continue;
+    if (!extent) extent = VerticalExtent{bounds.ymin, bounds.ymax};
+    extent->top = std::min(extent->top, bounds.ymin);
+    extent->bottom = std::max(extent->bottom, bounds.ymax);
+  }
+  return extent;
+}
+
 std::unique_ptr<DefineFont2Tag> GlyphShapeBuilder::MakeDefineFont2(const PlatformFont& font,
                                                                    const WideString& characters, uint16_t fontId,
                                                                    bool uniqueNames, WideString* error) {
@@ -332,8 +357,8 @@ std::unique_ptr<DefineFont2Tag> GlyphShapeBuilder::MakeDefineFont2(const Platfor
     tag->AddGlyph(static_cast<uint16_t>(c), builder.MakeShape(), EmbeddedAdvance(em, k, c),
                   std::make_unique<SwfRect>(bounds));
   }
-  tag->SetLayoutMetrics(Saturate16(static_cast<int64_t>(em.GetAscentEm()) + 512), Saturate16(em.GetDescentEm()),
-                        Saturate16(em.GetLeadingEm()));
+  const LayoutMetrics metrics = FontLayoutMetrics(em);
+  tag->SetLayoutMetrics(metrics.ascent, metrics.descent, metrics.leading);
 
   // Kerning of the pairs these characters form, in 1024 units per em, as the font's kerning
   // table gives it; the table's count is 16 bits.

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/PlatformFont.h"
@@ -109,6 +110,23 @@ class GlyphShapeBuilder {
   // the tag's 16-bit glyph count.
   static std::unique_ptr<DefineFont2Tag> MakeDefineFont2(const PlatformFont& font, const WideString& characters,
                                                          uint16_t fontId, bool uniqueNames, WideString* error);
+  // The layout metrics MakeDefineFont2 gives the font, in 1024 units per em: the ascent (the
+  // font's ascent in 1024 units of its line height, plus half an em), the descent and the
+  // leading (in the same units). A player lays an edit text's lines out by them.
+  struct LayoutMetrics {
+    int16_t ascent = 0;
+    int16_t descent = 0;
+    int16_t leading = 0;
+  };
+  static LayoutMetrics FontLayoutMetrics(const PlatformFont& font);
+  // How far the glyphs MakeDefineFont2 gives the characters reach above and below their
+  // baseline: the least top and the greatest bottom of their bounds (y downwards), in 1024
+  // units per em; nullopt when none of them has an outline (blanks, missing glyphs).
+  struct VerticalExtent {
+    int32_t top = 0;
+    int32_t bottom = 0;
+  };
+  static std::optional<VerticalExtent> GlyphsExtent(const PlatformFont& font, const WideString& characters);
   // The advance MakeDefineFont2 gives each character of the text, in 1024 units per em, as a
   // player lays the text out with the embedded font (0 for a character the font lacks); empty
   // when the font is not installed.

@@ -42,6 +42,15 @@ bool FitsInt16(int64_t v) {
 
 }  // namespace
 
+int64_t TextBlock::EditTextFirstBaseline(const PlatformFont& font, int64_t fontHeight) {
+  return kEditTextGutter + GlyphShapeBuilder::FontLayoutMetrics(font).ascent * fontHeight / 1024;
+}
+
+int64_t TextBlock::EditTextLineStep(const PlatformFont& font, int64_t fontHeight, int64_t leading) {
+  const GlyphShapeBuilder::LayoutMetrics metrics = GlyphShapeBuilder::FontLayoutMetrics(font);
+  return (static_cast<int64_t>(metrics.ascent) + metrics.descent) * fontHeight / 1024 + leading;
+}
+
 std::unique_ptr<DefineEditTextTag> TextBlock::MakeEditText(FontCollection& collection, SwfFileWriter& writer) const {
   FontSpec spec;
   static_cast<PlatformFont&>(spec) = font_;
@@ -50,7 +59,8 @@ std::unique_ptr<DefineEditTextTag> TextBlock::MakeEditText(FontCollection& colle
 
   const int64_t h = PixelsToWideTwips(font_.GetSize());
   const int64_t fontHeight = std::clamp<int64_t>(h, 0, 0xFFFF);  // as the field's tag holds it
-  const int64_t lineStep = PixelsToWideTwips(leading_) + h;
+  // The field is as tall as the player lays its lines out, or it would cut the lowest off.
+  const int64_t lineStep = EditTextLineStep(font_, fontHeight, PixelsToWideTwips(leading_));
   // The player lays the text out with the advances of the embedded font at the field's font
   // height (1024 units per em): the field is as wide as those, each rounded up to a whole twip,
   // so that it holds the whole text as drawn.

@@ -51,6 +51,13 @@ class TextBlock {
   int32_t GetLeading() const { return leading_; }
   int32_t GetAlignment() const { return alignment_; }
 
+  // Where a player draws the lines of an edit text in an embedded font (one MakeDefineFont2
+  // made), in twips, y downwards, at a font height of `fontHeight` twips: the first line's
+  // baseline lies the gutter and the font's layout ascent below the field's top, and each next
+  // line the font's layout ascent and descent and the field's leading below the one before.
+  static int64_t EditTextFirstBaseline(const PlatformFont& font, int64_t fontHeight);
+  static int64_t EditTextLineStep(const PlatformFont& font, int64_t fontHeight, int64_t leading);
+
   // A read-only DefineEditText with character id 0 (the caller gives it its id) that shows the
   // text in the embedded font: bounds from the widest line (widened by the player's gutters)
   // and the line count, the block's alignment, colour and leading. The font's DefineFont2 is written on its first use.

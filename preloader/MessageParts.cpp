@@ -1,7 +1,10 @@
 // The messages' own part of a build, what each message puts into the movie when the builder
 // asks: a progress message's field and the script that fills in its placeholders, a load
 // message's sprite. The builder's step that asks them is MessageStep.
+#include <algorithm>
 #include <array>
+#include <map>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -20,6 +23,7 @@
 #include "swf/SimpleActions.h"
 #include "swf/SwfFileWriter.h"
 #include "swf/TextTags.h"
+#include "swf/Twips.h"
 
 namespace {
 
@@ -153,6 +157,39 @@ void ProgressMessage::BuildPlaceholderActions(DoActionTag& actions, ActionConsta
   flushLiteral();
 }
 
+int32_t ProgressMessage::FieldY(const StageSize& stage) const {
+  int64_t y = PixelsToWideTwips(PlacedY(stage));
+  const int32_t half = PixelsToTwips(GetFont().GetSize()) >> 1;
+  if (GetVAlign() == kVAlignTop) y += half;
+  if (GetVAlign() == kVAlignBottom) y -= half;
+  // The field's top lies one font size above it (see MakeEditText); each line end begins a
+  // line, and a placeholder shows digits.
+  const int64_t size = PixelsToWideTwips(GetFont().GetSize());
+  const int64_t fontHeight = std::clamp<int64_t>(size, 0, 0xFFFF);
+  const int64_t step = EditTextLineStep(GetFont(), fontHeight, PixelsToWideTwips(GetLeading()));
+  int64_t baseline = -size + EditTextFirstBaseline(GetFont(), fontHeight);
+  std::optional<Ink> ink;
+  WideString line;
+  ScanText(
+      GetFont(), GetText(),
+      [&](wchar_t c) {
+        if (c != L'\r' && c != L'\n') {
+          line.push_back(c);
+          return;
+        }
+        AddInk(ink, line, baseline, fontHeight);
+        line.clear();
+        baseline += step;
+      },
+      [&](int which) {
+        if (which < 0) return;  // the "%" of "%%" is a literal
+        line += L"0123456789";
+        if (which == kKBytes || which == kTotalKBytes) line.push_back(L'.');
+      });
+  AddInk(ink, line, baseline, fontHeight);
+  return KeptWithinEdge(y, ink, stage);
+}
+
 std::unique_ptr<DefineEditTextTag> ProgressMessage::BuildTextTag(FontCollection& fonts, SwfFileWriter& writer,
                                                                  BuildContext& build) {
   uint16_t& nextId = build.LastCharacterId();
@@ -166,6 +203,19 @@ std::unique_ptr<DefineEditTextTag> ProgressMessage::BuildTextTag(FontCollection&
 bool LoadMessage::StartsLate() const { return !StartsAtOnce(); }
 
 WideString LoadMessage::GetDisplayText() const { return LayOutDisplayText(GetFont(), GetText()).Codes(); }
+
+int32_t LoadMessage::SpriteY(const StageSize& stage) const {
+  // Each letter is drawn by a field of its own, the font's sample, whose top lies one font
+  // size above the letter's place (see FontCollection::GetFontSampleSprite).
+  const int64_t fontHeight = std::clamp<int64_t>(PixelsToWideTwips(GetFont().GetSize()), 0, 0xFFFF);
+  const int64_t baseline = -fontHeight + EditTextFirstBaseline(GetFont(), fontHeight);
+  std::map<int32_t, WideString> lines;  // the letters of each line, by the line's place
+  for (const LetterRecord& letter : TextEffect::LayoutLetters(*this, GetDisplayText()))
+    lines[letter.y].push_back(static_cast<wchar_t>(letter.character));
+  std::optional<Ink> ink;
+  for (const auto& [y, letters] : lines) AddInk(ink, letters, y + baseline, fontHeight);
+  return KeptWithinEdge(PixelsToWideTwips(PlacedY(stage)), ink, stage);
+}
 
 WideString LoadMessage::GetGlyphText() const {
   if (textEffect_ == nullptr) return GetDisplayText();

@@ -181,12 +181,9 @@ void MessageStep::DefineProgressMessages(SwfFileWriter& writer) {
     auto place = std::make_unique<PlaceObject2Tag>();
     place->SetCharacterId(textId);
     place->depth = 1;
-    int32_t y = PixelsToTwips(message.PlacedY(p.GetStage()));
-    const int32_t half = PixelsToTwips(message.GetFont().GetSize()) >> 1;
-    if (message.GetVAlign() == kVAlignTop) y += half;
-    if (message.GetVAlign() == kVAlignBottom) y -= half;
-    place->SetMatrix(SwfMatrix::Make(PixelsToTwips(message.PlacedX(p.GetStage())), y, 1.0f, 1.0f,
-                                     static_cast<float>(message.GetSkew0()), static_cast<float>(message.GetSkew1())));
+    place->SetMatrix(SwfMatrix::Make(PixelsToTwips(message.PlacedX(p.GetStage())), message.FieldY(p.GetStage()), 1.0f,
+                                     1.0f, static_cast<float>(message.GetSkew0()),
+                                     static_cast<float>(message.GetSkew1())));
     sprite->AddTag(std::move(place));
     sprite->AddTag(std::make_unique<ShowFrameTag>());
     writer.AddTag(std::move(sprite));
@@ -202,9 +199,9 @@ void MessageStep::PlaceLoadMessages(DefineSpriteTag& loader, uint16_t& loaderDep
     place->SetCharacterId(message.GetSpriteId());
     place->depth = ++loaderDepth;
     place->SetName(Numbered(L"msg", i));
-    place->SetMatrix(SwfMatrix::Make(PixelsToTwips(message.PlacedX(p.GetStage())),
-                                     PixelsToTwips(message.PlacedY(p.GetStage())), 1.0f, 1.0f,
-                                     static_cast<float>(message.GetSkew0()), static_cast<float>(message.GetSkew1())));
+    place->SetMatrix(SwfMatrix::Make(PixelsToTwips(message.PlacedX(p.GetStage())), message.SpriteY(p.GetStage()), 1.0f,
+                                     1.0f, static_cast<float>(message.GetSkew0()),
+                                     static_cast<float>(message.GetSkew1())));
     place->SetColorTransform(AlphaTransform(message.GetAlpha()));
     loader.AddTag(std::move(place));
   }

@@ -1,6 +1,11 @@
 #include "preloader/Messages.h"
 
+#include <algorithm>
+#include <limits>
+
+#include "media/GlyphOutline.h"
 #include "preloader/TextEffect.h"
+#include "swf/Twips.h"
 
 namespace {
 
@@ -101,6 +106,38 @@ int32_t TextMessage::PlacedYFor(const StageSize& stage) const {
   if (!alignToDoc_) return GetY();
   const int32_t y = AlignedCoordinate(vAlign_, stage.height, GetY());
   return InRange(y, GetYMin(), GetYMax()) ? y : GetY();
+}
+
+void TextMessage::AddInk(std::optional<Ink>& ink, const WideString& characters, int64_t baseline,
+                         int64_t fontHeight) const {
+  const auto extent = GlyphShapeBuilder::GlyphsExtent(GetFont(), characters);
+  if (!extent) return;
+  // Glyphs are 1024 units per em high, drawn at the font height; a part of a twip counts whole.
+  const auto floored = [fontHeight](int64_t units) {
+    const int64_t product = units * fontHeight;
+    return product >= 0 ? product / 1024 : -((-product + 1023) / 1024);
+  };
+  const auto ceiled = [&floored](int64_t units) { return -floored(-units); };
+  const Ink line{baseline + floored(extent->top), baseline + ceiled(extent->bottom)};
+  if (!ink) {
+    ink = line;
+    return;
+  }
+  ink->top = std::min(ink->top, line.top);
+  ink->bottom = std::max(ink->bottom, line.bottom);
+}
+
+int32_t TextMessage::KeptWithinEdge(int64_t y, const std::optional<Ink>& ink, const StageSize& stage) const {
+  const auto twips = [](int64_t v) {
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+  };
+  // A turned text's extent on the stage is not its upright one: it stays where it was.
+  if (!alignToDoc_ || !ink || skew0_ != 0.0 || skew1_ != 0.0) return twips(y);
+  if (vAlign_ == kVAlignTop && y + ink->top < 0) return twips(-ink->top);
+  const int64_t bottom = PixelsToWideTwips(stage.height);
+  if (vAlign_ == kVAlignBottom && y + ink->bottom > bottom) return twips(bottom - ink->bottom);
+  return twips(y);
 }
 
 void TextMessage::AlignTo(const StageSize& stage, int32_t hAlign) {

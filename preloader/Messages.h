@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "media/TextBlock.h"
 #include "preloader/ProjectTypes.h"
@@ -66,6 +67,19 @@ class TextMessage : public TextBlock {
   // document is on, else x and y.
   int32_t PlacedXFor(const StageSize& stage, int32_t hAlign) const;
   int32_t PlacedYFor(const StageSize& stage) const;
+  // How far the message's drawn glyphs reach above and below its origin, in twips, y
+  // downwards.
+  struct Ink {
+    int64_t top = 0;
+    int64_t bottom = 0;
+  };
+  // Grows `ink` by the glyphs of the characters drawn in the message's font at a font height
+  // of `fontHeight` twips, on a baseline `baseline` twips below the origin.
+  void AddInk(std::optional<Ink>& ink, const WideString& characters, int64_t baseline, int64_t fontHeight) const;
+  // `y` (twips) moved in from the stage's top or bottom edge by as much as the ink (from `y`)
+  // would pass it, where the message is aligned to that edge of the document and not turned;
+  // `y` itself otherwise, and where the ink lies within the stage.
+  int32_t KeptWithinEdge(int64_t y, const std::optional<Ink>& ink, const StageSize& stage) const;
   // "txt" to "leading", in the saved order.
   void WriteTextAttributes(XmlWriter& w) const;
   // "rotate_type", "skew0", "skew1".
@@ -97,6 +111,12 @@ class ProgressMessage : public TextMessage {
   // built movie all place it there.
   int32_t PlacedX(const StageSize& stage) const { return PlacedXFor(stage, GetHAlign()); }
   int32_t PlacedY(const StageSize& stage) const { return PlacedYFor(stage); }
+
+  // The y, in twips, at which the built movie places the field in the message's sprite: the
+  // alignment point, half the font size lower for top and higher for bottom alignment; where
+  // the message is aligned to the document by its top or bottom edge, further in from that
+  // edge by as much as the field's drawn text would pass it.
+  int32_t FieldY(const StageSize& stage) const;
 
   // The characters the field can show: the literal characters as the text is drawn (see
   // DisplayText), "." for the kilobyte placeholders, "%" for "%%", and the digits when any
@@ -142,6 +162,11 @@ class LoadMessage : public TextMessage, public ShowTiming {
   // built movie all place it there.
   int32_t PlacedX(const StageSize& stage) const { return PlacedXFor(stage, hAlign_); }
   int32_t PlacedY(const StageSize& stage) const { return PlacedYFor(stage); }
+
+  // The y, in twips, at which the built movie places the message's sprite: the alignment
+  // point; where the message is aligned to the document by its top or bottom edge, moved in
+  // from that edge by as much as its drawn letters would pass it.
+  int32_t SpriteY(const StageSize& stage) const;
 
   // Whether the message waits for its start condition (a start time or percent above 0);
   // one that does not shows from the loader's first pass.

@@ -448,9 +448,17 @@ bool PreloaderBuilder::IsTargetHeld() {
   const std::string unheld =
       " From its arrival until the handover the target then runs hidden and silent, as it would alone, and the "
       "visitor does not see its start.";
-  // A target that does not exist here is named by its own warning. A web address is for the
-  // player to reach, not this machine: it goes unread, and unheld, without a word.
-  if (url.empty() || IsWebAddress(url) || !PathExists(FromWorkingFolder(url))) return false;
+  if (url.empty()) return false;
+  // A web address is for the player to reach, not this machine: it goes unread, and unheld.
+  if (IsWebAddress(url)) {
+    report_.Warn("The target movie " + name +
+                 " is a web address, which the build does not read: the built movie cannot hold it on its first "
+                 "frame until the handover, not knowing whether that frame stops it." +
+                 unheld);
+    return false;
+  }
+  // A target that does not exist here is named by its own warning.
+  if (!PathExists(FromWorkingFolder(url))) return false;
   SwfReader reader;
   errno = 0;
   bool read = reader.LoadFileWithOptions(FromWorkingFolder(url), true, 0, false);

@@ -52,6 +52,11 @@ TEST(TextBlock, EditTextBoundsFollowLinesAlignmentAndTracking) {
   const int32_t a = twips(u'A'), b = twips(u'b');
   const int32_t g = TextBlock::kEditTextGutter;
   ASSERT_GT(a, 0);
+  // The player puts each line the embedded font's ascent and descent below the one before, at
+  // the field's height, and the leading further: the field is that tall for each line, below
+  // a font size above its origin.
+  const int32_t line = (glyphs.ascent + glyphs.descent) * 240 / 1024;
+  ASSERT_GT(line, 240);
   struct Case {
     const wchar_t* text;
     int32_t alignment, tracking, leading;
@@ -59,13 +64,13 @@ TEST(TextBlock, EditTextBoundsFollowLinesAlignmentAndTracking) {
     SwfRect bounds;
   } cases[] = {
       // Each side also takes the player's gutter of 2 pixels (g).
-      {L"Ab", 0, 0, 0, DefineEditTextTag::kAlignLeft, SwfRect(-g, -240, a + b + g, 480)},
-      {L"A\nb", 0, 0, 0, DefineEditTextTag::kAlignLeft, SwfRect(-g, -240, std::max(a, b) + g, 720)},
-      {L"A\r\nb", 0, 0, 0, DefineEditTextTag::kAlignLeft, SwfRect(-g, -240, std::max(a, b) + g, 960)},
-      {L"Ab\n", 0, 0, 3, DefineEditTextTag::kAlignLeft, SwfRect(-g, -240, a + b + g, 240 + 2 * 300)},
-      {L"Ab", 1, 0, 0, DefineEditTextTag::kAlignCenter, SwfRect(-(a + b) / 2 - g, -240, (a + b) / 2 + g, 480)},
-      {L"Ab", 2, 0, 0, DefineEditTextTag::kAlignRight, SwfRect(-(a + b) - g, -240, g, 480)},
-      {L"Ab", 3, 2, 0, DefineEditTextTag::kAlignJustify, SwfRect(-g, -240, a + b + 80 + g, 480)},
+      {L"Ab", 0, 0, 0, DefineEditTextTag::kAlignLeft, SwfRect(-g, -240, a + b + g, 240 + line)},
+      {L"A\nb", 0, 0, 0, DefineEditTextTag::kAlignLeft, SwfRect(-g, -240, std::max(a, b) + g, 240 + 2 * line)},
+      {L"A\r\nb", 0, 0, 0, DefineEditTextTag::kAlignLeft, SwfRect(-g, -240, std::max(a, b) + g, 240 + 3 * line)},
+      {L"Ab\n", 0, 0, 3, DefineEditTextTag::kAlignLeft, SwfRect(-g, -240, a + b + g, 240 + 2 * (line + 60))},
+      {L"Ab", 1, 0, 0, DefineEditTextTag::kAlignCenter, SwfRect(-(a + b) / 2 - g, -240, (a + b) / 2 + g, 240 + line)},
+      {L"Ab", 2, 0, 0, DefineEditTextTag::kAlignRight, SwfRect(-(a + b) - g, -240, g, 240 + line)},
+      {L"Ab", 3, 2, 0, DefineEditTextTag::kAlignJustify, SwfRect(-g, -240, a + b + 80 + g, 240 + line)},
       {L"Ab", 7, 0, 0, DefineEditTextTag::kAlignLeft, SwfRect(0, 0, 0, 0)},
   };
   for (const Case& c : cases) {

@@ -287,7 +287,7 @@ TEST_F(BackgroundImageTest, BuiltMovieShowsTheBackgroundUnderTheLoaderUntilLoade
       if (t.code == 28 && afterLabel) removedAfterLabel = movieinspect::U16(t.body, 0);
     }
     if (readable) {
-      EXPECT_EQ(builder.GetWarnings(), std::vector<std::string>{});
+      EXPECT_EQ(projecttest::PastWebTargetWarning(builder.GetWarnings()), std::vector<std::string>{});
       EXPECT_EQ((std::vector<int>{m.tags[0].code, m.tags[1].code, m.tags[2].code, m.tags[3].code}),
                 (std::vector<int>{9, 21, 2, 26}));
       EXPECT_EQ(movieinspect::U16(m.tags[1].body, 0), 1);
@@ -300,8 +300,9 @@ TEST_F(BackgroundImageTest, BuiltMovieShowsTheBackgroundUnderTheLoaderUntilLoade
       EXPECT_EQ(builder.GetBackgroundDepth(), 1);
     } else {
       // The warning names the file that is missing.
-      EXPECT_EQ(builder.GetWarnings(), std::vector<std::string>{"The background image \"" + dir.Native("gone.png") +
-                                                                "\" is left out of the movie: the file is not found."});
+      EXPECT_EQ(projecttest::PastWebTargetWarning(builder.GetWarnings()),
+                std::vector<std::string>{"The background image \"" + dir.Native("gone.png") +
+                                         "\" is left out of the movie: the file is not found."});
       EXPECT_EQ(ldrDepth, 1);
       for (const Tag& t : m.tags) EXPECT_NE(t.code, 2);
       EXPECT_EQ(builder.GetBackgroundDepth(), 0);

@@ -295,8 +295,9 @@ TEST(BuildDriverTest, PrintsTheWarningsOfABuildThatSucceeds) {
                             "</preloader_data>\n"));
   const DriverRun run = Driver(dir, Quoted(dir.Native("p.plw")) + " " + Quoted(dir.Native("out.swf")));
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err,
-            "build-preloader: warning: The background image is left out of the movie: it names no image file.\n");
+  EXPECT_EQ(run.err, "build-preloader: warning: " + projecttest::WebTargetWarning("http://example.com/t.swf") +
+                         "\nbuild-preloader: warning: The background image is left out of the movie: it names no "
+                         "image file.\n");
   EXPECT_FALSE(run.out.empty());
 }
 
@@ -342,7 +343,8 @@ TEST(BuildDriverTest, AnOutputStreamThatCannotBeWrittenIsReportedWithTheCause) {
   const int status = std::system(command.c_str());
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
   EXPECT_EQ(projecttest::ReadText(dir.Native("stderr.txt")),
-            "build-preloader: the movie is built, but its size could not be written: No space left on device\n");
+            "build-preloader: warning: " + projecttest::WebTargetWarning("http://example.com/t.swf") +
+                "\nbuild-preloader: the movie is built, but its size could not be written: No space left on device\n");
 }
 
 // The display a project names comes from the installed library or from the user's.

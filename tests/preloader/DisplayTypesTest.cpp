@@ -402,10 +402,10 @@ TEST_F(DisplayTypesBuildTest, PoleTilesNeedFreeDepths) {
   ASSERT_NE(display, nullptr);
   ASSERT_TRUE(display->SetWidth(150));
   ASSERT_TRUE(builder.Build(dir.Path("out.swf"), project, true)) << builder.GetError();
-  ASSERT_EQ(builder.GetWarnings().size(), 1u);
-  EXPECT_NE(builder.GetWarnings()[0].find("is left out of the movie"), std::string::npos) << builder.GetWarnings()[0];
-  EXPECT_NE(builder.GetWarnings()[0].find("uses depth 2, which a copy of its tile needs"), std::string::npos)
-      << builder.GetWarnings()[0];
+  const std::vector<std::string> warnings = projecttest::PastWebTargetWarning(builder.GetWarnings());
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("is left out of the movie"), std::string::npos) << warnings[0];
+  EXPECT_NE(warnings[0].find("uses depth 2, which a copy of its tile needs"), std::string::npos) << warnings[0];
   ASSERT_TRUE(reader.LoadFileWithOptions(dir.Path("out.swf"), true, 0, true));
   EXPECT_EQ(FindPlaceObject2ByName(L"ldrfg", reader.GetTags()), nullptr);
   ASSERT_TRUE(display->SetWidth(100));
@@ -426,8 +426,9 @@ TEST_F(DisplayTypesBuildTest, ADeletedLibraryMovieIsNotFound) {
   ASSERT_NE(Show(copy), nullptr);
   ASSERT_TRUE(std::filesystem::remove(copy));
   ASSERT_TRUE(builder.Build(dir.Path("out.swf"), project, true)) << builder.GetError();
-  ASSERT_EQ(builder.GetWarnings().size(), 1u);
-  const std::string warning = builder.GetWarnings()[0];
+  const std::vector<std::string> warnings = projecttest::PastWebTargetWarning(builder.GetWarnings());
+  ASSERT_EQ(warnings.size(), 1u);
+  const std::string warning = warnings[0];
   EXPECT_NE(warning.find("is left out of the movie: the library movie " + copy + " was not found"), std::string::npos)
       << warning;
   EXPECT_EQ(warning.find("cannot be read"), std::string::npos) << warning;
@@ -441,18 +442,19 @@ TEST_F(DisplayTypesBuildTest, ADeletedLibraryMovieIsNotFound) {
 TEST_F(DisplayTypesBuildTest, AnAnimationThatNeverLowersAnmIsBuiltWithoutTheWait) {
   ASSERT_NE(Show(Fixture("valid/anm-never-lowered.swf")), nullptr);
   SwfTagList tags = Build();
-  ASSERT_EQ(builder.GetWarnings().size(), 1u);
-  EXPECT_NE(builder.GetWarnings()[0].find("\"Anm Never Lowered\" declares var_anm, but no script of its artwork lowers "
-                                          "anm"),
+  const std::vector<std::string> warnings = projecttest::PastWebTargetWarning(builder.GetWarnings());
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("\"Anm Never Lowered\" declares var_anm, but no script of its artwork lowers "
+                             "anm"),
             std::string::npos)
-      << builder.GetWarnings()[0];
+      << warnings[0];
   ASSERT_NE(DisplayPlacement(tags), nullptr);
   EXPECT_TRUE(DisplayPlacement(tags)->ClipActions().empty());
 
   project.GetPreloaderLibrary().Clear();
   ASSERT_NE(Show(Shipped("Animations/orbit.swf")), nullptr);
   tags = Build();
-  EXPECT_TRUE(builder.GetWarnings().empty());
+  EXPECT_EQ(projecttest::PastWebTargetWarning(builder.GetWarnings()), std::vector<std::string>{});
   ASSERT_NE(DisplayPlacement(tags), nullptr);
   EXPECT_EQ(DisplayPlacement(tags)->ClipActions().size(), 1u);
 }

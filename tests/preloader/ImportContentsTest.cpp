@@ -66,7 +66,7 @@ class ImportContentsTest : public ::testing::Test {
     built = Built();
     PreloaderBuilder builder;
     ASSERT_TRUE(builder.Build(dir.Path("out.swf"), project, true)) << builder.GetError();
-    warnings = builder.GetWarnings();
+    warnings = projecttest::PastWebTargetWarning(builder.GetWarnings(), WideToUtf8(project.GetTargetUrl()));
     built.movie = movieinspect::ReadFile(dir.Native("out.swf"));
     ASSERT_EQ(built.movie.error, "");
     for (const Tag& t : built.movie.tags) {

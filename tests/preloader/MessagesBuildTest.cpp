@@ -643,6 +643,100 @@ TEST_F(MessageMovieTest, AProgressTextSitsInItsSpriteByItsVerticalAlignment) {
   }
 }
 
+// A message aligned to the top or bottom edge of the document stands where its alignment puts
+// it unless its drawn glyphs would pass that edge: then it moves in just far enough (a text of
+// many lines by its lines). Texts that fit, centred texts, texts placed by their own x and y
+// and turned texts stay where they were.
+TEST_F(MessageMovieTest, AMessageMovesInFromAnEdgeOnlyAsFarAsItsGlyphsWouldPassIt) {
+  ASSERT_TRUE(project.SetTargetSize(300, 200));
+  enum Move { kStays, kUp, kDown, kUpByLines };
+  struct Case {
+    bool load;
+    const wchar_t* text;
+    int32_t size;
+    VAlign v;
+    bool toDocument;
+    double skew;
+    Move move;
+  };
+  const Case cases[] = {
+      {false, L"Wait", 16, kVAlignBottom, true, 0, kStays},
+      {false, L"py", 24, kVAlignBottom, true, 0, kUp},
+      {false, L"\u05E7\u05DA", 24, kVAlignBottom, true, 0, kUp},
+      {false, L"py", 24, kVAlignBottom, false, 0, kStays},
+      {false, L"py", 24, kVAlignBottom, true, 10, kStays},
+      {false, L"py", 24, kVAlignCenter, true, 0, kStays},
+      {false, L"\u00C9\u00C5", 24, kVAlignTop, true, 0, kDown},
+      {false, L"ace", 24, kVAlignTop, true, 0, kStays},
+      {false, L"Ab\ncd\nef", 20, kVAlignBottom, true, 0, kUpByLines},
+      {true, L"Wait", 16, kVAlignBottom, true, 0, kStays},
+      {true, L"py", 24, kVAlignBottom, true, 0, kUp},
+      {true, L"Ab\npy", 24, kVAlignBottom, true, 0, kUp},
+      {true, L"py", 24, kVAlignBottom, false, 0, kStays},
+      {true, L"\u00C9\u00C5", 24, kVAlignTop, true, 0, kDown},
+      {true, L"ace", 24, kVAlignTop, true, 0, kStays},
+  };
+  for (const Case& c : cases) {
+    const std::string name = (c.load ? "load message " : "progress message ") + WideToUtf8(c.text);
+    SCOPED_TRACE(name + " valign " + std::to_string(c.v) + (c.toDocument ? "" : " by its own y") +
+                 (c.skew != 0 ? " turned" : ""));
+    RemoveLoadMessages();
+    while (project.GetProgressMessageCount() > 0) project.DeleteProgressMessage(0);
+    FontSpec font;
+    ASSERT_TRUE(font.SetFontByName(L"DejaVu Sans"));
+    font.SetSize(c.size);
+    const auto set = [&](TextMessage& message) {
+      message.SetFont(font);
+      message.SetText(c.text);
+      message.SetVAlign(c.v);
+      message.SetAlignToDoc(c.toDocument);
+      message.SetSkew(c.skew);
+      // Where an alignment to the document would put it.
+      ASSERT_TRUE(message.SetY(c.v == kVAlignTop ? 0 : c.v == kVAlignCenter ? 100 : 200));
+    };
+    // Where the alignment alone puts the text, in twips.
+    int32_t before = c.v == kVAlignTop ? 0 : c.v == kVAlignCenter ? 2000 : 4000;
+    int32_t after = 0;
+    if (c.load) {
+      LoadMessage* message = AddLoadMessage(c.text, L"None");
+      set(*message);
+      ASSERT_TRUE(Build());
+      PlaceObject2Tag* msg = InLoader(L"msg0");
+      ASSERT_NE(msg, nullptr);
+      ASSERT_NE(msg->matrix, nullptr);
+      after = msg->matrix->translateY;
+    } else {
+      auto message = std::make_unique<ProgressMessage>();
+      set(*message);
+      project.InsertProgressMessage(std::move(message), 0);
+      before += c.v == kVAlignTop ? c.size * 10 : c.v == kVAlignBottom ? -c.size * 10 : 0;
+      ASSERT_TRUE(Build());
+      PlaceObject2Tag* pl = InLoader(L"pl0");
+      ASSERT_NE(pl, nullptr);
+      DefineSpriteTag* sprite = Sprite(pl->characterId);
+      ASSERT_NE(sprite, nullptr);
+      const std::vector<PlaceObject2Tag*> placed = Placements(*sprite);
+      ASSERT_EQ(placed.size(), 1u);
+      ASSERT_NE(placed[0]->matrix, nullptr);
+      after = placed[0]->matrix->translateY;
+    }
+    // A single line passes the edge by a few pixels at most; three lines by two of theirs
+    // (each at least the font size) and a few pixels more.
+    switch (c.move) {
+      case kStays: EXPECT_EQ(after, before); break;
+      case kUp:
+        EXPECT_LT(after, before);
+        EXPECT_GT(after, before - 5 * 20);
+        break;
+      case kDown:
+        EXPECT_GT(after, before);
+        EXPECT_LT(after, before + 5 * 20);
+        break;
+      case kUpByLines: EXPECT_LT(after, before - 2 * c.size * 20); break;
+    }
+  }
+}
+
 TEST_F(MessageMovieTest, ManyMessagesReferToThePoolPastItsFirst256Names) {
   for (int i = 0; i < 140; ++i) AddLoadMessage(L"x", L"None")->SetEndType(kEndTime);
   ASSERT_TRUE(Build());

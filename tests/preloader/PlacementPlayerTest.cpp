@@ -15,6 +15,9 @@
 #include "preloader/PreloaderBuilder.h"
 #include "preloader/PreloaderData.h"
 #include "preloader/TextEffect.h"
+#include "swf/ActionPush.h"
+#include "swf/DoActionTag.h"
+#include "swf/SimpleActions.h"
 #include "tests/preloader/DisplayTestSupport.h"
 #include "tests/preloader/ProjectTestSupport.h"
 #include "tests/support/PlayerRunner.h"
@@ -40,16 +43,16 @@ std::string Describe(const Box& b) {
 
 // The box of everything on the stage that differs from the white background, in stage pixels
 // (the player shows the stage scaled to fit its 550 x 400 box, centred).
-Box InkBox(const playertest::Image& image) {
-  const double scale = std::min(550.0 / kStageWidth, 400.0 / kStageHeight);
-  const double left = (550.0 - kStageWidth * scale) / 2;
-  const double top = (400.0 - kStageHeight * scale) / 2;
+Box InkBox(const playertest::Image& image, int stageWidth = kStageWidth, int stageHeight = kStageHeight) {
+  const double scale = std::min(550.0 / stageWidth, 400.0 / stageHeight);
+  const double left = (550.0 - stageWidth * scale) / 2;
+  const double top = (400.0 - stageHeight * scale) / 2;
   Box box;
   int x0 = image.width, y0 = image.height, x1 = -1, y1 = -1;
   // The player letterboxes the stage: only whole pixels of the stage are looked at.
-  for (int y = static_cast<int>(std::ceil(top)); y < static_cast<int>(top + kStageHeight * scale) && y < image.height;
+  for (int y = static_cast<int>(std::ceil(top)); y < static_cast<int>(top + stageHeight * scale) && y < image.height;
        ++y) {
-    for (int x = static_cast<int>(std::ceil(left)); x < static_cast<int>(left + kStageWidth * scale) && x < image.width;
+    for (int x = static_cast<int>(std::ceil(left)); x < static_cast<int>(left + stageWidth * scale) && x < image.width;
          ++x) {
       const uint8_t* p = image.At(x, y);
       if (p[0] > 230 && p[1] > 230 && p[2] > 230) continue;
@@ -193,6 +196,121 @@ TEST_F(PlacementPlayerTest, DisplaysAndMessagesStandWhereTheirAlignmentsPutThem)
         EXPECT_NEAR((box.top + box.bottom) / 2, kStageHeight / 2, 4.0) << where;
       }
     }
+  }
+}
+
+// Messages aligned to an edge of the document in real builds, shown while their target arrives
+// slowly, on a stage the player shows pixel for pixel: each text stands against its edge and
+// shows whole, as tall (or as wide) as the same text standing in the middle of the stage;
+// descenders at the bottom, tall and accented letters at the top, every line of a text of many
+// lines, with leading or without, right to left or left to right.
+TEST_F(PlacementPlayerTest, MessagesAlignedToAnEdgeShowWhole) {
+  constexpr int kWidth = 550, kHeight = 400;
+  auto padding = std::make_unique<DoActionTag>();
+  padding->AddAction(std::make_unique<ActionPush>(WideString(60000, L'x')));
+  padding->AddAction(std::make_unique<ActionPop>());
+  projecttest::WriteActionMovie(dir.Native("slow.swf"), kWidth * 20, kHeight * 20, 30.0f, 6, std::move(padding));
+  struct Case {
+    bool load;  // a load message; else a progress message
+    const wchar_t* family;
+    int32_t size, leading;
+    const wchar_t* text;
+    HAlign h;
+    VAlign v;
+  };
+  const wchar_t* const kSixLines = L"Ab\ncd\nef\ngh\nij\npq";
+  const wchar_t* const kThreeLines = L"\u00C9b\npy\nqg";
+  const Case cases[] = {
+      {true, L"DejaVu Sans", 24, 0, L"py", kHAlignCenter, kVAlignBottom},
+      {false, L"DejaVu Sans", 24, 0, L"py", kHAlignCenter, kVAlignBottom},
+      {true, L"DejaVu Sans", 24, 0, L"\u05E7\u05DA", kHAlignCenter, kVAlignBottom},
+      {false, L"DejaVu Sans", 24, 0, L"\u05E7\u05DA", kHAlignCenter, kVAlignBottom},
+      {false, L"DejaVu Sans", 20, 0, kSixLines, kHAlignCenter, kVAlignBottom},
+      {true, L"DejaVu Sans", 20, 0, kSixLines, kHAlignCenter, kVAlignBottom},
+      {false, L"FreeSerif", 30, 10, kThreeLines, kHAlignCenter, kVAlignBottom},
+      {true, L"FreeSerif", 30, -5, kThreeLines, kHAlignCenter, kVAlignBottom},
+      {false, L"DejaVu Sans", 24, 0, L"\u00C9\u00C5", kHAlignCenter, kVAlignTop},
+      {true, L"DejaVu Sans", 37, 0, L"\u00C9py", kHAlignCenter, kVAlignTop},
+      {false, L"FreeSerif", 30, 10, kThreeLines, kHAlignCenter, kVAlignTop},
+      {false, L"DejaVu Sans", 24, 0, L"jxy", kHAlignLeft, kVAlignCenter},
+      {true, L"DejaVu Sans", 24, 0, L"jxy", kHAlignRight, kVAlignCenter},
+      {false, L"DejaVu Sans", 24, 0, L"\u05E7\u05DA", kHAlignRight, kVAlignCenter},
+      {true, L"DejaVu Sans", 24, 0, L"\u05E7\u05DA", kHAlignLeft, kVAlignCenter},
+  };
+  // Each case, then the same text centred both ways.
+  std::vector<playertest::Movie> movies;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    for (const bool middle : {false, true}) {
+      const Case& c = cases[i];
+      PreloaderData project;
+      ASSERT_TRUE(project.SetTargetSize(kWidth, kHeight));
+      project.SetTargetUrl(dir.Path("slow.swf"));
+      project.SetTargetFps(30.0f);
+      project.SetBackgroundColor(0xFFFFFF);
+      FontSpec font;
+      ASSERT_TRUE(font.SetFontByName(c.family));
+      font.SetSize(c.size);
+      const HAlign h = middle ? kHAlignCenter : c.h;
+      const VAlign v = middle ? kVAlignCenter : c.v;
+      const auto set = [&](TextMessage& message) {
+        message.SetFont(font);
+        message.SetText(c.text);
+        ASSERT_TRUE(message.SetLeading(c.leading));
+        message.SetVAlign(v);
+        message.SetAlignToDoc(true);
+      };
+      if (c.load) {
+        auto message = std::make_unique<LoadMessage>();
+        set(*message);
+        message->SetHAlign(h);
+        message->SetTextEffect(project.GetTextEffectLibrary().FindByName(L"None"));
+        project.InsertLoadMessage(std::move(message), 0);
+      } else {
+        auto message = std::make_unique<ProgressMessage>();
+        set(*message);
+        message->SetHAlign(h);
+        project.InsertProgressMessage(std::move(message), 0);
+      }
+      const std::string name = "edge-" + std::to_string(i) + (middle ? "-middle" : "");
+      PreloaderBuilder builder;
+      ASSERT_TRUE(builder.Build(dir.Path(name + ".swf"), project, true)) << builder.GetError();
+      movies.push_back({name, dir.Native(name + ".swf"), dir.Native(""), 20, kTimeLimitMs});
+      movies.back().screenshot = dir.Native(name + ".png");
+      movies.back().slowFile = "slow.swf";
+      movies.back().slowFrames = 200;
+    }
+  }
+  const playertest::PlayRun run = playertest::Play(movies);
+  ASSERT_EQ(run.error, "");
+  ASSERT_EQ(run.results.size(), movies.size());
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    const playertest::MovieResult& edge = run.results[2 * i];
+    const playertest::MovieResult& middle = run.results[2 * i + 1];
+    ASSERT_EQ(edge.error, "") << edge.name;
+    ASSERT_EQ(middle.error, "") << middle.name;
+    const Box at = InkBox(edge.screenshot, kWidth, kHeight);
+    const Box whole = InkBox(middle.screenshot, kWidth, kHeight);
+    const std::string where = edge.name + ": " + Describe(at) + ", in the middle " + Describe(whole);
+    ASSERT_FALSE(at.empty) << where;
+    ASSERT_FALSE(whole.empty) << where;
+    // Against its edge (within the player's gutter and the glyphs' own side bearings), and cut
+    // nowhere: the smoothing of a glyph's edge may take a row or column more or less where the
+    // text stands at a fraction of a pixel.
+    if (c.v == kVAlignBottom) {
+      EXPECT_GT(at.bottom, kHeight - 4.0) << where;
+    }
+    if (c.v == kVAlignTop) {
+      EXPECT_LT(at.top, 4.0) << where;
+    }
+    if (c.h == kHAlignLeft) {
+      EXPECT_LT(at.left, 4.0) << where;
+    }
+    if (c.h == kHAlignRight) {
+      EXPECT_GT(at.right, kWidth - 4.0) << where;
+    }
+    EXPECT_NEAR(at.bottom - at.top, whole.bottom - whole.top, 1.0) << where;
+    EXPECT_NEAR(at.right - at.left, whole.right - whole.left, 1.0) << where;
   }
 }
 

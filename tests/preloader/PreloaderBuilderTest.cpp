@@ -880,7 +880,7 @@ TEST_F(PreloaderBuilderTest, PartsNotBuiltYetAreLeftOutWithAWarningEach) {
     std::vector<std::string> expected;
     for (const std::string& part : c.warnings)
       expected.push_back("Not built yet, left out of the movie: " + part + ".");
-    EXPECT_EQ(builder.GetWarnings(), expected) << c.name;
+    EXPECT_EQ(projecttest::PastWebTargetWarning(builder.GetWarnings()), expected) << c.name;
   }
   project.SetDisplay(nullptr);
 }

@@ -366,13 +366,14 @@ TEST_F(DisplayBuildTest, ALibraryMovieThatIsGoneIsLeftOutWithAWarning) {
   ASSERT_TRUE(display->HasAnmVariable());
   const size_t shownCount = Build().size();
   ASSERT_GT(shownCount, 0u);
-  ASSERT_TRUE(builder.GetWarnings().empty());
+  ASSERT_EQ(projecttest::PastWebTargetWarning(builder.GetWarnings()), std::vector<std::string>{});
   fs::remove(dir.Native("bar.swf"));
   const SwfTagList tags = Build();
   ASSERT_FALSE(tags.empty());
   const std::string name = WideToUtf8(display->GetName());
-  ASSERT_EQ(builder.GetWarnings().size(), 1u);
-  const std::string& warning = builder.GetWarnings()[0];
+  const std::vector<std::string> warnings = projecttest::PastWebTargetWarning(builder.GetWarnings());
+  ASSERT_EQ(warnings.size(), 1u);
+  const std::string& warning = warnings[0];
   EXPECT_EQ(warning.rfind("The display \"" + name + "\" is left out of the movie: ", 0), 0u) << warning;
   EXPECT_NE(warning.find("bar.swf was not found"), std::string::npos) << warning;
   EXPECT_LT(tags.size(), shownCount) << "no artwork of the display is written";

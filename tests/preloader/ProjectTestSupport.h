@@ -25,6 +25,24 @@
 
 namespace projecttest {
 
+// The warning of a build whose target, loaded at run time, is named by a web address: the build
+// does not read it, so it cannot tell whether the target's first frame stops it.
+inline std::string WebTargetWarning(const std::string& address) {
+  return "The target movie " + address +
+         " is a web address, which the build does not read: the built movie cannot hold it on its first frame until "
+         "the handover, not knowing whether that frame stops it. From its arrival until the handover the target then "
+         "runs hidden and silent, as it would alone, and the visitor does not see its start.";
+}
+
+// The warnings of a build whose target is that web address, after the first, which must say so.
+inline std::vector<std::string> PastWebTargetWarning(const std::vector<std::string>& warnings,
+                                                     const std::string& address = "http://example.com/target.swf") {
+  EXPECT_FALSE(warnings.empty());
+  if (warnings.empty()) return {};
+  EXPECT_EQ(warnings[0], WebTargetWarning(address));
+  return std::vector<std::string>(warnings.begin() + 1, warnings.end());
+}
+
 // The shared scratch folder, naming its entries as the program's wide paths too.
 class ScratchDir : public testutil::ScratchFolder {
  public:

@@ -311,7 +311,7 @@ class RemovalEffectBuildTest : public ::testing::Test {
 TEST_F(RemovalEffectBuildTest, ExitFramesStandBetweenTheLoaderAndLoaderdone) {
   project.SetRemovalEffect(project.GetRemovalEffectLibrary().FindByName(L"Exit Top"));
   ASSERT_TRUE(builder.Build(dir.Path("out.swf"), project, true)) << builder.GetError();
-  EXPECT_TRUE(builder.GetWarnings().empty());
+  EXPECT_EQ(projecttest::PastWebTargetWarning(builder.GetWarnings()), std::vector<std::string>{});
   const movieinspect::Movie movie = movieinspect::ReadFile(dir.Native("out.swf"));
   ASSERT_EQ(movie.error, "");
   int frame = 1;

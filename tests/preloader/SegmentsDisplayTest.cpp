@@ -329,7 +329,7 @@ TEST_F(SegmentsBuildTest, TheEndPieceClosesTheRowOfSlots) {
     ASSERT_TRUE(capped->SetMaxSegs(c.count));
     const SwfTagList tags = Build();
     ASSERT_FALSE(tags.empty());
-    EXPECT_TRUE(builder.GetWarnings().empty()) << builder.GetWarnings().front();
+    EXPECT_EQ(projecttest::PastWebTargetWarning(builder.GetWarnings()), std::vector<std::string>{});
     PlaceObject2Tag* slot = FindPlaceObject2ByName(L"bseg1", tags);
     PlaceObject2Tag* end = FindPlaceObject2ByName(L"bsege", tags);
     ASSERT_NE(slot, nullptr);

@@ -66,7 +66,7 @@ TEST_F(SkipButtonTest, TheButtonIsPlacedInTheLoaderAndItsReleaseEndsTheLoader) {
     project.GetSkipButtonList() = SkipButtonList();
     Choose(c.fixture);
     ASSERT_TRUE(builder.Build(dir.Path("out.swf"), project, true)) << builder.GetError();
-    EXPECT_TRUE(builder.GetWarnings().empty()) << c.fixture;
+    EXPECT_EQ(projecttest::PastWebTargetWarning(builder.GetWarnings()), std::vector<std::string>{}) << c.fixture;
     const uint16_t id = builder.GetSkipButtonId();
     ASSERT_NE(id, 0) << c.fixture;
     EXPECT_LT(id, builder.GetLoaderSpriteId()) << c.fixture;
@@ -133,7 +133,7 @@ TEST_F(SkipButtonTest, NothingIsPlacedWithoutDefinitions) {
     project.SetSkipButtonEnabled(c.enabled);
     ASSERT_TRUE(builder.Build(dir.Path("out.swf"), project, true)) << c.name << ": " << builder.GetError();
     EXPECT_EQ(builder.GetSkipButtonId(), 0) << c.name;
-    EXPECT_EQ(builder.GetWarnings().size(), c.warned ? 1u : 0u) << c.name;
+    EXPECT_EQ(projecttest::PastWebTargetWarning(builder.GetWarnings()).size(), c.warned ? 1u : 0u) << c.name;
     const movieinspect::Movie movie = movieinspect::ReadFile(dir.Native("out.swf"));
     ASSERT_EQ(movie.error, "");
     EXPECT_TRUE(LoaderFrame3(movie).empty()) << c.name;

@@ -141,7 +141,7 @@ namespace {
 
 // A build reads its run-time target's first frame: a target that plays on is held (the handover
 // plays it), one that stops itself is left alone, and one whose first frame it can't tell of, or
-// can't read, is left alone with a warning that says so.
+// can't read (no movie, a web address, no file), is left alone with a warning that says so.
 TEST(TargetStartScan, ABuildHoldsWhatPlaysOnAndWarnsWhereItCannotTell) {
   projecttest::ScratchDir dir;
   struct Case {
@@ -149,12 +149,20 @@ TEST(TargetStartScan, ABuildHoldsWhatPlaysOnAndWarnsWhereItCannotTell) {
     const char* script;  // the target's first frame; null: a file that is no movie
     bool held;
     const char* warning;  // a part of the one warning; "" for none
+    const char* at;       // a web address, or a file of the folder ("target.swf" is the one written)
   };
   const Case cases[] = {
-      {"plays on", "trace('a');", true, ""},
-      {"stops", "stop();", false, ""},
-      {"stops under a condition", "if (x) stop();", false, "only on some ways through its scripts"},
-      {"no movie", nullptr, false, "cannot be read"},
+      {"plays on", "trace('a');", true, "", "target.swf"},
+      {"stops", "stop();", false, "", "target.swf"},
+      {"stops under a condition", "if (x) stop();", false, "only on some ways through its scripts", "target.swf"},
+      {"no movie", nullptr, false, "cannot be read", "target.swf"},
+      {"a web address", "trace('a');", false,
+       "is a web address, which the build does not read: the built movie "
+       "cannot hold it on its first frame until the handover, not knowing whether that frame stops it.",
+       "http://example.com/target.swf"},
+      {"a secure web address", "trace('a');", false, "is a web address, which the build does not read",
+       "https://example.com/target.swf"},
+      {"no file", "trace('a');", false, "does not exist", "none-such.swf"},
   };
   for (TargetType type : {kTargetExternal7, kTargetExternal}) {
     for (const Case& c : cases) {
@@ -164,7 +172,7 @@ TEST(TargetStartScan, ABuildHoldsWhatPlaysOnAndWarnsWhereItCannotTell) {
       else
         projecttest::WriteText(target, "not a movie at all");
       PreloaderData project;
-      project.SetTargetUrl(dir.Path("target.swf"));
+      project.SetTargetUrl(std::string(c.at).find("://") != std::string::npos ? Utf8ToWide(c.at) : dir.Path(c.at));
       project.SetTargetType(type);
       PreloaderBuilder builder;
       ASSERT_TRUE(builder.Build(dir.Path("out.swf"), project, true)) << builder.GetError();
