@@ -21,6 +21,7 @@
 #include "tests/support/TestFonts.h"
 
 namespace {
+namespace placement_player_test {
 
 constexpr int kTimeLimitMs = 180000;
 constexpr int kStageWidth = 320;
@@ -196,4 +197,5 @@ TEST_F(PlacementPlayerTest, DisplaysAndMessagesStandWhereTheirAlignmentsPutThem)
   }
 }
 
+}  // namespace placement_player_test
 }  // namespace
