@@ -15,6 +15,7 @@
 #include "tests/support/XSession.h"
 
 namespace {
+namespace desktop_dialogs_test {
 
 namespace fs = std::filesystem;
 using testsupport::XSession;
@@ -134,4 +135,5 @@ TEST_F(DesktopDialogsTest, ThePaletteTakesTheFocusAndCtrlQQuitsFromIt) {
   EXPECT_EQ(session_->WaitForExit(pid_, kLong), 0);
 }
 
+}  // namespace desktop_dialogs_test
 }  // namespace

@@ -30,6 +30,7 @@
 #include "tests/support/XSession.h"
 
 namespace {
+namespace desktop_player_test {
 
 namespace fs = std::filesystem;
 using testsupport::XSession;
@@ -524,4 +525,5 @@ TEST_F(DesktopPlayerTest, UnderGermanSettingsADecimalCommaIsRead) {
   EXPECT_EQ(session_->WaitForExit(pid, kLong), 0);
 }
 
+}  // namespace desktop_player_test
 }  // namespace

@@ -26,6 +26,7 @@
 #include "ui/MessageFormat.h"
 
 namespace {
+namespace display_panels_test {
 
 namespace fs = std::filesystem;
 using apptest::MainWindowFixture;
@@ -284,4 +285,5 @@ TEST_F(DisplayPanelsTest, AnotherDisplayTakesThePanelsPlaceAndTheDisplaySwitchDi
   for (int number : {10001, 10003, 10005, 10007}) EXPECT_TRUE(One(number)->isEnabled()) << number;
 }
 
+}  // namespace display_panels_test
 }  // namespace

@@ -119,7 +119,7 @@ class DocumentPageTest : public apptest::MainWindowFixture {
   }
 };
 
-struct ControlCase {
+struct DocumentControlCase {
   const char* name;
   std::function<void(PreloaderData&)> before;  // the project the edit starts from
   std::function<void(DocumentPageTest&)> edit;
@@ -143,7 +143,7 @@ TEST_F(DocumentPageTest, EachControlChangesTheProjectAsOneUndoStep) {
            (t.Field(document_page::kPreloadPercent)->isEnabled() ? "e" : "d") +
            (t.Field(document_page::kPreloadBuffer)->isEnabled() ? "e" : "d");
   };
-  const ControlCase cases[] = {
+  const DocumentControlCase cases[] = {
       {"target path", nothing, [](T& t) { t.Type(document_page::kTargetPath, "/nowhere/movie.swf"); },
        [](const PreloaderData& p) { return p.GetTargetUrl() == L"/nowhere/movie.swf"; },
        [](T& t) { return t.Text(document_page::kTargetPath); }},
@@ -211,7 +211,7 @@ TEST_F(DocumentPageTest, EachControlChangesTheProjectAsOneUndoStep) {
        [](T& t) { return t.Popup(document_page::kRemovalEffect) + "/" + t.Text(document_page::kRemovalTime); }},
   };
   SetNoticeResponder([](const WideString&, bool&) { return ui::kResultOk; });
-  for (const ControlCase& c : cases) {
+  for (const DocumentControlCase& c : cases) {
     SCOPED_TRACE(c.name);
     NewWindow();
     SetUpProject(c.before);
@@ -809,8 +809,6 @@ TEST_F(DocumentPageTest, TheNoticeWindowOffersToStaySilent) {
   EXPECT_EQ(show, 0);
 }
 
-}  // namespace
-
 // The facts of a target come from the head of its file: a large compressed movie is not
 // inflated whole to show them (which held the window while it ran). A stream damaged far past
 // its head shows the facts all the same; the build, which reads the whole, says what is wrong.
@@ -832,3 +830,5 @@ TEST_F(DocumentPageTest, TheFactsOfALargeCompressedTargetComeFromItsHead) {
   EXPECT_EQ(Project().GetTargetUrl(), Utf8ToWide(target));
   EXPECT_TRUE(scratch_.Alerts().empty());
 }
+
+}  // namespace

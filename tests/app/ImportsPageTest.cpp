@@ -21,6 +21,7 @@
 #include "ui/ToolkitDialogs.h"
 
 namespace {
+namespace imports_page_test {
 
 namespace fs = std::filesystem;
 using host::ui::FourCC;
@@ -543,4 +544,5 @@ TEST_F(ImportsPageTest, PopupsWithNothingChosenChangeNothing) {
   EXPECT_EQ(ProjectXml(), before);
 }
 
+}  // namespace imports_page_test
 }  // namespace

@@ -16,6 +16,7 @@
 #include "host/XmlTree.h"
 
 namespace {
+namespace interface_files_test {
 
 namespace fs = std::filesystem;
 
@@ -257,4 +258,5 @@ TEST(InterfaceFiles, TheCodeAddressesNoControlOrCommandByItsCode) {
   }
 }
 
+}  // namespace interface_files_test
 }  // namespace

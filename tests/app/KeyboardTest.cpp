@@ -26,6 +26,7 @@
 #include "tests/app/MainWindowTestSupport.h"
 
 namespace {
+namespace keyboard_test {
 
 namespace fs = std::filesystem;
 using apptest::MainWindowFixture;
@@ -373,4 +374,5 @@ TEST(KeyboardOrder, TabWalksTheDialogsInReadingOrder) {
   }
 }
 
+}  // namespace keyboard_test
 }  // namespace

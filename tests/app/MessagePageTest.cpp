@@ -34,6 +34,7 @@
 #include "ui/MessageFormat.h"
 
 namespace {
+namespace message_page_test {
 
 using apptest::MainWindowFixture;
 
@@ -701,4 +702,5 @@ TEST_F(MessagePageTest, MessagesThatStartAndEndByOtherMeasuresOpenAndSaveUnchang
   EXPECT_EQ(Message(0)->GetEndPercent(), 40);
 }
 
+}  // namespace message_page_test
 }  // namespace

@@ -16,6 +16,7 @@
 #include "ui/NibReference.h"
 
 namespace {
+namespace preferences_dialog_test {
 
 using apptest::Soon;
 using apptest::WidgetOf;
@@ -136,4 +137,5 @@ TEST(PreferencesDialog, CheckNowTellsTheAnswer) {
   UpdateCheck::SetDefaultServer("");
 }
 
+}  // namespace preferences_dialog_test
 }  // namespace

@@ -27,6 +27,7 @@
 extern char** environ;
 
 namespace {
+namespace program_start_test {
 
 const std::string kProgram = std::string(PLENWICK_BUNDLE_DIR) + "/bin/plenwick";
 
@@ -173,4 +174,5 @@ TEST(ProgramStart, OneWindowAppearsWithTheProjectAndTakesItsKeys) {
   EXPECT_EQ(status, 0) << "Ctrl+Q did not end the program";
 }
 
+}  // namespace program_start_test
 }  // namespace

@@ -19,6 +19,7 @@
 #include "tests/support/LimitedRun.h"
 
 namespace {
+namespace programs_under_file_size_limit_test {
 
 using projecttest::ReadText;
 using projecttest::ScratchDir;
@@ -124,4 +125,5 @@ TEST_F(Programs, TheProgramRemovesStaleTemporaryFilesWhenItStarts) {
   EXPECT_TRUE(std::filesystem::exists(inUse));
 }
 
+}  // namespace programs_under_file_size_limit_test
 }  // namespace

@@ -18,6 +18,7 @@
 #include "ui/FontChooserDialog.h"
 
 namespace {
+namespace progress_page_test {
 
 using host::ui::FourCC;
 
@@ -379,4 +380,5 @@ TEST_F(ProgressPageTest, RemovingSelectsTheRowBefore) {
   EXPECT_EQ(Steps(), steps);
 }
 
+}  // namespace progress_page_test
 }  // namespace

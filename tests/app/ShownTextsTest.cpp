@@ -32,6 +32,7 @@
 #include "ui/ToolkitDialogs.h"
 
 namespace {
+namespace shown_texts_test {
 
 namespace fs = std::filesystem;
 using apptest::CutTexts;
@@ -244,4 +245,5 @@ TEST(ShownTexts, TheFontChooserShowsWholeNamesAndSample) {
   EXPECT_TRUE(ran);
 }
 
+}  // namespace shown_texts_test
 }  // namespace

@@ -21,12 +21,12 @@
 
 namespace {
 
-constexpr int kDocumentPage = 1000;
-constexpr int kMessagePage = 1003;
+constexpr int kDocumentPane = 1000;
+constexpr int kMessagePane = 1003;
 
 class UndoAcrossPages : public apptest::PageFixture {
  public:
-  UndoAcrossPages() : PageFixture(kDocumentPage) {}
+  UndoAcrossPages() : PageFixture(kDocumentPane) {}
 
  protected:
   void SetUp() override {
@@ -44,7 +44,7 @@ class UndoAcrossPages : public apptest::PageFixture {
   // hand when it was aligned.
   void ToggleMessageAlignment() {
     auto* box = qobject_cast<QAbstractButton*>(
-        apptest::WidgetOf(window_->GetWindowRef(), message_page::kMessageAlignToStage, kMessagePage));
+        apptest::WidgetOf(window_->GetWindowRef(), message_page::kMessageAlignToStage, kMessagePane));
     ASSERT_NE(box, nullptr);
     box->click();
   }

@@ -13,7 +13,7 @@
 
 namespace {
 
-PlatformFont Font(const wchar_t* family = L"DejaVu Sans") {
+PlatformFont ShownTextFont(const wchar_t* family = L"DejaVu Sans") {
   PlatformFont font;
   font.SetFontByName(family);
   font.SetSize(20);
@@ -47,7 +47,7 @@ TEST(DisplayTextTest, LinesComeOutInTheOrderTheyAreDrawn) {
       {L"", L"", false},
   };
   for (const Case& c : cases) {
-    const DisplayText shown = LayOutDisplayText(Font(), c.text);
+    const DisplayText shown = LayOutDisplayText(ShownTextFont(), c.text);
     EXPECT_EQ(Utf8(shown.Codes()), Utf8(c.drawn)) << Utf8(c.text);
     EXPECT_EQ(shown.endsRightToLeft, c.endsRightToLeft) << Utf8(c.text);
   }
@@ -57,13 +57,13 @@ TEST(DisplayTextTest, EachDrawnCharacterKnowsWhereItStandsInTheText) {
   ASSERT_TRUE(testfonts::UseTestFonts());
   // "50" then two Hebrew letters: the letters come first, reversed; the ligature of lam and
   // alef stands for the lam.
-  const DisplayText hebrew = LayOutDisplayText(Font(), L"50\u05D0\u05D1");
+  const DisplayText hebrew = LayOutDisplayText(ShownTextFont(), L"50\u05D0\u05D1");
   ASSERT_EQ(hebrew.characters.size(), 4u);
   EXPECT_EQ(hebrew.characters[0].source, 3u);
   EXPECT_EQ(hebrew.characters[1].source, 2u);
   EXPECT_EQ(hebrew.characters[2].source, 0u);
   EXPECT_EQ(hebrew.characters[3].source, 1u);
-  const DisplayText arabic = LayOutDisplayText(Font(), L"\u0644\u0627 x");
+  const DisplayText arabic = LayOutDisplayText(ShownTextFont(), L"\u0644\u0627 x");
   ASSERT_EQ(arabic.characters.size(), 3u);
   EXPECT_EQ(arabic.characters[0].code, L'x');
   EXPECT_EQ(arabic.characters[0].source, 3u);
@@ -73,7 +73,7 @@ TEST(DisplayTextTest, EachDrawnCharacterKnowsWhereItStandsInTheText) {
 
 TEST(DisplayTextTest, AJoinedFormWithoutACharacterOfItsOwnIsEmbeddedUnderAPrivateOne) {
   ASSERT_TRUE(testfonts::UseTestFonts());
-  const PlatformFont font = Font();
+  const PlatformFont font = ShownTextFont();
   auto face = font.GetFace();
   ASSERT_NE(face, nullptr);
   // The initial form of noon ghunna (Urdu) has no character: neither it nor any presentation
@@ -130,7 +130,7 @@ TEST(DisplayTextTest, AnyCharactersLayOutWithinTheText) {
     text.push_back(static_cast<wchar_t>(c));
   text += L"\r\n(\u0628]";
   for (int i = 0; i < 300; ++i) text.push_back(static_cast<wchar_t>(0x0590 + (i * 37) % 0x200));
-  const DisplayText shown = LayOutDisplayText(Font(), text);
+  const DisplayText shown = LayOutDisplayText(ShownTextFont(), text);
   ASSERT_FALSE(shown.characters.empty());
   for (const DisplayCharacter& c : shown.characters) EXPECT_LT(c.source, text.size());
 }
@@ -155,7 +155,7 @@ TEST(DisplayTextTest, MarksPastThirtyOnACharacterAreLeftOut) {
       WideString text(1, c.first);
       for (size_t i = 0; i < marks; ++i) text.push_back(c.mark == L'\u200D' && i % 2 == 0 ? L'\u064E' : c.mark);
       text += WideString(1, c.last) + L"\u064E";
-      const DisplayText shown = LayOutDisplayText(Font(), text);
+      const DisplayText shown = LayOutDisplayText(ShownTextFont(), text);
       EXPECT_EQ(shown.marksLeftOut, marks - 30);
       size_t afterMarks = 0;
       for (const DisplayCharacter& shownCharacter : shown.characters) {

@@ -9,7 +9,7 @@ namespace {
 
 using mediatest::FreeTypeFace;
 
-PlatformFont Font(const wchar_t* family, int size = 12, bool bold = false, bool italic = false) {
+PlatformFont FontToEmbed(const wchar_t* family, int size = 12, bool bold = false, bool italic = false) {
   PlatformFont font;
   font.SetFontByName(family);
   font.SetSize(size);
@@ -39,7 +39,7 @@ TEST(FontEmbedding, FlagsAndNames) {
       {false, false, true, 65535, 0xC4, L"DejaVu Sans65535"},
   };
   for (const Case& c : cases) {
-    auto tag = Embed(Font(L"DejaVu Sans", 12, c.bold, c.italic), L"ab", c.id, c.unique);
+    auto tag = Embed(FontToEmbed(L"DejaVu Sans", 12, c.bold, c.italic), L"ab", c.id, c.unique);
     ASSERT_NE(tag, nullptr);
     EXPECT_EQ(tag->flags, c.flags);
     EXPECT_EQ(tag->name, WideString(c.name));
@@ -53,7 +53,7 @@ TEST(FontEmbedding, OneGlyphPerCharacterWithFreeTypesAdvance) {
   ASSERT_NE(ft.face, nullptr);
   // Latin, a space, Greek, Cyrillic, Hebrew, Arabic, a symbol.
   const WideString chars = L" AVWgo\u00E9\u03BB\u0416\u05D0\u0628\u2202";
-  auto tag = Embed(Font(L"DejaVu Sans"), chars.c_str());
+  auto tag = Embed(FontToEmbed(L"DejaVu Sans"), chars.c_str());
   ASSERT_NE(tag, nullptr);
   ASSERT_EQ(tag->GetGlyphCount(), chars.size());
   ASSERT_EQ(tag->advances.size(), chars.size());
@@ -71,7 +71,7 @@ TEST(FontEmbedding, OneGlyphPerCharacterWithFreeTypesAdvance) {
   EXPECT_EQ(*tag->bounds[0], SwfRect(0, 0, 0, 0));
   EXPECT_GT(tag->glyphs[1]->records.size(), 3u);
   // Layout metrics of a 1024-point font; the ascent carries half an em more.
-  PlatformFont em = Font(L"DejaVu Sans", 1024);
+  PlatformFont em = FontToEmbed(L"DejaVu Sans", 1024);
   EXPECT_EQ(tag->flags & DefineFont2Tag::kHasLayout, DefineFont2Tag::kHasLayout);
   EXPECT_EQ(tag->ascent, em.GetAscentEm() + 512);
   EXPECT_EQ(tag->descent, em.GetDescentEm());
@@ -82,11 +82,11 @@ TEST(FontEmbedding, AdvancesStayAtSizesWhoseRoundedHeightPassesAnEm) {
   ASSERT_TRUE(testfonts::UseTestFonts());
   // Ascent and descent round up apart at some sizes: their em height then passes 1024, and
   // 1024 divided by it would make every advance 0.
-  auto reference = Embed(Font(L"DejaVu Sans", 1024), L"AVWaio");
+  auto reference = Embed(FontToEmbed(L"DejaVu Sans", 1024), L"AVWaio");
   ASSERT_NE(reference, nullptr);
   int above = 0;
   for (int size = 6; size <= 72; ++size) {
-    const PlatformFont font = Font(L"DejaVu Sans", size);
+    const PlatformFont font = FontToEmbed(L"DejaVu Sans", size);
     if (font.GetHeightEm() > 1024) ++above;
     auto tag = Embed(font, L"AVWaio");
     ASSERT_NE(tag, nullptr);
@@ -101,7 +101,7 @@ TEST(FontEmbedding, KerningIsFreeTypesAtEverySize) {
   ASSERT_NE(ft.face, nullptr);
   ASSERT_TRUE(FT_HAS_KERNING(ft.face));
   const WideString chars = L"AVTWaoy.,";
-  auto tag = Embed(Font(L"DejaVu Sans"), chars.c_str());
+  auto tag = Embed(FontToEmbed(L"DejaVu Sans"), chars.c_str());
   ASSERT_NE(tag, nullptr);
   ASSERT_FALSE(tag->kerning.empty());
   auto find = [&](wchar_t a, wchar_t b) {
@@ -129,13 +129,13 @@ TEST(FontEmbedding, KerningIsFreeTypesAtEverySize) {
 TEST(FontEmbedding, CharactersBeyondSixteenBitsAndMissingGlyphs) {
   ASSERT_TRUE(testfonts::UseTestFonts());
   // U+10300 would take the 16-bit code 0x0300, the combining grave accent, which DejaVu also has.
-  auto tag = Embed(Font(L"DejaVu Sans"), L"\u0300\U00010300x\u0378");
+  auto tag = Embed(FontToEmbed(L"DejaVu Sans"), L"\u0300\U00010300x\u0378");
   ASSERT_NE(tag, nullptr);
   ASSERT_EQ(tag->GetGlyphCount(), 3u);
   EXPECT_EQ(tag->codes, (std::vector<uint16_t>{0x0300, L'x', 0x0378}));
   GlyphShapeBuilder grave;
   SwfRect bounds;
-  ASSERT_TRUE(grave.BuildGlyph(Font(L"DejaVu Sans"), U'\u0300', bounds));
+  ASSERT_TRUE(grave.BuildGlyph(FontToEmbed(L"DejaVu Sans"), U'\u0300', bounds));
   EXPECT_EQ(tag->glyphs[0]->records.size(), grave.MakeShape()->records.size());
   // U+0378 has no glyph: an empty shape and no advance, never another glyph's outline.
   EXPECT_EQ(tag->glyphs[2]->records.size(), 1u);
@@ -146,14 +146,14 @@ TEST(FontEmbedding, CharactersBeyondSixteenBitsAndMissingGlyphs) {
 TEST(FontEmbedding, AMissingFontIsAnError) {
   ASSERT_TRUE(testfonts::UseTestFonts());
   WideString error;
-  EXPECT_EQ(GlyphShapeBuilder::MakeDefineFont2(Font(L"No Such Family"), L"abc", 1, false, &error), nullptr);
+  EXPECT_EQ(GlyphShapeBuilder::MakeDefineFont2(FontToEmbed(L"No Such Family"), L"abc", 1, false, &error), nullptr);
   EXPECT_NE(error.find(L"No Such Family"), WideString::npos);
 }
 
 TEST(FontEmbedding, TheTagWritesAndReadsBack) {
   ASSERT_TRUE(testfonts::UseTestFonts());
   for (const wchar_t* family : {L"DejaVu Sans", L"FreeSerif"}) {
-    auto tag = Embed(Font(family, 12, true, false), L"Hello, World! \u00C5\u0416", 5);
+    auto tag = Embed(FontToEmbed(family, 12, true, false), L"Hello, World! \u00C5\u0416", 5);
     ASSERT_NE(tag, nullptr);
     const std::vector<uint16_t> codes = tag->codes;
     const std::vector<int16_t> advances = tag->advances;
@@ -187,7 +187,7 @@ TEST(FontEmbedding, MoreGlyphsThanTheCountHoldsAreRefused) {
   WideString every;
   for (uint32_t c = 0; c <= 0xFFFF; ++c) every += static_cast<wchar_t>(c);
   WideString error;
-  EXPECT_EQ(GlyphShapeBuilder::MakeDefineFont2(Font(L"DejaVu Sans"), every, 1, false, &error), nullptr);
+  EXPECT_EQ(GlyphShapeBuilder::MakeDefineFont2(FontToEmbed(L"DejaVu Sans"), every, 1, false, &error), nullptr);
   EXPECT_NE(error.find(L"65535"), WideString::npos) << host::text::WideToUtf8(error);
 }
 

@@ -55,7 +55,7 @@ std::vector<FtContour> FreeTypeOutline(FreeTypeFace& ft, char32_t c) {
   return contours;
 }
 
-PlatformFont Font(const wchar_t* family, bool bold = false, bool italic = false) {
+PlatformFont OutlinedFont(const wchar_t* family, bool bold = false, bool italic = false) {
   PlatformFont font;
   font.SetFontByName(family);
   font.SetBold(bold);
@@ -68,7 +68,7 @@ TEST(GlyphOutline, QuadraticOutlinesAreFreeTypesPoints) {
   FreeTypeFace ft(mediatest::FontFile("DejaVuSans.ttf"));
   ASSERT_NE(ft.face, nullptr);
   GlyphOutline outline;
-  ASSERT_TRUE(outline.SetFont(Font(L"DejaVu Sans")));
+  ASSERT_TRUE(outline.SetFont(OutlinedFont(L"DejaVu Sans")));
   // Latin, accented, Greek, Cyrillic, Hebrew, a symbol and a character beyond the BMP.
   for (char32_t c : {U'A', U'o', U'g', U'@', U'\u00E9', U'\u03BB', U'\u0416', U'\u05D0', U'\u2202', U'\U0001D538'}) {
     SCOPED_TRACE(testing::Message() << "U+" << std::hex << static_cast<uint32_t>(c));
@@ -123,7 +123,7 @@ TEST(GlyphOutline, CubicOutlinesBecomeQuadraticsWithinTheTolerance) {
   FreeTypeFace ft(mediatest::FontFile("FreeSerif.otf"));
   ASSERT_NE(ft.face, nullptr);
   GlyphOutline outline;
-  ASSERT_TRUE(outline.SetFont(Font(L"FreeSerif")));
+  ASSERT_TRUE(outline.SetFont(OutlinedFont(L"FreeSerif")));
   // Truncating each point to whole units moves a curve by less than sqrt(2) units.
   const double allowed = GlyphOutline::kCubicTolerance + std::sqrt(2.0);
   for (char32_t c : {U'S', U'o', U'&', U'\u00DF', U'\u03A9', U'\u0429'}) {
@@ -190,14 +190,14 @@ TEST(GlyphOutline, CubicOutlinesBecomeQuadraticsWithinTheTolerance) {
 TEST(GlyphOutline, ACharacterTheFontLacksHasNoOutline) {
   ASSERT_TRUE(testfonts::UseTestFonts());
   GlyphOutline outline;
-  ASSERT_TRUE(outline.SetFont(Font(L"DejaVu Sans")));
+  ASSERT_TRUE(outline.SetFont(OutlinedFont(L"DejaVu Sans")));
   EXPECT_FALSE(outline.Outline(U'\u0378'));
   EXPECT_TRUE(outline.GetContours().empty());
   EXPECT_TRUE(outline.Outline(U' '));
   EXPECT_TRUE(outline.GetContours().empty());
   EXPECT_GT(outline.GetIdealAdvance(), 0);
   GlyphOutline none;
-  EXPECT_FALSE(none.SetFont(Font(L"No Such Family")));
+  EXPECT_FALSE(none.SetFont(OutlinedFont(L"No Such Family")));
   EXPECT_FALSE(none.Outline(U'A'));
 }
 
@@ -217,7 +217,7 @@ TEST(GlyphShapeBuilder, GlyphsAreClosedContoursOfEdges) {
     SCOPED_TRACE(testing::Message() << "U+" << std::hex << static_cast<uint32_t>(c.c));
     GlyphShapeBuilder builder;
     SwfRect bounds;
-    ASSERT_TRUE(builder.BuildGlyph(Font(c.family), c.c, bounds));
+    ASSERT_TRUE(builder.BuildGlyph(OutlinedFont(c.family), c.c, bounds));
     size_t contours = 0;
     bool straight = true;
     int64_t sx = 0, sy = 0;
@@ -259,10 +259,10 @@ TEST(GlyphShapeBuilder, GlyphsAreClosedContoursOfEdges) {
   }
   GlyphShapeBuilder builder;
   SwfRect bounds(1, 2, 3, 4);
-  EXPECT_TRUE(builder.BuildGlyph(Font(L"DejaVu Sans"), U' ', bounds));
+  EXPECT_TRUE(builder.BuildGlyph(OutlinedFont(L"DejaVu Sans"), U' ', bounds));
   EXPECT_TRUE(builder.GetEdges().empty());
   EXPECT_EQ(bounds, SwfRect(0, 0, 0, 0));
-  EXPECT_FALSE(builder.BuildGlyph(Font(L"DejaVu Sans"), U'\u0378', bounds));
+  EXPECT_FALSE(builder.BuildGlyph(OutlinedFont(L"DejaVu Sans"), U'\u0378', bounds));
   EXPECT_TRUE(builder.GetEdges().empty());
 }
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -15,17 +16,16 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
-host::av::DecodedSound Tone(uint32_t rate, uint32_t channels, double seconds) {
+host::av::DecodedSound ToneSound(uint32_t rate, uint32_t channels, double seconds) {
   host::av::DecodedSound sound;
   sound.rate = rate;
   sound.channels = channels;
   const auto frames = static_cast<size_t>(std::lround(seconds * rate));
   for (size_t i = 0; i < frames; ++i) {
     const double t = static_cast<double>(i) / rate;
-    sound.samples.push_back(static_cast<int16_t>(std::lround(10000 * std::sin(2 * kPi * 440 * t))));
-    if (channels == 2) sound.samples.push_back(static_cast<int16_t>(std::lround(6000 * std::sin(2 * kPi * 660 * t))));
+    sound.samples.push_back(static_cast<int16_t>(std::lround(10000 * std::sin(2 * std::numbers::pi * 440 * t))));
+    if (channels == 2)
+      sound.samples.push_back(static_cast<int16_t>(std::lround(6000 * std::sin(2 * std::numbers::pi * 660 * t))));
   }
   return sound;
 }
@@ -81,7 +81,7 @@ TEST_P(Mp3EncodeTones, DecodeCloseToTheSource) {
   Mp3Encoder encoder;
   ASSERT_TRUE(encoder.LoadEncoder()) << encoder.ErrorText();
   EXPECT_EQ(encoder.Version().encoderMajor, 3);
-  const auto source = Tone(c.rate, c.channels, 1.0);
+  const auto source = ToneSound(c.rate, c.channels, 1.0);
   std::vector<uint8_t> mp3;
   std::string error;
   int lastPercent = -1;
@@ -145,7 +145,7 @@ TEST(Mp3Encoder, MissingDamagedOrIncompleteBundlesAreClearErrors) {
 
   std::vector<uint8_t> mp3{1, 2, 3};
   std::string error;
-  EXPECT_FALSE(encoder.Encode(Tone(22050, 1, 0.1), 64, mp3, error));
+  EXPECT_FALSE(encoder.Encode(ToneSound(22050, 1, 0.1), 64, mp3, error));
   EXPECT_TRUE(mp3.empty());
   EXPECT_FALSE(error.empty());
 }
@@ -155,15 +155,15 @@ TEST(Mp3Encoder, RefusesWhatMp3CannotHoldAndStopsWhenCancelled) {
   ASSERT_TRUE(encoder.LoadEncoder()) << encoder.ErrorText();
   std::vector<uint8_t> mp3;
   std::string error;
-  EXPECT_FALSE(encoder.Encode(Tone(5512, 1, 0.1), 32, mp3, error));  // below MP3's lowest rate
+  EXPECT_FALSE(encoder.Encode(ToneSound(5512, 1, 0.1), 32, mp3, error));  // below MP3's lowest rate
   EXPECT_FALSE(error.empty());
-  EXPECT_FALSE(encoder.Encode(Tone(22050, 1, 0.1), 0, mp3, error));
-  host::av::DecodedSound odd = Tone(22050, 2, 0.1);
+  EXPECT_FALSE(encoder.Encode(ToneSound(22050, 1, 0.1), 0, mp3, error));
+  host::av::DecodedSound odd = ToneSound(22050, 2, 0.1);
   odd.samples.pop_back();
   EXPECT_FALSE(encoder.Encode(odd, 64, mp3, error));
 
   int calls = 0;
-  EXPECT_FALSE(encoder.Encode(Tone(22050, 1, 1.0), 64, mp3, error, [&](int) { return ++calls < 3; }));
+  EXPECT_FALSE(encoder.Encode(ToneSound(22050, 1, 1.0), 64, mp3, error, [&](int) { return ++calls < 3; }));
   EXPECT_EQ(error, "cancelled");
   EXPECT_TRUE(mp3.empty());
   EXPECT_EQ(calls, 3);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <iterator>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -18,20 +19,18 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
 // A tone on the left, another on the right, with a sample whose two bytes differ at the start
 // of each channel, so that swapped bytes or channels can't pass for the samples written.
-std::vector<int16_t> Tone(uint32_t rate, uint32_t channels, double seconds) {
+std::vector<int16_t> ToneSamples(uint32_t rate, uint32_t channels, double seconds) {
   std::vector<int16_t> samples;
   const auto frames = static_cast<size_t>(std::lround(seconds * rate));
   for (size_t i = 0; i < frames; ++i) {
     const double t = static_cast<double>(i) / rate;
     samples.push_back(i == 0 ? int16_t{0x1234}
-                             : static_cast<int16_t>(std::lround(11000 * std::sin(2 * kPi * 440 * t))));
+                             : static_cast<int16_t>(std::lround(11000 * std::sin(2 * std::numbers::pi * 440 * t))));
     if (channels == 2) {
       samples.push_back(i == 0 ? int16_t{-0x0F02}
-                               : static_cast<int16_t>(std::lround(5000 * std::sin(2 * kPi * 660 * t))));
+                               : static_cast<int16_t>(std::lround(5000 * std::sin(2 * std::numbers::pi * 660 * t))));
     }
   }
   return samples;
@@ -73,7 +72,7 @@ TEST_P(AiffRoundTrip, FfmpegReadsBackTheSamplesWritten) {
   const bool little = c.format == AiffSampleFormat::kLittleEndian;
   mediatest::ScratchDir dir;
   const std::string path = dir.Path("tone.aif");
-  const auto samples = Tone(c.rate, c.channels, 0.3);
+  const auto samples = ToneSamples(c.rate, c.channels, 0.3);
   AiffWriter writer;
   ASSERT_TRUE(writer.Open(Utf8ToWide(path), c.format, c.channels, c.rate)) << writer.Error();
   // In two calls, the first of an odd number of sample frames.
@@ -169,7 +168,7 @@ class MovieSoundExport : public ::testing::TestWithParam<ExportCase> {};
 TEST_P(MovieSoundExport, WritesTheSoundAtItsOwnRateAndChannels) {
   const ExportCase c = GetParam();
   mediatest::ScratchDir dir;
-  const auto samples = Tone(c.rate, c.channels, 1.0);
+  const auto samples = ToneSamples(c.rate, c.channels, 1.0);
   const std::string wav = WriteWav(dir.Path("tone.wav"), c.rate, c.channels, samples);
   QuickTimeMovie movie;
   ASSERT_TRUE(movie.OpenSound(Utf8ToWide(wav))) << movie.SoundError();
@@ -261,7 +260,7 @@ TEST(MovieSoundExport, SoundOfAMovieContainerAndMovieWithoutSound) {
 
 TEST(MovieSoundExport, CancelLeavesNoFileAndTheOldOneAsItWas) {
   mediatest::ScratchDir dir;
-  const std::string wav = WriteWav(dir.Path("tone.wav"), 44100, 2, Tone(44100, 2, 2.0));
+  const std::string wav = WriteWav(dir.Path("tone.wav"), 44100, 2, ToneSamples(44100, 2, 2.0));
   QuickTimeMovie movie;
   ASSERT_TRUE(movie.OpenSound(Utf8ToWide(wav)));
   for (int stopAt : {1, 3, 1000}) {

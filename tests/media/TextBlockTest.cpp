@@ -7,7 +7,7 @@
 
 namespace {
 
-PlatformFont Font(const wchar_t* family, int size) {
+PlatformFont BlockFont(const wchar_t* family, int size) {
   PlatformFont font;
   font.SetFontByName(family);
   font.SetSize(size);
@@ -36,7 +36,7 @@ struct Fixture {
 
 TEST(TextBlock, EditTextBoundsFollowLinesAlignmentAndTracking) {
   ASSERT_TRUE(testfonts::UseTestFonts());
-  const PlatformFont font = Font(L"DejaVu Sans", 12);
+  const PlatformFont font = BlockFont(L"DejaVu Sans", 12);
   // A character takes the advance of the embedded font's glyph at the field's height (240
   // twips), rounded up to a whole twip: what the player lays the text out with.
   Fixture embedded;
@@ -112,7 +112,7 @@ TEST(TextBlock, EditTextBoundsFollowLinesAlignmentAndTracking) {
 TEST(TextBlock, TheFontTagPrecedesOnlyTheFirstEditTextThatUsesIt) {
   ASSERT_TRUE(testfonts::UseTestFonts());
   Fixture f;
-  const PlatformFont font = Font(L"DejaVu Serif", 18);
+  const PlatformFont font = BlockFont(L"DejaVu Serif", 18);
   f.Prepare(font, 0, L"one two");
   for (const wchar_t* text : {L"one", L"two"}) {
     TextBlock block;
@@ -130,7 +130,7 @@ TEST(TextBlock, TheFontTagPrecedesOnlyTheFirstEditTextThatUsesIt) {
 
 TEST(StaticTextBlock, LinesBreakAtLineEndsAndBeforeWordsThatDoNotFit) {
   ASSERT_TRUE(testfonts::UseTestFonts());
-  const PlatformFont mono = Font(L"DejaVu Sans Mono", 12);
+  const PlatformFont mono = BlockFont(L"DejaVu Sans Mono", 12);
   const int32_t w = mono.GetCharAdvance(U'x');
   ASSERT_EQ(w, 7);
   struct ExpectedLine {
@@ -188,7 +188,7 @@ std::vector<TextRun> Runs(const DefineTextTag& tag) {
 
 TEST(StaticTextBlock, StaticTextPlacesEachLineAndItsGlyphs) {
   ASSERT_TRUE(testfonts::UseTestFonts());
-  const PlatformFont mono = Font(L"DejaVu Sans Mono", 12);
+  const PlatformFont mono = BlockFont(L"DejaVu Sans Mono", 12);
   const int32_t adv = Twips(mono, U'x');
   struct Case {
     const wchar_t* text;
@@ -236,7 +236,7 @@ TEST(StaticTextBlock, StaticTextPlacesEachLineAndItsGlyphs) {
 
 TEST(StaticTextBlock, JustifiedLinesWidenAtBlanksAndMissingCharactersHaveNoGlyph) {
   ASSERT_TRUE(testfonts::UseTestFonts());
-  const PlatformFont mono = Font(L"DejaVu Sans Mono", 12);
+  const PlatformFont mono = BlockFont(L"DejaVu Sans Mono", 12);
   const int32_t adv = Twips(mono, U'x');
   Fixture f;
   f.Prepare(mono, 0, L"ab c");  // "d" is never added to the collection
@@ -270,7 +270,7 @@ TEST(StaticTextBlock, JustifiedLinesWidenAtBlanksAndMissingCharactersHaveNoGlyph
 
 TEST(StaticTextBlock, LinesBeyondTheSixteenBitOffsetsAreRefused) {
   ASSERT_TRUE(testfonts::UseTestFonts());
-  const PlatformFont mono = Font(L"DejaVu Sans Mono", 100);
+  const PlatformFont mono = BlockFont(L"DejaVu Sans Mono", 100);
   Fixture f;
   f.Prepare(mono, 0, L"ab");
   StaticTextBlock block;
@@ -292,7 +292,7 @@ TEST(TextBlock, ExtremeSizesAndSpacingsNeitherOverflowNorWrap) {
   const int32_t extremes[] = {INT32_MIN, -5, 0, 1, 3276, 5000, INT32_MAX};
   for (int32_t size : extremes) {
     SCOPED_TRACE(size);
-    const PlatformFont font = Font(L"DejaVu Sans", size);
+    const PlatformFont font = BlockFont(L"DejaVu Sans", size);
     Fixture f;
     f.Prepare(font, 0, L"W i\nW");
     for (int32_t spacing : {INT32_MIN, 0, INT32_MAX}) {
@@ -333,7 +333,7 @@ namespace {
 // their joined forms with those forms' advances; a right-aligned line ends at the box's edge.
 TEST(StaticTextBlock, RightToLeftLinesAreRecordedInDrawingOrderWithTheirJoinedForms) {
   ASSERT_TRUE(testfonts::UseTestFonts());
-  const PlatformFont font = Font(L"DejaVu Sans", 20);
+  const PlatformFont font = BlockFont(L"DejaVu Sans", 20);
   struct Case {
     const wchar_t* text;
     const wchar_t* drawn;  // left to right, line after line
@@ -375,7 +375,7 @@ TEST(StaticTextBlock, RightToLeftLinesAreRecordedInDrawingOrderWithTheirJoinedFo
 
 TEST(TextBlock, AnEditTextHoldsARightToLeftTextInDrawingOrder) {
   ASSERT_TRUE(testfonts::UseTestFonts());
-  const PlatformFont font = Font(L"DejaVu Sans", 12);
+  const PlatformFont font = BlockFont(L"DejaVu Sans", 12);
   Fixture f;
   f.Prepare(font, 0, L"\u05D0\u05D1 \u0644\u0627");
   TextBlock block;

@@ -14,6 +14,7 @@
 #include "tests/support/Scratch.h"
 
 namespace {
+namespace file_system_test {
 
 using testutil::Exists;
 using testutil::ReadFile;
@@ -266,4 +267,5 @@ TEST(FolderListing, PathListSortsByFileNameIgnoringCase) {
   EXPECT_EQ(list.At(3), WideString(L"/a/gamma.png"));
 }
 
+}  // namespace file_system_test
 }  // namespace

@@ -15,6 +15,7 @@
 #include "tests/support/Scratch.h"
 
 namespace {
+namespace file_types_test {
 
 using testutil::Exists;
 using testutil::ReadFile;
@@ -312,4 +313,5 @@ TEST(FileTypes, AFileSystemWithoutAttributesReadsUnknownTypes) {
   EXPECT_EQ(result, 0);
 }
 
+}  // namespace file_types_test
 }  // namespace

@@ -26,8 +26,6 @@ std::string Response(const HttpRequest& r) {
   return std::string(r.GetResponseData() ? r.GetResponseData() : "", r.GetResponseLength());
 }
 
-}  // namespace
-
 TEST_F(HttpRequestTest, GetCollectsTheWholeBody) {
   std::string big(2500000, '\0');
   for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7);
@@ -180,3 +178,5 @@ TEST(HttpRequest, OpenInBrowserUsesTheDesktopOpener) {
   EXPECT_FALSE(empty.OpenInBrowser());
   host::SetDesktopOpenerForTesting({});
 }
+
+}  // namespace

@@ -25,8 +25,6 @@ class GermanLocaleTest : public testing::Test {
   void TearDown() override { std::setlocale(LC_ALL, "C"); }
 };
 
-}  // namespace
-
 TEST_F(GermanLocaleTest, NumbersStillUseThePoint) {
   double real = 0;
   EXPECT_DOUBLE_EQ(ParseReal(L"0.5", real), 0.5);
@@ -79,3 +77,5 @@ TEST_F(GermanLocaleTest, ProcessSetUpKeepsNumbersInC) {
     unsetenv("LC_ALL");
   }
 }
+
+}  // namespace

@@ -37,8 +37,6 @@ class PreferencesStoreTest : public ::testing::Test {
   bool hadOld_ = false;
 };
 
-}  // namespace
-
 TEST_F(PreferencesStoreTest, ValuesSurviveSaveAndReload) {
   const std::string data(28, '\x01');
   const wchar_t* text = L"C:\\<path> & \"quotes\" \U0001F600\u00E9\nline";
@@ -201,3 +199,5 @@ TEST_F(PreferencesStoreTest, AShorterListLeavesNoStaleEntries) {
   EXPECT_TRUE(p.RemoveKey(L"recent_projects_1"));
   EXPECT_TRUE(p.GetStringList(L"recent_projects", 5).empty());
 }
+
+}  // namespace

@@ -17,6 +17,7 @@
 #include "tests/support/Scratch.h"
 
 namespace {
+namespace processes_test {
 
 WideString W(const std::string& utf8) { return Utf8ToWide(utf8); }
 
@@ -174,4 +175,5 @@ TEST(Processes, ADetachedProgramIsNotOurChild) {
   EXPECT_EQ(OurChildren(), before);
 }
 
+}  // namespace processes_test
 }  // namespace

@@ -26,8 +26,6 @@ class SignalTest : public testing::Test {
   std::vector<std::string> log;
 };
 
-}  // namespace
-
 TEST_F(SignalTest, EmitWithoutSlotsCallsNothing) {
   Signal<int> s;
   EXPECT_FALSE(s.Emit(1));
@@ -63,8 +61,6 @@ TEST_F(SignalTest, DisabledAndDisconnectedSignalsCallNothing) {
   EXPECT_EQ(log, (std::vector<std::string>{"plain 2"}));
 }
 
-namespace {
-
 // A slot object that does something to its own signal while the signal is emitting.
 struct Meddler {
   enum class Action { kEmitAgain, kDisconnectAll, kDestroySignal, kConnectAnother };
@@ -83,8 +79,6 @@ struct Meddler {
     }
   }
 };
-
-}  // namespace
 
 TEST_F(SignalTest, NestedEmitCallsNothingAndTheOuterEmitGoesOn) {
   Signal<int> s;
@@ -153,3 +147,5 @@ TEST(BoundCallback, InvokesAPlainFunctionOrAMember) {
   EXPECT_FALSE(tooBig.Set(nullptr, bytes, sizeof bytes));
   tooBig.Invoke(1);  // an empty slot does nothing
 }
+
+}  // namespace

@@ -9,6 +9,7 @@
 #include "tests/support/Scratch.h"
 
 namespace {
+namespace text_file_writer_test {
 
 using testutil::ReadFile;
 using testutil::WriteFile;
@@ -165,4 +166,5 @@ TEST(ForkStream, TextInMacRomanKeepsWhatItCanCarry) {
   EXPECT_EQ(ReadFile(dir / "t"), "caf\x8e ?!");
 }
 
+}  // namespace text_file_writer_test
 }  // namespace

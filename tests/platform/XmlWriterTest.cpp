@@ -32,8 +32,6 @@ class XmlWriterTest : public ::testing::Test {
   const std::string dir_ = scratch_.Path();
 };
 
-}  // namespace
-
 TEST_F(XmlWriterTest, HeaderFormsAndTrailers) {
   struct Case {
     bool writeHeader;
@@ -217,3 +215,5 @@ TEST_F(XmlWriterTest, PathsAndFileType) {
   ASSERT_TRUE(w.Close());
   EXPECT_NE(Read(doc).find("<p a=\"" + dir_ + "/"), std::string::npos) << Read(doc);
 }
+
+}  // namespace

@@ -798,8 +798,6 @@ InkBox FindInk(const playertest::Image& image, uint32_t background, int left, in
   return box;
 }
 
-}  // namespace
-
 // Every display of the library, at its natural size and at a size of the user's, is drawn in
 // the box of the width and height the project gives it (a pixel of smoothing at each edge aside),
 // every part of it, its background panel too, inside, and filling most of it (some artwork
@@ -885,3 +883,5 @@ TEST_F(DisplayPlayerTest, EveryLibraryDisplayIsDrawnAtItsWidthAndHeight) {
     EXPECT_GE(bottom - top, 0.8 * c.height) << where;
   }
 }
+
+}  // namespace

@@ -32,6 +32,7 @@
 #include "tests/support/PlayerRunner.h"
 
 namespace {
+namespace import_player_test {
 
 constexpr uint32_t kStageColour = 0x204060;  // 0xRRGGBB
 constexpr uint32_t kPicture = 0xE01E1E;
@@ -369,4 +370,5 @@ TEST(ImportPlayerTest, ImportsComeAndGoAtTheirPercentsAndTimes) {
   EXPECT_EQ(playertest::ColourHex(screen.pixels[5]), playertest::ColourHex(kStageColour));
 }
 
+}  // namespace import_player_test
 }  // namespace

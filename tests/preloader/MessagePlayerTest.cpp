@@ -23,7 +23,7 @@
 
 namespace {
 
-double Number(const std::string& text) {
+double MessageNumber(const std::string& text) {
   std::istringstream in(text);
   in.imbue(std::locale::classic());
   double value = 0;
@@ -31,7 +31,7 @@ double Number(const std::string& text) {
   return in.fail() ? std::nan("") : value;
 }
 
-constexpr int kTimeLimitMs = 180000;
+constexpr int kMessagePlayLimitMs = 180000;
 
 FontSpec Font(int32_t size) {
   FontSpec font;
@@ -124,7 +124,7 @@ TEST_F(MessagePlayerTest, TextsFollowTheLoadAndEffectsAnimateTheirLetters) {
   ASSERT_TRUE(builder.Build(dir.Path("messages.swf"), project, true)) << builder.GetError();
   playerprobe::AddProbe(dir.Native("messages.swf"), kProbe);
   const playertest::PlayRun run =
-      playertest::Play({{"messages", dir.Native("messages.swf"), dir.Native(""), 90, kTimeLimitMs}});
+      playertest::Play({{"messages", dir.Native("messages.swf"), dir.Native(""), 90, kMessagePlayLimitMs}});
   ASSERT_EQ(run.error, "");
   ASSERT_EQ(run.results.size(), 1u);
   const playertest::MovieResult& result = run.results[0];
@@ -146,8 +146,8 @@ TEST_F(MessagePlayerTest, TextsFollowTheLoadAndEffectsAnimateTheirLetters) {
   for (const auto& s : samples) {
     // The preview loads a hundredth a pass: 100 of its 10000 bytes. The percent shown is
     // that count exactly on every pass, not a rounding error below it.
-    const int p = static_cast<int>(Number(s.at("p")));
-    EXPECT_EQ(Number(s.at("p")), p) << log;
+    const int p = static_cast<int>(MessageNumber(s.at("p")));
+    EXPECT_EQ(MessageNumber(s.at("p")), p) << log;
     // The progress texts show what the loader's variables hold.
     EXPECT_EQ(s.at("pl0"), "Loaded:" + std::to_string(p) + "%") << log;
     EXPECT_EQ(s.at("pl1"), s.at("kb") + "/9 KB") << log;
@@ -170,17 +170,17 @@ TEST_F(MessagePlayerTest, TextsFollowTheLoadAndEffectsAnimateTheirLetters) {
       started = true;
       EXPECT_EQ(s.at("cf0"), "2") << log;
       EXPECT_EQ(s.at("c0") + s.at("c1"), "Wa") << log;
-      EXPECT_LT(Number(s.at("x0")), Number(s.at("x1"))) << log;
+      EXPECT_LT(MessageNumber(s.at("x0")), MessageNumber(s.at("x1"))) << log;
     }
     if (state == "2") {
       ended = true;
       EXPECT_EQ(s.at("c0"), "undefined") << log;
     }
     EXPECT_EQ(s.at("fc"), "a") << log;
-    fade.push_back(Number(s.at("fade")));
-    flicker.push_back(Number(s.at("flicker")));
-    throb.push_back(Number(s.at("throb")));
-    const double d0 = Number(s.at("d0")), d1 = Number(s.at("d1")), d2 = Number(s.at("d2"));
+    fade.push_back(MessageNumber(s.at("fade")));
+    flicker.push_back(MessageNumber(s.at("flicker")));
+    throb.push_back(MessageNumber(s.at("throb")));
+    const double d0 = MessageNumber(s.at("d0")), d1 = MessageNumber(s.at("d1")), d2 = MessageNumber(s.at("d2"));
     // The dots come one after the other and go together.
     if (d2 > 0) {
       EXPECT_GT(d1, 0) << log;
@@ -247,7 +247,7 @@ var t = _root.ldr.pl0.text;
 if (t != undefined) trace("n=" + t.length + "|head=" + t.substr(0, 3) + "|mid=" + t.substr(10000, 3) + "|tail=" + t.substr(t.length - 3));
 )");
   const playertest::PlayRun run =
-      playertest::Play({{"long", dir.Native("long.swf"), dir.Native(""), 10, kTimeLimitMs}});
+      playertest::Play({{"long", dir.Native("long.swf"), dir.Native(""), 10, kMessagePlayLimitMs}});
   ASSERT_EQ(run.error, "");
   ASSERT_EQ(run.results.size(), 1u);
   EXPECT_EQ(run.results[0].error, "");
@@ -293,7 +293,8 @@ TEST_F(MessagePlayerTest, RightToLeftTextsReadInOrderInThePlayer) {
   PreloaderBuilder builder;
   ASSERT_TRUE(builder.Build(dir.Path("rtl.swf"), project, true)) << builder.GetError();
   playerprobe::AddProbe(dir.Native("rtl.swf"), kReadingProbe);
-  const playertest::PlayRun run = playertest::Play({{"rtl", dir.Native("rtl.swf"), dir.Native(""), 30, kTimeLimitMs}});
+  const playertest::PlayRun run =
+      playertest::Play({{"rtl", dir.Native("rtl.swf"), dir.Native(""), 30, kMessagePlayLimitMs}});
   ASSERT_EQ(run.error, "");
   ASSERT_EQ(run.results.size(), 1u);
   const playertest::MovieResult& result = run.results[0];
@@ -307,7 +308,7 @@ TEST_F(MessagePlayerTest, RightToLeftTextsReadInOrderInThePlayer) {
     ++samples;
     // The number first, then the percent sign and the word reversed: the order it is read in
     // from right to left.
-    const int p = static_cast<int>(Number(s.at("p")));
+    const int p = static_cast<int>(MessageNumber(s.at("p")));
     EXPECT_EQ(s.at("pl0"), std::to_string(p) + WideToUtf8(L"% \u05DF\u05E2\u05D5\u05D8")) << log;
     EXPECT_EQ(s.at("m0"), WideToUtf8(L"50% ,\u05DD\u05D5\u05DC\u05E9")) << log;
     // Meem alone, lam-alef final, seen initial.
@@ -329,7 +330,7 @@ TEST_F(MessagePlayerTest, TextsShowInTheirFontsAndColoursWhereTheProjectPutsThem
   PreloaderBuilder builder;
   ASSERT_TRUE(builder.Build(dir.Path("colours.swf"), project, true)) << builder.GetError();
   const std::vector<playertest::Movie> movies = {
-      {"colours", dir.Native("colours.swf"), dir.Native(""), 20, kTimeLimitMs}};
+      {"colours", dir.Native("colours.swf"), dir.Native(""), 20, kMessagePlayLimitMs}};
   // Inside the progress text's blocks (left-aligned at x 20, about 69 pixels wide) and inside
   // the load message's (centred both ways on 200, 130, about 62 by 47 pixels); then points
   // beside them, which stay the background.
@@ -374,7 +375,7 @@ TEST_F(MessagePlayerTest, AMissingFontIsReplacedWithAWarning) {
   EXPECT_EQ(progress->GetFont().GetSize(), 30);
   EXPECT_EQ(project.GetModificationCount(false), before);
   const std::vector<playertest::Movie> movies = {
-      {"fallback", dir.Native("fallback.swf"), dir.Native(""), 20, kTimeLimitMs}};
+      {"fallback", dir.Native("fallback.swf"), dir.Native(""), 20, kMessagePlayLimitMs}};
   // Inside the blocks of both texts, and beside them.
   const std::vector<std::pair<double, double>> points = {{40, 38}, {200, 130}, {5, 5}, {290, 190}};
   const playertest::PlayRun run = playertest::Play(movies, {{0, dir.Native("fallback.png"), points}});

@@ -28,6 +28,7 @@
 #include "tests/support/TestFonts.h"
 
 namespace {
+namespace messages_build_test {
 
 std::string Decode(DoActionTag& tag, uint8_t version = 7) {
   const std::vector<uint8_t> bytes = scriptnotation::Bytes(tag, version);
@@ -791,4 +792,5 @@ TEST_F(MessageMovieTest, AMessageMixingKindsMeasuresItsEndFromItsStart) {
   EXPECT_EQ(script.find("smsg1"), std::string::npos);
 }
 
+}  // namespace messages_build_test
 }  // namespace

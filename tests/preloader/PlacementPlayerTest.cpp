@@ -24,6 +24,7 @@
 #include "tests/support/TestFonts.h"
 
 namespace {
+namespace placement_player_test {
 
 constexpr int kTimeLimitMs = 180000;
 constexpr int kStageWidth = 320;
@@ -314,4 +315,5 @@ TEST_F(PlacementPlayerTest, MessagesAlignedToAnEdgeShowWhole) {
   }
 }
 
+}  // namespace placement_player_test
 }  // namespace

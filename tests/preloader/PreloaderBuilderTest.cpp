@@ -46,6 +46,7 @@
 #include "tests/support/Scratch.h"
 
 namespace {
+namespace preloader_builder_test {
 
 using movieinspect::Codes;
 using movieinspect::Movie;
@@ -1085,4 +1086,5 @@ TEST_F(PreloaderBuilderTest, DisplayPreviewStageTakesTheDisplaysSizeWithItsMargi
   project.SetDisplay(nullptr);
 }
 
+}  // namespace preloader_builder_test
 }  // namespace

@@ -36,7 +36,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // Beside the other player tests a busy machine may need far longer than usual.
-constexpr int kTimeLimitMs = 180000;
+constexpr int kPreloaderPlayLimitMs = 180000;
 
 std::unique_ptr<DoActionTag> Trace(const std::wstring& text, bool stop = false) {
   auto actions = std::make_unique<DoActionTag>();
@@ -131,7 +131,7 @@ constexpr const char* kLookProbe =
 
 // Adds to frame 1 of the movie a clip at depth 16000 that traces, every frame, the main
 // timeline's frame and the loader's prcnt: "f=<frame> p=<prcnt>".
-void AddProbe(const std::string& path) {
+void AddPreloaderProbe(const std::string& path) {
   playerprobe::AddProbeWith(path, [](std::vector<std::unique_ptr<SwfTag>>&, uint8_t, ClipActionRecord& record) {
     auto push = [&record](std::initializer_list<const wchar_t*> texts) {
       auto p = std::make_unique<ActionPush>();
@@ -283,7 +283,7 @@ TEST_F(PreloaderPlayerTest, PreviewSimulatesLoadingUpToThePercent) {
     const std::string header = testutil::ReadFile(swf).substr(0, 4);
     ASSERT_EQ(header.size(), 4u);
     EXPECT_EQ(header[3], percent == 100 ? 7 : 5);
-    AddProbe(swf.string());
+    AddPreloaderProbe(swf.string());
     movies.push_back({"preview " + std::to_string(percent), swf, dir.Native(""), percent + 20});
   }
   const playertest::PlayRun run = playertest::Play(movies);
@@ -493,14 +493,16 @@ TEST_F(PreloaderPlayerTest, WhileNoTotalIsKnownTheLoaderShowsItselfAtZero) {
     ASSERT_TRUE(display->SetX(100));
     ASSERT_TRUE(display->SetY(100));
     const fs::path swf = Build(project, "slow" + std::to_string(n++) + ".swf");
-    AddProbe(swf.string());
+    AddPreloaderProbe(swf.string());
     // Halfway through the arrival: the display stands, its track showing over its whole length.
-    movies.push_back({std::string(c.name) + " loading", swf, dir.Native(""), kArrivalFrames / 2, kTimeLimitMs});
+    movies.push_back(
+        {std::string(c.name) + " loading", swf, dir.Native(""), kArrivalFrames / 2, kPreloaderPlayLimitMs});
     movies.back().slowFile = "target.swf";
     movies.back().slowFrames = kArrivalFrames;
     captures.push_back({movies.size() - 1, {}, {{110, 110}, {200, 110}, {290, 110}, {50, 50}}});
     // Long after it: the target has played.
-    movies.push_back({std::string(c.name) + " arrived", swf, dir.Native(""), kArrivalFrames + 30, kTimeLimitMs});
+    movies.push_back(
+        {std::string(c.name) + " arrived", swf, dir.Native(""), kArrivalFrames + 30, kPreloaderPlayLimitMs});
     movies.back().slowFile = "target.swf";
     movies.back().slowFrames = kArrivalFrames;
   }
@@ -577,11 +579,12 @@ TEST_F(PreloaderPlayerTest, ATargetArrivingWhileTheLoaderShowsLeavesThroughTheEx
     ASSERT_TRUE(display->SetY(110));
     const fs::path swf = Build(project, "exit" + std::to_string(n++) + ".swf");
     playerprobe::AddProbe(swf.string(), kLookProbe);
-    movies.push_back({c.name, swf, dir.Native(""), kArrivalFrames + 100, kTimeLimitMs});
+    movies.push_back({c.name, swf, dir.Native(""), kArrivalFrames + 100, kPreloaderPlayLimitMs});
     movies.back().slowFile = "target.swf";
     movies.back().slowFrames = kArrivalFrames;
     // Somewhere in the exit frames (the probe tells where): the display is still there.
-    movies.push_back({std::string(c.name) + " fading", swf, dir.Native(""), kArrivalFrames + 14, kTimeLimitMs});
+    movies.push_back(
+        {std::string(c.name) + " fading", swf, dir.Native(""), kArrivalFrames + 14, kPreloaderPlayLimitMs});
     movies.back().slowFile = "target.swf";
     movies.back().slowFrames = kArrivalFrames;
     movies.back().renderer = "webgl";
@@ -676,7 +679,7 @@ TEST_F(PreloaderPlayerTest, ATargetLoadedAtRunTimeBehavesAsItDoesAlone) {
   for (const Case& c : cases) {
     const std::string target = "alone" + std::to_string(n) + ".swf";
     ASSERT_NO_FATAL_FAILURE(WriteScriptTarget(dir.Native(target), c.version, c.frames, 60000));
-    movies.push_back({std::string(c.name) + " alone", dir.Native(target), dir.Native(""), 20, kTimeLimitMs});
+    movies.push_back({std::string(c.name) + " alone", dir.Native(target), dir.Native(""), 20, kPreloaderPlayLimitMs});
     int l = 0;
     for (const Loader& loader : loaders) {
       PreloaderData project;
@@ -691,7 +694,7 @@ TEST_F(PreloaderPlayerTest, ATargetLoadedAtRunTimeBehavesAsItDoesAlone) {
       const std::string name = std::string(c.name) + ", " + loader.name;
       const std::string stem = "loaded" + std::to_string(n) + "-" + std::to_string(l++);
       const fs::path swf = Build(project, stem + ".swf");
-      movies.push_back({name, swf, dir.Native(""), kArrivalFrames + 80, kTimeLimitMs});
+      movies.push_back({name, swf, dir.Native(""), kArrivalFrames + 80, kPreloaderPlayLimitMs});
       movies.back().slowFile = target;
       movies.back().slowFrames = kArrivalFrames;
       captures.push_back({movies.size() - 1, {}, {{300, 20}}});
@@ -699,7 +702,7 @@ TEST_F(PreloaderPlayerTest, ATargetLoadedAtRunTimeBehavesAsItDoesAlone) {
       const fs::path probed = dir.Native(stem + "-probed.swf");
       fs::copy_file(swf, probed, fs::copy_options::overwrite_existing);
       playerprobe::AddProbe(probed.string(), kLookProbe);
-      movies.push_back({name + " fading", probed, dir.Native(""), kArrivalFrames + 14, kTimeLimitMs});
+      movies.push_back({name + " fading", probed, dir.Native(""), kArrivalFrames + 14, kPreloaderPlayLimitMs});
       movies.back().slowFile = target;
       movies.back().slowFrames = kArrivalFrames;
       captures.push_back({movies.size() - 1, {}, {{300, 20}}});
@@ -789,7 +792,7 @@ TEST_F(PreloaderPlayerTest, ATargetLoadedAtRunTimeIsHeldUntilTheHandover) {
     EXPECT_TRUE(builder.GetWarnings().empty()) << m.name << ": " << builder.GetWarnings()[0];
     const fs::path swf = dir.Native("held" + std::to_string(n++) + ".swf");
     playerprobe::AddProbe(swf.string(), probe);
-    movies.push_back({m.name, swf, dir.Native(""), kArrivalFrames + 60, kTimeLimitMs});
+    movies.push_back({m.name, swf, dir.Native(""), kArrivalFrames + 60, kPreloaderPlayLimitMs});
     movies.back().slowFile = "target.swf";
     movies.back().slowFrames = kArrivalFrames;
     // In the middle of the fade, and long after the handover.
@@ -865,7 +868,7 @@ TEST_F(PreloaderPlayerTest, ABuildWarnsWhenItsMovieWillNotFindItsTarget) {
       ASSERT_EQ(warnings.size(), 1u) << c.name;
       EXPECT_NE(warnings[0].find(c.warning), std::string::npos) << c.name << ": " << warnings[0];
     }
-    movies.push_back({c.name, dir.Native(c.output), dir.Native(""), 30, kTimeLimitMs});
+    movies.push_back({c.name, dir.Native(c.output), dir.Native(""), 30, kPreloaderPlayLimitMs});
   }
   const playertest::PlayRun run = playertest::Play(movies);
   ASSERT_EQ(run.error, "");
@@ -876,8 +879,6 @@ TEST_F(PreloaderPlayerTest, ABuildWarnsWhenItsMovieWillNotFindItsTarget) {
         << cases[k].name;
   }
 }
-
-}  // namespace
 
 // A merged target's frames follow the loader's, so a frame number its scripts compute lands on
 // the loader's frames (the first frame, or a removal effect's exit frames). The loader met
@@ -983,3 +984,5 @@ TEST_F(PreloaderPlayerTest, AMergedVersionFourTargetIsWarnedOfItsScriptsMeaning)
   EXPECT_EQ(playertest::TraceText(run.results[0].trace), "0\n");
   EXPECT_EQ(playertest::TraceText(run.results[1].trace), "NaN\n");
 }
+
+}  // namespace

@@ -11,6 +11,7 @@
 #include "tests/publish/Scratch.h"
 
 namespace {
+namespace quick_time_movie_writer_test {
 
 namespace fs = std::filesystem;
 using publishtest::ReadBytes;
@@ -200,4 +201,5 @@ TEST(QuickTimeMovieWriter, RefusedMoviesLeaveNothingBehind) {
   EXPECT_EQ(publishtest::TempFilesLeft("__qtphat"), std::vector<std::string>{});
 }
 
+}  // namespace quick_time_movie_writer_test
 }  // namespace

@@ -19,6 +19,7 @@
 #include "tests/publish/Scratch.h"
 
 namespace {
+namespace ruffle_frame_source_test {
 
 namespace fs = std::filesystem;
 using publishtest::ReadBytes;
@@ -234,4 +235,5 @@ TEST_F(RuffleFrameSourceTest, MoviesThatCanNotPlayAreRefusedAndTheExportFails) {
   }
 }
 
+}  // namespace ruffle_frame_source_test
 }  // namespace

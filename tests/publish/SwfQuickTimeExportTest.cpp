@@ -12,6 +12,7 @@
 #include "tests/publish/Scratch.h"
 
 namespace {
+namespace swf_quick_time_export_test {
 
 namespace fs = std::filesystem;
 using publishtest::ReadBytes;
@@ -285,4 +286,5 @@ TEST(PublishQuickTime, FailedFlashTracksLeaveNoTemporaryFile) {
   }
 }
 
+}  // namespace swf_quick_time_export_test
 }  // namespace

@@ -15,6 +15,7 @@
 #include "tests/support/AvmVerifier.h"
 
 namespace {
+namespace code_generator_coverage_test {
 
 using scripttest::CompileScript;
 using scripttest::ListActions;
@@ -228,4 +229,5 @@ TEST(CodeGeneratorCoverageTest, FscommandStringsInThePool) {
             "push(c3, c2); SetVariable; push(c4, c0); SetVariable");
 }
 
+}  // namespace code_generator_coverage_test
 }  // namespace

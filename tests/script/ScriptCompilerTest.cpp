@@ -16,6 +16,7 @@
 #include "tests/support/AvmVerifier.h"
 
 namespace {
+namespace script_compiler_test {
 
 // The actions of a tag as the movie stores them, without the closing End byte.
 std::vector<uint8_t> ActionBytes(DoActionTag& tag, uint8_t version) {
@@ -289,4 +290,5 @@ TEST(ScriptCompiler, ReadingBackRefusesMoviesWithoutASoundDoAction) {
   EXPECT_FALSE(ReadDoActionFromMovie(lying));
 }
 
+}  // namespace script_compiler_test
 }  // namespace

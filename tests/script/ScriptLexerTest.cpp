@@ -11,6 +11,7 @@
 #include "tests/script/LexerTestSupport.h"
 
 namespace {
+namespace script_lexer_test {
 
 // The token-name table, from a parser over an empty script.
 const char* TokenName(int type) {
@@ -302,4 +303,5 @@ TEST(ScriptVocabulary, LexerAndParserAgree) {
   EXPECT_EQ(ScriptParserTokenTypes::QUOTED_LITERAL, 71);
 }
 
+}  // namespace script_lexer_test
 }  // namespace

@@ -21,6 +21,7 @@
 #include "tests/script/ScratchFolder.h"
 
 namespace {
+namespace script_preprocessor_test {
 
 // A private folder for include files, removed after the test.
 class Folder : public scripttest::ScratchFolder {
@@ -471,4 +472,5 @@ TEST(ScriptPreprocessor, AnyTextEndsInOutputOrAnError) {
   }
 }
 
+}  // namespace script_preprocessor_test
 }  // namespace

@@ -13,6 +13,7 @@
 #include "tests/script/ScriptMutation.h"
 
 namespace {
+namespace script_robustness_test {
 
 const char* const kSeeds[] = {
     "function f(a, b) {\n  var t = a + b * 2;\n  return t > 3 ? t : -t;\n}\n"
@@ -70,4 +71,5 @@ TEST(ScriptRobustness, MutatedScriptsEndInATreeOrAnError) {
   EXPECT_GT(parsed, 0);
 }
 
+}  // namespace script_robustness_test
 }  // namespace

@@ -24,6 +24,7 @@
 #include "tests/swf/TagListFixtures.h"
 
 namespace {
+namespace character_dependencies_test {
 
 using taglistfixtures::Place;
 using taglistfixtures::Shape;
@@ -320,4 +321,5 @@ TEST(MovieDefinitionIndex, CollectDependenciesPerKind) {
   }
 }
 
+}  // namespace character_dependencies_test
 }  // namespace

@@ -12,6 +12,7 @@
 #include "tests/swf/TagTestSupport.h"
 
 namespace {
+namespace define_sprite_tag_test {
 
 using movietest::Bytes;
 
@@ -249,4 +250,5 @@ TEST(DefineSpriteTag, NoSoundLeavesSoundChildrenOut) {
   EXPECT_EQ(loud.GetBytes().size(), 2u + 8u + 2u + 3u);
 }
 
+}  // namespace define_sprite_tag_test
 }  // namespace

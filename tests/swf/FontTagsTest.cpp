@@ -6,6 +6,7 @@
 #include "tests/swf/TagTestSupport.h"
 
 namespace {
+namespace font_tags_test {
 
 using tagtest::Bytes;
 using tagtest::ReadTag;
@@ -287,4 +288,5 @@ TEST(FontTags, ImpossibleCountsAreErrors) {
   ReadTag(tagtest::CorpusTag("raw-body/invalid-define-font2-offset"), font2, 6);
 }
 
+}  // namespace font_tags_test
 }  // namespace

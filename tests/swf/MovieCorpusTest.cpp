@@ -24,6 +24,7 @@
 #include "tests/swf/TagTestSupport.h"
 
 namespace {
+namespace movie_corpus_test {
 
 using movietest::Bytes;
 namespace fs = std::filesystem;
@@ -553,4 +554,5 @@ TEST(MovieCorpus, SingleTagCasesReadThroughTheFactory) {
   EXPECT_TRUE(failures.empty()) << report;
 }
 
+}  // namespace movie_corpus_test
 }  // namespace

@@ -18,6 +18,7 @@
 #include "tests/swf/TagTestSupport.h"
 
 namespace {
+namespace movie_loader_robustness_test {
 
 using Bytes = std::vector<uint8_t>;
 namespace fs = std::filesystem;
@@ -158,4 +159,5 @@ TEST(MovieLoaderRobustness, MutatedCorpusMoviesGiveErrorsNotFaults) {
   EXPECT_GE(movies.size(), 50u);
 }
 
+}  // namespace movie_loader_robustness_test
 }  // namespace

@@ -13,6 +13,7 @@
 #include "tests/swf/SwfTestSupport.h"
 
 namespace {
+namespace movie_rewrite_test {
 
 using swftest::Bytes;
 
@@ -205,4 +206,5 @@ TEST(MovieRewrite, ARefusedMovieGivesAReasonAndNoOutput) {
   EXPECT_NE(missing.err.find("cannot be opened"), std::string::npos) << missing.err;
 }
 
+}  // namespace movie_rewrite_test
 }  // namespace

@@ -27,6 +27,7 @@
 #include "tests/swf/SwfTestSupport.h"
 
 namespace {
+namespace movie_variable_reader_test {
 
 namespace fs = std::filesystem;
 using swftest::Bytes;
@@ -488,4 +489,5 @@ TEST(MovieVariableReader, CutAndMutatedMoviesGiveAnAnswerNotAFault) {
   }
 }
 
+}  // namespace movie_variable_reader_test
 }  // namespace

@@ -34,6 +34,7 @@
 #include "tests/swf/TagTestSupport.h"
 
 namespace {
+namespace sprite_copy_corpus_test {
 
 namespace fs = std::filesystem;
 using movietest::Bytes;
@@ -409,4 +410,5 @@ TEST(SpriteCopyCorpus, EverySpriteOfEveryMovieCopiesOrIsRefusedWithAReason) {
   EXPECT_TRUE(failures.empty()) << failures.size() << " sprites:\n" << report;
 }
 
+}  // namespace sprite_copy_corpus_test
 }  // namespace

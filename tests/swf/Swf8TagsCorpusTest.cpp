@@ -23,6 +23,7 @@
 #include "tests/swf/TagTestSupport.h"
 
 namespace {
+namespace swf8_tags_corpus_test {
 
 namespace fs = std::filesystem;
 using tagtest::Bytes;
@@ -209,4 +210,5 @@ TEST(Swf8Tags, ABitmapThatFillsAStrokeIsNamedByTheShape) {
   FAIL() << "no DefineShape4 with a bitmap-filled stroke";
 }
 
+}  // namespace swf8_tags_corpus_test
 }  // namespace

@@ -13,6 +13,7 @@
 #include "swf/SwfHeader.h"
 
 namespace {
+namespace swf_compression_test {
 
 using namespace swftest;
 
@@ -254,4 +255,5 @@ TEST(SwfCompression, ACeilingAppliesToFiles) {
   EXPECT_EQ(ReadFile(dir.Native("out.swf")).size(), (1u << 20) + 8);
 }
 
+}  // namespace swf_compression_test
 }  // namespace

@@ -13,6 +13,7 @@
 #include "tests/support/Corpus.h"
 
 namespace {
+namespace swf_corpus_test {
 
 using namespace swftest;
 
@@ -113,4 +114,5 @@ TEST(SwfCorpus, MoviesInflateWalkAndRewrite) {
   EXPECT_GT(checked, 100);
 }
 
+}  // namespace swf_corpus_test
 }  // namespace

@@ -8,6 +8,7 @@
 #include "tests/swf/ByteMutation.h"
 
 namespace {
+namespace swf_robustness_test {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -87,4 +88,5 @@ TEST(SwfRobustness, HostileInputs) {
   for (const Bytes& input : inputs) swffuzz::ExerciseMovie(input.data(), input.size());
 }
 
+}  // namespace swf_robustness_test
 }  // namespace

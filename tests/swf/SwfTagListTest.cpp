@@ -26,6 +26,7 @@
 #include "tests/swf/TagListFixtures.h"
 
 namespace {
+namespace swf_tag_list_test {
 
 using taglistfixtures::Place;
 using taglistfixtures::Shape;
@@ -485,4 +486,5 @@ TEST(SwfTagList, CollectBitmapAndFontTagsTakesTheTablesBeforeABitmap) {
   EXPECT_EQ(out, (SwfTagRefs{tags[2].get(), tags[0].get(), tags[1].get()}));
 }
 
+}  // namespace swf_tag_list_test
 }  // namespace

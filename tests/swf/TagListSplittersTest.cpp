@@ -16,6 +16,7 @@
 #include "tests/swf/TagListFixtures.h"
 
 namespace {
+namespace tag_list_splitters_test {
 
 using taglistfixtures::Place;
 
@@ -81,4 +82,5 @@ TEST(MovieToSpriteSplitter, TimelineIntoTheSpriteDefinitionsBeside) {
   EXPECT_EQ(splitter.GetLargestId(), 12);
 }
 
+}  // namespace tag_list_splitters_test
 }  // namespace
