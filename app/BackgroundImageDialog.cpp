@@ -17,11 +17,10 @@
 
 namespace {
 
-constexpr int kErrorHeading = 10000, kRefusedHeading = 10001;
 constexpr int kFirstExportText = 156, kExportCount = 5;
 constexpr int kChooserTitleText = 161, kUnreadableText = 162, kNoImageText = 163;
-constexpr int kNotFoundMarkText = 10034, kUnreadableMarkText = 10035;
-constexpr int kQualityText = 164, kWidthText = 165, kHeightText = 166;
+constexpr int kImageNotFoundMarkText = 10034, kImageUnreadableMarkText = 10035;
+constexpr int kImageQualityText = 164, kImageWidthText = 165, kImageHeightText = 166;
 
 // The preview is at most this many pixels wide and high.
 constexpr int kPreviewSide = 96;
@@ -134,13 +133,13 @@ bool BackgroundImageDialog::SetImage(const WideString& path, bool reportFailure)
     ShowPreview(path);
     return true;
   }
-  if (reportFailure) ui::ShowErrorBoxById(GetWindowRef(), kErrorHeading, kUnreadableText);
+  if (reportFailure) ui::ShowErrorBoxById(GetWindowRef(), ui::kErrorHeading, kUnreadableText);
   if (!reportFailure && !path.empty()) {
     // The stored picture is not on this machine (a project from another one): its path stays
     // in view and in the project, marked, until another picture is chosen.
     workingPath_ = path;
     path_.SetText(path, true);
-    dimensions_.SetTextById(PathExists(path) ? kUnreadableMarkText : kNotFoundMarkText, true);
+    dimensions_.SetTextById(PathExists(path) ? kImageUnreadableMarkText : kImageNotFoundMarkText, true);
     EnableSettings(false);
     if (preview_.GetControlRef() != nullptr) preview_.GetControlRef()->ClearIcon();
     return false;
@@ -194,13 +193,13 @@ bool BackgroundImageDialog::Store() {
   // Every value is checked before any is written: a refusal leaves the image as it was.
   int refused = 0;
   if (quality < BackgroundImage::GetQualityMin() || quality > BackgroundImage::GetQualityMax())
-    refused = kQualityText;
+    refused = kImageQualityText;
   else if (width < BackgroundImage::GetWidthMin() || width > BackgroundImage::GetWidthMax())
-    refused = kWidthText;
+    refused = kImageWidthText;
   else if (height < BackgroundImage::GetHeightMin() || height > BackgroundImage::GetHeightMax())
-    refused = kHeightText;
+    refused = kImageHeightText;
   if (refused != 0) {
-    ui::ShowErrorBoxById(GetWindowRef(), kRefusedHeading, refused);
+    ui::ShowErrorBoxById(GetWindowRef(), ui::kRefusedHeading, refused);
     return false;
   }
   image_.SetPath(workingPath_);

@@ -21,9 +21,8 @@
 namespace {
 
 // Numbered texts.
-constexpr int kRefusedHeading = 10001;
-constexpr int kPreviewFailedText = 111;
-constexpr int kWidthText = 147, kHeightText = 148, kXText = 149, kYText = 150;
+constexpr int kDisplayPreviewFailedText = 111;
+constexpr int kDisplayWidthText = 147, kDisplayHeightText = 148, kDisplayXText = 149, kDisplayYText = 150;
 
 }  // namespace
 
@@ -226,7 +225,7 @@ bool DisplayPage::BuildPreview(PreloaderDisplay* display) {
     // Said once, beside where the display would show, and left there: the user goes on
     // editing, and every later edit that fails the same way says nothing new.
     preview_.Clear();
-    const std::wstring* format = host::strings::MainStringTable().Find(kPreviewFailedText);
+    const std::wstring* format = host::strings::MainStringTable().Find(kDisplayPreviewFailedText);
     const ui::MessageArg reason[] = {Utf8ToWide(why)};
     std::wstring text;
     if (format == nullptr || !ui::FormatMessage(*format, reason, text)) text = Utf8ToWide(why);
@@ -254,18 +253,19 @@ bool DisplayPage::ApplyToDisplay() {
     int32_t (PreloaderDisplay::*get)() const;
     int text, minimum, maximum;
   } fields[] = {
-      {&x_, &PreloaderDisplay::SetX, &PreloaderDisplay::GetX, kXText, PreloaderDisplay::GetXMin(),
+      {&x_, &PreloaderDisplay::SetX, &PreloaderDisplay::GetX, kDisplayXText, PreloaderDisplay::GetXMin(),
        PreloaderDisplay::GetXMax()},
-      {&y_, &PreloaderDisplay::SetY, &PreloaderDisplay::GetY, kYText, PreloaderDisplay::GetYMin(),
+      {&y_, &PreloaderDisplay::SetY, &PreloaderDisplay::GetY, kDisplayYText, PreloaderDisplay::GetYMin(),
        PreloaderDisplay::GetYMax()},
-      {&width_, &PreloaderDisplay::SetWidth, &PreloaderDisplay::GetStoredWidth, kWidthText,
+      {&width_, &PreloaderDisplay::SetWidth, &PreloaderDisplay::GetStoredWidth, kDisplayWidthText,
        PreloaderDisplay::GetWidthMin(), PreloaderDisplay::GetWidthMax()},
-      {&height_, &PreloaderDisplay::SetHeight, &PreloaderDisplay::GetStoredHeight, kHeightText,
+      {&height_, &PreloaderDisplay::SetHeight, &PreloaderDisplay::GetStoredHeight, kDisplayHeightText,
        PreloaderDisplay::GetHeightMin(), PreloaderDisplay::GetHeightMax()},
   };
   for (const auto& f : fields) {
     if (!(display_->*f.set)(f.field->GetInt())) {
-      ui::ShowErrorBoxById(main_.GetWindowRef(), kRefusedHeading, f.text, {(long long)f.minimum, (long long)f.maximum});
+      ui::ShowErrorBoxById(main_.GetWindowRef(), ui::kRefusedHeading, f.text,
+                           {(long long)f.minimum, (long long)f.maximum});
       // The field shows what the display keeps, so the next command does not refuse it again.
       f.field->SetInt((display_->*f.get)(), true);
       return false;
@@ -419,7 +419,7 @@ bool DisplayPage::CommitGeometryField(EditTextField& field, int text) {
   for (const auto& k : kinds) {
     if (k.field != &field) continue;
     if ((display_->*k.set)(field.GetInt())) return true;
-    ui::ShowErrorBoxById(main_.GetWindowRef(), kRefusedHeading, text, {(long long)k.minimum, (long long)k.maximum});
+    ui::ShowErrorBoxById(main_.GetWindowRef(), ui::kRefusedHeading, text, {(long long)k.minimum, (long long)k.maximum});
     if (field.GetControlRef() != nullptr) field.GetControlRef()->Focus();
     field.SetInt((display_->*k.get)(), true);
     return false;
@@ -438,15 +438,15 @@ bool DisplayPage::OnControlChange(ControlRef hit, ControlRef previous) {
                                                                  : L"Display Settings";
   EditTransaction edit(main_, project_, name);
   if (field != nullptr && field == width_.GetControlRef()) {
-    CommitGeometryField(width_, kWidthText);
+    CommitGeometryField(width_, kDisplayWidthText);
     UpdateAlignedPosition();
   } else if (field != nullptr && field == height_.GetControlRef()) {
-    CommitGeometryField(height_, kHeightText);
+    CommitGeometryField(height_, kDisplayHeightText);
     UpdateAlignedPosition();
   } else if (field != nullptr && field == x_.GetControlRef()) {
-    CommitGeometryField(x_, kXText);
+    CommitGeometryField(x_, kDisplayXText);
   } else if (field != nullptr && field == y_.GetControlRef()) {
-    CommitGeometryField(y_, kYText);
+    CommitGeometryField(y_, kDisplayYText);
   } else if (field != nullptr && field == angle_.GetControlRef()) {
     display_->SetSkew(angle_.GetReal());
     if (ApplyToDisplay()) BuildPreview(display_);

@@ -31,9 +31,7 @@
 
 namespace {
 
-constexpr int kErrorHeading = 10000;
-constexpr int kRefusedHeading = 10001;
-constexpr int kWidthText = 113, kHeightText = 114, kFpsText = 115, kNoTargetText = 116, kPercentText = 117;
+constexpr int kStageWidthText = 113, kStageHeightText = 114, kFpsText = 115, kNoTargetText = 116, kPercentText = 117;
 constexpr int kEffectLengthText = 192;
 constexpr int kMissingMergeTargetText = 128, kUnreadableTargetText = 129, kTargetNotFoundText = 10033;
 constexpr int kBackgroundDialogNumber = 2005;
@@ -205,7 +203,7 @@ bool DocumentPage::Commit(bool requireTarget) {
 
   const WideString target = target_.GetTextString();
   if (requireTarget && target.empty()) {
-    ui::ShowErrorBoxById(window, kErrorHeading, kNoTargetText);
+    ui::ShowErrorBoxById(window, ui::kErrorHeading, kNoTargetText);
     return false;
   }
   project_.SetTargetUrl(target);
@@ -234,7 +232,7 @@ bool DocumentPage::Commit(bool requireTarget) {
     // A movie to be carried inside the preloader must exist to build it; the project is kept
     // (and saved) whether it exists or not.
     if (requireTarget && !PathExists(project_.GetTargetUrl())) {
-      ui::ShowErrorBoxById(window, kRefusedHeading, kMissingMergeTargetText);
+      ui::ShowErrorBoxById(window, ui::kRefusedHeading, kMissingMergeTargetText);
       return false;
     }
     project_.SetTargetType(kTargetMerge);
@@ -258,10 +256,10 @@ bool DocumentPage::Commit(bool requireTarget) {
   }
   if (taken) return true;
   if (width < PreloaderData::GetTargetWidthMin() || width > PreloaderData::GetTargetWidthMax()) {
-    Refuse(width_, kWidthText, PreloaderData::GetTargetWidthMin(), PreloaderData::GetTargetWidthMax(),
+    Refuse(width_, kStageWidthText, PreloaderData::GetTargetWidthMin(), PreloaderData::GetTargetWidthMax(),
            project_.GetTargetWidth());
   } else if (height < PreloaderData::GetTargetHeightMin() || height > PreloaderData::GetTargetHeightMax()) {
-    Refuse(height_, kHeightText, PreloaderData::GetTargetHeightMin(), PreloaderData::GetTargetHeightMax(),
+    Refuse(height_, kStageHeightText, PreloaderData::GetTargetHeightMin(), PreloaderData::GetTargetHeightMax(),
            project_.GetTargetHeight());
   }
   return false;
@@ -282,7 +280,7 @@ bool DocumentPage::StoreRemovalEffect() {
   // effect's own length again.
   const double seconds = effectTime_.GetReal();
   if (!(seconds * 1000.0 >= RemovalEffect::GetDurationMin() && seconds * 1000.0 <= RemovalEffect::GetDurationMax())) {
-    ui::ShowErrorBoxById(GetWindowRef(), kRefusedHeading, kEffectLengthText,
+    ui::ShowErrorBoxById(GetWindowRef(), ui::kRefusedHeading, kEffectLengthText,
                          {RemovalEffect::GetDurationMin() / 1000.0, RemovalEffect::GetDurationMax() / 1000.0});
     effectTime_.SetText(TwoDecimals(effect->GetDuration() / 1000.0), true);
     FocusAgain(effectTime_);
@@ -375,10 +373,10 @@ void DocumentPage::ApplyField(ControlRef field) {
       taken = isWidth ? project_.SetTargetWidth(edited.GetInt()) : project_.SetTargetHeight(edited.GetInt());
     }
     if (!taken && isWidth) {
-      Refuse(width_, kWidthText, PreloaderData::GetTargetWidthMin(), PreloaderData::GetTargetWidthMax(),
+      Refuse(width_, kStageWidthText, PreloaderData::GetTargetWidthMin(), PreloaderData::GetTargetWidthMax(),
              project_.GetTargetWidth());
     } else if (!taken) {
-      Refuse(height_, kHeightText, PreloaderData::GetTargetHeightMin(), PreloaderData::GetTargetHeightMax(),
+      Refuse(height_, kStageHeightText, PreloaderData::GetTargetHeightMin(), PreloaderData::GetTargetHeightMax(),
              project_.GetTargetHeight());
     }
   } else if (field == fps_.GetControlRef()) {
@@ -410,7 +408,7 @@ void DocumentPage::ApplyField(ControlRef field) {
 }
 
 void DocumentPage::Refuse(EditTextField& field, int text, int min, int max, int stored) {
-  ui::ShowErrorBoxById(GetWindowRef(), kRefusedHeading, text,
+  ui::ShowErrorBoxById(GetWindowRef(), ui::kRefusedHeading, text,
                        {static_cast<long long>(min), static_cast<long long>(max)});
   field.SetInt(stored, true);
   FocusAgain(field);
@@ -480,10 +478,10 @@ bool DocumentPage::ReadTargetInfo(const WideString& path, bool apply) {
     // A file that is not there is told apart from one that is no movie, with where it was
     // looked for: a relative path is found from the working folder.
     if (!path.empty() && !PathExists(path)) {
-      ui::ShowErrorBoxById(GetWindowRef(), kErrorHeading, kTargetNotFoundText,
+      ui::ShowErrorBoxById(GetWindowRef(), ui::kErrorHeading, kTargetNotFoundText,
                            {std::wstring(GetFileName(path)), std::wstring(MakeAbsolutePath(path))});
     } else {
-      ui::ShowErrorBoxById(GetWindowRef(), kErrorHeading, kUnreadableTargetText, {std::wstring(path)});
+      ui::ShowErrorBoxById(GetWindowRef(), ui::kErrorHeading, kUnreadableTargetText, {std::wstring(path)});
     }
     return false;
   }

@@ -31,11 +31,10 @@ namespace {
 
 using host::ui::FourCC;
 
-constexpr int kRangeHeading = 10001;
 constexpr int kFinalWidthText = 118, kFinalHeightText = 119, kWidthScaleText = 120, kHeightScaleText = 121;
-constexpr int kXText = 122, kYText = 123, kStartTimeText = 124, kEndTimeText = 125;
-constexpr int kStartPercentText = 126, kEndPercentText = 127, kQualityText = 155;
-constexpr int kNotFoundMarkText = 10034;
+constexpr int kImportXText = 122, kImportYText = 123, kImportStartTimeText = 124, kImportEndTimeText = 125;
+constexpr int kImportStartPercentText = 126, kImportEndPercentText = 127, kImportQualityText = 155;
+constexpr int kImportNotFoundMarkText = 10034;
 
 // A scale as the whole percentage the fields show.
 int Percent(double scale) {
@@ -200,7 +199,7 @@ void ImportsPage::FillList() {
     const bool missing = !path.empty() && path.find(L"://") == WideString::npos && !PathExists(path);
     WideString mark;
     if (missing) {
-      const WideTextBuffer text(kNotFoundMarkText);
+      const WideTextBuffer text(kImportNotFoundMarkText);
       mark = WideString(text.GetText() != nullptr ? text.GetText() : L"") + L": ";
     }
     // The kind is read from the file, which the project does not keep; without the file the
@@ -332,13 +331,13 @@ void ImportsPage::Reset() {
 // --- storing ---
 
 void ImportsPage::Refuse(int detail, int minimum, int maximum, EditTextField& field) {
-  ui::ShowErrorBoxById(GetWindowRef(), kRangeHeading, detail,
+  ui::ShowErrorBoxById(GetWindowRef(), ui::kRefusedHeading, detail,
                        {static_cast<long long>(minimum), static_cast<long long>(maximum)});
   if (ControlRef c = field.GetControlRef()) c->Focus();
 }
 
 void ImportsPage::RefuseSeconds(int detail, int minimumMs, int maximumMs, EditTextField& field) {
-  ui::ShowErrorBoxById(GetWindowRef(), kRangeHeading, detail, {minimumMs / 1000.0, maximumMs / 1000.0});
+  ui::ShowErrorBoxById(GetWindowRef(), ui::kRefusedHeading, detail, {minimumMs / 1000.0, maximumMs / 1000.0});
   if (ControlRef c = field.GetControlRef()) c->Focus();
 }
 
@@ -363,12 +362,12 @@ bool ImportsPage::StoreSelection() {
     return false;
   }
   if (!item->SetX(x_.GetInt())) {
-    Refuse(kXText, ImportItem::GetXMin(), ImportItem::GetXMax(), x_);
+    Refuse(kImportXText, ImportItem::GetXMin(), ImportItem::GetXMax(), x_);
     x_.SetInt(item->GetX(), true);
     return false;
   }
   if (!item->SetY(y_.GetInt())) {
-    Refuse(kYText, ImportItem::GetYMin(), ImportItem::GetYMax(), y_);
+    Refuse(kImportYText, ImportItem::GetYMin(), ImportItem::GetYMax(), y_);
     y_.SetInt(item->GetY(), true);
     return false;
   }
@@ -382,12 +381,12 @@ bool ImportsPage::StoreSelection() {
   if (byTime) {
     if (start_.GetTextString() != SecondsText(item->GetStartTime()) &&
         !item->SetStartTime(ClampToInt(SecondsTextToMilliseconds(start_.GetTextString())))) {
-      RefuseSeconds(kStartTimeText, ImportItem::GetStartTimeMin(), ImportItem::GetStartTimeMax(), start_);
+      RefuseSeconds(kImportStartTimeText, ImportItem::GetStartTimeMin(), ImportItem::GetStartTimeMax(), start_);
       start_.SetText(SecondsText(item->GetStartTime()), true);
       return false;
     }
   } else if (!item->SetStartPercent(start_.GetInt())) {
-    Refuse(kStartPercentText, ImportItem::GetStartPercentMin(), ImportItem::GetStartPercentMax(), start_);
+    Refuse(kImportStartPercentText, ImportItem::GetStartPercentMin(), ImportItem::GetStartPercentMax(), start_);
     start_.SetInt(item->GetStartPercent(), true);
     return false;
   }
@@ -399,14 +398,14 @@ bool ImportsPage::StoreSelection() {
     item->SetEndType(kEndTime);
     if (end_.GetTextString() != SecondsText(item->GetEndTime()) &&
         !item->SetEndTime(ClampToInt(SecondsTextToMilliseconds(end_.GetTextString())))) {
-      RefuseSeconds(kEndTimeText, ImportItem::GetEndTimeMin(), ImportItem::GetEndTimeMax(), end_);
+      RefuseSeconds(kImportEndTimeText, ImportItem::GetEndTimeMin(), ImportItem::GetEndTimeMax(), end_);
       end_.SetText(SecondsText(item->GetEndTime()), true);
       return false;
     }
   } else if (endIndex == 1) {
     item->SetEndType(kEndPercent);
     if (!item->SetEndPercent(end_.GetInt())) {
-      Refuse(kEndPercentText, ImportItem::GetEndPercentMin(), ImportItem::GetEndPercentMax(), end_);
+      Refuse(kImportEndPercentText, ImportItem::GetEndPercentMin(), ImportItem::GetEndPercentMax(), end_);
       end_.SetInt(item->GetEndPercent(), true);
       return false;
     }
@@ -415,7 +414,7 @@ bool ImportsPage::StoreSelection() {
   if (item->GetSourceKind() == kImportSourceImage) {
     item->SetEmbedImage(embed_.IsChecked());
     if (!item->SetImageQuality(quality_.GetInt())) {
-      Refuse(kQualityText, ImportItem::GetImageQualityMin(), ImportItem::GetImageQualityMax(), quality_);
+      Refuse(kImportQualityText, ImportItem::GetImageQualityMin(), ImportItem::GetImageQualityMax(), quality_);
       quality_.SetInt(item->GetImageQuality(), true);
       return false;
     }
@@ -667,7 +666,7 @@ bool ImportsPage::CommitField(ControlRef field) {
   if (field == end_.GetControlRef())
     return item->GetEndType() == kEndDone || CommitTimeField(end_, false) != TimeFieldResult::kRefused;
   if (field == quality_.GetControlRef() && !item->SetImageQuality(quality_.GetInt())) {
-    Refuse(kQualityText, ImportItem::GetImageQualityMin(), ImportItem::GetImageQualityMax(), quality_);
+    Refuse(kImportQualityText, ImportItem::GetImageQualityMin(), ImportItem::GetImageQualityMax(), quality_);
     quality_.SetInt(item->GetImageQuality(), true);
     return false;
   }
@@ -682,18 +681,18 @@ ImportsPage::TimeFieldResult ImportsPage::CommitTimeField(EditTextField& field, 
     const int32_t milliseconds = ClampToInt(SecondsTextToMilliseconds(field.GetTextString()));
     if (start ? item->SetStartTime(milliseconds) : item->SetEndTime(milliseconds)) return TimeFieldResult::kStored;
     if (start)
-      RefuseSeconds(kStartTimeText, ImportItem::GetStartTimeMin(), ImportItem::GetStartTimeMax(), field);
+      RefuseSeconds(kImportStartTimeText, ImportItem::GetStartTimeMin(), ImportItem::GetStartTimeMax(), field);
     else
-      RefuseSeconds(kEndTimeText, ImportItem::GetEndTimeMin(), ImportItem::GetEndTimeMax(), field);
+      RefuseSeconds(kImportEndTimeText, ImportItem::GetEndTimeMin(), ImportItem::GetEndTimeMax(), field);
     field.SetText(SecondsText(start ? item->GetStartTime() : item->GetEndTime()), true);
     return TimeFieldResult::kRefused;
   }
   if (start ? item->SetStartPercent(field.GetInt()) : item->SetEndPercent(field.GetInt()))
     return TimeFieldResult::kStored;
   if (start)
-    Refuse(kStartPercentText, ImportItem::GetStartPercentMin(), ImportItem::GetStartPercentMax(), field);
+    Refuse(kImportStartPercentText, ImportItem::GetStartPercentMin(), ImportItem::GetStartPercentMax(), field);
   else
-    Refuse(kEndPercentText, ImportItem::GetEndPercentMin(), ImportItem::GetEndPercentMax(), field);
+    Refuse(kImportEndPercentText, ImportItem::GetEndPercentMin(), ImportItem::GetEndPercentMax(), field);
   field.SetInt(start ? item->GetStartPercent() : item->GetEndPercent(), true);
   return TimeFieldResult::kRefused;
 }

@@ -44,7 +44,6 @@ constexpr int kPaletteNumber = 2000;
 constexpr int kPrefsNumber = 2003;
 
 // Numbered texts.
-constexpr int kErrorHeading = 10000;
 constexpr int kNotXmlText = 101, kNoProjectText = 102, kSaveFailedText = 103, kMissingFileText = 112;
 constexpr int kBuiltHeading = 151, kBuiltText = 152, kBuildFailedText = 153, kFlaFailedText = 154;
 constexpr int kBuiltWithWarningsText = 167;
@@ -432,7 +431,7 @@ bool MainWindow::OnOpen() {
 
 bool MainWindow::OpenDocument(const WideString& path) {
   if (!PathExists(path)) {
-    ui::ShowErrorBoxById(GetWindowRef(), kErrorHeading, kMissingFileText, {std::wstring(path)});
+    ui::ShowErrorBoxById(GetWindowRef(), ui::kErrorHeading, kMissingFileText, {std::wstring(path)});
     return false;
   }
   // The open project's own file, unchanged since: nothing to read, the history stays.
@@ -447,7 +446,7 @@ bool MainWindow::OpenDocument(const WideString& path) {
   if (!OpenProjectFile(path, project_, &why)) {
     XmlDocument xml(ProjectDocumentLimits());
     const int text = xml.Load(path) ? kNoProjectText : kNotXmlText;
-    ui::ShowErrorBoxById(GetWindowRef(), kErrorHeading, text, {std::wstring(path), Wide(why)});
+    ui::ShowErrorBoxById(GetWindowRef(), ui::kErrorHeading, text, {std::wstring(path), Wide(why)});
     return false;
   }
   palette_.SelectDisplayType(nullptr);
@@ -513,7 +512,7 @@ bool MainWindow::SaveDocument(const WideString& path) {
     saved = SaveProjectFile(path, project_, &why);
   }
   if (!saved) {
-    ui::ShowErrorBoxById(GetWindowRef(), kErrorHeading, kSaveFailedText, {std::wstring(path), Wide(why)});
+    ui::ShowErrorBoxById(GetWindowRef(), ui::kErrorHeading, kSaveFailedText, {std::wstring(path), Wide(why)});
     return false;
   }
   undo_.MarkSaved();
@@ -699,7 +698,7 @@ bool MainWindow::EndOfBuildCommand() {
 bool MainWindow::BuildCommand(bool fla) {
   // Said before anything is asked: no name chosen could be written.
   if (fla && !kWritesFla) {
-    ui::ShowErrorBoxById(GetWindowRef(), kErrorHeading, kFlaFailedText);
+    ui::ShowErrorBoxById(GetWindowRef(), ui::kErrorHeading, kFlaFailedText);
     return false;
   }
   if (!CommitPages(true)) return false;
@@ -723,13 +722,13 @@ bool MainWindow::BuildCommand(bool fla) {
   if (fla) {
     PreloaderBuilder builder;
     if (!BuildPreloaderFla(builder, reply.path, project_, true)) {
-      ui::ShowErrorBoxById(GetWindowRef(), kErrorHeading, kFlaFailedText);
+      ui::ShowErrorBoxById(GetWindowRef(), ui::kErrorHeading, kFlaFailedText);
       return false;
     }
   } else if (!BuildMovie(reply.path)) {
     // A cancelled build, or one that a quit stopped, needs no word.
     if (EndOfBuildCommand()) return false;
-    ui::ShowErrorBoxById(GetWindowRef(), kErrorHeading, kBuildFailedText, {Wide(buildError_)});
+    ui::ShowErrorBoxById(GetWindowRef(), ui::kErrorHeading, kBuildFailedText, {Wide(buildError_)});
     return false;
   } else {
     // The line tells what the last build wrote (a preview is no build).
@@ -755,12 +754,12 @@ bool MainWindow::OnPreview() {
   if (previewMoviePath_.empty()) buildError_ = "The program's temporary folder can't be used.";
   if (previewMoviePath_.empty() || !BuildMovie(previewMoviePath_)) {
     if (!previewMoviePath_.empty() && EndOfBuildCommand()) return false;
-    ui::ShowErrorBoxById(GetWindowRef(), kErrorHeading, kPreviewFailedText, {Wide(buildError_)});
+    ui::ShowErrorBoxById(GetWindowRef(), ui::kErrorHeading, kPreviewFailedText, {Wide(buildError_)});
     return false;
   }
   // Without a player the preview ends with the movie built.
   if (launcher_ == nullptr || launcher_->Launch(previewMoviePath_)) return true;
-  ui::ShowErrorBoxById(GetWindowRef(), kErrorHeading, kPlayerFailedText);
+  ui::ShowErrorBoxById(GetWindowRef(), ui::kErrorHeading, kPlayerFailedText);
   return false;
 }
 

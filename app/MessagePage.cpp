@@ -26,10 +26,11 @@ namespace {
 
 using host::ui::FourCC;
 
-// Numbered texts: the heading of a refused value and the details, field by field.
-constexpr int kRefusedHeading = 10001;
-constexpr int kXText = 134, kYText = 135, kLeadingText = 136, kTrackingText = 137, kAlphaText = 138;
-constexpr int kStartTimeText = 139, kEndTimeText = 140, kStartPercentText = 145, kEndPercentText = 146;
+// Numbered texts: the details of a refused value, field by field.
+constexpr int kMessageXText = 134, kMessageYText = 135, kMessageLeadingText = 136, kMessageTrackingText = 137,
+              kMessageAlphaText = 138;
+constexpr int kMessageStartTimeText = 139, kMessageEndTimeText = 140, kMessageStartPercentText = 145,
+              kMessageEndPercentText = 146;
 
 const wchar_t* const kNewTexts[] = {L"Loading", L"Please Wait", L"Just a moment"};
 
@@ -38,12 +39,6 @@ const wchar_t* const kNewTexts[] = {L"Loading", L"Please Wait", L"Just a moment"
 WideString OneDecimal(double value) { return EditTextField::LocalNumberText(FormatFixedDecimals(value, 1)); }
 
 WideString Whole(int value) { return Utf8ToWide(std::to_string(value)); }
-
-FontSpec SpecOf(const PlatformFont& font) {
-  FontSpec spec;
-  static_cast<PlatformFont&>(spec) = font;
-  return spec;
-}
 
 }  // namespace
 
@@ -349,9 +344,9 @@ void MessagePage::ShowMessage(LoadMessage* message) {
 
 void MessagePage::Refuse(EditTextField& field, int detail, bool real, double low, double high) {
   if (real)
-    ui::ShowErrorBoxById(GetWindowRef(), kRefusedHeading, detail, {low, high});
+    ui::ShowErrorBoxById(GetWindowRef(), ui::kRefusedHeading, detail, {low, high});
   else
-    ui::ShowErrorBoxById(GetWindowRef(), kRefusedHeading, detail,
+    ui::ShowErrorBoxById(GetWindowRef(), ui::kRefusedHeading, detail,
                          {static_cast<long long>(low), static_cast<long long>(high)});
   if (ControlRef c = field.GetControlRef()) c->Focus();
   if (selection_ == nullptr) return;
@@ -361,11 +356,11 @@ void MessagePage::Refuse(EditTextField& field, int detail, bool real, double low
   if (&field == &tracking_) tracking_.SetInt(selection_->GetTracking(), true);
   if (&field == &alpha_) alpha_.SetInt(selection_->GetAlpha(), true);
   if (&field == &start_)
-    Shown(start_, detail == kStartTimeText ? MillisecondsAsSeconds(selection_->GetStartTime())
-                                           : Whole(selection_->GetStartPercent()));
+    Shown(start_, detail == kMessageStartTimeText ? MillisecondsAsSeconds(selection_->GetStartTime())
+                                                  : Whole(selection_->GetStartPercent()));
   if (&field == &end_)
-    Shown(end_, detail == kEndTimeText ? MillisecondsAsSeconds(selection_->GetEndTime())
-                                       : Whole(selection_->GetEndPercent()));
+    Shown(end_, detail == kMessageEndTimeText ? MillisecondsAsSeconds(selection_->GetEndTime())
+                                              : Whole(selection_->GetEndPercent()));
 }
 
 bool MessagePage::StoreSelection() {
@@ -379,15 +374,16 @@ bool MessagePage::StoreSelection() {
     m.SetText(text_.GetTextString());
     shownText_ = text_.GetTextString();
   }
-  if (!m.SetX(x_.GetInt())) return Refuse(x_, kXText, false, m.GetXMin(), m.GetXMax()), false;
-  if (!m.SetY(y_.GetInt())) return Refuse(y_, kYText, false, m.GetYMin(), m.GetYMax()), false;
+  if (!m.SetX(x_.GetInt())) return Refuse(x_, kMessageXText, false, m.GetXMin(), m.GetXMax()), false;
+  if (!m.SetY(y_.GetInt())) return Refuse(y_, kMessageYText, false, m.GetYMin(), m.GetYMax()), false;
   if (!m.SetLeading(leading_.GetInt()))
-    return Refuse(leading_, kLeadingText, false, m.GetLeadingMin(), m.GetLeadingMax()), false;
+    return Refuse(leading_, kMessageLeadingText, false, m.GetLeadingMin(), m.GetLeadingMax()), false;
   if (!m.SetTracking(tracking_.GetInt()))
-    return Refuse(tracking_, kTrackingText, false, m.GetTrackingMin(), m.GetTrackingMax()), false;
-  m.SetFont(SpecOf(font_.GetPlatformFont()));
+    return Refuse(tracking_, kMessageTrackingText, false, m.GetTrackingMin(), m.GetTrackingMax()), false;
+  m.SetFont(FontSpec(font_.GetPlatformFont()));
   m.SetColor(color_.GetColor());
-  if (!m.SetAlpha(alpha_.GetInt())) return Refuse(alpha_, kAlphaText, false, m.GetAlphaMin(), m.GetAlphaMax()), false;
+  if (!m.SetAlpha(alpha_.GetInt()))
+    return Refuse(alpha_, kMessageAlphaText, false, m.GetAlphaMin(), m.GetAlphaMax()), false;
   m.SetHAlign(Alignment().ChosenHAlign());
   m.SetVAlign(Alignment().ChosenVAlign());
   m.SetAlignToDoc(alignToDoc_.IsChecked());
@@ -397,8 +393,9 @@ bool MessagePage::StoreSelection() {
   if (Edited(start_)) {
     if (byTime ? !m.SetStartTime(FieldMilliseconds(start_)) : !m.SetStartPercent(start_.GetInt())) {
       if (byTime)
-        return Refuse(start_, kStartTimeText, true, m.GetStartTimeMin() / 1000.0, m.GetStartTimeMax() / 1000.0), false;
-      return Refuse(start_, kStartPercentText, false, m.GetStartPercentMin(), m.GetStartPercentMax()), false;
+        return Refuse(start_, kMessageStartTimeText, true, m.GetStartTimeMin() / 1000.0, m.GetStartTimeMax() / 1000.0),
+               false;
+      return Refuse(start_, kMessageStartPercentText, false, m.GetStartPercentMin(), m.GetStartPercentMax()), false;
     }
     shownStart_ = start_.GetTextString();
   }
@@ -410,8 +407,8 @@ bool MessagePage::StoreSelection() {
     if (Edited(end_)) {
       if (endByTime ? !m.SetEndTime(FieldMilliseconds(end_)) : !m.SetEndPercent(end_.GetInt())) {
         if (endByTime)
-          return Refuse(end_, kEndTimeText, true, m.GetEndTimeMin() / 1000.0, m.GetEndTimeMax() / 1000.0), false;
-        return Refuse(end_, kEndPercentText, false, m.GetEndPercentMin(), m.GetEndPercentMax()), false;
+          return Refuse(end_, kMessageEndTimeText, true, m.GetEndTimeMin() / 1000.0, m.GetEndTimeMax() / 1000.0), false;
+        return Refuse(end_, kMessageEndPercentText, false, m.GetEndPercentMin(), m.GetEndPercentMax()), false;
       }
       shownEnd_ = end_.GetTextString();
     }
@@ -534,7 +531,7 @@ void MessagePage::OnFontChosen(const PlatformFont& font, void* page) {
   auto* self = static_cast<MessagePage*>(page);
   if (self->selection_ == nullptr) return;
   EditTransaction edit(self->main_, self->project_, L"Font");
-  self->selection_->SetFont(SpecOf(font));
+  self->selection_->SetFont(FontSpec(font));
 }
 
 void MessagePage::AddMessage() {
@@ -545,7 +542,7 @@ void MessagePage::AddMessage() {
     auto message = std::make_unique<LoadMessage>();
     if (textCounter_ > 2) textCounter_ = 0;
     message->SetText(kNewTexts[textCounter_++]);
-    message->SetFont(SpecOf(AppPreferences::Instance().defaultFont));
+    message->SetFont(FontSpec(AppPreferences::Instance().defaultFont));
     message->AlignToDocument(project_.GetStage());
     row = project_.InsertLoadMessage(std::move(message), project_.GetLoadMessageCount());
     FillList();
@@ -612,26 +609,28 @@ bool MessagePage::CommitField(EditTextField& field) {
     shownText_ = text_.GetTextString();
     FillList();
   } else if (&field == &x_) {
-    if (!m.SetX(x_.GetInt())) return Refuse(x_, kXText, false, m.GetXMin(), m.GetXMax()), false;
+    if (!m.SetX(x_.GetInt())) return Refuse(x_, kMessageXText, false, m.GetXMin(), m.GetXMax()), false;
   } else if (&field == &y_) {
-    if (!m.SetY(y_.GetInt())) return Refuse(y_, kYText, false, m.GetYMin(), m.GetYMax()), false;
+    if (!m.SetY(y_.GetInt())) return Refuse(y_, kMessageYText, false, m.GetYMin(), m.GetYMax()), false;
   } else if (&field == &leading_) {
     if (!m.SetLeading(leading_.GetInt()))
-      return Refuse(leading_, kLeadingText, false, m.GetLeadingMin(), m.GetLeadingMax()), false;
+      return Refuse(leading_, kMessageLeadingText, false, m.GetLeadingMin(), m.GetLeadingMax()), false;
   } else if (&field == &tracking_) {
     if (!m.SetTracking(tracking_.GetInt()))
-      return Refuse(tracking_, kTrackingText, false, m.GetTrackingMin(), m.GetTrackingMax()), false;
+      return Refuse(tracking_, kMessageTrackingText, false, m.GetTrackingMin(), m.GetTrackingMax()), false;
   } else if (&field == &alpha_) {
-    if (!m.SetAlpha(alpha_.GetInt())) return Refuse(alpha_, kAlphaText, false, m.GetAlphaMin(), m.GetAlphaMax()), false;
+    if (!m.SetAlpha(alpha_.GetInt()))
+      return Refuse(alpha_, kMessageAlphaText, false, m.GetAlphaMin(), m.GetAlphaMax()), false;
   } else if (&field == &start_) {
     // A field that still shows the stored value stores nothing (its two decimals may hold
     // less than the stored milliseconds).
     if (!Edited(start_)) return true;
     if (startType_.GetSelectedItem() == 0) {
       if (!m.SetStartTime(FieldMilliseconds(start_)))
-        return Refuse(start_, kStartTimeText, true, m.GetStartTimeMin() / 1000.0, m.GetStartTimeMax() / 1000.0), false;
+        return Refuse(start_, kMessageStartTimeText, true, m.GetStartTimeMin() / 1000.0, m.GetStartTimeMax() / 1000.0),
+               false;
     } else if (!m.SetStartPercent(start_.GetInt())) {
-      return Refuse(start_, kStartPercentText, false, m.GetStartPercentMin(), m.GetStartPercentMax()), false;
+      return Refuse(start_, kMessageStartPercentText, false, m.GetStartPercentMin(), m.GetStartPercentMax()), false;
     }
     shownStart_ = start_.GetTextString();
     FillList();
@@ -639,9 +638,9 @@ bool MessagePage::CommitField(EditTextField& field) {
     if (!Edited(end_)) return true;
     if (endKind_ == kEndTime) {
       if (!m.SetEndTime(FieldMilliseconds(end_)))
-        return Refuse(end_, kEndTimeText, true, m.GetEndTimeMin() / 1000.0, m.GetEndTimeMax() / 1000.0), false;
+        return Refuse(end_, kMessageEndTimeText, true, m.GetEndTimeMin() / 1000.0, m.GetEndTimeMax() / 1000.0), false;
     } else if (!m.SetEndPercent(end_.GetInt())) {
-      return Refuse(end_, kEndPercentText, false, m.GetEndPercentMin(), m.GetEndPercentMax()), false;
+      return Refuse(end_, kMessageEndPercentText, false, m.GetEndPercentMin(), m.GetEndPercentMax()), false;
     }
     shownEnd_ = end_.GetTextString();
   } else if (&field == &rotation_) {

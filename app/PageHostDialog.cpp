@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int kRefusedHeading = 10001, kSpeedText = 188;
+constexpr int kSpeedText = 188;
 constexpr char32_t kEscape = 27;
 
 }  // namespace
@@ -63,7 +63,7 @@ bool PageHostDialog::ApplyPanel() {
 bool PageHostDialog::Store() {
   if (effect_ == nullptr || message_ == nullptr) return true;
   if (store_ ? store_() : ApplyPanel()) return true;
-  ui::ShowErrorBoxById(GetWindowRef(), kRefusedHeading, kSpeedText,
+  ui::ShowErrorBoxById(GetWindowRef(), ui::kRefusedHeading, kSpeedText,
                        {LoadMessage::GetEffectSpeedMin() / 1000.0, LoadMessage::GetEffectSpeedMax() / 1000.0});
   if (panel_ != nullptr) panel_->LoadPanel(*message_);
   return false;

@@ -22,7 +22,11 @@ constexpr int kNoticeText2 = 11011;
 // The texts are light on the program's dark pictures.
 constexpr uint32_t kTextColor = 0xFFFFFF;
 
+namespace picture_windows {
+
 SplashWindow* g_splash = nullptr;
+
+}  // namespace picture_windows
 
 WideString Numbered(int number) {
   WideTextBuffer text;
@@ -100,11 +104,11 @@ bool AboutDialog::OnLButtonDown(int, int, uint32_t) {
   return true;
 }
 
-SplashWindow::SplashWindow(const SplashInfo& info) : info_(info) { g_splash = this; }
+SplashWindow::SplashWindow(const SplashInfo& info) : info_(info) { picture_windows::g_splash = this; }
 
 SplashWindow::~SplashWindow() {
   // Nothing may draw into a splash that is gone.
-  if (g_splash == this) g_splash = nullptr;
+  if (picture_windows::g_splash == this) picture_windows::g_splash = nullptr;
 }
 
 bool SplashWindow::OnInitDialog() {
@@ -127,4 +131,4 @@ void SplashWindow::ShowStatus(const WideString& text) {
   if (GetWindowRef() != nullptr) host::ui::ProcessPendingEvents();
 }
 
-SplashWindow* GetSplashWindow() { return g_splash; }
+SplashWindow* GetSplashWindow() { return picture_windows::g_splash; }

@@ -23,8 +23,7 @@ namespace {
 
 using host::ui::FourCC;
 
-constexpr int kRangeHeading = 10001;
-constexpr int kXText = 141, kYText = 142, kAlphaText = 143, kLeadingText = 144;
+constexpr int kProgressXText = 141, kProgressYText = 142, kProgressAlphaText = 143, kProgressLeadingText = 144;
 
 struct Placeholder {
   const wchar_t* name;
@@ -39,12 +38,6 @@ constexpr Placeholder kPlaceholders[] = {
 
 // An angle as its fields show it.
 WideString AngleText(double degrees) { return EditTextField::LocalNumberText(FormatFixedDecimals(degrees, 1)); }
-
-FontSpec SpecOf(const PlatformFont& font) {
-  FontSpec spec;
-  static_cast<PlatformFont&>(spec) = font;
-  return spec;
-}
 
 }  // namespace
 
@@ -237,7 +230,7 @@ void ProgressPage::Reset() {
 // --- storing ---
 
 void ProgressPage::Refuse(int detail, int minimum, int maximum, EditTextField& field, int32_t stored) {
-  ui::ShowErrorBoxById(GetWindowRef(), kRangeHeading, detail,
+  ui::ShowErrorBoxById(GetWindowRef(), ui::kRefusedHeading, detail,
                        {static_cast<long long>(minimum), static_cast<long long>(maximum)});
   // The field shows the value the message keeps, so the next command does not refuse it again.
   field.SetInt(stored, true);
@@ -249,21 +242,22 @@ bool ProgressPage::StoreSelection() {
   if (m == nullptr) return true;
   m->SetText(text_.GetTextString());
   if (!m->SetX(x_.GetInt())) {
-    Refuse(kXText, ProgressMessage::GetXMin(), ProgressMessage::GetXMax(), x_, m->GetX());
+    Refuse(kProgressXText, ProgressMessage::GetXMin(), ProgressMessage::GetXMax(), x_, m->GetX());
     return false;
   }
   if (!m->SetY(y_.GetInt())) {
-    Refuse(kYText, ProgressMessage::GetYMin(), ProgressMessage::GetYMax(), y_, m->GetY());
+    Refuse(kProgressYText, ProgressMessage::GetYMin(), ProgressMessage::GetYMax(), y_, m->GetY());
     return false;
   }
   if (!m->SetLeading(leading_.GetInt())) {
-    Refuse(kLeadingText, ProgressMessage::GetLeadingMin(), ProgressMessage::GetLeadingMax(), leading_, m->GetLeading());
+    Refuse(kProgressLeadingText, ProgressMessage::GetLeadingMin(), ProgressMessage::GetLeadingMax(), leading_,
+           m->GetLeading());
     return false;
   }
-  m->SetFont(SpecOf(font_.GetPlatformFont()));
+  m->SetFont(FontSpec(font_.GetPlatformFont()));
   m->SetColor(color_.GetColor());
   if (!m->SetAlpha(alpha_.GetInt())) {
-    Refuse(kAlphaText, ProgressMessage::GetAlphaMin(), ProgressMessage::GetAlphaMax(), alpha_, m->GetAlpha());
+    Refuse(kProgressAlphaText, ProgressMessage::GetAlphaMin(), ProgressMessage::GetAlphaMax(), alpha_, m->GetAlpha());
     return false;
   }
   m->SetHAlign(Alignment().ChosenHAlign());
@@ -310,7 +304,7 @@ void ProgressPage::AddMessage() {
   selection_ = nullptr;
   auto message = std::make_unique<ProgressMessage>();
   message->SetText(L"%percent%%");
-  message->SetFont(SpecOf(AppPreferences::Instance().defaultFont));
+  message->SetFont(FontSpec(AppPreferences::Instance().defaultFont));
   message->AlignToDocument(project_.GetStage());
   const int row = project_.InsertProgressMessage(std::move(message), project_.GetProgressMessageCount());
   FillList();
@@ -338,7 +332,7 @@ void ProgressPage::OnFontChosen(const PlatformFont& font, void* page) {
   auto* self = static_cast<ProgressPage*>(page);
   if (self->selection_ == nullptr) return;
   EditTransaction edit(self->main_, self->project_, L"Font");
-  self->selection_->SetFont(SpecOf(font));
+  self->selection_->SetFont(FontSpec(font));
 }
 
 bool ProgressPage::OnCommand(uint32_t command, UiEvent& event) {
@@ -414,14 +408,14 @@ bool ProgressPage::OnControlChange(ControlRef hit, ControlRef previous) {
     const wchar_t* name;
   };
   const Checked checked[] = {
-      {&x_, &ProgressMessage::SetX, &ProgressMessage::GetX, kXText, ProgressMessage::GetXMin(),
+      {&x_, &ProgressMessage::SetX, &ProgressMessage::GetX, kProgressXText, ProgressMessage::GetXMin(),
        ProgressMessage::GetXMax(), L"Message Position"},
-      {&y_, &ProgressMessage::SetY, &ProgressMessage::GetY, kYText, ProgressMessage::GetYMin(),
+      {&y_, &ProgressMessage::SetY, &ProgressMessage::GetY, kProgressYText, ProgressMessage::GetYMin(),
        ProgressMessage::GetYMax(), L"Message Position"},
-      {&leading_, &ProgressMessage::SetLeading, &ProgressMessage::GetLeading, kLeadingText,
+      {&leading_, &ProgressMessage::SetLeading, &ProgressMessage::GetLeading, kProgressLeadingText,
        ProgressMessage::GetLeadingMin(), ProgressMessage::GetLeadingMax(), L"Leading"},
-      {&alpha_, &ProgressMessage::SetAlpha, &ProgressMessage::GetAlpha, kAlphaText, ProgressMessage::GetAlphaMin(),
-       ProgressMessage::GetAlphaMax(), L"Alpha"},
+      {&alpha_, &ProgressMessage::SetAlpha, &ProgressMessage::GetAlpha, kProgressAlphaText,
+       ProgressMessage::GetAlphaMin(), ProgressMessage::GetAlphaMax(), L"Alpha"},
   };
   if (previous == text_.GetControlRef()) {
     EditTransaction edit(main_, project_, L"Message Text");

@@ -7,7 +7,7 @@
 # plenwick_tests(<folder> [TIMEOUT <seconds>] [DEPS <targets...>])
 #   Builds every .cpp of tests/<folder> into one GoogleTest executable test_<folder>
 #   and registers its tests with ctest (plenwick_register_tests below), each with the time limit
-#   (300 s unless given). With PLENWICK_UNITY_BUILD its sources are compiled in batches.
+#   (300 s unless given).
 
 find_package(Threads REQUIRED)
 
@@ -49,10 +49,6 @@ function(plenwick_tests folder)
     PLENWICK_TEST_BINARY_DIR="${CMAKE_BINARY_DIR}/tests")
   target_link_libraries(test_${folder} PRIVATE ${ARG_DEPS} plenwick_test_main Threads::Threads)
   add_dependencies(test_${folder} plenwick_bundle)
-  if(PLENWICK_UNITY_BUILD)
-    set_target_properties(test_${folder} PROPERTIES UNITY_BUILD ON
-      UNITY_BUILD_BATCH_SIZE ${PLENWICK_UNITY_BATCH_SIZE})
-  endif()
   plenwick_register_tests(test_${folder} TIMEOUT ${ARG_TIMEOUT}
     ENVIRONMENT "PLENWICK_BUNDLE=${PLENWICK_BUNDLE_DIR}")
 endfunction()

@@ -14,7 +14,11 @@ namespace {
 constexpr uint32_t kMagic = 0x00051607;
 constexpr uint32_t kVersion = 0x00020000;
 constexpr uint32_t kResourceForkId = 2;
+namespace resource_fork {
+
 constexpr size_t kHeaderSize = 26;
+
+}  // namespace resource_fork
 constexpr size_t kEntrySize = 12;
 
 void AppendU32(std::string& b, uint32_t v) {
@@ -69,11 +73,11 @@ int ParseAppleDouble(std::string_view file, std::string& data, bool& exists, siz
     return (uint32_t{static_cast<uint8_t>(file[at])} << 24) | (uint32_t{static_cast<uint8_t>(file[at + 1])} << 16) |
            (uint32_t{static_cast<uint8_t>(file[at + 2])} << 8) | uint32_t{static_cast<uint8_t>(file[at + 3])};
   };
-  if (file.size() < kHeaderSize || u32(0) != kMagic || u32(4) != kVersion) return EINVAL;
+  if (file.size() < resource_fork::kHeaderSize || u32(0) != kMagic || u32(4) != kVersion) return EINVAL;
   const size_t count = (static_cast<uint8_t>(file[24]) << 8) | static_cast<uint8_t>(file[25]);
-  if (kHeaderSize + count * kEntrySize > file.size()) return EINVAL;
+  if (resource_fork::kHeaderSize + count * kEntrySize > file.size()) return EINVAL;
   for (size_t i = 0; i < count; ++i) {
-    const size_t at = kHeaderSize + i * kEntrySize;
+    const size_t at = resource_fork::kHeaderSize + i * kEntrySize;
     const uint32_t offset = u32(at + 4);
     const uint32_t length = u32(at + 8);
     if (uint64_t{offset} + length > file.size()) return EINVAL;
@@ -88,14 +92,14 @@ int ParseAppleDouble(std::string_view file, std::string& data, bool& exists, siz
 
 std::string BuildAppleDouble(std::string_view fork) {
   std::string file;
-  file.reserve(kHeaderSize + kEntrySize + fork.size());
+  file.reserve(resource_fork::kHeaderSize + kEntrySize + fork.size());
   AppendU32(file, kMagic);
   AppendU32(file, kVersion);
   file.append(16, '\0');
   file.push_back(0);
   file.push_back(1);
   AppendU32(file, kResourceForkId);
-  AppendU32(file, static_cast<uint32_t>(kHeaderSize + kEntrySize));
+  AppendU32(file, static_cast<uint32_t>(resource_fork::kHeaderSize + kEntrySize));
   AppendU32(file, static_cast<uint32_t>(fork.size()));
   file.append(fork);
   return file;
@@ -105,14 +109,14 @@ int ReadResourceFork(const std::string& path, std::string& data, bool& exists, s
   data.clear();
   exists = false;
   std::string file;
-  const int err = ReadWhole(ResourceForkSidePath(path), file, limit + kHeaderSize + 64 * kEntrySize);
+  const int err = ReadWhole(ResourceForkSidePath(path), file, limit + resource_fork::kHeaderSize + 64 * kEntrySize);
   if (err == ENOENT) return 0;
   if (err != 0) return err;
   return ParseAppleDouble(file, data, exists, limit);
 }
 
 int WriteResourceFork(const std::string& path, const std::string& data) {
-  if (data.size() > 0xFFFFFFFFu - kHeaderSize - kEntrySize) return EFBIG;
+  if (data.size() > 0xFFFFFFFFu - resource_fork::kHeaderSize - kEntrySize) return EFBIG;
   struct stat st {};
   unsigned mode = 0644;
   if (::stat(path.c_str(), &st) == 0) mode = st.st_mode & 0666;

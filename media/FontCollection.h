@@ -19,6 +19,8 @@ class FontSpec : public PlatformFont {
  public:
   // 32 points, white.
   FontSpec() { SetSize(32); }
+  // The system font, white.
+  explicit FontSpec(const PlatformFont& font) : PlatformFont(font) {}
   uint32_t GetColor() const { return color_; }  // 0x00BBGGRR
   void SetColor(uint32_t color) { color_ = color; }
 

@@ -10,11 +10,15 @@ double Uniform(int (*random)()) {
   return u == 0 ? 1.0 : u;
 }
 
+namespace image_noise {
+
 uint8_t ToByte(double v) {
   if (v < 0) return 0;
   if (v > 255) return 255;
   return static_cast<uint8_t>(std::trunc(v + 0.5));
 }
+
+}  // namespace image_noise
 
 }  // namespace
 
@@ -65,7 +69,7 @@ uint8_t AddPixelNoise(uint32_t value, int kind, int (*random)()) {
     }
     default: v = v + (u - 0.5) * 4; break;
   }
-  return ToByte(v);
+  return image_noise::ToByte(v);
 }
 
 bool WriteNoiseTypeAttribute(int kind, XmlWriter& writer) {

@@ -20,6 +20,8 @@ namespace {
 
 constexpr size_t kBufferSize = 64 * 1024;
 
+namespace atomic_file {
+
 std::string FolderOf(const std::string& path) {
   const auto slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";
@@ -31,6 +33,8 @@ std::string NameOf(const std::string& path) {
   const auto slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
+
+}  // namespace atomic_file
 
 // The start of the temporary's name for a destination name: "." + name + ".tmp-", then six
 // random characters. A long name is cut (at a character's start) so that the temporary's
@@ -99,7 +103,7 @@ std::string ResolveTarget(const std::string& path) {
     const ssize_t n = ::readlink(current.c_str(), link.data(), link.size());
     if (n <= 0 || static_cast<size_t>(n) >= link.size()) return current;
     link.resize(static_cast<size_t>(n));
-    current = link[0] == '/' ? link : FolderOf(current) + "/" + link;
+    current = link[0] == '/' ? link : atomic_file::FolderOf(current) + "/" + link;
   }
   return current;
 }
@@ -127,7 +131,7 @@ void RemoveAbandonedTemporaries(const WideString& path) {
   const std::string dest = WideToUtf8(path);
   if (dest.empty() || dest.back() == '/') return;
   const std::string target = ResolveTarget(dest);
-  SweepStaleTemporaries(FolderOf(target), TempPrefix(NameOf(target)));
+  SweepStaleTemporaries(atomic_file::FolderOf(target), TempPrefix(atomic_file::NameOf(target)));
 }
 
 AtomicFileWriter::~AtomicFileWriter() { Abort(); }
@@ -161,9 +165,9 @@ bool AtomicFileWriter::Open(const WideString& path) {
 
   // Everything that allocates happens before the file is made: once it exists, nothing may
   // throw before the writer knows its name, or an allocation failure would leave it behind.
-  const std::string prefix = TempPrefix(NameOf(target_));
-  std::string pattern = FolderOf(target_) + "/" + prefix + "XXXXXX";
-  folder_ = FolderOf(target_);
+  const std::string prefix = TempPrefix(atomic_file::NameOf(target_));
+  std::string pattern = atomic_file::FolderOf(target_) + "/" + prefix + "XXXXXX";
+  folder_ = atomic_file::FolderOf(target_);
   buffer_.clear();
   buffer_.reserve(kBufferSize);
   SweepStaleTemporaries(folder_, prefix);

@@ -23,6 +23,8 @@ std::function<void(size_t)>& ChunkObserver() {
   return observer;
 }
 
+namespace file_copy {
+
 std::string NameOf(const std::string& path) {
   const auto slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -36,6 +38,8 @@ bool Exists(const std::string& path) {
   struct stat st {};
   return ::lstat(path.c_str(), &st) == 0;
 }
+
+}  // namespace file_copy
 
 OSErr FromErrno(int err) { return host::OSErrFromErrno(err != 0 ? err : EIO); }
 
@@ -52,7 +56,7 @@ void RemoveItem(const std::string& path) {
         if (name != "." && name != "..") names.push_back(name);
       }
       ::closedir(dir);
-      for (const std::string& name : names) RemoveItem(Join(path, name));
+      for (const std::string& name : names) RemoveItem(file_copy::Join(path, name));
     }
     ::rmdir(path.c_str());
   } else {
@@ -168,8 +172,8 @@ bool IsSameOrInside(const std::string& folder, const struct stat& ancestor) {
 std::string UniqueAsideName(const std::string& folder, const std::string& name) {
   for (unsigned n = 0;; ++n) {
     const std::string candidate =
-        Join(folder, "." + name + ".replaced-" + std::to_string(::getpid()) + "-" + std::to_string(n));
-    if (!Exists(candidate)) return candidate;
+        file_copy::Join(folder, "." + name + ".replaced-" + std::to_string(::getpid()) + "-" + std::to_string(n));
+    if (!file_copy::Exists(candidate)) return candidate;
   }
 }
 
@@ -208,8 +212,8 @@ int CopyFolder(const std::string& from, const struct stat& top, const std::strin
       if (host::fs::IsSideFileName(name) && std::binary_search(names.begin(), names.end(), name.substr(2))) {
         continue;  // a resource fork, copied with its file
       }
-      const std::string source = Join(folder.from, name);
-      const std::string copy = Join(folder.to, name);
+      const std::string source = file_copy::Join(folder.from, name);
+      const std::string copy = file_copy::Join(folder.to, name);
       struct stat st {};
       if (::lstat(source.c_str(), &st) != 0) return errno;
       if (S_ISDIR(st.st_mode)) {
@@ -245,14 +249,14 @@ host::OSErr CopyObject(const FileRef& source, const FileRef& destinationFolder, 
   if (::lstat(source.path.c_str(), &st) != 0) return FromErrno(errno);
   struct stat dest {};
   if (::stat(destinationFolder.path.c_str(), &dest) != 0 || !S_ISDIR(dest.st_mode)) return host::kNotAFolderErr;
-  std::string name = newName != nullptr && !newName->empty() ? WideToUtf8(*newName) : NameOf(source.path);
+  std::string name = newName != nullptr && !newName->empty() ? WideToUtf8(*newName) : file_copy::NameOf(source.path);
   if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) return host::kParamErr;
 
   if (S_ISDIR(st.st_mode) && IsSameOrInside(destinationFolder.path, st)) return host::kCopyIntoItselfErr;
 
-  std::string target = Join(destinationFolder.path, name);
+  std::string target = file_copy::Join(destinationFolder.path, name);
   std::string aside;
-  if (Exists(target)) {
+  if (file_copy::Exists(target)) {
     switch (duplicate) {
       case kDuplicateFail: return host::kDuplicateErr;
       case kDuplicateReplace:
@@ -262,8 +266,8 @@ host::OSErr CopyObject(const FileRef& source, const FileRef& destinationFolder, 
       case kDuplicateUniqueName: {
         bool found = false;
         for (int n = 1; n <= 9 && !found; ++n) {
-          const std::string candidate = Join(destinationFolder.path, NumberedName(name, n));
-          if (!Exists(candidate)) {
+          const std::string candidate = file_copy::Join(destinationFolder.path, NumberedName(name, n));
+          if (!file_copy::Exists(candidate)) {
             target = candidate;
             found = true;
           }

@@ -12,11 +12,15 @@
 
 namespace {
 
+namespace file_types {
+
 std::string Native(const WideString& path) {
   std::string native = WideToUtf8(MakeAbsolutePath(path, kPosixPathStyle));
   while (native.size() > 1 && native.back() == '/') native.pop_back();
   return native;
 }
+
+}  // namespace file_types
 
 bool UpdateFinderFlags(const std::string& path, uint16_t set, uint16_t clear) {
   host::fs::FinderInfoBytes info{};
@@ -57,7 +61,7 @@ bool CreateEmptyFile(const std::string& path, const FileTypeCreator* record) {
 }  // namespace
 
 bool CreateFileWithTypeCreator(const WideString& path, const FileTypeCreator* record, bool replace) {
-  const std::string native = Native(path);
+  const std::string native = file_types::Native(path);
   if (native.empty()) return false;
   if (PathExists(path)) {
     if (PathIsFolder(path) || !replace || !DeleteFileAtPath(path, false)) return false;
@@ -67,7 +71,7 @@ bool CreateFileWithTypeCreator(const WideString& path, const FileTypeCreator* re
 
 bool CreateTypedFileAtPath(const WideString& path, const FileTypeCreator* record, bool replace) {
   if (path.empty() || path.back() == L'/' || path.back() == L'\\') return false;
-  const std::string native = Native(path);
+  const std::string native = file_types::Native(path);
   if (replace && PathExists(path) && !DeleteFileAtPath(path, false)) return false;
   return CreateEmptyFile(native, record);
 }
@@ -75,7 +79,7 @@ bool CreateTypedFileAtPath(const WideString& path, const FileTypeCreator* record
 bool GetFileTypeCreator(const WideString& path, FileTypeCreator& out) {
   out = FileTypeCreator();
   host::fs::FinderInfoBytes info{};
-  switch (host::fs::ReadFinderInfo(Native(path), info)) {
+  switch (host::fs::ReadFinderInfo(file_types::Native(path), info)) {
     case host::fs::AttrResult::kOk:
       out.type = host::fs::GetU32(info, host::fs::kFileTypeOffset);
       out.creator = host::fs::GetU32(info, host::fs::kFileCreatorOffset);
@@ -85,12 +89,12 @@ bool GetFileTypeCreator(const WideString& path, FileTypeCreator& out) {
     case host::fs::AttrResult::kUnsupported: break;
     case host::fs::AttrResult::kError: return false;
   }
-  out.locked = IsLocked(FileRef{Native(path)});
+  out.locked = IsLocked(FileRef{file_types::Native(path)});
   return true;
 }
 
 bool SetFileTypeCreator(const WideString& path, const FileTypeCreator& record) {
-  const std::string native = Native(path);
+  const std::string native = file_types::Native(path);
   if (!WriteTypeCreator(native, record.type, record.creator)) return false;
   bool ok = true;
   if (record.invisible != 0) ok = SetInvisibleFlag(FileRef{native}, true) && ok;

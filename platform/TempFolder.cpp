@@ -28,10 +28,14 @@ WideString& AppTempFolderName() {
 
 std::atomic<unsigned long> g_tempNameCounter{0};
 
+namespace temp_folder {
+
 bool Exists(const std::string& path) {
   struct stat st {};
   return ::lstat(path.c_str(), &st) == 0;
 }
+
+}  // namespace temp_folder
 
 std::string StripSlashes(std::string text) {
   while (!text.empty() && (text.back() == '/' || text.back() == '\\')) text.pop_back();
@@ -275,7 +279,7 @@ bool GetTempFilePath(WideString& out, const WideString& name, bool inSubFolder) 
   for (;;) {
     const unsigned long n = ++g_tempNameCounter;
     const std::string path = folder + "/" + stem + "-" + pid + "-" + std::to_string(n) + ext;
-    if (!Exists(path)) {
+    if (!temp_folder::Exists(path)) {
       out = Utf8ToWide(path);
       return true;
     }

@@ -30,12 +30,16 @@ namespace {
 
 using V = ScriptValue;
 
+namespace import_step {
+
 WideString Numbered(const wchar_t* name, int i) { return name + std::to_wstring(i); }
+
+}  // namespace import_step
 
 constexpr TimingNames kImportTiming{L"bimp", L"simp"};
 
 void SetVisible(ScriptWriter& s, int i, bool visible) {
-  s.Push({V::Ref(Numbered(L"imp", i))}).Add<ActionGetVariable>();
+  s.Push({V::Ref(import_step::Numbered(L"imp", i))}).Add<ActionGetVariable>();
   s.Push({V::Ref(L"_visible"), V::Bool(visible)}).Add<ActionSetMember>();
 }
 
@@ -43,8 +47,8 @@ void SetVisible(ScriptWriter& s, int i, bool visible) {
 void PoolImportNames(ActionConstantPool& pool, int count) {
   pool.AddString(L"stm");
   for (int i = 0; i < count; ++i) {
-    pool.AddString(Numbered(L"bimp", i));
-    pool.AddString(Numbered(L"imp", i));
+    pool.AddString(import_step::Numbered(L"bimp", i));
+    pool.AddString(import_step::Numbered(L"imp", i));
   }
 }
 
@@ -197,7 +201,7 @@ void ImportStep::PlaceImports(DefineSpriteTag& loader, uint16_t& loaderDepth) co
     auto place = std::make_unique<PlaceObject2Tag>();
     place->SetCharacterId(id);
     place->depth = ++loaderDepth;
-    place->SetName(Numbered(L"imp", i));
+    place->SetName(import_step::Numbered(L"imp", i));
     place->SetMatrix(std::move(matrix));
     loader.AddTag(std::move(place));
   }
@@ -206,9 +210,9 @@ void ImportStep::PlaceImports(DefineSpriteTag& loader, uint16_t& loaderDepth) co
 void ImportStep::AddInitImportActions(DoActionTag& actions) const {
   ScriptWriter s(actions, nullptr);
   for (int i = 0; i < project_.GetImportCount(); ++i) {
-    s.Push({V::Inline(Numbered(L"bimp", i)), V::Int(0)}).Add<ActionSetVariable>();
+    s.Push({V::Inline(import_step::Numbered(L"bimp", i)), V::Int(0)}).Add<ActionSetVariable>();
     if (!project_.GetImport(i)->IsEmbeddedImage()) continue;
-    s.Push({V::Inline(Numbered(L"imp", i))}).Add<ActionGetVariable>();
+    s.Push({V::Inline(import_step::Numbered(L"imp", i))}).Add<ActionGetVariable>();
     s.Push({V::Inline(L"_visible"), V::Bool(false)}).Add<ActionSetMember>();
   }
 }
@@ -232,7 +236,7 @@ void ImportStep::AddEmbeddedImportActions(DoActionTag& actions, ActionConstantPo
     if (!item.IsEmbeddedImage()) continue;
     ScriptWriter::Label pastPart = item.OpenTimingPart(s, kImportTiming, i, false, item.StartsAtOnce());
     SetVisible(s, i, true);
-    s.Push({V::Ref(Numbered(L"bimp", i)), V::Int(1)}).Add<ActionSetVariable>();
+    s.Push({V::Ref(import_step::Numbered(L"bimp", i)), V::Int(1)}).Add<ActionSetVariable>();
     item.RecordRealStart(s, kImportTiming, i);
     s.Land(pastPart);
   }
@@ -241,7 +245,7 @@ void ImportStep::AddEmbeddedImportActions(DoActionTag& actions, ActionConstantPo
     if (!item.IsEmbeddedImage() || !item.HasEnd()) continue;
     ScriptWriter::Label pastPart = item.OpenTimingPart(s, kImportTiming, i, true, false);
     SetVisible(s, i, false);
-    s.Push({V::Ref(Numbered(L"bimp", i)), V::Int(2)}).Add<ActionSetVariable>();
+    s.Push({V::Ref(import_step::Numbered(L"bimp", i)), V::Int(2)}).Add<ActionSetVariable>();
     s.Land(pastPart);
   }
 }
@@ -259,13 +263,13 @@ void ImportStep::AddImportActions(DoActionTag& actions, ActionConstantPool& pool
     const WideString url = GetImportUrl(item, !immediate);
     ScriptWriter::Label pastPart = item.OpenTimingPart(s, kImportTiming, i, false, immediate);
     if (immediate) {
-      s.Push({V::Inline(url)}).Push({V::Int(1), V::Ref(Numbered(L"imp", i))}).Add<ActionGetVariable>();
+      s.Push({V::Inline(url)}).Push({V::Int(1), V::Ref(import_step::Numbered(L"imp", i))}).Add<ActionGetVariable>();
       s.Push({V::Ref(L"loadMovie")}).Add<ActionCallMethod>().Add<ActionPop>();
-      s.Push({V::Inline(Numbered(L"bimp", i)), V::Int(1)}).Add<ActionSetVariable>();
+      s.Push({V::Inline(import_step::Numbered(L"bimp", i)), V::Int(1)}).Add<ActionSetVariable>();
     } else {
-      s.Push({V::Inline(url), V::Int(1), V::Ref(Numbered(L"imp", i))}).Add<ActionGetVariable>();
+      s.Push({V::Inline(url), V::Int(1), V::Ref(import_step::Numbered(L"imp", i))}).Add<ActionGetVariable>();
       s.Push({V::Ref(L"loadMovie")}).Add<ActionCallMethod>().Add<ActionPop>();
-      s.Push({V::Ref(Numbered(L"bimp", i)), V::Int(1)}).Add<ActionSetVariable>();
+      s.Push({V::Ref(import_step::Numbered(L"bimp", i)), V::Int(1)}).Add<ActionSetVariable>();
     }
     item.RecordRealStart(s, kImportTiming, i);
     s.Land(pastPart);
@@ -281,9 +285,9 @@ void ImportStep::AddImportActions(DoActionTag& actions, ActionConstantPool& pool
     const ImportItem& item = *project_.GetImport(i);
     if (item.IsEmbeddedImage() || !item.HasEnd()) continue;
     ScriptWriter::Label pastPart = item.OpenTimingPart(s, kImportTiming, i, true, false);
-    s.Push({V::Dbl(0), V::Ref(Numbered(L"imp", i))}).Add<ActionGetVariable>();
+    s.Push({V::Dbl(0), V::Ref(import_step::Numbered(L"imp", i))}).Add<ActionGetVariable>();
     s.Push({V::Ref(L"unloadMovie")}).Add<ActionCallMethod>().Add<ActionPop>();
-    s.Push({V::Ref(Numbered(L"bimp", i)), V::Int(2)}).Add<ActionSetVariable>();
+    s.Push({V::Ref(import_step::Numbered(L"bimp", i)), V::Int(2)}).Add<ActionSetVariable>();
     s.Land(pastPart);
   }
 }

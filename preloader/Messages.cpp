@@ -9,7 +9,11 @@
 
 namespace {
 
+namespace messages {
+
 bool InRange(int32_t value, int32_t low, int32_t high) { return value >= low && value <= high; }
+
+}  // namespace messages
 
 // The point on the stage that an alignment names: 0, half or all of the extent; the
 // current value for anything else.
@@ -46,7 +50,7 @@ void TextMessage::SetColor(uint32_t color) {
 }
 
 bool TextMessage::SetX(int32_t x) {
-  if (!InRange(x, GetXMin(), GetXMax())) return false;
+  if (!messages::InRange(x, GetXMin(), GetXMax())) return false;
   if (GetX() != x) {
     TextBlock::SetX(x);
     CountModification();
@@ -55,7 +59,7 @@ bool TextMessage::SetX(int32_t x) {
 }
 
 bool TextMessage::SetY(int32_t y) {
-  if (!InRange(y, GetYMin(), GetYMax())) return false;
+  if (!messages::InRange(y, GetYMin(), GetYMax())) return false;
   if (GetY() != y) {
     TextBlock::SetY(y);
     CountModification();
@@ -64,7 +68,7 @@ bool TextMessage::SetY(int32_t y) {
 }
 
 bool TextMessage::SetTracking(int32_t tracking) {
-  if (!InRange(tracking, GetTrackingMin(), GetTrackingMax())) return false;
+  if (!messages::InRange(tracking, GetTrackingMin(), GetTrackingMax())) return false;
   if (GetTracking() != tracking) {
     TextBlock::SetTracking(tracking);
     CountModification();
@@ -73,7 +77,7 @@ bool TextMessage::SetTracking(int32_t tracking) {
 }
 
 bool TextMessage::SetLeading(int32_t leading) {
-  if (!InRange(leading, GetLeadingMin(), GetLeadingMax())) return false;
+  if (!messages::InRange(leading, GetLeadingMin(), GetLeadingMax())) return false;
   if (GetLeading() != leading) {
     TextBlock::SetLeading(leading);
     CountModification();
@@ -99,13 +103,13 @@ void TextMessage::SetSkew(double degrees) {
 int32_t TextMessage::PlacedXFor(const StageSize& stage, int32_t hAlign) const {
   if (!alignToDoc_) return GetX();
   const int32_t x = AlignedCoordinate(hAlign, stage.width, GetX());
-  return InRange(x, GetXMin(), GetXMax()) ? x : GetX();
+  return messages::InRange(x, GetXMin(), GetXMax()) ? x : GetX();
 }
 
 int32_t TextMessage::PlacedYFor(const StageSize& stage) const {
   if (!alignToDoc_) return GetY();
   const int32_t y = AlignedCoordinate(vAlign_, stage.height, GetY());
-  return InRange(y, GetYMin(), GetYMax()) ? y : GetY();
+  return messages::InRange(y, GetYMin(), GetYMax()) ? y : GetY();
 }
 
 void TextMessage::AddInk(std::optional<Ink>& ink, const WideString& characters, int64_t baseline,

@@ -11,7 +11,11 @@
 
 namespace {
 
+namespace preloader_display {
+
 bool InRange(int32_t value, int32_t low, int32_t high) { return value >= low && value <= high; }
+
+}  // namespace preloader_display
 
 // The last component of a path.
 WideString FileNameOf(const WideString& path) {
@@ -126,25 +130,25 @@ void PreloaderDisplay::SetBaseSize(int32_t width, int32_t height) {
 }
 
 bool PreloaderDisplay::SetX(int32_t x) {
-  if (!InRange(x, GetXMin(), GetXMax())) return false;
+  if (!preloader_display::InRange(x, GetXMin(), GetXMax())) return false;
   if (ChangeValue(x_, x)) changed_ = true;
   return true;
 }
 
 bool PreloaderDisplay::SetY(int32_t y) {
-  if (!InRange(y, GetYMin(), GetYMax())) return false;
+  if (!preloader_display::InRange(y, GetYMin(), GetYMax())) return false;
   if (ChangeValue(y_, y)) changed_ = true;
   return true;
 }
 
 bool PreloaderDisplay::SetWidth(int32_t width) {
-  if (!InRange(width, GetWidthMin(), GetWidthMax())) return false;
+  if (!preloader_display::InRange(width, GetWidthMin(), GetWidthMax())) return false;
   if (ChangeValue(width_, width)) changed_ = true;
   return true;
 }
 
 bool PreloaderDisplay::SetHeight(int32_t height) {
-  if (!InRange(height, GetHeightMin(), GetHeightMax())) return false;
+  if (!preloader_display::InRange(height, GetHeightMin(), GetHeightMax())) return false;
   if (ChangeValue(height_, height)) changed_ = true;
   return true;
 }
@@ -176,7 +180,7 @@ int32_t PreloaderDisplay::PlacedX(const StageSize& stage) const {
   if (hAlign_ == kHAlignLeft) x = 0;
   if (hAlign_ == kHAlignCenter) x = (w >> 1) - (width_ >> 1);
   if (hAlign_ == kHAlignRight) x = w - width_;
-  return InRange(x, GetXMin(), GetXMax()) ? x : x_;
+  return preloader_display::InRange(x, GetXMin(), GetXMax()) ? x : x_;
 }
 
 int32_t PreloaderDisplay::PlacedY(const StageSize& stage) const {
@@ -186,7 +190,7 @@ int32_t PreloaderDisplay::PlacedY(const StageSize& stage) const {
   if (vAlign_ == kVAlignTop) y = 0;
   if (vAlign_ == kVAlignCenter) y = (h >> 1) - (height_ >> 1);
   if (vAlign_ == kVAlignBottom) y = h - height_;
-  return InRange(y, GetYMin(), GetYMax()) ? y : y_;
+  return preloader_display::InRange(y, GetYMin(), GetYMax()) ? y : y_;
 }
 
 void PreloaderDisplay::AlignToDocument(const StageSize& stage) {

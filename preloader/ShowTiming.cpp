@@ -8,7 +8,11 @@ namespace {
 
 using V = ScriptValue;
 
+namespace show_timing {
+
 WideString Numbered(const wchar_t* name, int i) { return name + std::to_wstring(i); }
+
+}  // namespace show_timing
 
 // Milliseconds since the loader started.
 void PushElapsed(ScriptWriter& s) {
@@ -55,7 +59,7 @@ bool ShowTiming::EndsInTheOtherKind() const {
 ScriptLabel ShowTiming::OpenTimingPart(ScriptWriter& s, const TimingNames& names, int i, bool end,
                                        bool immediate) const {
   ScriptWriter::Label pastPart, inState;
-  s.Push({V::Ref(Numbered(names.state, i))}).Add<ActionGetVariable>();
+  s.Push({V::Ref(show_timing::Numbered(names.state, i))}).Add<ActionGetVariable>();
   s.Push({end ? V::Int(1) : V::Dbl(0)}).Add<ActionEquals2>();
   if (!immediate) {
     // Not in the state: false stays on the stack. Else the condition replaces it: the start's
@@ -72,7 +76,8 @@ ScriptLabel ShowTiming::OpenTimingPart(ScriptWriter& s, const TimingNames& names
       s.Push({V::Int(value)});
       PushElapsed(s);
     }
-    if (fromRealStart) s.Push({V::Ref(Numbered(names.start, i))}).Add<ActionGetVariable>().Add<ActionSubtract>();
+    if (fromRealStart)
+      s.Push({V::Ref(show_timing::Numbered(names.start, i))}).Add<ActionGetVariable>().Add<ActionSubtract>();
     s.Add<ActionLess2>();
     s.Land(inState);
   }
@@ -82,7 +87,7 @@ ScriptLabel ShowTiming::OpenTimingPart(ScriptWriter& s, const TimingNames& names
 
 void ShowTiming::RecordRealStart(ScriptWriter& s, const TimingNames& names, int i) const {
   if (!EndsInTheOtherKind()) return;
-  s.Push({V::Ref(Numbered(names.start, i))});
+  s.Push({V::Ref(show_timing::Numbered(names.start, i))});
   if (endType_ == kEndTime)
     PushElapsed(s);
   else

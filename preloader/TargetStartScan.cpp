@@ -99,12 +99,16 @@ bool IsTimelineAction(uint8_t code) {
 
 uint16_t U16(const uint8_t* at) { return static_cast<uint16_t>(at[0] | at[1] << 8); }
 
+namespace target_start_scan {
+
 // The bytes of an action list as a movie of the version writes it, without a tag header.
 std::vector<uint8_t> ListBytes(DoActionTag& list, uint8_t version) {
   SwfBitWriter writer(version);
   list.WriteActions(writer, false);
   return writer.GetBytes();
 }
+
+}  // namespace target_start_scan
 
 }  // namespace
 
@@ -113,7 +117,7 @@ void TargetStartScan::ScanFirstFrame(const std::vector<std::unique_ptr<SwfTag>>&
     if (tag->TagCode() == kSwfTagShowFrame) break;
     if (tag->TagCode() != kSwfTagDoAction) continue;
     if (auto* list = dynamic_cast<DoActionTag*>(tag.get())) {
-      const std::vector<uint8_t> bytes = ListBytes(*list, version);
+      const std::vector<uint8_t> bytes = target_start_scan::ListBytes(*list, version);
       ScanActions(bytes.data(), bytes.size());
     }
   }

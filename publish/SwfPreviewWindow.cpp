@@ -9,7 +9,11 @@
 namespace {
 
 constexpr int kOffscreenSize = 100;
+namespace swf_preview_window {
+
 constexpr int kTickMilliseconds = 1000 / 24;
+
+}  // namespace swf_preview_window
 
 }  // namespace
 
@@ -63,7 +67,7 @@ bool SwfPreviewWindow::OnInitDialog() {
                   0,
                   nullptr};
   timer_ = std::make_unique<QTimer>();
-  timer_->setInterval(kTickMilliseconds);
+  timer_->setInterval(swf_preview_window::kTickMilliseconds);
   QObject::connect(timer_.get(), &QTimer::timeout, [this] { OnTimer(); });
   return true;
 }

@@ -7,7 +7,7 @@ namespace {
 
 using Kind = SyntaxNodeKind;
 
-SyntaxNode& Child(SyntaxNode& node, uint32_t index) {
+SyntaxNode& StatementPart(SyntaxNode& node, uint32_t index) {
   SyntaxNode* child = node.GetChild(index);
   if (!child) throw ScriptGenerateError(std::string("incomplete statement: ") + SyntaxNodeKindName(node.GetKind()));
   return *child;
@@ -66,8 +66,8 @@ bool CodeGenerator::ResolvePlaceholders(GenList& body, int64_t start, int64_t br
 void CodeGenerator::GenerateIf(SyntaxNode& node, GenList& list) {
   GenList elsePart, thenPart;
   if (SyntaxNode* otherwise = node.GetChild(2)) GenerateStatement(*otherwise, elsePart);
-  GenerateStatement(Child(node, 1), thenPart);
-  GenerateNode(Child(node, 0), list);
+  GenerateStatement(StatementPart(node, 1), thenPart);
+  GenerateNode(StatementPart(node, 0), list);
   AppendAction(list, kActionNot);
   const int64_t elseLength = Length(elsePart);
   AppendOperandAction(list, kActionIf, Length(thenPart) + (elsePart.empty() ? 0 : 5));
@@ -82,10 +82,10 @@ void CodeGenerator::GenerateWhile(SyntaxNode& node, GenList& list) {
   GenList body, test;
   {
     LoopScope loop(loopDepth_);
-    GenerateStatement(Child(node, 1), body);
+    GenerateStatement(StatementPart(node, 1), body);
   }
   const int64_t k = Length(body) + 5;
-  GenerateNode(Child(node, 0), test);
+  GenerateNode(StatementPart(node, 0), test);
   AppendAction(test, kActionNot);
   AppendOperandAction(test, kActionIf, k);
   const int64_t testLength = Length(test);
@@ -99,10 +99,10 @@ void CodeGenerator::GenerateDoWhile(SyntaxNode& node, GenList& list) {
   GenList body, test;
   {
     LoopScope loop(loopDepth_);
-    GenerateStatement(Child(node, 0), body);
+    GenerateStatement(StatementPart(node, 0), body);
   }
   const int64_t b = Length(body);
-  GenerateNode(Child(node, 1), test);
+  GenerateNode(StatementPart(node, 1), test);
   const int64_t total = Length(test) + b + 5;
   AppendOperandAction(test, kActionIf, -total);
   ResolvePlaceholders(body, 0, total, b);
@@ -113,14 +113,14 @@ void CodeGenerator::GenerateDoWhile(SyntaxNode& node, GenList& list) {
 void CodeGenerator::GenerateFor(SyntaxNode& node, GenList& list) {
   GenList init, test, step, body;
   // The initialisation stands as a statement: it leaves nothing before the loop.
-  GenerateStatement(Child(node, 0), init);
-  GenerateNode(Child(node, 1), test);
+  GenerateStatement(StatementPart(node, 0), init);
+  GenerateNode(StatementPart(node, 1), test);
   int64_t c = Length(test);
-  GenerateStatement(Child(node, 2), step);
+  GenerateStatement(StatementPart(node, 2), step);
   const int64_t s = Length(step);
   {
     LoopScope loop(loopDepth_);
-    GenerateStatement(Child(node, 3), body);
+    GenerateStatement(StatementPart(node, 3), body);
   }
   const int64_t b = Length(body);
   if (c > 0) {
@@ -152,8 +152,8 @@ void CodeGenerator::GenerateFor(SyntaxNode& node, GenList& list) {
 }
 
 void CodeGenerator::GenerateForIn(SyntaxNode& node, GenList& list) {
-  SyntaxNode& variable = Child(node, 0);
-  SyntaxNode& object = Child(node, 1);
+  SyntaxNode& variable = StatementPart(node, 0);
+  SyntaxNode& object = StatementPart(node, 1);
   if (object.GetKind() == Kind::Identifier) {
     AppendPushString(list, object.GetText());
     AppendAction(list, kActionEnumerate);
@@ -172,7 +172,7 @@ void CodeGenerator::GenerateForIn(SyntaxNode& node, GenList& list) {
   {
     LoopScope loop(loopDepth_);
     LoopScope enumeration(forInDepth_);
-    GenerateStatement(Child(node, 2), body);
+    GenerateStatement(StatementPart(node, 2), body);
   }
   const int64_t k = Length(body) + 5;
   AppendOperandAction(head, kActionStoreRegister, 0);
@@ -197,7 +197,7 @@ void CodeGenerator::GenerateForIn(SyntaxNode& node, GenList& list) {
 
 void CodeGenerator::GenerateWith(SyntaxNode& node, GenList& list) {
   context_.nameStack.push_back("With");
-  GenerateNode(Child(node, 0), list);
+  GenerateNode(StatementPart(node, 0), list);
   GenList block;
   for (uint32_t i = 1; i < node.GetChildCount(); ++i) GenerateStatement(*node.GetChild(i), block);
   AppendOperandAction(list, kActionWith, Length(block));

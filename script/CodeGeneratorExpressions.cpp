@@ -82,7 +82,7 @@ bool HasEffects(const SyntaxNode& root) {
   return false;
 }
 
-SyntaxNode& Child(SyntaxNode& node, uint32_t index) {
+SyntaxNode& ExpressionPart(SyntaxNode& node, uint32_t index) {
   SyntaxNode* child = node.GetChild(index);
   if (!child) throw ScriptGenerateError(std::string("incomplete expression: ") + SyntaxNodeKindName(node.GetKind()));
   return *child;
@@ -134,7 +134,7 @@ void CodeGenerator::GenerateExpression(SyntaxNode& node, GenList& list) {
       PopWhenStatement(node, list);
       return;
     case Kind::Subscript:
-      GenerateNode(Child(node, 0), list);
+      GenerateNode(ExpressionPart(node, 0), list);
       AppendAction(list, kActionGetMember);
       return;
     case Kind::DefineArray:
@@ -185,14 +185,14 @@ void CodeGenerator::GenerateVarDeclaration(SyntaxNode& node, GenList& list) {
 // One member of an object literal: its name, then its value.
 void CodeGenerator::GenerateMemberDefinition(SyntaxNode& node, GenList& list) {
   // A member named by a name is named by that name's text, never by a value read from it.
-  SyntaxNode& name = Child(node, 0);
+  SyntaxNode& name = ExpressionPart(node, 0);
   if (name.GetKind() == Kind::Identifier) {
     AppendPushString(list, name.GetText());
   } else {
     GenerateNode(name, list);
     if (IsReadCode(LastCode(list)) && !list.back()->sealed) list.pop_back();
   }
-  GenerateNode(Child(node, 1), list);
+  GenerateNode(ExpressionPart(node, 1), list);
 }
 
 // An array literal (its elements last to first) or an object literal (its members), then the
@@ -285,7 +285,7 @@ void CodeGenerator::GenerateMemberChain(SyntaxNode& node, GenList& list) {
 }
 
 void CodeGenerator::GenerateUnary(SyntaxNode& node, GenList& list) {
-  SyntaxNode& operand = Child(node, 0);
+  SyntaxNode& operand = ExpressionPart(node, 0);
   switch (node.GetKind()) {
     case Kind::UnaryPlus:
     case Kind::UnaryMinus: {
@@ -322,8 +322,8 @@ void CodeGenerator::GenerateUnary(SyntaxNode& node, GenList& list) {
 
 void CodeGenerator::GenerateBinary(SyntaxNode& node, GenList& list) {
   const Kind kind = node.GetKind();
-  SyntaxNode& left = Child(node, 0);
-  SyntaxNode& right = Child(node, 1);
+  SyntaxNode& left = ExpressionPart(node, 0);
+  SyntaxNode& right = ExpressionPart(node, 1);
   const bool swapped = kind == Kind::Greater || kind == Kind::LessEqual;
   if (swapped && (HasEffects(left) || HasEffects(right))) {
     // The order of evaluation shows: the left operand comes first. From SWF 6 on Greater
@@ -381,8 +381,8 @@ void CodeGenerator::GenerateBinary(SyntaxNode& node, GenList& list) {
 void CodeGenerator::GenerateLogical(SyntaxNode& node, GenList& list) {
   GenList right;
   AppendAction(right, kActionPop);
-  GenerateNode(Child(node, 1), right);
-  GenerateNode(Child(node, 0), list);
+  GenerateNode(ExpressionPart(node, 1), right);
+  GenerateNode(ExpressionPart(node, 0), list);
   AppendAction(list, kActionPushDuplicate);
   if (node.GetKind() == Kind::LogicalAnd) AppendAction(list, kActionNot);
   AppendOperandAction(list, kActionIf, Length(right));
@@ -392,9 +392,9 @@ void CodeGenerator::GenerateLogical(SyntaxNode& node, GenList& list) {
 
 void CodeGenerator::GenerateConditional(SyntaxNode& node, GenList& list) {
   GenList whenFalse, whenTrue;
-  GenerateNode(Child(node, 2), whenFalse);
-  GenerateNode(Child(node, 1), whenTrue);
-  GenerateNode(Child(node, 0), list);
+  GenerateNode(ExpressionPart(node, 2), whenFalse);
+  GenerateNode(ExpressionPart(node, 1), whenTrue);
+  GenerateNode(ExpressionPart(node, 0), list);
   AppendOperandAction(list, kActionIf, Length(whenFalse) + 5);
   AppendRegion(list, whenFalse);
   AppendOperandAction(list, kActionJump, Length(whenTrue));
@@ -442,7 +442,7 @@ void CodeGenerator::GenerateIncrement(SyntaxNode& node, GenList& list) {
   const bool pre = kind == Kind::PreIncrement || kind == Kind::PreDecrement;
   const bool increment = kind == Kind::PreIncrement || kind == Kind::PostIncrement;
   const bool value = !node.GetStatementFlag();
-  SyntaxNode& operand = Child(node, 0);
+  SyntaxNode& operand = ExpressionPart(node, 0);
   const int32_t step = increment ? kActionIncrement : kActionDecrement;
   if (HasEffects(operand)) {
     // A target that calls or changes something is evaluated once: its address is copied for
@@ -474,7 +474,7 @@ void CodeGenerator::GenerateIncrement(SyntaxNode& node, GenList& list) {
 void CodeGenerator::GenerateAssignment(SyntaxNode& node, GenList& list) {
   const Kind kind = node.GetKind();
   const int32_t compound = CompoundAction(kind);
-  SyntaxNode& target = Child(node, 0);
+  SyntaxNode& target = ExpressionPart(node, 0);
   // An assignment whose value is used (a chain, an argument, a condition) leaves the value.
   const bool value = !node.GetStatementFlag();
   const SyntaxNode* parent = node.GetParent();
@@ -493,7 +493,7 @@ void CodeGenerator::GenerateAssignment(SyntaxNode& node, GenList& list) {
       GenerateNode(target, list);
     }
   }
-  GenerateNode(Child(node, 1), list);
+  GenerateNode(ExpressionPart(node, 1), list);
   if (compound >= 0) AppendAction(list, compound);
   bool inExpressionList = parent && parent->GetKind() == Kind::ExpressionList;
   if (value || (read == kActionGetVariable && inExpressionList)) {

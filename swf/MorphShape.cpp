@@ -8,7 +8,11 @@
 
 namespace {
 
+namespace morph_shape {
+
 constexpr size_t kMaxStyleCount = 0xFFFF;
+
+}  // namespace morph_shape
 
 void WriteMatrixOrIdentity(SwfBitWriter& writer, const std::unique_ptr<SwfMatrix>& matrix) {
   if (matrix) {
@@ -229,7 +233,7 @@ size_t MorphFillStyleArray::Read(SwfReader& reader) {
 
 size_t MorphFillStyleArray::Write(SwfBitWriter& writer) {
   const size_t before = writer.GetByteCount();
-  const size_t count = std::min(styles.size(), kMaxStyleCount);
+  const size_t count = std::min(styles.size(), morph_shape::kMaxStyleCount);
   WriteStyleCount(writer, count);
   for (size_t i = 0; i < count; ++i) styles[i]->Write(writer);
   return writer.GetByteCount() - before;
@@ -250,7 +254,7 @@ size_t MorphLineStyleArray::Read(SwfReader& reader) {
 
 size_t MorphLineStyleArray::Write(SwfBitWriter& writer) {
   const size_t before = writer.GetByteCount();
-  const size_t count = std::min(styles.size(), kMaxStyleCount);
+  const size_t count = std::min(styles.size(), morph_shape::kMaxStyleCount);
   WriteStyleCount(writer, count);
   for (size_t i = 0; i < count; ++i) styles[i]->Write(writer);
   return writer.GetByteCount() - before;

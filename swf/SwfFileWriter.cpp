@@ -10,6 +10,8 @@
 
 namespace {
 
+namespace swf_file_writer {
+
 bool IsSoundTag(int code) {
   switch (code) {
     case kSwfTagDefineSound:
@@ -21,6 +23,8 @@ bool IsSoundTag(int code) {
     default: return false;
   }
 }
+
+}  // namespace swf_file_writer
 
 // Body of a tag serialised with its record header.
 std::pair<const uint8_t*, size_t> TagBody(const std::vector<uint8_t>& tag) {
@@ -152,7 +156,7 @@ size_t SwfFileWriter::WriteTag(SwfTag& tag) {
     return 0;
   }
   const int code = tag.TagCode();
-  if (noSound_ && IsSoundTag(code)) return 0;
+  if (noSound_ && swf_file_writer::IsSoundTag(code)) return 0;
 
   scratch_.Reset();
   scratch_.SetVersion(version_);

@@ -4,8 +4,9 @@
 # checks every source (tests and benchmarks included) with clang and warnings as errors into
 # build-clang/: it only proves that clang compiles the tree cleanly, so the sources are parsed and
 # checked (-fsyntax-only) but no code is generated and nothing is linked; only the precompiled
-# headers (cmake/Plenwick.cmake) are made first, as the sources read them. Both build the test
-# programs' sources in batches, a few files to one compile (PLENWICK_UNITY_BUILD).
+# headers (cmake/Plenwick.cmake) are made first, as the sources read them. Both build the sources
+# of the project's libraries and programs, tests included, in batches, a few files to one compile
+# (PLENWICK_UNITY_BUILD).
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 dir="$top/build"; extra=(-DPLENWICK_SANITIZE=OFF)
@@ -23,7 +24,7 @@ case "${1:-}" in
     extra=(-DPLENWICK_SANITIZE=OFF -DPLENWICK_WERROR=ON -DCMAKE_BUILD_TYPE=None
       -DCMAKE_CXX_COMPILER_LAUNCHER= -DCMAKE_C_COMPILER_LAUNCHER=) ;;
 esac
-# The builds made from scratch each time (CI's) compile the test programs' sources in batches
+# The builds made from scratch each time (CI's) compile the sources in batches
 # (PLENWICK_UNITY_BUILD); the plain build, edited and built again and again, file by file.
 if [ "$dir" != "$top/build" ]; then
   extra+=(-DPLENWICK_UNITY_BUILD=ON)

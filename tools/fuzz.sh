@@ -155,11 +155,12 @@ for t in fuzz_movie_loader fuzz_compile_script fuzz_project fuzz_installer_archi
 done
 if [ "${#wanted[@]}" -gt 0 ] && [ "$build" = 1 ]; then
   # -O1 with line tables, as the standalone targets: it compiles in about half the time of -O2 -g,
-  # and a report still names files and lines.
+  # and a report still names files and lines. Built from scratch, as CI does, the libraries'
+  # sources are compiled in batches (PLENWICK_UNITY_BUILD).
   CC=clang CXX=clang++ cmake -S "$top" -B "$cbuild" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1" \
     -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined" \
-    -DPLENWICK_BUILD_BENCH=OFF -DPLENWICK_BUILD_TESTS=ON >/dev/null
+    -DPLENWICK_BUILD_BENCH=OFF -DPLENWICK_BUILD_TESTS=ON -DPLENWICK_UNITY_BUILD=ON >/dev/null
   cmake --build "$cbuild" --target "${wanted[@]}"
 fi
 for t in "${wanted[@]}"; do

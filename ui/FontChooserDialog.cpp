@@ -11,12 +11,16 @@
 
 namespace {
 
+namespace font_chooser_dialog {
+
 constexpr uint32_t Code(const char (&c)[5]) {
   return (uint32_t(uint8_t(c[0])) << 24) | (uint32_t(uint8_t(c[1])) << 16) | (uint32_t(uint8_t(c[2])) << 8) |
          uint32_t(uint8_t(c[3]));
 }
 
 constexpr uint32_t kOk = Code("ok  "), kCancel = Code("not!"), kApply = Code("aply");
+
+}  // namespace font_chooser_dialog
 constexpr wchar_t kWindowName[] = L"IDD_FONT_CHOOSER";
 
 FontChooserResponder g_responder;
@@ -78,7 +82,7 @@ bool FontChooserDialog::OnInitDialog() {
       {"tPrv", sample_},
   };
   for (const Binding& b : bindings) {
-    if (!AttachControl(Code(b.signature), b.control)) return false;
+    if (!AttachControl(font_chooser_dialog::Code(b.signature), b.control)) return false;
   }
   sizeField_.SetInputMode(EditTextField::kInteger);
   sizeField_.SetCommitNotifiesWindow(this);
@@ -226,17 +230,17 @@ void FontChooserDialog::ShowSample() {
 bool FontChooserDialog::OnClose() {
   GetContentBounds(&rect_);
   // Closed by its window's close box: as Cancel.
-  if (modal_ && result_ == -1) result_ = int(kCancel);
+  if (modal_ && result_ == -1) result_ = int(font_chooser_dialog::kCancel);
   return DialogWindow::OnClose();
 }
 
 bool FontChooserDialog::OnCommand(uint32_t command, UiEvent&) {
-  if (command == kCancel) return EndDialog(int(kCancel));
-  if (command == kOk) {
+  if (command == font_chooser_dialog::kCancel) return EndDialog(int(font_chooser_dialog::kCancel));
+  if (command == font_chooser_dialog::kOk) {
     if (font_ != nullptr) ApplyToFont(*font_);
-    return EndDialog(int(kOk));
+    return EndDialog(int(font_chooser_dialog::kOk));
   }
-  if (command == kApply) {
+  if (command == font_chooser_dialog::kApply) {
     if (font_ != nullptr) ApplyToFont(*font_);
     return true;
   }

@@ -48,6 +48,10 @@ MessageResult MapResult(MessageBoxStyle style, int item);
 
 using MessageArgs = std::initializer_list<MessageArg>;
 
+// The headings of the numbered texts the program's error boxes share.
+inline constexpr int kErrorHeading = 10000;    // something went wrong
+inline constexpr int kRefusedHeading = 10001;  // a value out of range was refused
+
 // The detail is formatted once with the arguments and shown as it comes out. A detail whose
 // conversions do not match the arguments is shown as it stands, unformatted.
 MessageResult ShowMessageBox(WindowRef parent, MessageBoxStyle style, std::wstring_view heading,
