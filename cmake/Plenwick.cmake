@@ -64,6 +64,12 @@ set(PLENWICK_PLAYER_TESTS
   DisplayPageTest.ThePreviewControlShowsTheDisplay
   SwfPreviewControlTest.TheBundlesPlugInShowsADisplayOnlyPreview)
 
+# Of those, the tests that start a web view of the program's own (the others play in the test
+# run's player server, tests/player/play-movies.mjs --start, started once for the whole run).
+set(PLENWICK_WEB_VIEW_TESTS
+  DesktopPlayerTest RuffleFrameSourceTest DisplayPageTest.ThePreviewControlShowsTheDisplay
+  SwfPreviewControlTest.TheBundlesPlugInShowsADisplayOnlyPreview)
+
 # Player suites whose tests play longest (the corpora, every library display): they start before
 # the other player tests, so that a parallel run does not end on them with cores left idle.
 set(PLENWICK_LONG_PLAYER_SUITES
@@ -76,7 +82,8 @@ set(PLENWICK_SEPARATE_TESTS ApplicationTest)
 # plenwick_register_tests(<test executable> [TIMEOUT <seconds>] [ENVIRONMENT <one entry>])
 #   Registers the tests of a GoogleTest executable with ctest once it is linked
 #   (cmake/RegisterTests.cmake): one ctest test per suite, and one per test that starts a player,
-#   weighted as three processors and labelled "player" (`ctest -L player` runs them). The
+#   labelled "player" (`ctest -L player` runs them): those that start a web view of their own
+#   weighted as three processors, the others playing in the run's player server. The
 #   executable links plenwick_test_main, whose status 77 ctest takes as a skip.
 function(plenwick_register_tests executable)
   cmake_parse_arguments(ARG "" "TIMEOUT;ENVIRONMENT" "" ${ARGN})
@@ -85,6 +92,8 @@ function(plenwick_register_tests executable)
   endif()
   string(REPLACE "." "\\." _names "${PLENWICK_PLAYER_TESTS}")
   string(REPLACE ";" "|" _names "${_names}")
+  string(REPLACE "." "\\." _views "${PLENWICK_WEB_VIEW_TESTS}")
+  string(REPLACE ";" "|" _views "${_views}")
   string(REPLACE ";" "|" _separate "${PLENWICK_SEPARATE_TESTS}")
   string(REPLACE ";" "|" _long "${PLENWICK_LONG_PLAYER_SUITES}")
   set(_base "${CMAKE_CURRENT_BINARY_DIR}/${executable}")
@@ -95,6 +104,8 @@ function(plenwick_register_tests executable)
     "set(TIMEOUT ${ARG_TIMEOUT})\n"
     "set(ENVIRON [=[${ARG_ENVIRONMENT}]=])\n"
     "set(PLAYERS [=[(^|/)(${_names})(\\.|$)]=])\n"
+    "set(WEB_VIEWS [=[(^|/)(${_views})(\\.|$)]=])\n"
+    "set(SERVER [=[${PLENWICK_PLAYER_SERVER_FILE}]=])\n"
     "set(SEPARATE [=[^(${_separate})$]=])\n"
     "set(LONG [=[(^|/)(${_long})$]=])\n")
   file(GENERATE OUTPUT "${_base}_params.cmake" CONTENT "${_params}")

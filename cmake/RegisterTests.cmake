@@ -6,14 +6,19 @@
 #   TIMEOUT   the time limit of one test, in seconds
 #   ENVIRON   one ENVIRONMENT entry for every test (may be empty)
 #   PLAYERS   a regular expression over "Suite.Test" names: the tests that start a player
+#   WEB_VIEWS of those, the tests that start a web view of their own
+#   SERVER    the port file of the run's player server (tests/player/play-movies.mjs --start),
+#             which the other player tests play in; empty when there is none
 #   SEPARATE  a regular expression over suite names: suites run one process a test
 #   LONG      a regular expression over suite names: player suites that start first
 #
 # Each test suite runs as one ctest test (one process for all its tests), as starting the
 # executable costs more than most tests take. The tests that start a player run one each, with
-# the weight of three processors, the label "player" and a high cost, so that a parallel run
-# starts them first (the longest suites, LONG, before the others) and never runs more players
-# than the machine drives on time. The test main
+# the label "player" and a high cost, so that a parallel run starts them first (the longest
+# suites, LONG, before the others). Those that start a web view of their own weigh three
+# processors, so that a run never has more of them than the machine drives on time; the others
+# send their movies to the run's player server (the fixture "player_server"), one browser whose
+# few pages, sized by the machine, play every test's movies in turn. The test main
 # (tests/support/TestMain.cpp) ends with status 77 when every test it ran was skipped, which
 # ctest reports as a skip.
 include("${PARAMS}")
@@ -68,8 +73,20 @@ foreach(_suite IN LISTS _suites)
     set(_cost 2000)
   endif()
   foreach(_test IN LISTS _played)
-    _register("${_suite}.${_test}" "${_suite}.${_test}" "${TIMEOUT}")
-    string(APPEND _text " PROCESSORS 3 LABELS player COST ${_cost})\n")
+    if("${_suite}.${_test}" MATCHES "${WEB_VIEWS}" OR NOT SERVER)
+      _register("${_suite}.${_test}" "${_suite}.${_test}" "${TIMEOUT}")
+      string(APPEND _text " PROCESSORS 3 LABELS player COST ${_cost})\n")
+    else()
+      set(_environ "PLENWICK_PLAYER_SERVER=${SERVER}")
+      if(ENVIRON)
+        set(_environ "${ENVIRON};${_environ}")
+      endif()
+      set(_saved "${ENVIRON}")
+      set(ENVIRON "${_environ}")
+      _register("${_suite}.${_test}" "${_suite}.${_test}" "${TIMEOUT}")
+      set(ENVIRON "${_saved}")
+      string(APPEND _text " FIXTURES_REQUIRED player_server LABELS player COST ${_cost})\n")
+    endif()
   endforeach()
   if(_plain)
     if(_played)

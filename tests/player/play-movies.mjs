@@ -12,6 +12,9 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { createRequire } from 'node:module';
 import zlib from 'node:zlib';
+import net from 'node:net';
+import os from 'node:os';
+import { spawn } from 'node:child_process';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const npmDir = process.env.PLENWICK_NPM_DIR || path.resolve(here, '../../tools/npm');
@@ -26,57 +29,61 @@ function fail(message) {
 // Manifest
 
 function readManifest(file) {
+  const bad = (message) => {
+    throw new Error(message);
+  };
   let doc;
   try {
     doc = JSON.parse(fs.readFileSync(file, 'utf8'));
   } catch (e) {
-    fail(`cannot read the manifest ${file}: ${e.message}`);
+    bad(`cannot read the manifest ${file}: ${e.message}`);
   }
-  if (!doc || !Array.isArray(doc.movies)) fail('the manifest has no "movies" list');
+  if (!doc || !Array.isArray(doc.movies)) bad('the manifest has no "movies" list');
   const movies = doc.movies.map((m, i) => {
     const where = `movie ${i + 1}`;
-    if (typeof m.swf !== 'string' || m.swf === '') fail(`${where} has no "swf"`);
+    if (typeof m.swf !== 'string' || m.swf === '') bad(`${where} has no "swf"`);
     const swf = path.resolve(m.swf);
     const root = path.resolve(typeof m.root === 'string' && m.root !== '' ? m.root : path.dirname(swf));
     const rel = path.relative(root, swf);
-    if (rel.startsWith('..') || path.isAbsolute(rel)) fail(`${where}: ${swf} is not inside its folder ${root}`);
+    if (rel.startsWith('..') || path.isAbsolute(rel)) bad(`${where}: ${swf} is not inside its folder ${root}`);
     const frames = Number(m.frames);
-    if (!Number.isInteger(frames) || frames < 1 || frames > 100000) fail(`${where}: "frames" must be a whole number from 1`);
+    if (!Number.isInteger(frames) || frames < 1 || frames > 100000) bad(`${where}: "frames" must be a whole number from 1`);
     const timeLimitMs = m.timeLimitMs === undefined ? 20000 : Number(m.timeLimitMs);
-    if (!Number.isFinite(timeLimitMs) || timeLimitMs <= 0) fail(`${where}: "timeLimitMs" must be positive`);
-    if (m.screenshot !== undefined && (typeof m.screenshot !== 'string' || m.screenshot === '')) fail(`${where}: "screenshot" must be a path`);
+    if (!Number.isFinite(timeLimitMs) || timeLimitMs <= 0) bad(`${where}: "timeLimitMs" must be positive`);
+    if (m.screenshot !== undefined && (typeof m.screenshot !== 'string' || m.screenshot === '')) bad(`${where}: "screenshot" must be a path`);
     const screenshot = m.screenshot === undefined ? null : path.resolve(m.screenshot);
-    if (m.renderer !== undefined && !['canvas', 'webgl', 'wgpu-webgl'].includes(m.renderer)) fail(`${where}: "renderer" must be canvas, webgl or wgpu-webgl`);
+    if (m.renderer !== undefined && !['canvas', 'webgl', 'wgpu-webgl'].includes(m.renderer)) bad(`${where}: "renderer" must be canvas, webgl or wgpu-webgl`);
     const renderer = m.renderer === undefined ? null : m.renderer;
     const pixels = Array.isArray(m.pixels) ? m.pixels : [];
     for (const p of pixels) {
-      if (!Array.isArray(p) || p.length !== 2 || !p.every(Number.isFinite)) fail(`${where}: "pixels" must list [x, y] pairs`);
+      if (!Array.isArray(p) || p.length !== 2 || !p.every(Number.isFinite)) bad(`${where}: "pixels" must list [x, y] pairs`);
     }
     const clicks = Array.isArray(m.clicks) ? m.clicks : [];
     for (const c of clicks) {
-      if (!Array.isArray(c) || c.length !== 3 || !c.every(Number.isFinite) || !Number.isInteger(c[0])) fail(`${where}: "clicks" must list [frame, x, y]`);
+      if (!Array.isArray(c) || c.length !== 3 || !c.every(Number.isFinite) || !Number.isInteger(c[0])) bad(`${where}: "clicks" must list [frame, x, y]`);
     }
-    if (m.audio !== undefined && typeof m.audio !== 'boolean') fail(`${where}: "audio" must be true or false`);
+    if (m.audio !== undefined && typeof m.audio !== 'boolean') bad(`${where}: "audio" must be true or false`);
     const audio = m.audio === true;
     let slow = null;
     if (m.slow !== undefined) {
       const ok = m.slow && typeof m.slow.file === 'string' && m.slow.file !== '' && Number.isInteger(m.slow.frames) && m.slow.frames >= 1;
-      if (!ok) fail(`${where}: "slow" must be {"file": a path in its folder, "frames": a whole number from 1}`);
+      if (!ok) bad(`${where}: "slow" must be {"file": a path in its folder, "frames": a whole number from 1}`);
       const file = path.resolve(root, m.slow.file);
       const inside = path.relative(root, file);
-      if (inside.startsWith('..') || path.isAbsolute(inside)) fail(`${where}: the slow file ${file} is not inside its folder ${root}`);
+      if (inside.startsWith('..') || path.isAbsolute(inside)) bad(`${where}: the slow file ${file} is not inside its folder ${root}`);
       slow = { file, frames: m.slow.frames };
     }
     return { name: typeof m.name === 'string' ? m.name : rel, swf, root, rel, frames, timeLimitMs, screenshot, renderer, pixels, clicks, audio, slow };
   });
   const workers = doc.workers === undefined ? 4 : Number(doc.workers);
-  if (!Number.isInteger(workers) || workers < 1 || workers > 16) fail('"workers" must be a whole number from 1 to 16');
+  if (!Number.isInteger(workers) || workers < 1 || workers > 16) bad('"workers" must be a whole number from 1 to 16');
   return { movies, workers };
 }
 
 // ---------------------------------------------------------------------------------------------
-// Loopback HTTP server: the Ruffle package under /ruffle/, the page at /, and each movie's folder
-// under /m/<index>/.
+// Loopback HTTP server: the Ruffle package under /ruffle/, the page at /, and the folder of each
+// movie being played under /m/<id>/ (ids are never used twice, so no movie sees another's files
+// or stored data).
 
 const contentTypes = {
   '.html': 'text/html; charset=utf-8',
@@ -158,7 +165,10 @@ window.RufflePlayer.config = {
 </head><body><div id="stage"></div></body></html>
 `;
 
-function startServer(ruffleDir, movies) {
+const playing = new Map();
+let nextMovieId = 0;
+
+function startServer(ruffleDir) {
   const server = http.createServer(async (req, res) => {
     const send = (status, type, body, cache) => {
       res.writeHead(status, { 'Content-Type': type, 'Cache-Control': cache ? 'max-age=3600' : 'no-store' });
@@ -186,8 +196,8 @@ function startServer(ruffleDir, movies) {
     if (urlPath.startsWith('/ruffle/')) {
       base = ruffleDir;
       rest = urlPath.slice('/ruffle/'.length);
-    } else if ((m = /^\/m\/(\d+)\/(.*)$/.exec(urlPath)) && Number(m[1]) < movies.length) {
-      base = movies[Number(m[1])].root;
+    } else if ((m = /^\/m\/(\d+)\/(.*)$/.exec(urlPath)) && playing.has(Number(m[1]))) {
+      base = playing.get(Number(m[1])).root;
       rest = m[2];
     } else {
       return send(404, 'text/plain', 'not found');
@@ -205,7 +215,7 @@ function startServer(ruffleDir, movies) {
     }
     // A slow file: its length at once, its bytes as the movie's frames run (see feedSlowFile).
     if (base !== ruffleDir && req.method === 'GET') {
-      const movie = movies[Number(m[1])];
+      const movie = playing.get(Number(m[1]));
       if (movie.slow && movie.slow.file === file) {
         res.writeHead(200, { 'Content-Type': contentTypes[path.extname(file).toLowerCase()] || 'application/octet-stream', 'Content-Length': body.length, 'Cache-Control': 'no-store' });
         res.flushHeaders();
@@ -271,6 +281,11 @@ function startMovie({ url, base, renderer, audio }) {
     } catch {}
   }
   stage.replaceChildren();
+  // What an earlier movie on this page stored (shared objects) is not seen by the next.
+  try {
+    localStorage.clear();
+    sessionStorage.clear();
+  } catch {}
   const state = { trace: [], metadata: null, loaded: false, error: null };
   window.__movie = state;
   window.__audio = audio ? { rate: 0, chunks: [] } : null;
@@ -465,9 +480,9 @@ async function moveClock(page, ms, tolerateStale) {
   }
 }
 
-async function playOne(page, baseUrl, movie, index) {
+async function playOne(page, baseUrl, movie) {
   const result = { name: movie.name, swf: movie.swf, frames: movie.frames, frameRate: null, trace: [], error: null };
-  const url = `${baseUrl}/m/${index}/${movie.rel.split(path.sep).map(encodeURIComponent).join('/')}`;
+  const url = `${baseUrl}/m/${movie.id}/${movie.rel.split(path.sep).map(encodeURIComponent).join('/')}`;
   const started = Date.now();
   const deadline = started + movie.timeLimitMs;
   const pageErrors = [];
@@ -565,81 +580,385 @@ async function playOne(page, baseUrl, movie, index) {
   return result;
 }
 
-async function main() {
-  const [manifestFile, resultsFile] = process.argv.slice(2);
-  if (!manifestFile || !resultsFile) fail('usage: play-movies.mjs MANIFEST.json RESULTS.json');
-  const { movies, workers } = readManifest(manifestFile);
+// ---------------------------------------------------------------------------------------------
+// Pages
 
-  let chromium;
+// Opens a page with the player started once and the page's clock held, ready for movies.
+async function openPage(browser, baseUrl) {
+  // One context per page: each has a clock of its own.
+  const context = await browser.newContext({ viewport: { width: 640, height: 480 }, timezoneId: timeZone, locale: 'en-US' });
   try {
-    ({ chromium } = require('playwright-core'));
+    await context.clock.install();
+    const page = await context.newPage();
+    await page.goto(`${baseUrl}/`);
+    await page.waitForFunction(() => window.RufflePlayer && typeof window.RufflePlayer.newest === 'function');
+    await page.evaluate(watchAnimationFrames);
+    await page.evaluate(warmUp);
+    const warmDeadline = Date.now() + 180000;
+    let warm = await page.evaluate(readMovie);
+    while (!warm.error && !(warm.loaded && warm.metadata) && Date.now() < warmDeadline) {
+      await sleep(20);
+      warm = await page.evaluate(readMovie);
+    }
+    if (!(warm.loaded && warm.metadata)) throw new Error(warm.error || 'the player did not start within 180 s');
+    await page.evaluate(stopMovie);
+    // The clock still runs here: on a busy machine the moment chosen may have passed before the
+    // call arrives, so it is chosen again. Pausing also runs the timers that came due, and a
+    // timer the stopped player left behind may throw; that timer is gone then, so try again.
+    for (let attempt = 1; ; attempt++) {
+      try {
+        await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1000 * attempt);
+        break;
+      } catch (e) {
+        if (attempt >= 5 || !/to the past|after being dropped/.test(String(e && e.message))) throw e;
+      }
+    }
+    return page;
   } catch (e) {
-    fail(`playwright-core is not installed in ${npmDir} (run tools/install-deps.sh): ${e.message}`);
+    await context.close().catch(() => {});
+    throw e;
   }
-  let ruffleDir;
-  try {
-    ruffleDir = path.dirname(require.resolve('@ruffle-rs/ruffle/package.json'));
-  } catch (e) {
-    fail(`@ruffle-rs/ruffle is not installed in ${npmDir} (run tools/install-deps.sh): ${e.message}`);
-  }
-  const browserPath = process.env.PLENWICK_CHROMIUM || '/usr/bin/chromium';
-  if (!fs.existsSync(browserPath)) fail(`no browser at ${browserPath} (run tools/install-deps.sh)`);
+}
 
-  const server = await startServer(ruffleDir, movies);
-  const baseUrl = `http://127.0.0.1:${server.address().port}`;
-  let browser;
+// Up to `size` ready pages, opened when first wanted and kept for the movies that follow. A movie
+// waits for a free page in the order it asked.
+class PagePool {
+  constructor(browser, baseUrl, size) {
+    this.browser = browser;
+    this.baseUrl = baseUrl;
+    this.size = size;
+    this.free = [];
+    this.open = 0;
+    this.waiting = [];
+  }
+
+  async acquire() {
+    if (this.free.length > 0) return this.free.pop();
+    if (this.open < this.size) {
+      this.open++;
+      try {
+        return await openPage(this.browser, this.baseUrl);
+      } catch (e) {
+        this.open--;
+        this.wakeOne();
+        throw e;
+      }
+    }
+    return new Promise((resolve, reject) => this.waiting.push({ resolve, reject })).then(() => this.acquire());
+  }
+
+  // A page that failed while it played is closed; another is opened when one is wanted.
+  release(page, usable) {
+    if (usable) {
+      this.free.push(page);
+    } else {
+      this.open--;
+      page.context().close().catch(() => {});
+    }
+    this.wakeOne();
+  }
+
+  wakeOne() {
+    const next = this.waiting.shift();
+    if (next) next.resolve();
+  }
+
+  // Opens the pages not yet open, so that the first movies find them ready.
+  async warm() {
+    const pages = [];
+    while (this.open < this.size) pages.push(this.acquire());
+    for (const p of await Promise.allSettled(pages)) {
+      if (p.status === 'fulfilled') this.release(p.value, true);
+    }
+  }
+
+  async close() {
+    for (const page of this.free) await page.context().close().catch(() => {});
+    this.free = [];
+  }
+}
+
+// Plays the movies of one manifest on pages of the pool, at most `workers` at a time; the
+// results in the manifest's order.
+async function playMovies(pool, movies, workers) {
   const results = new Array(movies.length);
+  for (const movie of movies) {
+    movie.id = nextMovieId++;
+    playing.set(movie.id, movie);
+  }
+  let next = 0;
+  const worker = async () => {
+    for (;;) {
+      const i = next++;
+      if (i >= movies.length) break;
+      const page = await pool.acquire();
+      let usable = false;
+      try {
+        results[i] = await playOne(page, pool.baseUrl, movies[i]);
+        usable = !String(results[i].error || '').startsWith('the browser failed');
+      } finally {
+        pool.release(page, usable && !page.isClosed());
+      }
+    }
+  };
   try {
-    browser = await chromium.launch({
-      executablePath: browserPath,
-      headless: true,
-      args: ['--no-sandbox', '--autoplay-policy=no-user-gesture-required', '--mute-audio'],
-    });
-    let next = 0;
-    const worker = async () => {
-      // One context per page: each has a clock of its own.
-      const context = await browser.newContext({ viewport: { width: 640, height: 480 }, timezoneId: timeZone, locale: 'en-US' });
-      await context.clock.install();
-      const page = await context.newPage();
-      await page.goto(`${baseUrl}/`);
-      await page.waitForFunction(() => window.RufflePlayer && typeof window.RufflePlayer.newest === 'function');
-      await page.evaluate(watchAnimationFrames);
-      await page.evaluate(warmUp);
-      const warmDeadline = Date.now() + 180000;
-      let warm = await page.evaluate(readMovie);
-      while (!warm.error && !(warm.loaded && warm.metadata) && Date.now() < warmDeadline) {
-        await sleep(20);
-        warm = await page.evaluate(readMovie);
-      }
-      if (!(warm.loaded && warm.metadata)) throw new Error(warm.error || 'the player did not start within 180 s');
-      await page.evaluate(stopMovie);
-      // The clock still runs here: on a busy machine the moment chosen may have passed before the
-      // call arrives, so it is chosen again. Pausing also runs the timers that came due, and a
-      // timer the stopped player left behind may throw; that timer is gone then, so try again.
-      for (let attempt = 1; ; attempt++) {
-        try {
-          await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1000 * attempt);
-          break;
-        } catch (e) {
-          if (attempt >= 5 || !/to the past|after being dropped/.test(String(e && e.message))) throw e;
-        }
-      }
-      for (;;) {
-        const i = next++;
-        if (i >= movies.length) break;
-        results[i] = await playOne(page, baseUrl, movies[i], i);
-      }
-      await context.close();
-    };
     await Promise.all(Array.from({ length: Math.min(workers, movies.length) }, worker));
   } finally {
-    if (browser) await browser.close();
-    server.close();
+    for (const movie of movies) playing.delete(movie.id);
   }
+  return results;
+}
+
+function writeResults(resultsFile, results) {
   const text = JSON.stringify({ movies: results }, null, 1) + '\n';
   const tmp = path.join(path.dirname(path.resolve(resultsFile)), `.${path.basename(resultsFile)}.${process.pid}.tmp`);
   fs.writeFileSync(tmp, text);
   fs.renameSync(tmp, resultsFile);
+}
+
+// What the player needs: the browser driver, the player's package and the browser. Empty when
+// everything is there, else why not.
+function missingPlayer() {
+  try {
+    require.resolve('playwright-core');
+  } catch (e) {
+    return `playwright-core is not installed in ${npmDir} (run tools/install-deps.sh): ${e.message}`;
+  }
+  try {
+    require.resolve('@ruffle-rs/ruffle/package.json');
+  } catch (e) {
+    return `@ruffle-rs/ruffle is not installed in ${npmDir} (run tools/install-deps.sh): ${e.message}`;
+  }
+  if (!fs.existsSync(browserPath)) return `no browser at ${browserPath} (run tools/install-deps.sh)`;
+  return '';
+}
+
+const browserPath = process.env.PLENWICK_CHROMIUM || '/usr/bin/chromium';
+
+async function openBrowser() {
+  const why = missingPlayer();
+  if (why) throw new Error(why);
+  const { chromium } = require('playwright-core');
+  const ruffleDir = path.dirname(require.resolve('@ruffle-rs/ruffle/package.json'));
+  const server = await startServer(ruffleDir);
+  try {
+    const browser = await chromium.launch({
+      executablePath: browserPath,
+      headless: true,
+      args: ['--no-sandbox', '--autoplay-policy=no-user-gesture-required', '--mute-audio'],
+    });
+    return { browser, server, baseUrl: `http://127.0.0.1:${server.address().port}` };
+  } catch (e) {
+    server.close();
+    throw e;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// One run: play the movies of a manifest in a browser of its own.
+
+async function playOnce(manifestFile, resultsFile) {
+  let manifest;
+  try {
+    manifest = readManifest(manifestFile);
+  } catch (e) {
+    fail(e.message);
+  }
+  const why = missingPlayer();
+  if (why) fail(why);
+  const { browser, server, baseUrl } = await openBrowser();
+  let results;
+  try {
+    const pool = new PagePool(browser, baseUrl, Math.min(manifest.workers, manifest.movies.length));
+    results = await playMovies(pool, manifest.movies, manifest.workers);
+  } finally {
+    await browser.close();
+    server.close();
+  }
+  writeResults(resultsFile, results);
+}
+
+// ---------------------------------------------------------------------------------------------
+// A player server: one browser whose ready pages play the manifests that the tests of a run send
+// it, side by side, so that each test need not start a browser and players of its own.
+//
+//   node play-movies.mjs --start PORTFILE   starts a server in the background and returns once it
+//                                           takes requests; PORTFILE then holds "<port> <pid>"
+//   node play-movies.mjs --stop PORTFILE    ends it
+//
+// A request is one line of JSON on a connection to 127.0.0.1:<port>: {"manifest": file,
+// "results": file}; the answer, once the results are written, is "ok" or "error <why>". The
+// server has as many pages as the processors it may run on, less one (at least two), or
+// PLENWICK_PLAYER_PAGES. It ends on --stop, when the process that started it ends, or after
+// half an hour without a request.
+
+function pageCount() {
+  const asked = Number(process.env.PLENWICK_PLAYER_PAGES);
+  if (Number.isInteger(asked) && asked >= 1 && asked <= 32) return asked;
+  return Math.max(2, os.availableParallelism() - 1);
+}
+
+function readPortFile(portFile) {
+  try {
+    const [port, pid] = fs.readFileSync(portFile, 'utf8').trim().split(/\s+/).map(Number);
+    if (Number.isInteger(port) && port > 0 && Number.isInteger(pid) && pid > 0) return { port, pid };
+  } catch {}
+  return null;
+}
+
+function alive(pid) {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch (e) {
+    return e.code === 'EPERM';
+  }
+}
+
+// Sends one request line; resolves with the answer's first line.
+function ask(port, request, timeoutMs) {
+  return new Promise((resolve, reject) => {
+    const socket = net.connect({ host: '127.0.0.1', port });
+    let answer = '';
+    const timer = timeoutMs ? setTimeout(() => socket.destroy(new Error('no answer')), timeoutMs) : null;
+    socket.setEncoding('utf8');
+    socket.on('connect', () => socket.write(JSON.stringify(request) + '\n'));
+    socket.on('data', (d) => (answer += d));
+    socket.on('error', (e) => {
+      if (timer) clearTimeout(timer);
+      reject(e);
+    });
+    socket.on('close', () => {
+      if (timer) clearTimeout(timer);
+      resolve(answer.split('\n')[0]);
+    });
+  });
+}
+
+async function stopServer(portFile) {
+  const known = readPortFile(portFile);
+  if (!known) return;
+  try {
+    await ask(known.port, { quit: true }, 30000);
+  } catch {}
+  for (let i = 0; i < 100 && alive(known.pid); i++) await sleep(100);
+  if (alive(known.pid)) {
+    try {
+      process.kill(known.pid, 'SIGKILL');
+    } catch {}
+  }
+  fs.rmSync(portFile, { force: true });
+}
+
+async function startDetached(portFile) {
+  const why = missingPlayer();
+  if (why) {
+    // The tests that play then say so themselves (and skip, or fail where the player must be).
+    process.stdout.write(`play-movies: no player server: ${why}\n`);
+    return;
+  }
+  await stopServer(portFile);
+  fs.mkdirSync(path.dirname(path.resolve(portFile)), { recursive: true });
+  const log = fs.openSync(`${portFile}.log`, 'w');
+  const child = spawn(process.execPath, [fileURLToPath(import.meta.url), '--serve', portFile, String(process.ppid)], {
+    detached: true,
+    stdio: ['ignore', log, log],
+  });
+  child.unref();
+  let exited = false;
+  child.on('exit', () => (exited = true));
+  const deadline = Date.now() + 180000;
+  while (!readPortFile(portFile)) {
+    if (exited || Date.now() > deadline) {
+      try {
+        process.kill(child.pid, 'SIGKILL');
+      } catch {}
+      fail(`the player server did not start:\n${fs.readFileSync(`${portFile}.log`, 'utf8').slice(-4000)}`);
+    }
+    await sleep(50);
+  }
+  process.stdout.write(`play-movies: player server ${fs.readFileSync(portFile, 'utf8').trim()} with ${pageCount()} pages\n`);
+  process.exit(0);
+}
+
+async function serve(portFile, owner) {
+  const { browser, server, baseUrl } = await openBrowser();
+  const pool = new PagePool(browser, baseUrl, pageCount());
+  // The pages open meanwhile; a request that comes first waits for one.
+  pool.warm();
+  let lastRequest = Date.now();
+  let running = 0;
+  let ending = false;
+  const end = async () => {
+    if (ending) return;
+    ending = true;
+    clearInterval(watch);
+    listener.close();
+    await pool.close();
+    await browser.close().catch(() => {});
+    server.close();
+    const known = readPortFile(portFile);
+    if (known && known.pid === process.pid) fs.rmSync(portFile, { force: true });
+    process.exit(0);
+  };
+  const listener = net.createServer((socket) => {
+    let line = '';
+    socket.setEncoding('utf8');
+    socket.on('error', () => {});
+    socket.on('data', async (d) => {
+      line += d;
+      const at = line.indexOf('\n');
+      if (at < 0) return;
+      socket.removeAllListeners('data');
+      lastRequest = Date.now();
+      let answer = 'ok';
+      let request = null;
+      try {
+        request = JSON.parse(line.slice(0, at));
+      } catch {
+        answer = 'error the request is not JSON';
+      }
+      if (request && request.quit) {
+        socket.end('ok\n');
+        await end();
+        return;
+      }
+      if (request) {
+        running++;
+        try {
+          const manifest = readManifest(String(request.manifest));
+          writeResults(String(request.results), await playMovies(pool, manifest.movies, manifest.workers));
+        } catch (e) {
+          answer = `error ${String(e && e.message ? e.message : e).replace(/\n/g, ' ')}`;
+        } finally {
+          running--;
+          lastRequest = Date.now();
+        }
+      }
+      socket.end(`${answer}\n`);
+    });
+  });
+  await new Promise((resolve, reject) => {
+    listener.once('error', reject);
+    listener.listen(0, '127.0.0.1', resolve);
+  });
+  const watch = setInterval(() => {
+    if (!alive(owner) || (running === 0 && Date.now() - lastRequest > 30 * 60 * 1000)) end();
+  }, 2000);
+  const tmp = `${portFile}.${process.pid}.tmp`;
+  fs.writeFileSync(tmp, `${listener.address().port} ${process.pid}\n`);
+  fs.renameSync(tmp, portFile);
+}
+
+async function main() {
+  const args = process.argv.slice(2);
+  if (args[0] === '--start' && args.length === 2) return startDetached(args[1]);
+  if (args[0] === '--stop' && args.length === 2) return stopServer(args[1]);
+  if (args[0] === '--serve' && args.length === 3) return serve(args[1], Number(args[2]));
+  if (args.length !== 2 || args[0].startsWith('--')) {
+    fail('usage: play-movies.mjs MANIFEST.json RESULTS.json | --start PORTFILE | --stop PORTFILE');
+  }
+  return playOnce(args[0], args[1]);
 }
 
 main().catch((e) => fail(e && e.stack ? e.stack : String(e)));

@@ -1,8 +1,11 @@
 #include "tests/support/PlayerRunner.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <sched.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -339,6 +342,54 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args,
   return -1;
 }
 
+// The player server of the test run (the driver's --start), when PLENWICK_PLAYER_SERVER names
+// its port file and it takes the request: plays the manifest and sets `answer` to its answer
+// line ("ok" once the results are written). False when there is no server to ask; the caller
+// then starts a browser of its own.
+bool AskPlayerServer(const fs::path& manifestFile, const fs::path& resultsFile, std::string& answer) {
+  const char* portFile = std::getenv("PLENWICK_PLAYER_SERVER");
+  if (portFile == nullptr || *portFile == '\0') return false;
+  std::istringstream in(ReadTextFile(portFile));
+  in.imbue(std::locale::classic());
+  long port = 0;
+  if (!(in >> port) || port <= 0 || port > 65535) return false;
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return false;
+  }
+  const std::string request = "{\"manifest\": " + JsonString(manifestFile.string()) +
+                              ", \"results\": " + JsonString(resultsFile.string()) + "}\n";
+  size_t sent = 0;
+  while (sent < request.size()) {
+    ssize_t n = ::send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ::close(fd);
+      return false;
+    }
+    sent += static_cast<size_t>(n);
+  }
+  // The answer comes once every movie has played; the test's own time limit bounds the wait.
+  answer.clear();
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    if (answer.size() < 65536) answer.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  if (size_t end = answer.find('\n'); end != std::string::npos) answer.resize(end);
+  if (answer.empty()) answer = "error the player server ended without an answer";
+  return true;
+}
+
 std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;
   size_t start = 0;
@@ -452,8 +503,14 @@ PlayRun Play(const std::vector<Movie>& movies, const std::vector<Capture>& captu
     return run;
   }
   std::string error;
-  int status = RunProgram(FindInPath("node"), {kDriver, manifestFile.string(), resultsFile.string()}, logFile, error);
-  if (status != 0) {
+  if (std::string answer; AskPlayerServer(manifestFile, resultsFile, answer)) {
+    if (answer != "ok") {
+      run.error = "the player server failed: " + (answer.rfind("error ", 0) == 0 ? answer.substr(6) : answer);
+      return run;
+    }
+  } else if (int status =
+                 RunProgram(FindInPath("node"), {kDriver, manifestFile.string(), resultsFile.string()}, logFile, error);
+             status != 0) {
     std::string log = ReadTextFile(logFile);
     if (log.size() > 4000) log = log.substr(log.size() - 4000);
     run.error = (status < 0 ? error : "the player driver failed (exit status " + std::to_string(status) + ")") +
