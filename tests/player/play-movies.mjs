@@ -788,14 +788,15 @@ async function playOnce(manifestFile, resultsFile) {
 //
 // A request is one line of JSON on a connection to 127.0.0.1:<port>: {"manifest": file,
 // "results": file}; the answer, once the results are written, is "ok" or "error <why>". The
-// server has as many pages as the processors it may run on, less one (at least two), or
+// server has a page for every two processors it may run on (at least two: the tests that send
+// movies and the other tests of the run want the rest of the machine), or
 // PLENWICK_PLAYER_PAGES. It ends on --stop, when the process that started it ends, or after
 // half an hour without a request.
 
 function pageCount() {
   const asked = Number(process.env.PLENWICK_PLAYER_PAGES);
   if (Number.isInteger(asked) && asked >= 1 && asked <= 32) return asked;
-  return Math.max(2, os.availableParallelism() - 1);
+  return Math.max(2, Math.ceil(os.availableParallelism() / 2));
 }
 
 function readPortFile(portFile) {
