@@ -171,11 +171,14 @@ bool AtomicFileWriter::Open(const WideString& path) {
   buffer_.clear();
   buffer_.reserve(kBufferSize);
   SweepStaleTemporaries(folder_, prefix);
-  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd < 0) return Fail(errno);
-  fd_ = fd;
-  temp_ = std::move(pattern);
-  listed_ = ListTemporary(temp_);
+  {
+    const TerminationSignalsHeld held;
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0) return Fail(errno);
+    fd_ = fd;
+    temp_ = std::move(pattern);
+    listed_ = ListTemporary(temp_);
+  }
   // Held until the temporary is renamed or removed (see SweepStaleTemporaries).
   if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
     const int err = errno;

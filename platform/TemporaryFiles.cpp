@@ -90,6 +90,15 @@ void OnTerminationSignal(int signal) {
 
 }  // namespace
 
+TerminationSignalsHeld::TerminationSignalsHeld() {
+  sigset_t held;
+  sigemptyset(&held);
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&held, signal);
+  ::pthread_sigmask(SIG_BLOCK, &held, &saved_);
+}
+
+TerminationSignalsHeld::~TerminationSignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
+
 int ListTemporary(const std::string& path, bool folder) {
   if (path.empty() || path.size() >= PATH_MAX) return -1;
   for (int i = 0; i < kSlots; ++i) {

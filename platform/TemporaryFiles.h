@@ -10,6 +10,8 @@
 // its own way out instead.
 #pragma once
 
+#include <signal.h>
+
 #include <string>
 
 // Lists a file, or with `folder` a folder and everything in it. Returns a ticket for
@@ -30,6 +32,21 @@ class ListedTemporary {
 
  private:
   int ticket_ = -1;
+};
+
+// Holds SIGTERM, SIGINT and SIGHUP back in the calling thread for its lifetime. A temporary is
+// made and listed within one: a signal that came between the two would find the file made but
+// not listed and leave it behind; held, it takes effect once the object goes, with the file
+// listed.
+class TerminationSignalsHeld {
+ public:
+  TerminationSignalsHeld();
+  ~TerminationSignalsHeld();
+  TerminationSignalsHeld(const TerminationSignalsHeld&) = delete;
+  TerminationSignalsHeld& operator=(const TerminationSignalsHeld&) = delete;
+
+ private:
+  sigset_t saved_{};
 };
 
 // Installs the handler for SIGTERM, SIGINT and SIGHUP, except for a signal the process was

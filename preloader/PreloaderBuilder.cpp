@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -297,14 +298,18 @@ bool PreloaderBuilder::Build(const WideString& outputPath, PreloaderData& projec
   // What builds of processes that were killed left in the temporary folder goes first.
   RemoveOrphanedTempFiles();
   WideString tempPath;
+  // Removed also when a termination signal ends the program during the build; the signals wait
+  // while it is made and listed.
+  std::optional<TerminationSignalsHeld> held(std::in_place);
   errno = 0;
   if (compress && !GetTempFilePath(tempPath, L"_rrw_t0plw.dat", true)) {
+    held.reset();
     target_.reset();
     return Fail("No temporary file can be made for the compressed movie" + ErrnoText(errno) + ".");
   }
   const WideString& writePath = compress ? tempPath : outputPath;
-  // Removed also when a termination signal ends the program during the build.
   const ListedTemporary listed(compress ? WideToUtf8(tempPath) : std::string());
+  held.reset();
   outputPath_ = &writePath;
 
   uint16_t characterIds = 0;

@@ -75,6 +75,29 @@ TEST(TemporaryFiles, ASignalRemovesWhatIsListedAndEndsTheProcessAsItWould) {
   }
 }
 
+// A signal that comes after a temporary is made but before it is listed waits while the
+// signals are held, and then removes it.
+TEST(TemporaryFiles, ASignalBetweenMakingAndListingWaitsForTheList) {
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    testutil::ScratchFolder scratch("plenwick-temporaries");
+    const std::string made = (fs::path(scratch.Path()) / "made.dat").string();
+    const int status = InChild([&] {
+      if (!RemoveTemporariesOnTermination()) ::_exit(3);
+      {
+        const TerminationSignalsHeld held;
+        if (!testutil::WriteFile(made, "x")) ::_exit(4);
+        ::raise(signal);
+        ListTemporary(made);
+      }
+      ::_exit(5);  // not reached: the signal ends the process once it is let through
+    });
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), signal);
+    EXPECT_FALSE(fs::exists(made));
+  }
+}
+
 // A program started with SIGINT ignored (a shell's background job) keeps ignoring it.
 TEST(TemporaryFiles, AnIgnoredSignalStaysIgnored) {
   testutil::ScratchFolder scratch("plenwick-temporaries");
