@@ -158,16 +158,14 @@ void ProgressMessage::BuildPlaceholderActions(DoActionTag& actions, ActionConsta
 }
 
 int32_t ProgressMessage::FieldY(const StageSize& stage) const {
-  int64_t y = PixelsToWideTwips(PlacedY(stage));
-  const int32_t half = PixelsToTwips(GetFont().GetSize()) >> 1;
-  if (GetVAlign() == kVAlignTop) y += half;
-  if (GetVAlign() == kVAlignBottom) y -= half;
   // The field's top lies one font size above it (see MakeEditText); each line end begins a
-  // line, and a placeholder shows digits.
+  // line, and a placeholder shows digits. The text filled in at run time keeps the line ends
+  // of this one: its placeholders become numbers, which begin no line.
   const int64_t size = PixelsToWideTwips(GetFont().GetSize());
   const int64_t fontHeight = std::clamp<int64_t>(size, 0, 0xFFFF);
   const int64_t step = EditTextLineStep(GetFont(), fontHeight, PixelsToWideTwips(GetLeading()));
   int64_t baseline = -size + EditTextFirstBaseline(GetFont(), fontHeight);
+  int64_t lineEnds = 0;
   std::optional<Ink> ink;
   WideString line;
   ScanText(
@@ -180,6 +178,7 @@ int32_t ProgressMessage::FieldY(const StageSize& stage) const {
         AddInk(ink, line, baseline, fontHeight);
         line.clear();
         baseline += step;
+        ++lineEnds;
       },
       [&](int which) {
         if (which < 0) return;  // the "%" of "%%" is a literal
@@ -187,6 +186,16 @@ int32_t ProgressMessage::FieldY(const StageSize& stage) const {
         if (which == kKBytes || which == kTotalKBytes) line.push_back(L'.');
       });
   AddInk(ink, line, baseline, fontHeight);
+
+  // The alignment point takes the line a text of one line would put there, as a load message
+  // stands by its lines: the first for top, the middle between first and last for centre, the
+  // last for bottom. The lines lie the player's line step apart.
+  int64_t y = PixelsToWideTwips(PlacedY(stage));
+  const int32_t half = PixelsToTwips(GetFont().GetSize()) >> 1;
+  const int64_t spread = lineEnds * step;  // from the first line to the last
+  if (GetVAlign() == kVAlignTop) y += half;
+  if (GetVAlign() == kVAlignCenter) y -= spread >> 1;
+  if (GetVAlign() == kVAlignBottom) y -= half + spread;
   return KeptWithinEdge(y, ink, stage);
 }
 

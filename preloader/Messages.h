@@ -113,9 +113,11 @@ class ProgressMessage : public TextMessage {
   int32_t PlacedY(const StageSize& stage) const { return PlacedYFor(stage); }
 
   // The y, in twips, at which the built movie places the field in the message's sprite: the
-  // alignment point, half the font size lower for top and higher for bottom alignment; where
-  // the message is aligned to the document by its top or bottom edge, further in from that
-  // edge by as much as the field's drawn text would pass it.
+  // alignment point, half the font size lower for top and higher for bottom alignment, and
+  // for a text of many lines higher by all its line steps but the first for bottom and by half
+  // of them for centre alignment (the alignment point takes the line that one line would put
+  // there); where the message is aligned to the document by its top or bottom edge, further
+  // in from that edge by as much as the field's drawn text would pass it.
   int32_t FieldY(const StageSize& stage) const;
 
   // The characters the field can show: the literal characters as the text is drawn (see

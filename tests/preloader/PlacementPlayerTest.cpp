@@ -1,6 +1,6 @@
 // Where built movies show the display and the messages, played in a real player (Ruffle in
 // Chromium): aligned to the document by their alignment words, whatever x and y the project
-// holds, and wholly on the stage at its edges.
+// holds, wholly on the stage at its edges, and a text of many lines placed by its lines.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,8 +9,10 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "media/TextBlock.h"
 #include "preloader/Messages.h"
 #include "preloader/PreloaderBuilder.h"
 #include "preloader/PreloaderData.h"
@@ -18,6 +20,7 @@
 #include "swf/ActionPush.h"
 #include "swf/DoActionTag.h"
 #include "swf/SimpleActions.h"
+#include "swf/Twips.h"
 #include "tests/preloader/DisplayTestSupport.h"
 #include "tests/preloader/ProjectTestSupport.h"
 #include "tests/support/PlayerRunner.h"
@@ -43,8 +46,10 @@ std::string Describe(const Box& b) {
 }
 
 // The box of everything on the stage that differs from the white background, in stage pixels
-// (the player shows the stage scaled to fit its 550 x 400 box, centred).
-Box InkBox(const playertest::Image& image, int stageWidth = kStageWidth, int stageHeight = kStageHeight) {
+// (the player shows the stage scaled to fit its 550 x 400 box, centred); where `columns` is
+// given, of the stage's columns from its first up to its second only.
+Box InkBox(const playertest::Image& image, int stageWidth = kStageWidth, int stageHeight = kStageHeight,
+           std::pair<double, double> columns = {0.0, 1e9}) {
   const double scale = std::min(550.0 / stageWidth, 400.0 / stageHeight);
   const double left = (550.0 - stageWidth * scale) / 2;
   const double top = (400.0 - stageHeight * scale) / 2;
@@ -55,6 +60,8 @@ Box InkBox(const playertest::Image& image, int stageWidth = kStageWidth, int sta
        ++y) {
     for (int x = static_cast<int>(std::ceil(left)); x < static_cast<int>(left + stageWidth * scale) && x < image.width;
          ++x) {
+      const double column = (x - left) / scale;
+      if (column < columns.first || column >= columns.second) continue;
       const uint8_t* p = image.At(x, y);
       if (p[0] > 230 && p[1] > 230 && p[2] > 230) continue;
       x0 = std::min(x0, x);
@@ -312,6 +319,124 @@ TEST_F(PlacementPlayerTest, MessagesAlignedToAnEdgeShowWhole) {
     }
     EXPECT_NEAR(at.bottom - at.top, whole.bottom - whole.top, 1.0) << where;
     EXPECT_NEAR(at.right - at.left, whole.right - whole.left, 1.0) << where;
+  }
+}
+
+// Progress messages of one, two and six lines in real builds, shown while their target arrives
+// slowly, each beside the same text as a load message aligned the same way (the progress
+// message against the stage's left edge, the load message against its right): the drawn lines
+// of both stand where the alignment puts them, the first line's top level with the load
+// message's for top, the middle between the first line's top and the last one's bottom for
+// centre, the last line's bottom for bottom, whether aligned to the document or by their own
+// y. A progress text is as tall as the player lays its lines out (the lines lie its line step
+// apart, the load message's letters a font size and the leading) and shows whole.
+TEST_F(PlacementPlayerTest, ProgressMessagesOfManyLinesStandAsTheSameLoadMessages) {
+  constexpr int kWidth = 550, kHeight = 240;
+  auto padding = std::make_unique<DoActionTag>();
+  padding->AddAction(std::make_unique<ActionPush>(WideString(60000, L'x')));
+  padding->AddAction(std::make_unique<ActionPop>());
+  projecttest::WriteActionMovie(dir.Native("slow.swf"), kWidth * 20, kHeight * 20, 30.0f, 6, std::move(padding));
+  struct Case {
+    VAlign v;
+    bool toDocument;  // else placed by its own y
+    int32_t y;
+    int lines;  // of the text, each ended by `lineEnd`
+    int32_t size, leading;
+    const wchar_t* lineEnd;
+  };
+  const Case cases[] = {
+      {kVAlignCenter, true, 0, 1, 24, 0, L"\n"},    {kVAlignCenter, true, 0, 2, 24, 0, L"\n"},
+      {kVAlignCenter, true, 0, 6, 20, 0, L"\n"},    {kVAlignTop, true, 0, 1, 24, 0, L"\n"},
+      {kVAlignTop, true, 0, 2, 24, 0, L"\n"},       {kVAlignTop, true, 0, 6, 20, 0, L"\n"},
+      {kVAlignBottom, true, 0, 1, 24, 0, L"\n"},    {kVAlignBottom, true, 0, 2, 24, 0, L"\n"},
+      {kVAlignBottom, true, 0, 6, 20, 0, L"\n"},    {kVAlignBottom, false, 200, 2, 24, 0, L"\n"},
+      {kVAlignBottom, false, 200, 6, 20, 0, L"\n"}, {kVAlignCenter, true, 0, 3, 24, 8, L"\r"},
+      {kVAlignCenter, true, 0, 2, 24, 0, L"\r\n"},
+  };
+  // A progress text's lines: a word, then the percent loaded; the load message shows a number
+  // in its place (all digits are drawn as tall).
+  const auto text = [](const Case& c, bool load) {
+    WideString lines;
+    for (int i = 0; i < c.lines; ++i) {
+      if (i > 0) lines += c.lineEnd;
+      if (c.lines == 1) lines += L"Loading ";
+      lines += i % 2 == 0 && c.lines > 1 ? L"Loading" : load ? L"50%" : L"%percent%%";
+    }
+    return lines;
+  };
+  std::vector<playertest::Movie> movies;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    PreloaderData project;
+    ASSERT_TRUE(project.SetTargetSize(kWidth, kHeight));
+    project.SetTargetUrl(dir.Path("slow.swf"));
+    project.SetTargetFps(30.0f);
+    project.SetBackgroundColor(0xFFFFFF);
+    const auto set = [&](TextMessage& message, bool load) {
+      message.SetFont(Font(c.size));
+      message.SetText(text(c, load));
+      ASSERT_TRUE(message.SetLeading(c.leading));
+      message.SetVAlign(c.v);
+      message.SetAlignToDoc(c.toDocument);
+      ASSERT_TRUE(message.SetX(load ? kWidth - 10 : 10));
+      ASSERT_TRUE(message.SetY(c.y));
+    };
+    auto progress = std::make_unique<ProgressMessage>();
+    set(*progress, false);
+    progress->SetHAlign(kHAlignLeft);
+    project.InsertProgressMessage(std::move(progress), 0);
+    auto load = std::make_unique<LoadMessage>();
+    set(*load, true);
+    load->SetHAlign(kHAlignRight);
+    load->SetTextEffect(project.GetTextEffectLibrary().FindByName(L"None"));
+    project.InsertLoadMessage(std::move(load), 0);
+    const std::string name = "lines-" + std::to_string(i);
+    PreloaderBuilder builder;
+    ASSERT_TRUE(builder.Build(dir.Path(name + ".swf"), project, true)) << builder.GetError();
+    movies.push_back({name, dir.Native(name + ".swf"), dir.Native(""), 20, kTimeLimitMs});
+    movies.back().screenshot = dir.Native(name + ".png");
+    movies.back().slowFile = "slow.swf";
+    movies.back().slowFrames = 200;
+  }
+  const playertest::PlayRun run = playertest::Play(movies);
+  ASSERT_EQ(run.error, "");
+  ASSERT_EQ(run.results.size(), movies.size());
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    const playertest::MovieResult& result = run.results[i];
+    ASSERT_EQ(result.error, "") << result.name;
+    if (const char* keep = std::getenv("PLENWICK_KEEP_SCREENSHOTS"); keep != nullptr && *keep != '\0')
+      std::filesystem::copy_file(dir.Native(result.name + ".png"), std::filesystem::path(keep) / (result.name + ".png"),
+                                 std::filesystem::copy_options::overwrite_existing);
+    const Box progress = InkBox(result.screenshot, kWidth, kHeight, {0.0, kWidth / 2.0});
+    const Box load = InkBox(result.screenshot, kWidth, kHeight, {kWidth / 2.0, kWidth});
+    const std::string where = result.name + " (" + std::to_string(c.lines) + " lines, valign " + std::to_string(c.v) +
+                              (c.toDocument ? "" : " by its own y") + "): progress " + Describe(progress) + ", load " +
+                              Describe(load);
+    ASSERT_FALSE(progress.empty) << where;
+    ASSERT_FALSE(load.empty) << where;
+    // Where the alignment puts the lines, within the smoothing of a glyph's edge and the
+    // letters' own places rounded to pixels.
+    if (c.v == kVAlignTop) {
+      EXPECT_NEAR(progress.top, load.top, 1.5) << where;
+    }
+    if (c.v == kVAlignCenter) {
+      EXPECT_NEAR((progress.top + progress.bottom) / 2, (load.top + load.bottom) / 2, 1.5) << where;
+    }
+    if (c.v == kVAlignBottom) {
+      EXPECT_NEAR(progress.bottom, load.bottom, 1.5) << where;
+    }
+    // Whole: its lines lie the player's line step apart where the load message's lie a font
+    // size and the leading apart; each CR and each LF begins a line in both (a CR LF two).
+    const WideString shown = text(c, false);
+    const auto lineEnds =
+        std::count_if(shown.begin(), shown.end(), [](wchar_t ch) { return ch == L'\r' || ch == L'\n'; });
+    const int64_t fontHeight = PixelsToWideTwips(c.size);
+    const double step =
+        static_cast<double>(TextBlock::EditTextLineStep(Font(c.size), fontHeight, PixelsToWideTwips(c.leading))) / 20;
+    const double taller = static_cast<double>(lineEnds) * (step - c.size - c.leading);
+    // Both boxes' edges may take a smoothed row more or less.
+    EXPECT_NEAR(progress.bottom - progress.top, load.bottom - load.top + taller, 2.0) << where;
   }
 }
 
