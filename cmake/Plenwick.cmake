@@ -60,7 +60,7 @@ set(PLENWICK_PLAYER_TESTS
   BackgroundPlayerTest BitmapPlayerTest CompiledScriptPlayback CorpusPlayback CorpusRewritePlayback
   CorpusTargetPlayerTest DesktopPlayerTest DisplayPlayerTest EffectsPlayerTest HtmlPagePlayer ImportPlayerTest
   MainWindowPlayerTest MessagePlayerTest PlacementPlayerTest PreloaderPlayerTest ProjectorPlayerTest RuffleFrameSourceTest
-  SaverPrograms SoundPlayer TextRendering
+  SaverPrograms SoundPlayer TargetSoundPlayerTest TextRendering
   DisplayPageTest.ThePreviewControlShowsTheDisplay
   SwfPreviewControlTest.TheBundlesPlugInShowsADisplayOnlyPreview)
 

@@ -77,13 +77,6 @@ void AddDisplayDoneTest(ScriptWriter& s) {
   s.Push({V::Dbl(0), V::Ref(L"anm")}).Add<ActionGetVariable>().Add<ActionLess2>().Add<ActionNot>().Land(ending);
 }
 
-// new Sound(ptgt).setVolume(volume);
-void AddTargetVolume(ScriptWriter& s, int32_t volume) {
-  s.Push({V::Int(volume), V::Int(1), V::Inline(L"ptgt")}).Add<ActionGetVariable>();
-  s.Push({V::Int(1), V::Inline(L"Sound")}).Add<ActionNewObject>();
-  s.Push({V::Inline(L"setVolume")}).Add<ActionCallMethod>().Add<ActionPop>();
-}
-
 // The pool that opens the script, or null.
 ActionConstantPool* PoolOf(DoActionTag& actions) {
   if (actions.ActionCount() == 0 || actions.ActionAt(0)->Kind() != ActionKind::ConstantPool) return nullptr;
@@ -447,9 +440,15 @@ WideString LoaderScriptStep::GetTargetUrl() const {
 constexpr const wchar_t* kWaitingMark = L"ldrwait";
 constexpr const wchar_t* kTargetArrived = L"tgtin";
 
-// The target arrives into "ptgt". Until the handover it is hidden and silent. loadMovie has no
-// events, and a player may show the arriving movie whatever the clip's visibility was (Ruffle
-// does): the loader's frame event (BuildArrivalWatch) hides it again once it has arrived.
+// The target arrives into "ptgt". Until the handover it is hidden, and held on its first frame
+// when it is held. Its sound is left alone: its first frame runs on its arrival, and an event
+// sound that frame starts plays from then on whatever the loader does later (the player neither
+// holds it nor starts it again), so silenced it would be heard from its middle at the handover;
+// heard, it starts as the loader leaves. A stream sound goes with its timeline: a held target's
+// stops with it at once and goes on from the handover.
+// loadMovie has no events, and a player may show the arriving movie whatever the clip's
+// visibility was (Ruffle does): the loader's frame event (BuildArrivalWatch) hides it again once
+// it has arrived.
 bool LoaderScriptStep::AddLoadMovieActions(DoActionTag& actions) const {
   const WideString url = GetTargetUrl();
   // The address and the clip's name travel in one Push, whose length is a 16-bit field.
@@ -464,20 +463,19 @@ bool LoaderScriptStep::AddLoadMovieActions(DoActionTag& actions) const {
     s.Push({V::Inline(L"ptgt")}).Add<ActionGetVariable>();
     s.Push({V::Inline(L"_lockroot"), V::Bool(true)}).Add<ActionSetMember>();
   }
-  // ptgt._visible = false; new Sound(ptgt).setVolume(0);
+  // ptgt._visible = false;
   s.Push({V::Inline(L"ptgt")}).Add<ActionGetVariable>();
   s.Push({V::Inline(L"_visible"), V::Bool(false)}).Add<ActionSetMember>();
-  AddTargetVolume(s, 0);
   return true;
 }
 
 // The loader, which stays until the handover, looks at every frame for loadMovie's target (the
-// clip's mark gone and a frame of the target in) and hides and silences it again once it has
-// arrived, holding a target that is held. The loader is placed before "ptgt", so a player runs
-// its frame event after the target's first frame has run its scripts. A clip event rather than
-// an onEnterFrame method, which movies before version 6 do not call:
+// clip's mark gone and a frame of the target in) and hides it again once it has arrived, holding
+// a target that is held. The loader is placed before "ptgt", so a player runs its frame event
+// after the target's first frame has run its scripts. A clip event rather than an onEnterFrame
+// method, which movies before version 6 do not call:
 //   if (!tgtin && !_parent.ptgt.ldrwait && 0 < _parent.ptgt._framesloaded) {
-//     tgtin = true; _parent.ptgt._visible = false; new Sound(_parent.ptgt).setVolume(0);
+//     tgtin = true; _parent.ptgt._visible = false;
 //     _parent.ptgt.stop(); (a held target only)
 //   }
 std::unique_ptr<DoActionTag> LoaderScriptStep::BuildArrivalWatch() const {
@@ -497,10 +495,6 @@ std::unique_ptr<DoActionTag> LoaderScriptStep::BuildArrivalWatch() const {
   s.Push({V::Inline(kTargetArrived), V::Bool(true)}).Add<ActionSetVariable>();
   target();
   s.Push({V::Inline(L"_visible"), V::Bool(false)}).Add<ActionSetMember>();
-  s.Push({V::Int(0), V::Int(1)});
-  target();
-  s.Push({V::Int(1), V::Inline(L"Sound")}).Add<ActionNewObject>();
-  s.Push({V::Inline(L"setVolume")}).Add<ActionCallMethod>().Add<ActionPop>();
   if (targetHeld_) {
     s.Push({V::Int(0)});
     target();
@@ -524,27 +518,24 @@ enum Slot : int {
   kLoadClip,        // "loadClip"
   kOnLoadStart,     // "onLoadStart"
   kVisible,         // "_visible"
-  kSound,           // "Sound"
-  kSetVolume,       // "setVolume"
   kOnLoadComplete,  // "onLoadComplete"
   kOnLoadInit,      // "onLoadInit"
 };
 
 }  // namespace mcl
 
-// The target arrives into "ptgt". Until the handover it is hidden and silent, set again at each
-// of the loader's events, since a player may put the arriving movie in the clip's place with its
-// display reset; a held target is stopped at the last of them, once its first frame has run its
-// scripts (the handover plays it on). A target whose first frame stops it is left where its
-// script put it.
+// The target arrives into "ptgt". Until the handover it is hidden (its sound left alone, as with
+// loadMovie), set again at each of the loader's events, since a player may put the arriving movie
+// in the clip's place with its display reset; a held target is stopped at the last of them, once
+// its first frame has run its scripts (the handover plays it on). A target whose first frame
+// stops it is left where its script put it.
 bool LoaderScriptStep::AddMovieClipLoaderActions(DoActionTag& actions) const {
   // The pool's order is fixed (mcl::Slot): the target's address always has its own slot, even
   // when it equals one of the other names.
   auto pool = std::make_unique<ActionConstantPool>();
   const WideString url = GetTargetUrl();
   pool->SetStrings({L"mcLoader", L"MovieClipLoader", L"loadListener", L"Object", L"addListener", L"ptgt", url,
-                    L"loadClip", L"onLoadStart", L"_visible", L"Sound", L"setVolume", L"onLoadComplete",
-                    L"onLoadInit"});
+                    L"loadClip", L"onLoadStart", L"_visible", L"onLoadComplete", L"onLoadInit"});
   // Its length (the header's 3 bytes not counted) is a 16-bit field.
   if (pool->Size() - 3 > 0xFFFF) return false;
   actions.AddAction(std::move(pool));
@@ -561,7 +552,7 @@ bool LoaderScriptStep::AddMovieClipLoaderActions(DoActionTag& actions) const {
       .Push({V::Int(1), V::Index(mcl::kLoader)})
       .Add<ActionGetVariable>();
   s.Push({V::Index(mcl::kAddListener)}).Add<ActionCallMethod>().Add<ActionPop>();
-  // function () { ptgt._visible = false; new Sound(ptgt).setVolume(0); [ptgt.stop();] }
+  // function () { ptgt._visible = false; [ptgt.stop();] }
   const auto hide = [&s](bool stop) {
     ActionDefineFunction* function = nullptr;
     s.Function(function);
@@ -569,10 +560,6 @@ bool LoaderScriptStep::AddMovieClipLoaderActions(DoActionTag& actions) const {
         .Add<ActionGetVariable>()
         .Push({V::Index(mcl::kVisible), V::Bool(false)})
         .Add<ActionSetMember>();
-    s.Push({V::Int(0), V::Int(1), V::Index(mcl::kTarget)})
-        .Add<ActionGetVariable>()
-        .Push({V::Int(1), V::Index(mcl::kSound)});
-    s.Add<ActionNewObject>().Push({V::Index(mcl::kSetVolume)}).Add<ActionCallMethod>().Add<ActionPop>();
     if (stop) {
       s.Push({V::Int(0), V::Index(mcl::kTarget)}).Add<ActionGetVariable>();
       s.Push({V::Inline(L"stop")}).Add<ActionCallMethod>().Add<ActionPop>();
@@ -612,8 +599,8 @@ bool LoaderScriptStep::AddMovieClipLoaderActions(DoActionTag& actions) const {
   return true;
 }
 
-// At "loaderdone" the target shows and sounds, and a held target plays on: the movie-clip
-// loader's events no longer reach it, loadMovie's watch has gone with the loader.
+// At "loaderdone" the target shows, and a held target plays on: the movie-clip loader's events
+// no longer reach it, loadMovie's watch has gone with the loader.
 std::unique_ptr<DoActionTag> LoaderScriptStep::BuildHandOverActions() const {
   auto actions = std::make_unique<DoActionTag>();
   ScriptWriter s(*actions, nullptr);
@@ -626,7 +613,6 @@ std::unique_ptr<DoActionTag> LoaderScriptStep::BuildHandOverActions() const {
   // ptgt._visible = true;
   s.Push({V::Inline(L"ptgt")}).Add<ActionGetVariable>();
   s.Push({V::Inline(L"_visible"), V::Bool(true)}).Add<ActionSetMember>();
-  AddTargetVolume(s, 100);
   // ptgt.play();
   if (targetHeld_) {
     s.Push({V::Int(0), V::Inline(L"ptgt")}).Add<ActionGetVariable>();

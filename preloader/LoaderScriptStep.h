@@ -60,11 +60,10 @@ class LoaderScriptStep {
   // added) when the target's address is longer than the one action that carries it can hold.
   bool AddLoadMovieActions(DoActionTag& actions) const;
   bool AddMovieClipLoaderActions(DoActionTag& actions) const;
-  // The loader's enterFrame clip event with loadMovie: hides, silences and (when it is held)
-  // stops the target once it has arrived, which brings display settings of its own.
+  // The loader's enterFrame clip event with loadMovie: hides and (when it is held) stops the
+  // target once it has arrived, which brings display settings of its own.
   std::unique_ptr<DoActionTag> BuildArrivalWatch() const;
-  // An external target at "loaderdone": seen and heard from there on, and played on when it is
-  // held.
+  // An external target at "loaderdone": seen from there on, and played on when it is held.
   std::unique_ptr<DoActionTag> BuildHandOverActions() const;
   // The address under which the built movie finds an external target.
   WideString GetTargetUrl() const;

@@ -677,8 +677,8 @@ bool PreloaderBuilder::AddTargetFrames(SwfFileWriter& writer, const LoaderScript
                               std::make_unique<ActionCallFunction>(), std::make_unique<ActionPop>()));
     if (!MergeTargetMovie(writer)) return false;
   } else {
-    // The target, unseen and silent until here, shows; a target held on its first frame plays
-    // on. One whose first frame stops it stays where its script put it.
+    // The target, unseen until here, shows; a target held on its first frame plays on. One whose
+    // first frame stops it stays where its script put it.
     writer.AddTag(scripts.BuildHandOverActions());
     writer.AddTag(std::make_unique<ShowFrameTag>());
     writer.AddTag(MakeActions(std::make_unique<ActionStop>()));

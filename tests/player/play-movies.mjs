@@ -147,7 +147,9 @@ window.RufflePlayer.config = {
 </script>
 <script>
 // Keeps a copy of the left channel of every buffer of sound the page starts playing while
-// window.__audio is set: the player's mixed output, as it leaves for the speakers.
+// window.__audio is set: the player's mixed output, as it leaves for the speakers. The player
+// mixes a buffer just before it starts it, so a sound started at some moment is in the buffers
+// counted from then on.
 (() => {
   const original = AudioBufferSourceNode.prototype.start;
   window.__audio = null;
@@ -156,6 +158,7 @@ window.RufflePlayer.config = {
     if (a && this.buffer && this.buffer.numberOfChannels > 0) {
       a.rate = this.buffer.sampleRate;
       a.chunks.push(Float32Array.from(this.buffer.getChannelData(0)));
+      a.counted += this.buffer.length;
     }
     return original.apply(this, args);
   };
@@ -286,9 +289,9 @@ function startMovie({ url, base, renderer, audio }) {
     localStorage.clear();
     sessionStorage.clear();
   } catch {}
-  const state = { trace: [], metadata: null, loaded: false, error: null };
+  const state = { trace: [], traceAt: [], metadata: null, loaded: false, error: null };
   window.__movie = state;
-  window.__audio = audio ? { rate: 0, chunks: [] } : null;
+  window.__audio = audio ? { rate: 0, chunks: [], counted: 0 } : null;
   const player = window.RufflePlayer.newest().createPlayer();
   player.addEventListener('loadedmetadata', () => {
     const md = player.ruffle().metadata;
@@ -297,7 +300,11 @@ function startMovie({ url, base, renderer, audio }) {
   stage.appendChild(player);
   player.ruffle().load(renderer ? { url, base, preferredRenderer: renderer } : { url, base }).then(
     () => {
-      player.ruffle().traceObserver = (message) => state.trace.push(String(message));
+      // With sound recorded, the samples recorded when each trace came.
+      player.ruffle().traceObserver = (message) => {
+        state.trace.push(String(message));
+        if (window.__audio) state.traceAt.push(window.__audio.counted);
+      };
       player.ruffle().suspend();
       state.loaded = true;
     },
@@ -331,7 +338,7 @@ function warmUp() {
 
 function readMovie() {
   const s = window.__movie;
-  return s ? { trace: s.trace.slice(), metadata: s.metadata, loaded: s.loaded, error: s.error } : null;
+  return s ? { trace: s.trace.slice(), traceAt: s.traceAt ? s.traceAt.slice() : [], metadata: s.metadata, loaded: s.loaded, error: s.error } : null;
 }
 
 // Runs in the page: what the sound recorded so far holds. Samples count the frames of the left
@@ -562,6 +569,7 @@ async function playOne(page, baseUrl, movie) {
       }
       state = await page.evaluate(readMovie);
       result.trace = state.trace;
+      if (result.audio) result.audio.traceAt = state.traceAt;
       if (state.error && !result.error) result.error = state.error;
     }
     await page.evaluate(stopMovie);

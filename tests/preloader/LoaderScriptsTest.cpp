@@ -393,9 +393,9 @@ TEST_F(LoaderScriptsTest, SmartProgressWithAnAnimatingDisplayWaitsForIt) {
   EXPECT_EQ(landings[11], "Jump +15 -> end");
 }
 
-// Each of the movie-clip loader's events hides and silences the clip, and "loaderdone" shows it;
-// a held target is stopped by the last of them, once its first frame has run, and played on at
-// "loaderdone".
+// Each of the movie-clip loader's events hides the clip, and "loaderdone" shows it; a held target
+// is stopped by the last of them, once its first frame has run, and played on at "loaderdone".
+// Its volume is never set: what its first frame starts is heard from the arrival.
 TEST_F(LoaderScriptsTest, MovieClipLoaderScriptHidesTheTargetUntilTheHandover) {
   const std::string target = dir.Native("target.swf");
   projecttest::WriteText(target, projecttest::MovieWithVersion(7));
@@ -406,17 +406,15 @@ TEST_F(LoaderScriptsTest, MovieClipLoaderScriptHidesTheTargetUntilTheHandover) {
   const Decoded d = Decode(actions);
   EXPECT_EQ(d.text,
             "ConstantPool [\"mcLoader\", \"MovieClipLoader\", \"loadListener\", \"Object\", \"addListener\", "
-            "\"ptgt\", \"target.swf\", \"loadClip\", \"onLoadStart\", \"_visible\", \"Sound\", \"setVolume\", "
-            "\"onLoadComplete\", \"onLoadInit\"]; "
+            "\"ptgt\", \"target.swf\", \"loadClip\", \"onLoadStart\", \"_visible\", \"onLoadComplete\", "
+            "\"onLoadInit\"]; "
             "Push [\"mcLoader\", dbl 0, \"MovieClipLoader\"]; NewObject; SetVariable; "
             "Push [\"loadListener\", dbl 0, \"Object\"]; NewObject; SetVariable; "
             "Push [\"loadListener\"]; GetVariable; Push [int 1, \"mcLoader\"]; GetVariable; Push [\"addListener\"]; "
             "CallMethod; Pop; "
-            // loadListener.onLoadStart = function () { ptgt._visible = false; new Sound(ptgt).setVolume(0); }
-            "Push [\"loadListener\"]; GetVariable; Push [\"onLoadStart\"]; DefineFunction \"\" () 48; "
-            "Push [\"ptgt\"]; GetVariable; Push [\"_visible\", bool false]; SetMember; "
-            "Push [int 0, int 1, \"ptgt\"]; GetVariable; Push [int 1, \"Sound\"]; NewObject; Push [\"setVolume\"]; "
-            "CallMethod; Pop; SetMember; "
+            // loadListener.onLoadStart = function () { ptgt._visible = false; }
+            "Push [\"loadListener\"]; GetVariable; Push [\"onLoadStart\"]; DefineFunction \"\" () 14; "
+            "Push [\"ptgt\"]; GetVariable; Push [\"_visible\", bool false]; SetMember; SetMember; "
             // The same for onLoadComplete and onLoadInit.
             "Push [\"loadListener\"]; GetVariable; Push [\"onLoadComplete\", \"loadListener\"]; GetVariable; "
             "Push [\"onLoadStart\"]; GetMember; SetMember; "
@@ -428,17 +426,15 @@ TEST_F(LoaderScriptsTest, MovieClipLoaderScriptHidesTheTargetUntilTheHandover) {
   // The function's body is exactly the bytes up to the SetMember that stores it.
   for (size_t i = 0; i < d.actions.size(); ++i) {
     if (d.actions[i].code == 0x9B) {
-      ASSERT_LT(i + 12, d.actions.size());
-      EXPECT_EQ(d.actions[i + 12].offset - (d.actions[i].offset + d.actions[i].size), 48u);
-      EXPECT_EQ(d.actions[i + 12].text, "SetMember");
+      ASSERT_LT(i + 5, d.actions.size());
+      EXPECT_EQ(d.actions[i + 5].offset - (d.actions[i].offset + d.actions[i].size), 14u);
+      EXPECT_EQ(d.actions[i + 5].text, "SetMember");
     }
   }
   EXPECT_EQ(Decode(*Scripts().BuildHandOverActions()).text,
             "Push [inline \"loadListener\"]; GetVariable; Push [int 1, inline \"mcLoader\"]; GetVariable; "
             "Push [inline \"removeListener\"]; CallMethod; Pop; "
-            "Push [inline \"ptgt\"]; GetVariable; Push [inline \"_visible\", bool true]; SetMember; "
-            "Push [int 100, int 1, inline \"ptgt\"]; GetVariable; Push [int 1, inline \"Sound\"]; NewObject; "
-            "Push [inline \"setVolume\"]; CallMethod; Pop");
+            "Push [inline \"ptgt\"]; GetVariable; Push [inline \"_visible\", bool true]; SetMember");
 
   // Held.
   Scripts().SetTargetHeld(true);
@@ -446,17 +442,16 @@ TEST_F(LoaderScriptsTest, MovieClipLoaderScriptHidesTheTargetUntilTheHandover) {
   EXPECT_TRUE(steps->scripts.AddMovieClipLoaderActions(held));
   // onLoadInit, after the target's first frame, stops it; the events before do not.
   const std::string stop =
-      "Push [\"loadListener\"]; GetVariable; Push [\"onLoadInit\"]; DefineFunction \"\" () 70; "
+      "Push [\"loadListener\"]; GetVariable; Push [\"onLoadInit\"]; DefineFunction \"\" () 36; "
       "Push [\"ptgt\"]; GetVariable; Push [\"_visible\", bool false]; SetMember; "
-      "Push [int 0, int 1, \"ptgt\"]; GetVariable; Push [int 1, \"Sound\"]; NewObject; Push [\"setVolume\"]; "
-      "CallMethod; Pop; Push [int 0, \"ptgt\"]; GetVariable; Push [inline \"stop\"]; CallMethod; Pop; SetMember; ";
+      "Push [int 0, \"ptgt\"]; GetVariable; Push [inline \"stop\"]; CallMethod; Pop; SetMember; ";
   const std::string heldText = Decode(held).text;
   EXPECT_NE(heldText.find(stop), std::string::npos) << heldText;
   EXPECT_EQ(heldText.find("stop"), heldText.find(stop) + stop.find("stop"));
   const std::string handover = Decode(*steps->scripts.BuildHandOverActions()).text;
-  EXPECT_EQ(handover.substr(handover.find("NewObject; ")),
-            "NewObject; Push [inline \"setVolume\"]; CallMethod; Pop; Push [int 0, inline \"ptgt\"]; GetVariable; "
-            "Push [inline \"play\"]; CallMethod; Pop");
+  EXPECT_EQ(
+      handover.substr(handover.find("bool true]; SetMember; ")),
+      "bool true]; SetMember; Push [int 0, inline \"ptgt\"]; GetVariable; Push [inline \"play\"]; CallMethod; Pop");
 
   // Without lock-root the script ends with the listener; the pool keeps its fixed order
   // even when the address equals one of its other names.
@@ -470,8 +465,8 @@ TEST_F(LoaderScriptsTest, MovieClipLoaderScriptHidesTheTargetUntilTheHandover) {
   EXPECT_EQ(p.text.find("_lockroot"), std::string::npos);
 }
 
-// loadMovie loads into the clip, which is hidden and silent until "loaderdone" shows it and
-// makes it sound. The arriving movie brings its own display settings, so the loader's frame event
+// loadMovie loads into the clip, which is hidden until "loaderdone" shows it; its volume is never
+// set. The arriving movie brings its own display settings, so the loader's frame event
 // looks for it every frame (the clip's mark gone, a frame of it in) and hides it again, once; a
 // held target is stopped there and played on at "loaderdone".
 TEST_F(LoaderScriptsTest, LoadMovieScriptLoadsIntoTheClipUnseenUntilTheHandover) {
@@ -479,10 +474,7 @@ TEST_F(LoaderScriptsTest, LoadMovieScriptLoadsIntoTheClipUnseenUntilTheHandover)
   project.SetTargetUrl(L"http://example.com/a b.swf");
   const std::string mark = "Push [inline \"ptgt\"]; GetVariable; Push [inline \"ldrwait\", bool true]; SetMember; ";
   const std::string load = "Push [inline \"http://example.com/a%20b.swf\", inline \"ptgt\"]; GetURL2 0x40; ";
-  const std::string unseen =
-      "Push [inline \"ptgt\"]; GetVariable; Push [inline \"_visible\", bool false]; SetMember; "
-      "Push [int 0, int 1, inline \"ptgt\"]; GetVariable; Push [int 1, inline \"Sound\"]; NewObject; "
-      "Push [inline \"setVolume\"]; CallMethod; Pop";
+  const std::string unseen = "Push [inline \"ptgt\"]; GetVariable; Push [inline \"_visible\", bool false]; SetMember";
   DoActionTag locked;
   EXPECT_TRUE(Scripts().AddLoadMovieActions(locked));
   EXPECT_EQ(Decode(locked).text, mark + load +
@@ -496,22 +488,18 @@ TEST_F(LoaderScriptsTest, LoadMovieScriptLoadsIntoTheClipUnseenUntilTheHandover)
 
   const std::string target = "Push [inline \"_parent\"]; GetVariable; Push [inline \"ptgt\"]; GetMember; ";
   const auto watch = [&](bool held) {
-    return "Push [inline \"tgtin\"]; GetVariable; If +" + std::string(held ? "260" : "218") + "; " + target +
-           "Push [inline \"ldrwait\"]; GetMember; If +" + (held ? "219" : "177") + "; Push [int 0]; " + target +
-           "Push [inline \"_framesloaded\"]; GetMember; Less2; Not; If +" + (held ? "162" : "120") +
+    return "Push [inline \"tgtin\"]; GetVariable; If +" + std::string(held ? "192" : "150") + "; " + target +
+           "Push [inline \"ldrwait\"]; GetMember; If +" + (held ? "151" : "109") + "; Push [int 0]; " + target +
+           "Push [inline \"_framesloaded\"]; GetMember; Less2; Not; If +" + (held ? "94" : "52") +
            "; Push [inline \"tgtin\", bool true]; SetVariable; " + target +
-           "Push [inline \"_visible\", bool false]; SetMember; Push [int 0, int 1]; " + target +
-           "Push [int 1, inline \"Sound\"]; NewObject; Push [inline \"setVolume\"]; CallMethod; Pop" +
+           "Push [inline \"_visible\", bool false]; SetMember" +
            (held ? "; Push [int 0]; " + target + "Push [inline \"stop\"]; CallMethod; Pop" : "");
   };
   const Decoded w = Decode(*Scripts().BuildArrivalWatch());
   EXPECT_EQ(w.text, watch(false));
   // Each If goes past the rest of the script.
   for (const std::string& landing : Landings(w)) EXPECT_EQ(landing.substr(landing.find("->")), "-> end");
-  const std::string shown =
-      "Push [inline \"ptgt\"]; GetVariable; Push [inline \"_visible\", bool true]; SetMember; "
-      "Push [int 100, int 1, inline \"ptgt\"]; GetVariable; Push [int 1, inline \"Sound\"]; NewObject; "
-      "Push [inline \"setVolume\"]; CallMethod; Pop";
+  const std::string shown = "Push [inline \"ptgt\"]; GetVariable; Push [inline \"_visible\", bool true]; SetMember";
   EXPECT_EQ(Decode(*Scripts().BuildHandOverActions()).text, shown);
 
   // Held: stopped on arrival, played on at the handover.

@@ -181,8 +181,8 @@ TEST_F(PreloaderBuilderTest, ExternalTargetMovie) {
 
     EXPECT_EQ(movieinspect::U16(m.tags[8].body, 0), 1);  // the loader's depth
     EXPECT_EQ(movieinspect::Text(m.tags[9]), "loaderdone");
-    // The target, unseen and silent until here, shows; one the build has not read (a web
-    // address) is not held, and nothing plays it.
+    // The target, unseen until here, shows; one the build has not read (a web address) is not
+    // held, and nothing plays it.
     EXPECT_EQ(Script(m.tags[10])
                   .rfind(type == kTargetExternal7
                              ? "Push [inline \"loadListener\"]; GetVariable; Push [int 1, inline \"mcLoader\"]"
@@ -337,12 +337,12 @@ TEST_F(PreloaderBuilderTest, AnAddressLongerThanItsScriptActionCarriesIsRefused)
   const std::string out = dir.Native("out.swf");
   const std::string prefix = "http://example.com/";
   // The longest address each carries: a Push of the address and "ptgt" (two type bytes, two
-  // zeros, "ptgt"), or the movie-clip loader's pool (count, fourteen zeros, thirteen names of
-  // 121 bytes).
+  // zeros, "ptgt"), or the movie-clip loader's pool (count, twelve zeros, eleven names of 107
+  // bytes).
   struct Case {
     TargetType type;
     size_t longest;
-  } cases[] = {{kTargetExternal, 65535 - 8}, {kTargetExternal7, 65535 - 2 - 14 - 121}};
+  } cases[] = {{kTargetExternal, 65535 - 8}, {kTargetExternal7, 65535 - 2 - 12 - 107}};
   for (const Case& c : cases) {
     project.SetTargetType(c.type);
     for (size_t length : {c.longest, c.longest + 1}) {

@@ -737,8 +737,8 @@ TEST_F(PreloaderPlayerTest, ATargetLoadedAtRunTimeBehavesAsItDoesAlone) {
   }
 }
 
-// A target loaded at run time is held on its first frame, unseen, unheard and unclicked, until
-// the handover, in each way of loading it. The target traces "T1".."T8", one a frame, its first
+// A target loaded at run time is held on its first frame, unseen and unclicked, until the
+// handover, in each way of loading it. The target traces "T1".."T8", one a frame, its first
 // frame padded to 300 KB and arriving over 30 frames, and covers the stage with a button of its
 // own; the preloader shows a classic bar and fades out over 1 s. Its first frame runs on its
 // arrival, its second only once the loader has gone; a click on the bar before the handover reaches the loader (the

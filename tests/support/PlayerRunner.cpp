@@ -562,6 +562,9 @@ PlayRun Play(const std::vector<Movie>& movies, const std::vector<Capture>& captu
       r.audio.last = static_cast<int64_t>(number("last"));
       r.audio.crossings = static_cast<int64_t>(number("crossings"));
       r.audio.peak = number("peak");
+      if (const Json* at = a->Member("traceAt"); at != nullptr && at->kind == Json::Kind::Array) {
+        for (const Json& n : at->items) r.audio.traceAt.push_back(static_cast<int64_t>(n.number));
+      }
     }
     if (item.kind != Json::Kind::Object || item.Member("trace") == nullptr)
       r.error = "the player reported nothing for this movie";

@@ -82,6 +82,10 @@ struct AudioRecord {
   int64_t last = -1;
   int64_t crossings = 0;  // sign changes between samples beyond 3 % of full scale
   double peak = 0;        // the loudest sample, 0 to 1
+  // For each entry of the movie's trace, the samples recorded when it came: a sound started by
+  // the frame that traced it is heard from about there (the player mixes its output a little
+  // ahead, in buffers of some 2048 samples).
+  std::vector<int64_t> traceAt;
 };
 
 struct MovieResult {
