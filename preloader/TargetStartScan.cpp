@@ -314,28 +314,6 @@ TargetStartScan::Outcome TargetStartScan::Walk(const uint8_t* bytes, size_t size
     }
   }
 
-  // Whether record k calls a timeline method: stop, play and the gotos, named last before it.
-  const auto timelineMethodAt = [&](size_t k) {
-    return records[k].code == kActionCallMethod && k >= 1 && records[k - 1].code == kActionPush &&
-           NamesOneOf(pushed[k - 1], {"stop", "play", "gotoAndStop", "gotoAndPlay", "nextFrame", "prevFrame"});
-  };
-  // A function that plays or stops a timeline, defined in the script, may be called there (by a
-  // call the script makes where it runs, not inside a function's body, and not of a timeline
-  // method): the calls are not followed, so either state may follow them.
-  // (The timeline records before each record, counted once: nested bodies are not walked again.)
-  std::vector<size_t> timelineBefore(records.size() + 1, 0);
-  for (size_t k = 0; k < records.size(); ++k)
-    timelineBefore[k + 1] = timelineBefore[k] + (IsTimelineAction(records[k].code) || timelineMethodAt(k) ? 1 : 0);
-  for (size_t i = 0; i < records.size(); ++i) {
-    const ActionRecordSpan& r = records[i];
-    if ((r.code == kActionDefineFunction || r.code == kActionDefineFunction2) && r.length >= 2) {
-      const size_t bodyEnd = r.End() + U16(bytes + r.payload + r.length - 2);
-      const auto after = std::lower_bound(records.begin() + static_cast<std::ptrdiff_t>(i) + 1, records.end(), bodyEnd,
-                                          [](const ActionRecordSpan& s, size_t at) { return s.at < at; });
-      outcome.timelineFunction |= timelineBefore[static_cast<size_t>(after - records.begin())] > timelineBefore[i + 1];
-    }
-  }
-
   // The clip the value the records up to `last` leave on top of the stack reads: a variable
   // read by its path ("_parent", "this", "/clip"), then members read from it by name; -1 for
   // any other value.
@@ -356,6 +334,33 @@ TargetStartScan::Outcome TargetStartScan::Walk(const uint8_t* bytes, size_t size
     for (size_t k = names.size() - 1; k-- > 0;) path.append("/").append(names[k]);
     return ClipOf(path, depth, rootIsTarget_);
   };
+
+  // Whether record k calls a timeline method: stop, play and the gotos, named last before it.
+  const auto timelineMethodAt = [&](size_t k) {
+    return records[k].code == kActionCallMethod && k >= 1 && records[k - 1].code == kActionPush &&
+           NamesOneOf(pushed[k - 1], {"stop", "play", "gotoAndStop", "gotoAndPlay", "nextFrame", "prevFrame"});
+  };
+  // A function that plays or stops a timeline, defined in the script, may be called there (by a
+  // call the script makes where it runs, not inside a function's body, and not of a timeline
+  // method): the calls are not followed, so either state may follow them.
+  // (The timeline records before each record, counted once: nested bodies are not walked again.
+  // A timeline method called on a clip below the script's own, or on an object read by a name
+  // of its own, as a sound's stop, is not the target's.)
+  std::vector<size_t> timelineBefore(records.size() + 1, 0);
+  for (size_t k = 0; k < records.size(); ++k) {
+    const bool timeline =
+        IsTimelineAction(records[k].code) || (timelineMethodAt(k) && (k < 2 || clipRead(k - 2) != kOther));
+    timelineBefore[k + 1] = timelineBefore[k] + (timeline ? 1 : 0);
+  }
+  for (size_t i = 0; i < records.size(); ++i) {
+    const ActionRecordSpan& r = records[i];
+    if ((r.code == kActionDefineFunction || r.code == kActionDefineFunction2) && r.length >= 2) {
+      const size_t bodyEnd = r.End() + U16(bytes + r.payload + r.length - 2);
+      const auto after = std::lower_bound(records.begin() + static_cast<std::ptrdiff_t>(i) + 1, records.end(), bodyEnd,
+                                          [](const ActionRecordSpan& s, size_t at) { return s.at < at; });
+      outcome.timelineFunction |= timelineBefore[static_cast<size_t>(after - records.begin())] > timelineBefore[i + 1];
+    }
+  }
 
   const uint8_t own = runs == Runs::kOnTarget ? kOwn : kOther;
   const auto entry = [own](uint8_t timeline) {

@@ -77,6 +77,8 @@ TEST(TargetStartScan, TellsWhetherTheFirstFrameLeavesTheTimelinePlaying) {
       {{"function f() { stop(); } f();"}, End::kDepends},
       {{"function f() { trace('f'); } f(); stop();"}, End::kStops},
       {{"function f() { this.stop(); } f();"}, End::kDepends},
+      // A sound's stop is no timeline's.
+      {{"function f() { var s = new Sound(); s.stop(); } f();"}, End::kPlaysOn},
       // A handler that plays the timeline later, on a click, is not called on the frame.
       {{"stop(); b.onRelease = function () { _root.play(); };"}, End::kStops},
       {{"this.stop(); b.onRelease = function () { this._parent.play(); };"}, End::kStops},
