@@ -19,6 +19,8 @@
 #include "swf/DoActionTag.h"
 #include "swf/OperandActions.h"
 #include "swf/SimpleActions.h"
+#include "swf/SwfFileWriter.h"
+#include "tests/fuzz/TargetStartScanExercise.h"
 #include "tests/preloader/FirstFrameScripts.h"
 #include "tests/preloader/ProjectTestSupport.h"
 
@@ -221,6 +223,38 @@ TEST(TargetStartScan, AnyBytesScanWithoutFault) {
     TargetStartScan scan(true);
     scan.ScanActions(list.data(), cut);
     (void)scan.Result();
+  }
+}
+
+// Any bytes read as a target movie give a bounded scan: every cut of a movie whose first frame
+// holds scripts of every kind, and every byte of it set to 0, to 0xFF and inverted (the exercise
+// the fuzz target fuzz_target_start_scan runs on its inputs).
+TEST(TargetStartScan, AnyMovieBytesScanWithoutFault) {
+  projecttest::ScratchDir dir;
+  {
+    SwfFileWriter writer;
+    writer.SetMovieParameters(6400, 4800, 24.0f, 7);
+    ASSERT_TRUE(writer.Open(dir.Path("target.swf"), true));
+    const firstframe::Scripts scripts{.frame = "if (x) this.stop(); function f() { _root.play(); } f();",
+                                      .init = "_root.stop();",
+                                      .clip = "tellTarget ../",
+                                      .clipEvents = firstframe::kLoad | firstframe::kEnterFrame,
+                                      .sprite = "_parent.gotoAndStop(2); this._parent.nextFrame();"};
+    for (auto& tag : firstframe::Tags(scripts, 7)) writer.AddTag(std::move(tag));
+    writer.AddTag(std::make_unique<ShowFrameTag>());
+    writer.AddTag(std::make_unique<EndTag>());
+    ASSERT_NE(writer.Close(), 0u);
+  }
+  const std::string text = projecttest::ReadText(dir.Native("target.swf"));
+  const std::vector<uint8_t> movie(text.begin(), text.end());
+  ASSERT_GT(movie.size(), 100u);
+  for (size_t cut = 0; cut <= movie.size(); ++cut) startscanfuzz::ExerciseTarget(movie.data(), cut);
+  for (size_t at = 0; at < movie.size(); ++at) {
+    for (const int change : {0, 1, 2}) {
+      std::vector<uint8_t> changed = movie;
+      changed[at] = change == 0 ? 0x00 : change == 1 ? 0xFF : static_cast<uint8_t>(~changed[at]);
+      startscanfuzz::ExerciseTarget(changed.data(), changed.size());
+    }
   }
 }
 
