@@ -1075,8 +1075,10 @@ TEST_F(PreloaderPlayerTest, ATargetStoppedByAnyFirstFrameScriptStandsAsAlone) {
       const std::vector<std::string>& warned = warnings[std::size(modes) * t + m];
       EXPECT_EQ(loaded.error, "") << loaded.name;
       if (targets[t].throughRoot && !modes[m].lockRoot) {
-        ASSERT_EQ(warned.size(), 1u) << loaded.name;
-        EXPECT_NE(warned[0].find("_root"), std::string::npos) << loaded.name << ": " << warned[0];
+        EXPECT_EQ(warned.size(), 1u) << loaded.name;
+        if (!warned.empty()) {
+          EXPECT_NE(warned[0].find("_root"), std::string::npos) << loaded.name << ": " << warned[0];
+        }
         continue;
       }
       EXPECT_TRUE(warned.empty()) << loaded.name << ": " << warned[0];
