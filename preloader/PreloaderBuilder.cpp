@@ -450,16 +450,20 @@ bool PreloaderBuilder::IsTargetHeld() {
   if (!IsExternalTarget() || project_->IsPreview()) return false;
   const WideString& url = project_->GetTargetUrl();
   const std::string name = ShownInMessage(WideToUtf8(url));
+  // What a visitor meets of a target that is not held.
   const std::string unheld =
-      " From its arrival until the handover the target then runs hidden and silent, as it would alone, and the "
-      "visitor does not see its start.";
+      " The target then plays from the moment it arrives, hidden behind the loader, and the visitor "
+      "first sees it when the loader has gone, already past its start.";
   if (url.empty()) return false;
   // A web address is for the player to reach, not this machine: it goes unread, and unheld.
   if (IsWebAddress(url)) {
     report_.Warn("The target movie " + name +
-                 " is a web address, which the build does not read: the built movie cannot hold it on its first "
-                 "frame until the handover, not knowing whether that frame stops it." +
-                 unheld);
+                 " is a web address, which the build does not read, so it cannot tell whether the target's first "
+                 "frame stops it." +
+                 unheld +
+                 " To have the target wait on its first frame until the loader has gone, name a copy of the movie on "
+                 "this computer as the target movie, so that the build can read it (the built movie then loads the "
+                 "copy from its own folder).");
     return false;
   }
   // A target that does not exist here is named by its own warning.
@@ -472,19 +476,18 @@ bool PreloaderBuilder::IsTargetHeld() {
   const uint8_t version = reader.GetHeader().version;
   if (read && IsActionScript3Movie(reader.GetTags(), version)) {
     report_.Warn("The target movie " + name +
-                 " is an ActionScript 3 movie, whose timeline the loader's scripts cannot stop: the built movie "
-                 "does not hold it on its first frame until the handover." +
+                 " is an ActionScript 3 movie, whose timeline the loader's scripts cannot stop, so the built movie "
+                 "cannot make it wait on its first frame until the loader has gone." +
                  unheld);
     return false;
   }
   if (!read) {
     report_.Warn("The target movie " + name + " cannot be read (" + ReadErrorText(reader.GetError(), readErrno) +
-                 "): the built movie cannot hold it on its first frame until the handover, not knowing whether "
-                 "that frame stops it." +
-                 unheld);
+                 "), so the build cannot tell whether its first frame stops it." + unheld);
     return false;
   }
-  TargetStartScan scan;
+  // The target's `_root` is the target itself only in a clip whose root is locked.
+  TargetStartScan scan(project_->GetLockRoot());
   scan.ScanFirstFrame(reader.GetTags(), version);
   switch (scan.Result()) {
     case TargetStartScan::End::kPlaysOn: return true;
@@ -492,10 +495,11 @@ bool PreloaderBuilder::IsTargetHeld() {
     case TargetStartScan::End::kDepends: break;
   }
   report_.Warn("The first frame of the target movie " + name +
-               " stops it only on some ways through its scripts (under a condition, or by a call the build "
-               "cannot follow): the built movie does not hold it there until the handover, since a stop of its "
-               "own must stay." +
-               unheld);
+               " stops it only under a condition, or by a script the build cannot follow (a stop in a function, "
+               "or through a path such as _root), so the built movie leaves it to its own scripts." +
+               unheld +
+               " To have the target wait on its first frame, put a plain stop() on that frame, outside any "
+               "condition or function; to have it play on, take that frame's stop out.");
   return false;
 }
 

@@ -2,13 +2,18 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
+#include <set>
 #include <string>
 #include <string_view>
 
 #include "swf/ActionCodes.h"
 #include "swf/ActionPush.h"
 #include "swf/ActionWalk.h"
+#include "swf/DefineSpriteTag.h"
+#include "swf/DisplayListTags.h"
 #include "swf/DoActionTag.h"
+#include "swf/PlaceObject2Tag.h"
 #include "swf/SwfBitWriter.h"
 #include "swf/SwfTagCodes.h"
 
@@ -17,9 +22,9 @@ namespace {
 // Throw (version 7), which the program writes nowhere else.
 constexpr uint8_t kActionThrowCode = 0x2A;
 
-// A way's state is one of six: the timeline playing or stopped, times the clip that timeline
-// actions address (the timeline's own, another, or one the scan can't tell). A set of them is a
-// byte, one bit each.
+// A way's state is one of six: the target's timeline playing or stopped, times the clip that
+// timeline actions address (the target, another clip, or one the scan can't tell). A set of them
+// is a byte, one bit each.
 enum Addressed : int { kOwn = 0, kOther = 1, kUnknown = 2 };
 constexpr uint8_t Bit(bool playing, int addressed) {
   return static_cast<uint8_t>(1u << ((playing ? 0 : 3) + addressed));
@@ -59,20 +64,66 @@ uint8_t Either(uint8_t states) {
   return out;
 }
 
-// The clip a SetTarget's path addresses: its own timeline (the empty path), a clip below it, or
-// one the scan can't tell (a path from the root or a level, or up from the timeline, whose clip
-// depends on where the movie is loaded).
-int AddressedBy(const std::string& path) {
-  if (path.empty()) return kOwn;
+// The longest path the scan follows.
+constexpr size_t kLongestPath = 1024;
+
+// The clip a path names from a script's own clip at `depth` (0 the target, 1 a clip placed on
+// it): the target (kOwn), another clip below it (kOther), or one the scan can't tell (a level, a
+// root that is not the target, a clip above the target's, or a name beside it). Slash paths
+// ("../clip", "/") and dot paths ("_parent.clip") alike; "" is the script's own clip.
+int ClipOf(std::string_view path, int depth, bool rootIsTarget) {
+  // A path longer than any a movie names a clip by is not followed.
+  if (path.size() > kLongestPath) return kUnknown;
   std::string lower(path);
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  for (std::string_view start : {"/", "_root", "_level", "_parent", "this", ".."}) {
-    if (lower.starts_with(start)) return kUnknown;
+  if (lower.find(':') != std::string::npos) return kUnknown;
+  int at = depth;
+  const auto step = [&](std::string_view name) {
+    if (name.empty() || name == "this") return true;
+    if (name == ".." || name == "_parent") {
+      --at;
+      return true;
+    }
+    if (name == "_root") {
+      at = 0;
+      return rootIsTarget;
+    }
+    if (name.starts_with("_level") || at < 0) return false;
+    ++at;
+    return true;
+  };
+  if (lower.starts_with("/") && !step("_root")) return kUnknown;
+  size_t from = 0;
+  while (from <= lower.size()) {
+    size_t slash = lower.find('/', from);
+    if (slash == std::string::npos) slash = lower.size();
+    const std::string_view segment = std::string_view(lower).substr(from, slash - from);
+    if (segment == "..") {
+      step(segment);
+    } else {
+      size_t dotFrom = 0;
+      while (dotFrom <= segment.size()) {
+        size_t dot = segment.find('.', dotFrom);
+        if (dot == std::string_view::npos) dot = segment.size();
+        if (!step(segment.substr(dotFrom, dot - dotFrom))) return kUnknown;
+        dotFrom = dot + 1;
+      }
+    }
+    from = slash + 1;
   }
-  return kOther;
+  if (at == 0) return kOwn;
+  return at > 0 ? kOther : kUnknown;
 }
 
-bool NamesOneOf(const std::string& text, std::initializer_list<std::string_view> names) {
+// Whether a text names a clip above the script's own.
+bool NamesAbove(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower.find("_parent") != std::string::npos || lower.find("_root") != std::string::npos ||
+         lower.find("_level") != std::string::npos || lower.starts_with("/") || lower.starts_with("..");
+}
+
+bool NamesOneOf(std::string_view text, std::initializer_list<std::string_view> names) {
   for (std::string_view name : names) {
     if (text.size() != name.size()) continue;
     bool same = true;
@@ -99,6 +150,24 @@ bool IsTimelineAction(uint8_t code) {
 
 uint16_t U16(const uint8_t* at) { return static_cast<uint16_t>(at[0] | at[1] << 8); }
 
+// The states of the target's timeline in a set of ways' states: bit 0 playing, bit 1 stopped.
+uint8_t TimelineStates(uint8_t states) {
+  return static_cast<uint8_t>((states & kAllPlaying ? 1 : 0) | (states & kAllStopped ? 2 : 0));
+}
+
+// Each state with the target's timeline playing (or stopped), whatever clip is addressed.
+uint8_t SetTargetPlaying(uint8_t states, bool playing) {
+  uint8_t out = 0;
+  for (int a = kOwn; a <= kUnknown; ++a) {
+    if (states & (Bit(true, a) | Bit(false, a))) out |= Bit(playing, a);
+  }
+  return out;
+}
+
+// The clip events that run while the frame a clip is placed on plays: load, enterFrame,
+// initialize and construct.
+constexpr uint32_t kFirstFrameClipEvents = 0x00000001 | 0x00000002 | 0x00000200 | 0x00040000;
+
 namespace target_start_scan {
 
 // The bytes of an action list as a movie of the version writes it, without a tag header.
@@ -108,27 +177,97 @@ std::vector<uint8_t> ListBytes(DoActionTag& list, uint8_t version) {
   return writer.GetBytes();
 }
 
+// The actions of an init action, without the tag's header and sprite id.
+std::vector<uint8_t> InitActionBytes(DoInitActionTag& tag, uint8_t version) {
+  SwfBitWriter writer(version);
+  tag.Write(writer);
+  std::vector<uint8_t> bytes = writer.GetBytes();
+  size_t skip = 2 + 2;
+  if (bytes.size() >= 2 && (U16(bytes.data()) & 0x3F) == 0x3F) skip += 4;
+  bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min(skip, bytes.size())));
+  return bytes;
+}
+
 }  // namespace target_start_scan
 
 }  // namespace
 
 void TargetStartScan::ScanFirstFrame(const std::vector<std::unique_ptr<SwfTag>>& tags, uint8_t version) {
-  for (const auto& tag : tags) {
-    if (tag->TagCode() == kSwfTagShowFrame) break;
-    if (tag->TagCode() != kSwfTagDoAction) continue;
-    if (auto* list = dynamic_cast<DoActionTag*>(tag.get())) {
-      const std::vector<uint8_t> bytes = target_start_scan::ListBytes(*list, version);
+  std::map<uint16_t, DefineSpriteTag*> sprites;
+  std::set<uint16_t> spritesRead;
+  const auto scanList = [&](DoActionTag& list, Runs runs) {
+    const std::vector<uint8_t> bytes = target_start_scan::ListBytes(list, version);
+    if (runs == Runs::kOnTarget)
       ScanActions(bytes.data(), bytes.size());
+    else
+      ScanUnordered(bytes.data(), bytes.size(), runs);
+  };
+  for (const auto& tag : tags) {
+    const int code = tag->TagCode();
+    if (code == kSwfTagShowFrame) break;
+    if (code == kSwfTagDoAction) {
+      if (auto* list = dynamic_cast<DoActionTag*>(tag.get())) scanList(*list, Runs::kOnTarget);
+    } else if (code == kSwfTagDoInitAction) {
+      if (auto* init = dynamic_cast<DoInitActionTag*>(tag.get())) {
+        const std::vector<uint8_t> bytes = target_start_scan::InitActionBytes(*init, version);
+        ScanUnordered(bytes.data(), bytes.size(), Runs::kOnTarget);
+      }
+    } else if (code == kSwfTagDefineSprite) {
+      if (auto* sprite = dynamic_cast<DefineSpriteTag*>(tag.get())) sprites[sprite->GetCharacterId()] = sprite;
+    } else if (code == kSwfTagPlaceObject || code == kSwfTagPlaceObject2 || code == kSwfTagPlaceObject3) {
+      auto* place = dynamic_cast<PlaceObjectTag*>(tag.get());
+      if (place == nullptr) continue;
+      auto* place2 = dynamic_cast<PlaceObject2Tag*>(place);
+      if (place2 != nullptr) {
+        for (const auto& record : place2->ClipActions()) {
+          if ((record->eventFlags & kFirstFrameClipEvents) != 0 && record->actions)
+            scanList(*record->actions, Runs::kInChild);
+        }
+      }
+      if (place2 != nullptr && !place2->hasCharacter) continue;
+      // The placed sprite's first frame, read once however often it is placed.
+      const auto sprite = sprites.find(place->characterId);
+      if (sprite == sprites.end() || !spritesRead.insert(place->characterId).second) continue;
+      for (const auto& child : sprite->second->Children()) {
+        if (child->TagCode() == kSwfTagShowFrame) break;
+        if (child->TagCode() != kSwfTagDoAction) continue;
+        if (auto* list = dynamic_cast<DoActionTag*>(child.get())) scanList(*list, Runs::kInChild);
+      }
     }
   }
 }
 
 void TargetStartScan::ScanActions(const uint8_t* bytes, size_t size) {
+  const Outcome outcome = Walk(bytes, size, Runs::kOnTarget, mainFromPlaying_, mainFromStopped_);
+  mainFromPlaying_ = outcome.fromPlaying;
+  mainFromStopped_ = outcome.fromStopped;
+  timelineFunction_ |= outcome.timelineFunction;
+  called_ |= outcome.called;
+}
+
+void TargetStartScan::ScanUnordered(const uint8_t* bytes, size_t size, Runs runs) {
+  const Outcome outcome = Walk(bytes, size, runs, 1, 2);
+  // A clip's script that names nothing above its clip leaves the target alone.
+  if (runs == Runs::kInChild && !outcome.addressesAbove) return;
+  if (outcome.timelineFunction && outcome.called) {
+    otherMayStop_ = otherMayPlay_ = true;
+    return;
+  }
+  otherMayStop_ |= (outcome.fromPlaying & 2) != 0;
+  otherMayPlay_ |= (outcome.fromStopped & 1) != 0;
+  otherStops_ |= outcome.fromPlaying == 2 && outcome.fromStopped == 2;
+}
+
+TargetStartScan::Outcome TargetStartScan::Walk(const uint8_t* bytes, size_t size, Runs runs, uint8_t fromPlaying,
+                                               uint8_t fromStopped) const {
+  Outcome outcome;
+  const int depth = runs == Runs::kOnTarget ? 0 : 1;
   std::vector<ActionRecordSpan> records;
-  // The last text each record pushed (through the list's constant pool), empty for others.
-  std::vector<std::string> pushed;
+  // The last text each record pushed (through the list's constant pool), empty for others: a view
+  // of the bytes, so that a pool entry pushed by many records is never copied.
+  std::vector<std::string_view> pushed;
   {
-    std::vector<std::string> pool;
+    std::vector<std::string_view> pool;
     ActionWalk walk(bytes, 0, size);
     ActionRecordSpan record;
     while (walk.Next(record)) {
@@ -139,7 +278,7 @@ void TargetStartScan::ScanActions(const uint8_t* bytes, size_t size) {
       const auto text = [end](const uint8_t*& from) {
         const uint8_t* start = from;
         while (from < end && *from != 0) ++from;
-        std::string s(reinterpret_cast<const char*>(start), static_cast<size_t>(from - start));
+        const std::string_view s(reinterpret_cast<const char*>(start), static_cast<size_t>(from - start));
         if (from < end) ++from;
         return s;
       };
@@ -147,16 +286,21 @@ void TargetStartScan::ScanActions(const uint8_t* bytes, size_t size) {
         pool.clear();
         const size_t count = U16(at);
         at += 2;
-        for (size_t i = 0; i < count && at < end; ++i) pool.push_back(text(at));
+        for (size_t i = 0; i < count && at < end; ++i) {
+          pool.push_back(text(at));
+          // Read once here, however many records push it.
+          outcome.addressesAbove |= NamesAbove(pool.back());
+        }
       } else if (record.code == kActionPush) {
         while (at < end) {
           const uint8_t type = *at++;
           if (type == PushValue::kString) {
             pushed.back() = text(at);
+            outcome.addressesAbove |= NamesAbove(pushed.back());
             continue;
           }
           if (type > PushValue::kConstant16 || kPushFixedValueBytes[type] > static_cast<size_t>(end - at)) break;
-          pushed.back().clear();
+          pushed.back() = {};
           if (type == PushValue::kConstant8 || type == PushValue::kConstant16) {
             const size_t index = type == PushValue::kConstant8 ? at[0] : U16(at);
             if (index < pool.size()) pushed.back() = pool[index];
@@ -165,26 +309,63 @@ void TargetStartScan::ScanActions(const uint8_t* bytes, size_t size) {
         }
       } else if (record.code == kActionSetTarget) {
         pushed.back() = text(at);
+        outcome.addressesAbove |= NamesAbove(pushed.back());
       }
     }
   }
 
-  // A function that plays or stops a timeline, defined in the frame, may be called there: the
-  // calls are not followed, so either state may follow them.
+  // The clip the value the records up to `last` leave on top of the stack reads: a variable
+  // read by its path ("_parent", "this", "/clip"), then members read from it by name; -1 for
+  // any other value.
+  const auto clipRead = [&](size_t last) -> int {
+    std::vector<std::string_view> names;
+    size_t length = 0;
+    size_t j = last;
+    for (;;) {
+      if (j < 1 || j >= records.size() || records[j - 1].code != kActionPush || pushed[j - 1].empty()) return -1;
+      names.push_back(pushed[j - 1]);
+      length += pushed[j - 1].size() + 1;
+      if (length > kLongestPath) return kUnknown;
+      if (records[j].code == kActionGetVariable) break;
+      if (records[j].code != kActionGetMember || j < 2) return -1;
+      j -= 2;
+    }
+    std::string path(names.back());
+    for (size_t k = names.size() - 1; k-- > 0;) path.append("/").append(names[k]);
+    return ClipOf(path, depth, rootIsTarget_);
+  };
+
+  // Whether record k calls a timeline method: stop, play and the gotos, named last before it.
+  const auto timelineMethodAt = [&](size_t k) {
+    return records[k].code == kActionCallMethod && k >= 1 && records[k - 1].code == kActionPush &&
+           NamesOneOf(pushed[k - 1], {"stop", "play", "gotoAndStop", "gotoAndPlay", "nextFrame", "prevFrame"});
+  };
+  // A function that plays or stops a timeline, defined in the script, may be called there (by a
+  // call the script makes where it runs, not inside a function's body, and not of a timeline
+  // method): the calls are not followed, so either state may follow them.
+  // (The timeline records before each record, counted once: nested bodies are not walked again.
+  // A timeline method called on a clip below the script's own, or on an object read by a name
+  // of its own, as a sound's stop, is not the target's.)
+  std::vector<size_t> timelineBefore(records.size() + 1, 0);
+  for (size_t k = 0; k < records.size(); ++k) {
+    const bool timeline =
+        IsTimelineAction(records[k].code) || (timelineMethodAt(k) && (k < 2 || clipRead(k - 2) != kOther));
+    timelineBefore[k + 1] = timelineBefore[k] + (timeline ? 1 : 0);
+  }
   for (size_t i = 0; i < records.size(); ++i) {
     const ActionRecordSpan& r = records[i];
     if ((r.code == kActionDefineFunction || r.code == kActionDefineFunction2) && r.length >= 2) {
       const size_t bodyEnd = r.End() + U16(bytes + r.payload + r.length - 2);
-      for (size_t k = i + 1; k < records.size() && records[k].at < bodyEnd; ++k)
-        timelineFunction_ |= IsTimelineAction(records[k].code);
+      const auto after = std::lower_bound(records.begin() + static_cast<std::ptrdiff_t>(i) + 1, records.end(), bodyEnd,
+                                          [](const ActionRecordSpan& s, size_t at) { return s.at < at; });
+      outcome.timelineFunction |= timelineBefore[static_cast<size_t>(after - records.begin())] > timelineBefore[i + 1];
     }
-    called_ |= r.code == kActionCallFunction || r.code == kActionCallMethod || r.code == kActionNewObject ||
-               r.code == kActionNewMethod;
   }
 
-  // The states on entering each record; the ways out of the list gather in `out`.
-  const uint8_t entry =
-      static_cast<uint8_t>((playStates_ & 1 ? Bit(true, kOwn) : 0) | (playStates_ & 2 ? Bit(false, kOwn) : 0));
+  const uint8_t own = runs == Runs::kOnTarget ? kOwn : kOther;
+  const auto entry = [own](uint8_t timeline) {
+    return static_cast<uint8_t>((timeline & 1 ? Bit(true, own) : 0) | (timeline & 2 ? Bit(false, own) : 0));
+  };
   std::vector<uint8_t> in(records.size(), 0);
   std::vector<size_t> work;
   uint8_t out = 0;
@@ -217,79 +398,114 @@ void TargetStartScan::ScanActions(const uint8_t* bytes, size_t size) {
       flow(index, states);
   };
 
-  flow(0, entry);
-  while (!work.empty()) {
-    const size_t i = work.back();
-    work.pop_back();
-    const ActionRecordSpan& r = records[i];
-    const uint8_t* const body = bytes + r.payload;
-    const uint8_t states = in[i];
-    const int64_t next = static_cast<int64_t>(r.End());
-    switch (r.code) {
-      case kActionEnd:
-      case kActionReturn:
-      case kActionThrowCode: out |= states; break;
-      case kActionStop: flow(i + 1, SetPlaying(states, false)); break;
-      case kActionPlay: flow(i + 1, SetPlaying(states, true)); break;
-      case kActionGotoFrame:
-      case kActionGoToLabel:
-      case kActionNextFrame:
-      case kActionPreviousFrame: flow(i + 1, SetPlaying(states, false)); break;
-      case kActionGotoFrame2: flow(i + 1, SetPlaying(states, r.length >= 1 && (body[0] & 0x01) != 0)); break;
-      case kActionSetTarget: flow(i + 1, Address(states, AddressedBy(pushed[i]))); break;
-      case kActionSetTarget2: flow(i + 1, Address(states, kUnknown)); break;
-      case kActionCall: flow(i + 1, Either(states)); break;
-      case kActionCallMethod: {
-        // this.stop(), _root.gotoAndPlay(2): the method's name pushed last, after the clip read
-        // by its name.
-        const bool timelineMethod =
-            i >= 3 &&
-            NamesOneOf(pushed[i - 1], {"stop", "play", "gotoAndStop", "gotoAndPlay", "nextFrame", "prevFrame"}) &&
-            records[i - 2].code == kActionGetVariable && NamesOneOf(pushed[i - 3], {"this", "_root", "_level0"});
-        flow(i + 1, timelineMethod ? Either(states) : states);
-        break;
-      }
-      case kActionJump:
-        if (r.length >= 2) flowTo(next + static_cast<int16_t>(U16(body)), states);
-        break;
-      case kActionIf:
-        flow(i + 1, states);
-        if (r.length >= 2) flowTo(next + static_cast<int16_t>(U16(body)), states);
-        break;
-      case kActionWaitForFrame:
-      case kActionWaitForFrame2: {
-        // A frame not loaded yet skips the given number of actions.
-        flow(i + 1, states);
-        const size_t skip =
-            r.code == kActionWaitForFrame ? (r.length >= 3 ? body[2] : 0) : (r.length >= 1 ? body[0] : 0);
-        flow(i + 1 + skip, states);
-        break;
-      }
-      case kActionDefineFunction:
-      case kActionDefineFunction2:
-        // The body, the bytes its last field counts, runs when the function is called.
-        if (r.length >= 2)
-          flowTo(next + U16(body + r.length - 2), states);
-        else
-          out |= Either(states);
-        break;
-      case kActionTry:
-        // The try block, then the catch block and the finally block, each of which a throw may reach.
-        flow(i + 1, states);
-        if (r.length >= 7) {
-          flowTo(next + U16(body + 1), states);
-          flowTo(next + U16(body + 1) + U16(body + 3), states);
+  // The ways from one entry state to the ways out of the list.
+  const auto walkFrom = [&](uint8_t timeline) -> uint8_t {
+    std::fill(in.begin(), in.end(), 0);
+    work.clear();
+    out = 0;
+    flow(0, entry(timeline));
+    while (!work.empty()) {
+      const size_t i = work.back();
+      work.pop_back();
+      const ActionRecordSpan& r = records[i];
+      const uint8_t* const body = bytes + r.payload;
+      const uint8_t states = in[i];
+      const int64_t next = static_cast<int64_t>(r.End());
+      switch (r.code) {
+        case kActionEnd:
+        case kActionReturn:
+        case kActionThrowCode: out |= states; break;
+        case kActionStop: flow(i + 1, SetPlaying(states, false)); break;
+        case kActionPlay: flow(i + 1, SetPlaying(states, true)); break;
+        case kActionGotoFrame:
+        case kActionGoToLabel:
+        case kActionNextFrame:
+        case kActionPreviousFrame: flow(i + 1, SetPlaying(states, false)); break;
+        case kActionGotoFrame2: flow(i + 1, SetPlaying(states, r.length >= 1 && (body[0] & 0x01) != 0)); break;
+        case kActionSetTarget: flow(i + 1, Address(states, ClipOf(pushed[i], depth, rootIsTarget_))); break;
+        case kActionSetTarget2: {
+          // tellTarget (_parent): the clip the path read names, else one the scan can't tell.
+          const int clip = i >= 1 ? clipRead(i - 1) : -1;
+          flow(i + 1, Address(states, clip < 0 ? kUnknown : clip));
+          break;
         }
-        break;
-      default: flow(i + 1, states); break;
+        case kActionCall: flow(i + 1, Either(states)); break;
+        case kActionCallMethod: {
+          // this.stop(), _parent.gotoAndPlay(2): the method's name pushed last, after the clip.
+          const bool stops = i >= 2 && records[i - 1].code == kActionPush &&
+                             NamesOneOf(pushed[i - 1], {"stop", "gotoAndStop", "nextFrame", "prevFrame"});
+          const bool plays =
+              i >= 2 && records[i - 1].code == kActionPush && NamesOneOf(pushed[i - 1], {"play", "gotoAndPlay"});
+          const int clip = stops || plays ? clipRead(i - 2) : -1;
+          if (clip == kOwn)
+            flow(i + 1, SetTargetPlaying(states, plays));
+          else if (clip == kUnknown)
+            flow(i + 1, Either(states));
+          else
+            flow(i + 1, states);
+          break;
+        }
+        case kActionJump:
+          if (r.length >= 2) flowTo(next + static_cast<int16_t>(U16(body)), states);
+          break;
+        case kActionIf:
+          flow(i + 1, states);
+          if (r.length >= 2) flowTo(next + static_cast<int16_t>(U16(body)), states);
+          break;
+        case kActionWaitForFrame:
+        case kActionWaitForFrame2: {
+          // A frame not loaded yet skips the given number of actions.
+          flow(i + 1, states);
+          const size_t skip =
+              r.code == kActionWaitForFrame ? (r.length >= 3 ? body[2] : 0) : (r.length >= 1 ? body[0] : 0);
+          flow(i + 1 + skip, states);
+          break;
+        }
+        case kActionDefineFunction:
+        case kActionDefineFunction2:
+          // The body, the bytes its last field counts, runs when the function is called.
+          if (r.length >= 2)
+            flowTo(next + U16(body + r.length - 2), states);
+          else
+            out |= Either(states);
+          break;
+        case kActionTry:
+          // The try block, then the catch block and the finally block, each of which a throw may reach.
+          flow(i + 1, states);
+          if (r.length >= 7) {
+            flowTo(next + U16(body + 1), states);
+            flowTo(next + U16(body + 1) + U16(body + 3), states);
+          }
+          break;
+        default: flow(i + 1, states); break;
+      }
     }
-  }
-  playStates_ = static_cast<uint8_t>((out & kAllPlaying ? 1 : 0) | (out & kAllStopped ? 2 : 0));
+    for (size_t i = 0; i < records.size(); ++i) {
+      const uint8_t code = records[i].code;
+      outcome.called |= in[i] != 0 && !timelineMethodAt(i) &&
+                        (code == kActionCallFunction || code == kActionCallMethod || code == kActionNewObject ||
+                         code == kActionNewMethod);
+    }
+    return TimelineStates(out);
+  };
+  outcome.fromPlaying = fromPlaying != 0 ? walkFrom(fromPlaying) : 0;
+  outcome.fromStopped = fromStopped != 0 ? walkFrom(fromStopped) : 0;
+  return outcome;
 }
 
 TargetStartScan::End TargetStartScan::Result() const {
   if (timelineFunction_ && called_) return End::kDepends;
-  if (playStates_ == 1) return End::kPlaysOn;
-  if (playStates_ == 2) return End::kStops;
+  // Without another script that plays or stops the target, its frame actions tell.
+  if (!otherMayStop_ && !otherMayPlay_) {
+    if (mainFromPlaying_ == 1) return End::kPlaysOn;
+    if (mainFromPlaying_ == 2) return End::kStops;
+    return End::kDepends;
+  }
+  // Else in whichever order a player runs them.
+  const bool mayStop = otherMayStop_ || (mainFromPlaying_ & 2) != 0;
+  const bool mayPlay = otherMayPlay_ || (mainFromStopped_ & 1) != 0;
+  const bool stops = otherStops_ || (mainFromPlaying_ == 2 && mainFromStopped_ == 2);
+  if (!mayStop) return End::kPlaysOn;
+  if (stops && !mayPlay) return End::kStops;
   return End::kDepends;
 }

@@ -7,16 +7,27 @@
 // scripts cannot tell their own stop from the target's, so the build looks at the target's first
 // frame beforehand.
 //
-// The scan follows every way through the frame's scripts (Jump, If, WaitForFrame, the blocks of a
-// Try) without running them, and keeps, for each way, whether the timeline plays and which clip
-// the script's timeline actions address (SetTarget): the timeline's own, another clip, or a clip
-// it can't tell. Stop, the gotos that stop (GotoFrame, GoToLabel, NextFrame, PreviousFrame, a
-// GotoFrame2 without its play flag) and Play change the timeline's state; the body of a function
-// is not run where it is defined. What the scan can't follow (a call of another frame's actions,
-// stop or play called on this or the root as a method, a branch into the middle of a record)
-// counts as either, as do calls in a frame that defines a function which plays or stops a
-// timeline (the calls are not followed). The records are walked with the one walk over action records (ActionWalk):
-// any bytes give a bounded scan.
+// The scripts that run on that frame and may stop the target: the main timeline's frame actions,
+// in order; the init actions of the frame; and, in the clips placed on the frame, the clip
+// actions that run there (load, initialize, construct and enterFrame) and the first frame of a
+// placed sprite, wherever they address a clip above their own (`_parent`, `_root`, `..`, `/`). The
+// order in which a player runs the scripts of different clips is not relied on: a stop of one
+// counts as a stop only when no other script can play the target.
+//
+// The scan follows every way through a script (Jump, If, WaitForFrame, the blocks of a Try)
+// without running it, and keeps, for each way, whether the target plays and which clip the
+// script's timeline actions address (SetTarget): the target, another clip, or one it can't
+// tell. Stop, the gotos that stop (GotoFrame, GoToLabel, NextFrame, PreviousFrame, a GotoFrame2
+// without its play flag) and Play change the addressed timeline's state, as do the timeline
+// methods (stop, play, gotoAndStop, gotoAndPlay, nextFrame, prevFrame) called on a clip read by
+// its path (`this.stop()`, `_parent.stop()`, `_root.gotoAndStop(2)`). `_root` is the target only
+// where the build says the target's root is locked to it; elsewhere it is a clip the scan can't
+// tell. The body of a function is not run where it is defined. What the scan can't follow (a
+// call of another frame's actions, a path computed at run time, a branch into the middle of a
+// record) counts as either, as do calls in a script that defines a function which plays or stops
+// a timeline (the calls are not followed). The records are walked with the one walk over action
+// records (ActionWalk): any bytes give a bounded scan, and a sprite placed many times is read
+// once.
 #pragma once
 
 #include <cstddef>
@@ -34,20 +45,49 @@ class TargetStartScan {
     kDepends,  // playing on some ways and stopped on others, or by what the scan can't follow
   };
 
-  // The main timeline's first frame among the tags of a movie of the version: its DoAction
-  // tags, in order, up to the first ShowFrame.
+  // `rootIsTarget`: the target's `_root` is the target itself, as it is where the target plays
+  // alone or in a clip whose root is locked.
+  explicit TargetStartScan(bool rootIsTarget) : rootIsTarget_(rootIsTarget) {}
+
+  // The first frame among the tags of a movie of the version, up to the first ShowFrame: its
+  // DoAction tags in order, its DoInitAction tags, the clip actions of its placements and the
+  // first frames of the sprites it places.
   void ScanFirstFrame(const std::vector<std::unique_ptr<SwfTag>>& tags, uint8_t version);
-  // One action list, its bytes from the first action to the End that closes it, run after the
-  // lists scanned before.
+  // One action list of the main timeline's frame, its bytes from the first action to the End
+  // that closes it, run after the lists scanned before.
   void ScanActions(const uint8_t* bytes, size_t size);
 
   End Result() const;
 
  private:
-  // The states the timeline may be in between lists: bit 0 playing, bit 1 stopped.
-  uint8_t playStates_ = 1;
-  // Whether a function defined in the frame plays or stops a timeline, and whether the frame
-  // calls anything.
+  // Where a script runs: on the target's own timeline (frame and init actions), or in a clip
+  // placed on it (clip actions, a placed sprite's frame).
+  enum class Runs { kOnTarget, kInChild };
+  // The states of the target's timeline after a script, from each state it may find on entry
+  // (bit 0 playing, bit 1 stopped).
+  struct Outcome {
+    uint8_t fromPlaying = 0;
+    uint8_t fromStopped = 0;
+    bool timelineFunction = false;  // it defines a function that plays or stops a timeline
+    bool called = false;            // it calls a function or method
+    bool addressesAbove = false;    // it names a clip above its own
+  };
+  Outcome Walk(const uint8_t* bytes, size_t size, Runs runs, uint8_t fromPlaying, uint8_t fromStopped) const;
+  // A script of another clip, or an init action, whose order among the frame's scripts is not
+  // relied on.
+  void ScanUnordered(const uint8_t* bytes, size_t size, Runs runs);
+
+  bool rootIsTarget_;
+  // The main timeline's frame actions so far, from either state on entry.
+  uint8_t mainFromPlaying_ = 1;
+  uint8_t mainFromStopped_ = 2;
+  // Whether a function defined in the frame actions plays or stops a timeline, and whether they
+  // call anything.
   bool timelineFunction_ = false;
   bool called_ = false;
+  // The unordered scripts: whether one may stop the target, whether one may play it, whether
+  // one stops it on every way.
+  bool otherMayStop_ = false;
+  bool otherMayPlay_ = false;
+  bool otherStops_ = false;
 };

@@ -84,7 +84,7 @@ done
 declare -A bounded=([fuzz_jpeg]=1 [fuzz_png]=1 [fuzz_media_reader]=1 [fuzz_sound]=1)
 # Sub-folder targets and their folders under tests/fuzz.
 declare -A folders=([fuzz_movie_loader]=movie [fuzz_compile_script]=compiler [fuzz_project]=project
-  [fuzz_installer_archive]=installer)
+  [fuzz_installer_archive]=installer [fuzz_target_start_scan]=start_scan)
 for t in "${chosen[@]}"; do
   if [ -z "${sources[$t]+x}" ] && [ -z "${folders[$t]+x}" ]; then
     echo "fuzz: no target $t" >&2
@@ -150,7 +150,7 @@ done
 # --- Sub-folder targets, built by cmake ---------------------------------------------------
 cbuild="$top/build-clang-fuzz"
 wanted=()
-for t in fuzz_movie_loader fuzz_compile_script fuzz_project fuzz_installer_archive; do
+for t in fuzz_movie_loader fuzz_compile_script fuzz_project fuzz_installer_archive fuzz_target_start_scan; do
   if wanted_target "$t"; then wanted+=("$t"); fi
 done
 if [ "${#wanted[@]}" -gt 0 ] && [ "$build" = 1 ]; then
@@ -167,7 +167,7 @@ for t in "${wanted[@]}"; do
   exe="$cbuild/tests/fuzz/${folders[$t]}/$t"
   work="$cbuild/run-$t"
   case "$t" in
-    fuzz_movie_loader)
+    fuzz_movie_loader | fuzz_target_start_scan)
       # Seeds: every movie of the corpora (linked into one folder, so that nothing but movies is read).
       rm -rf "$work/seeds"; mkdir -p "$work/seeds"
       if [ -d "$corpus" ]; then

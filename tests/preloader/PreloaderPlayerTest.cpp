@@ -27,6 +27,7 @@
 #include "swf/SimpleActions.h"
 #include "swf/SwfFileWriter.h"
 #include "tests/preloader/DisplayTestSupport.h"
+#include "tests/preloader/FirstFrameScripts.h"
 #include "tests/preloader/PlayerProbe.h"
 #include "tests/preloader/ProjectTestSupport.h"
 #include "tests/support/PlayerRunner.h"
@@ -986,3 +987,102 @@ TEST_F(PreloaderPlayerTest, AMergedVersionFourTargetIsWarnedOfItsScriptsMeaning)
 }
 
 }  // namespace
+
+// A target loaded at run time whose first frame stops it by a script other than a plain stop
+// in its frame actions (a placed clip's load event, an init action, a placed sprite's first frame,
+// `this.stop()`) stands on that frame behind the preloader, as alone, with no warning; one
+// without a stop plays on. `_root` names the target only where its root is locked: elsewhere it
+// names the preloader's own timeline, a stop through it can't hold the target there, and the
+// build says so. The target traces "T1".."T4", one a frame, frame 4 stops it, and its first frame
+// is padded to arrive over 30 frames.
+TEST_F(PreloaderPlayerTest, ATargetStoppedByAnyFirstFrameScriptStandsAsAlone) {
+  struct Target {
+    const char* name;
+    firstframe::Scripts scripts;
+    bool throughRoot;  // stops the target only where `_root` is the target
+  };
+  const Target targets[] = {
+      {"a clip's load event stops _parent", {.clip = "_parent.stop();"}, false},
+      {"an init action stops the root", {.init = "stop();"}, false},
+      {"a sprite's first frame stops _root", {.sprite = "_root.stop();"}, true},
+      {"a sprite's first frame stops _parent", {.sprite = "_parent.stop();"}, false},
+      {"this.stop()", {.frame = "this.stop();"}, false},
+      {"no stop", {}, false},
+  };
+  struct Mode {
+    const char* name;
+    TargetType type;
+    bool lockRoot;
+  };
+  const Mode modes[] = {{"external_7", kTargetExternal7, false},
+                        {"external", kTargetExternal, false},
+                        {"external with lock root", kTargetExternal, true}};
+  constexpr int kArrivalFrames = 30;
+  std::vector<playertest::Movie> movies;
+  std::vector<std::vector<std::string>> warnings;
+  for (size_t t = 0; t < std::size(targets); ++t) {
+    const std::string target = "first" + std::to_string(t) + ".swf";
+    {
+      SwfFileWriter writer;
+      writer.SetMovieParameters(6400, 4800, 24.0f, 6);
+      ASSERT_TRUE(writer.Open(dir.Path(target), true));
+      for (auto& tag : firstframe::Tags(targets[t].scripts, 6)) writer.AddTag(std::move(tag));
+      std::unique_ptr<DoActionTag> first = Trace(L"T1");
+      first->AddAction(std::make_unique<ActionPush>(WideString(60000, L'x')));
+      first->AddAction(std::make_unique<ActionPop>());
+      writer.AddTag(std::move(first));
+      writer.AddTag(std::make_unique<ShowFrameTag>());
+      for (int f = 2; f <= 4; ++f) {
+        writer.AddTag(Trace(L"T" + std::to_wstring(f), f == 4));
+        writer.AddTag(std::make_unique<ShowFrameTag>());
+      }
+      writer.AddTag(std::make_unique<EndTag>());
+      ASSERT_NE(writer.Close(), 0u);
+    }
+    movies.push_back({std::string(targets[t].name) + " alone", dir.Native(target), dir.Native(""), 10});
+    int m = 0;
+    for (const Mode& mode : modes) {
+      PreloaderData project;
+      project.SetTargetUrl(dir.Path(target));
+      project.SetTargetType(mode.type);
+      project.SetLockRoot(mode.lockRoot);
+      project.SetTargetFps(24.0f);
+      const std::string stem = "first" + std::to_string(t) + "-" + std::to_string(m++) + ".swf";
+      PreloaderBuilder builder;
+      ASSERT_TRUE(builder.Build(dir.Path(stem), project, true)) << builder.GetError();
+      warnings.push_back(builder.GetWarnings());
+      movies.push_back({std::string(targets[t].name) + ", " + mode.name, dir.Native(stem), dir.Native(""),
+                        kArrivalFrames + 40, kPreloaderPlayLimitMs});
+      movies.back().slowFile = target;
+      movies.back().slowFrames = kArrivalFrames;
+    }
+  }
+  const playertest::PlayRun run = playertest::Play(movies);
+  ASSERT_EQ(run.error, "");
+  ASSERT_EQ(run.results.size(), movies.size());
+  const size_t perTarget = 1 + std::size(modes);
+  for (size_t t = 0; t < std::size(targets); ++t) {
+    const playertest::MovieResult& alone = run.results[perTarget * t];
+    EXPECT_EQ(alone.error, "") << alone.name;
+    // Alone, each stops on its first frame (an init action's stop, which runs before the frame's
+    // actions, keeps them from running in this player), but the last.
+    const bool stops = std::string(targets[t].name) != "no stop";
+    const std::string aloneText = playertest::TraceText(alone.trace);
+    EXPECT_TRUE(stops ? aloneText == "T1\n" || aloneText.empty() : aloneText == "T1\nT2\nT3\nT4\n")
+        << alone.name << ": " << aloneText;
+    for (size_t m = 0; m < std::size(modes); ++m) {
+      const playertest::MovieResult& loaded = run.results[perTarget * t + 1 + m];
+      const std::vector<std::string>& warned = warnings[std::size(modes) * t + m];
+      EXPECT_EQ(loaded.error, "") << loaded.name;
+      if (targets[t].throughRoot && !modes[m].lockRoot) {
+        EXPECT_EQ(warned.size(), 1u) << loaded.name;
+        if (!warned.empty()) {
+          EXPECT_NE(warned[0].find("_root"), std::string::npos) << loaded.name << ": " << warned[0];
+        }
+        continue;
+      }
+      EXPECT_TRUE(warned.empty()) << loaded.name << ": " << warned[0];
+      EXPECT_EQ(playertest::TraceText(loaded.trace), playertest::TraceText(alone.trace)) << loaded.name;
+    }
+  }
+}

@@ -29,9 +29,11 @@ namespace projecttest {
 // does not read it, so it cannot tell whether the target's first frame stops it.
 inline std::string WebTargetWarning(const std::string& address) {
   return "The target movie " + address +
-         " is a web address, which the build does not read: the built movie cannot hold it on its first frame until "
-         "the handover, not knowing whether that frame stops it. From its arrival until the handover the target then "
-         "runs hidden and silent, as it would alone, and the visitor does not see its start.";
+         " is a web address, which the build does not read, so it cannot tell whether the target's first frame "
+         "stops it. The target then plays from the moment it arrives, hidden behind the loader, and the visitor "
+         "first sees it when the loader has gone, already past its start. To have the target wait on its first "
+         "frame until the loader has gone, name a copy of the movie on this computer as the target movie, so that "
+         "the build can read it (the built movie then loads the copy from its own folder).";
 }
 
 // The warnings of a build whose target is that web address, after the first, which must say so.

@@ -19,6 +19,9 @@
 #include "swf/DoActionTag.h"
 #include "swf/OperandActions.h"
 #include "swf/SimpleActions.h"
+#include "swf/SwfFileWriter.h"
+#include "tests/fuzz/TargetStartScanExercise.h"
+#include "tests/preloader/FirstFrameScripts.h"
 #include "tests/preloader/ProjectTestSupport.h"
 
 namespace {
@@ -29,20 +32,7 @@ using End = TargetStartScan::End;
 // second frame whose script stops the movie (which is not the first frame's).
 std::vector<std::unique_ptr<SwfTag>> FirstFrame(const std::vector<std::string>& scripts) {
   std::vector<std::unique_ptr<SwfTag>> tags;
-  for (const std::string& script : scripts) {
-    if (script.rfind("tellTarget ", 0) == 0) {
-      // tellTarget (path) { stop(); }, which the compiler does not write.
-      auto told = std::make_unique<DoActionTag>();
-      told->AddAction(std::make_unique<ActionSetTarget>(Utf8ToWide(script.substr(11))));
-      told->AddAction(std::make_unique<ActionStop>());
-      told->AddAction(std::make_unique<ActionSetTarget>(L""));
-      tags.push_back(std::move(told));
-      continue;
-    }
-    std::unique_ptr<DoActionTag> actions = CompileScriptToDoAction(Utf8ToWide(script), 6);
-    EXPECT_NE(actions, nullptr) << script;
-    if (actions) tags.push_back(std::move(actions));
-  }
+  for (const std::string& script : scripts) tags.push_back(firstframe::Compiled(script, 6));
   tags.push_back(std::make_unique<ShowFrameTag>());
   auto stop = std::make_unique<DoActionTag>();
   stop->AddAction(std::make_unique<ActionStop>());
@@ -77,21 +67,122 @@ TEST(TargetStartScan, TellsWhetherTheFirstFrameLeavesTheTimelinePlaying) {
       // Another clip's timeline is not the target's.
       {{"tellTarget clip"}, End::kPlaysOn},
       {{"clip.stop();"}, End::kPlaysOn},
-      // Paths whose clip depends on where the movie is loaded, and calls that are not followed.
-      {{"tellTarget _root"}, End::kDepends},
-      {{"this.stop();"}, End::kDepends},
-      {{"_root.gotoAndStop(2);"}, End::kDepends},
+      // The timeline's own methods, called on itself.
+      {{"this.stop();"}, End::kStops},
+      {{"this.gotoAndStop(3);"}, End::kStops},
+      {{"this.stop(); this.play();"}, End::kPlaysOn},
+      // The clip holding the target, which depends on where it is loaded.
+      {{"_parent.stop();"}, End::kDepends},
+      {{"tellTarget ../"}, End::kDepends},
       // A function's body runs when it is called, not where it is defined.
       {{"function f() { stop(); }"}, End::kPlaysOn},
       {{"function f() { stop(); } f();"}, End::kDepends},
       {{"function f() { trace('f'); } f(); stop();"}, End::kStops},
+      {{"function f() { this.stop(); } f();"}, End::kDepends},
+      // A sound's stop is no timeline's.
+      {{"function f() { var s = new Sound(); s.stop(); } f();"}, End::kPlaysOn},
+      // A handler that plays the timeline later, on a click, is not called on the frame.
+      {{"stop(); b.onRelease = function () { _root.play(); };"}, End::kStops},
+      {{"this.stop(); b.onRelease = function () { this._parent.play(); };"}, End::kStops},
   };
   for (const Case& c : cases) {
     std::string name;
     for (const std::string& script : c.scripts) name += "[" + script + "]";
-    TargetStartScan scan;
+    TargetStartScan scan(true);
     scan.ScanFirstFrame(FirstFrame(c.scripts), 6);
     EXPECT_EQ(static_cast<int>(scan.Result()), static_cast<int>(c.end)) << name;
+  }
+}
+
+// Every script that runs on the first frame may stop the target: its frame actions, its init
+// actions, and the load, initialize and enterFrame clip actions and first frame of a clip placed
+// on it, through the clip's parent or the root. `_root` is the target only where its root is locked
+// to it. A player's order among the scripts of different clips is not relied on.
+TEST(TargetStartScan, ReadsEveryScriptThatRunsOnTheFirstFrame) {
+  using firstframe::Scripts;
+  struct Case {
+    const char* name;
+    Scripts scripts;
+    End locked;    // the target's root locked to it
+    End unlocked;  // `_root` the loader's movie
+  };
+  const Case cases[] = {
+      {"a clip's load stops its parent", {.clip = "_parent.stop();"}, End::kStops, End::kStops},
+      {"a clip's load goes to a frame of its parent", {.clip = "_parent.gotoAndStop(3);"}, End::kStops, End::kStops},
+      {"a clip's initialize stops its parent",
+       {.clip = "_parent.stop();", .clipEvents = firstframe::kInitialize},
+       End::kStops,
+       End::kStops},
+      {"a clip's enterFrame stops its parent",
+       {.clip = "_parent.stop();", .clipEvents = firstframe::kEnterFrame},
+       End::kStops,
+       End::kStops},
+      {"a clip's press stops its parent",
+       {.clip = "_parent.stop();", .clipEvents = firstframe::kPress},
+       End::kPlaysOn,
+       End::kPlaysOn},
+      {"a clip's load tells its parent to stop", {.clip = "tellTarget _parent"}, End::kStops, End::kStops},
+      {"a clip's load tells ../ to stop", {.clip = "tellTarget ../"}, End::kStops, End::kStops},
+      {"a clip's load stops itself", {.clip = "stop();"}, End::kPlaysOn, End::kPlaysOn},
+      {"a clip's load stops a child of its parent", {.clip = "_parent.other.stop();"}, End::kPlaysOn, End::kPlaysOn},
+      {"a clip's load stops the root", {.clip = "_root.stop();"}, End::kStops, End::kDepends},
+      {"a clip's load tells / to stop", {.clip = "tellTarget /"}, End::kStops, End::kDepends},
+      {"a clip's load stops the clip above the target",
+       {.clip = "_parent._parent.stop();"},
+       End::kDepends,
+       End::kDepends},
+      {"a clip's load stops its parent under a condition",
+       {.clip = "if (x) _parent.stop();"},
+       End::kDepends,
+       End::kDepends},
+      {"a clip's load calls a function that stops its parent",
+       {.clip = "function f() { _parent.stop(); } f();"},
+       End::kDepends,
+       End::kDepends},
+      {"a clip's load plays its parent, which its frame stops",
+       {.frame = "stop();", .clip = "_parent.play();"},
+       End::kDepends,
+       End::kDepends},
+      {"a clip's load and the frame both stop it",
+       {.frame = "stop();", .clip = "_parent.stop();"},
+       End::kStops,
+       End::kStops},
+      {"a clip's load stops its parent, which its frame plays",
+       {.frame = "gotoAndPlay(2);", .clip = "_parent.stop();"},
+       End::kDepends,
+       End::kDepends},
+      {"an init action stops the timeline", {.init = "stop();"}, End::kStops, End::kStops},
+      {"an init action stops this", {.init = "this.stop();"}, End::kStops, End::kStops},
+      {"an init action stops the root", {.init = "_root.stop();"}, End::kStops, End::kDepends},
+      {"an init action traces", {.init = "trace('i');"}, End::kPlaysOn, End::kPlaysOn},
+      {"a sprite's first frame stops the root", {.sprite = "_root.stop();"}, End::kStops, End::kDepends},
+      {"a sprite's first frame stops its parent", {.sprite = "_parent.stop();"}, End::kStops, End::kStops},
+      {"a sprite's first frame stops this parent", {.sprite = "this._parent.stop();"}, End::kStops, End::kStops},
+      {"a sprite's first frame stops itself", {.sprite = "stop();"}, End::kPlaysOn, End::kPlaysOn},
+      {"a sprite's first frame plays the root while the frame stops",
+       {.frame = "stop();", .sprite = "_root.play();"},
+       End::kDepends,
+       End::kDepends},
+      {"the frame stops the root", {.frame = "_root.stop();"}, End::kStops, End::kDepends},
+      {"the frame tells _root to stop", {.frame = "tellTarget _root"}, End::kStops, End::kDepends},
+      {"the frame goes to a frame of the root", {.frame = "_root.gotoAndStop(2);"}, End::kStops, End::kDepends},
+      {"the frame stops this", {.frame = "this.stop();"}, End::kStops, End::kStops},
+      {"no script", {}, End::kPlaysOn, End::kPlaysOn},
+  };
+  for (const Case& c : cases) {
+    for (const bool locked : {true, false}) {
+      std::vector<std::unique_ptr<SwfTag>> tags = firstframe::Tags(c.scripts, 6);
+      tags.push_back(std::make_unique<ShowFrameTag>());
+      // A second frame places a clip whose load stops its parent: not the first frame's.
+      Scripts later;
+      later.clip = "_parent.stop();";
+      for (auto& tag : firstframe::Tags(later, 6, 2)) tags.push_back(std::move(tag));
+      tags.push_back(std::make_unique<ShowFrameTag>());
+      TargetStartScan scan(locked);
+      scan.ScanFirstFrame(tags, 6);
+      EXPECT_EQ(static_cast<int>(scan.Result()), static_cast<int>(locked ? c.locked : c.unlocked))
+          << c.name << (locked ? "" : ", unlocked");
+    }
   }
 }
 
@@ -121,7 +212,7 @@ TEST(TargetStartScan, AnyBytesScanWithoutFault) {
       {{0x8A, 0x03, 0x00, 0x01, 0x00, 0x09, 0x07, 0x00}, End::kDepends},
   };
   for (size_t k = 0; k < std::size(cases); ++k) {
-    TargetStartScan scan;
+    TargetStartScan scan(true);
     scan.ScanActions(cases[k].bytes.data(), cases[k].bytes.size());
     EXPECT_EQ(static_cast<int>(scan.Result()), static_cast<int>(cases[k].end)) << "case " << k;
   }
@@ -129,9 +220,41 @@ TEST(TargetStartScan, AnyBytesScanWithoutFault) {
   const std::vector<uint8_t> list = {0x96, 0x05, 0x00, 0x00, 0x61, 0x62, 0x00, 0x00, 0x9D, 0x02, 0x00,
                                      0x01, 0x00, 0x07, 0x99, 0x02, 0x00, 0xF0, 0xFF, 0x06, 0x00};
   for (size_t cut = 0; cut <= list.size(); ++cut) {
-    TargetStartScan scan;
+    TargetStartScan scan(true);
     scan.ScanActions(list.data(), cut);
     (void)scan.Result();
+  }
+}
+
+// Any bytes read as a target movie give a bounded scan: every cut of a movie whose first frame
+// holds scripts of every kind, and every byte of it set to 0, to 0xFF and inverted (the exercise
+// the fuzz target fuzz_target_start_scan runs on its inputs).
+TEST(TargetStartScan, AnyMovieBytesScanWithoutFault) {
+  projecttest::ScratchDir dir;
+  {
+    SwfFileWriter writer;
+    writer.SetMovieParameters(6400, 4800, 24.0f, 7);
+    ASSERT_TRUE(writer.Open(dir.Path("target.swf"), true));
+    const firstframe::Scripts scripts{.frame = "if (x) this.stop(); function f() { _root.play(); } f();",
+                                      .init = "_root.stop();",
+                                      .clip = "tellTarget ../",
+                                      .clipEvents = firstframe::kLoad | firstframe::kEnterFrame,
+                                      .sprite = "_parent.gotoAndStop(2); this._parent.nextFrame();"};
+    for (auto& tag : firstframe::Tags(scripts, 7)) writer.AddTag(std::move(tag));
+    writer.AddTag(std::make_unique<ShowFrameTag>());
+    writer.AddTag(std::make_unique<EndTag>());
+    ASSERT_NE(writer.Close(), 0u);
+  }
+  const std::string text = projecttest::ReadText(dir.Native("target.swf"));
+  const std::vector<uint8_t> movie(text.begin(), text.end());
+  ASSERT_GT(movie.size(), 100u);
+  for (size_t cut = 0; cut <= movie.size(); ++cut) startscanfuzz::ExerciseTarget(movie.data(), cut);
+  for (size_t at = 0; at < movie.size(); ++at) {
+    for (const int change : {0, 1, 2}) {
+      std::vector<uint8_t> changed = movie;
+      changed[at] = change == 0 ? 0x00 : change == 1 ? 0xFF : static_cast<uint8_t>(~changed[at]);
+      startscanfuzz::ExerciseTarget(changed.data(), changed.size());
+    }
   }
 }
 
@@ -150,15 +273,27 @@ TEST(TargetStartScan, ABuildHoldsWhatPlaysOnAndWarnsWhereItCannotTell) {
     bool held;
     const char* warning;  // a part of the one warning; "" for none
     const char* at;       // a web address, or a file of the folder ("target.swf" is the one written)
+    bool lockRoot = true;
   };
   const Case cases[] = {
       {"plays on", "trace('a');", true, "", "target.swf"},
       {"stops", "stop();", false, "", "target.swf"},
-      {"stops under a condition", "if (x) stop();", false, "only on some ways through its scripts", "target.swf"},
+      {"stops itself by this.stop()", "this.stop();", false, "", "target.swf"},
+      {"stops its locked root", "_root.stop();", false, "", "target.swf"},
+      // What the visitor meets, and what the person can change.
+      {"stops under a condition", "if (x) stop();", false,
+       "stops it only under a condition, or by a script the build cannot follow (a stop in a function, or through "
+       "a path such as _root), so the built movie leaves it to its own scripts. The target then plays from the "
+       "moment it arrives, hidden behind the loader, and the visitor first sees it when the loader has gone, "
+       "already past its start. To have the target wait on its first frame, put a plain stop() on that frame",
+       "target.swf"},
+      {"stops a root that is not its own", "_root.stop();", false, "through a path such as _root", "target.swf", false},
       {"no movie", nullptr, false, "cannot be read", "target.swf"},
       {"a web address", "trace('a');", false,
-       "is a web address, which the build does not read: the built movie "
-       "cannot hold it on its first frame until the handover, not knowing whether that frame stops it.",
+       "is a web address, which the build does not read, so it cannot tell whether the target's first frame stops "
+       "it. The target then plays from the moment it arrives, hidden behind the loader, and the visitor first sees "
+       "it when the loader has gone, already past its start. To have the target wait on its first frame until the "
+       "loader has gone, name a copy of the movie on this computer as the target movie",
        "http://example.com/target.swf"},
       {"a secure web address", "trace('a');", false, "is a web address, which the build does not read",
        "https://example.com/target.swf"},
@@ -174,6 +309,7 @@ TEST(TargetStartScan, ABuildHoldsWhatPlaysOnAndWarnsWhereItCannotTell) {
       PreloaderData project;
       project.SetTargetUrl(std::string(c.at).find("://") != std::string::npos ? Utf8ToWide(c.at) : dir.Path(c.at));
       project.SetTargetType(type);
+      project.SetLockRoot(c.lockRoot);
       PreloaderBuilder builder;
       ASSERT_TRUE(builder.Build(dir.Path("out.swf"), project, true)) << builder.GetError();
       const std::vector<std::string>& warnings = builder.GetWarnings();
@@ -183,6 +319,8 @@ TEST(TargetStartScan, ABuildHoldsWhatPlaysOnAndWarnsWhereItCannotTell) {
       } else {
         ASSERT_EQ(warnings.size(), 1u) << name;
         EXPECT_NE(warnings[0].find(c.warning), std::string::npos) << name << ": " << warnings[0];
+        // Said in the words of what the visitor sees, not of the loader's steps.
+        EXPECT_EQ(warnings[0].find("handover"), std::string::npos) << name << ": " << warnings[0];
       }
       // Only a held target is played on at the handover: ptgt (read), Push "play", CallMethod.
       const std::string movie = projecttest::ReadText(dir.Native("out.swf"));

@@ -3,7 +3,7 @@
 // the save had reached, the file at the path must be the old document or the complete new
 // one, and no temporary file may be left in its folder.
 //
-// This binary replaces the global operator new and delete, so it holds these tests alone.
+// The binary replaces the global operator new and delete (AllocationHooks.h).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -19,69 +19,7 @@
 #include "preloader/PreloaderData.h"
 #include "preloader/ProjectDocument.h"
 #include "tests/preloader/ProjectTestSupport.h"
-
-namespace {
-
-// Allocations still to succeed before one fails; negative when no failure is armed.
-std::atomic<long> g_allocationsLeft{-1};
-std::atomic<bool> g_failed{false};
-
-void* Allocate(std::size_t size, std::size_t alignment) {
-  const long left = g_allocationsLeft.load();
-  if (left >= 0) {
-    g_allocationsLeft.store(left - 1);
-    if (left == 0) {
-      g_failed.store(true);
-      throw std::bad_alloc();
-    }
-  }
-  if (size == 0) size = 1;
-  void* p = alignment > alignof(std::max_align_t)
-                ? std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment)
-                : std::malloc(size);
-  if (p == nullptr) throw std::bad_alloc();
-  return p;
-}
-
-void* AllocateNoThrow(std::size_t size, std::size_t alignment) noexcept {
-  try {
-    return Allocate(size, alignment);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-}
-
-}  // namespace
-
-// These replacements allocate with malloc and free with free; g++, seeing both in one file,
-// takes the free inside operator delete for a mismatch with operator new.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-void* operator new(std::size_t size) { return Allocate(size, 0); }
-void* operator new[](std::size_t size) { return Allocate(size, 0); }
-void* operator new(std::size_t size, std::align_val_t a) { return Allocate(size, static_cast<std::size_t>(a)); }
-void* operator new[](std::size_t size, std::align_val_t a) { return Allocate(size, static_cast<std::size_t>(a)); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return AllocateNoThrow(size, 0); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return AllocateNoThrow(size, 0); }
-void* operator new(std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
-  return AllocateNoThrow(size, static_cast<std::size_t>(a));
-}
-void* operator new[](std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
-  return AllocateNoThrow(size, static_cast<std::size_t>(a));
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
+#include "tests/preloader/allocation/AllocationHooks.h"
 
 namespace {
 
@@ -139,15 +77,15 @@ TEST(ProjectSaveAllocation, AFailedAllocationAnywhereLeavesTheOldFileOrTheNewOne
       std::string error;
       bool saved = false;
       bool threw = false;
-      g_failed.store(false);
-      g_allocationsLeft.store(n);
+      allocationhooks::failed.store(false);
+      allocationhooks::allocationsLeft.store(n);
       try {
         saved = writer.save(dir.Path("p.plw"), project, &error);
       } catch (const std::bad_alloc&) {
         threw = true;
       }
-      g_allocationsLeft.store(-1);
-      const bool injected = g_failed.load();
+      allocationhooks::allocationsLeft.store(-1);
+      const bool injected = allocationhooks::failed.load();
       if (injected) ++failures;
       finished = !injected;
 

@@ -1,0 +1,83 @@
+// The tags of a movie's first frame whose scripts stand where a movie may put them: frame
+// actions, an init action, the clip actions of a placed clip, and the first frame of a placed
+// sprite, each compiled from text. The tests of the build's reading of a target's first frame
+// and the player tests of targets that stop themselves there share them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/WideString.h"
+#include "script/ScriptCompiler.h"
+#include "swf/ControlTags.h"
+#include "swf/DefineSpriteTag.h"
+#include "swf/DoActionTag.h"
+#include "swf/OperandActions.h"
+#include "swf/PlaceObject2Tag.h"
+#include "swf/SimpleActions.h"
+
+namespace firstframe {
+
+// Clip events (the flags of a clip action record).
+inline constexpr uint32_t kLoad = 0x1;
+inline constexpr uint32_t kEnterFrame = 0x2;
+inline constexpr uint32_t kInitialize = 0x200;
+inline constexpr uint32_t kPress = 0x400;  // a mouse event, which no frame runs by itself
+
+// The scripts of one first frame; an empty text stands for none.
+struct Scripts {
+  std::string frame{};  // the main timeline's frame actions
+  std::string init{};   // an init action of the placed sprite
+  std::string clip{};   // a clip action of the placed sprite, for the events below
+  uint32_t clipEvents = kLoad;
+  std::string sprite{};  // the placed sprite's own first frame
+};
+
+// The actions of a script; "tellTarget <path>" stands for a stop told to the path (SetTarget,
+// Stop, SetTarget back), which the compiler does not write.
+inline std::unique_ptr<DoActionTag> Compiled(const std::string& script, uint8_t version) {
+  if (script.rfind("tellTarget ", 0) == 0) {
+    auto told = std::make_unique<DoActionTag>();
+    told->AddAction(std::make_unique<ActionSetTarget>(Utf8ToWide(script.substr(11))));
+    told->AddAction(std::make_unique<ActionStop>());
+    told->AddAction(std::make_unique<ActionSetTarget>(L""));
+    return told;
+  }
+  std::unique_ptr<DoActionTag> actions = CompileScriptToDoAction(Utf8ToWide(script), version);
+  EXPECT_NE(actions, nullptr) << script;
+  return actions ? std::move(actions) : std::make_unique<DoActionTag>();
+}
+
+// The first frame's tags, without its ShowFrame: the sprite (id `spriteId`, one frame) placed at
+// depth 1 when any script but the frame's is given, its init action, then the frame actions.
+inline std::vector<std::unique_ptr<SwfTag>> Tags(const Scripts& scripts, uint8_t version, uint16_t spriteId = 1) {
+  std::vector<std::unique_ptr<SwfTag>> tags;
+  if (!scripts.init.empty() || !scripts.clip.empty() || !scripts.sprite.empty()) {
+    auto sprite = std::make_unique<DefineSpriteTag>(spriteId, 1);
+    if (!scripts.sprite.empty()) sprite->AddTag(Compiled(scripts.sprite, version));
+    sprite->AddTag(std::make_unique<ShowFrameTag>());
+    tags.push_back(std::move(sprite));
+    if (!scripts.init.empty()) {
+      auto init = std::make_unique<DoInitActionTag>(spriteId);
+      for (auto& action : Compiled(scripts.init, version)->TakeActions()) init->AddAction(std::move(action));
+      tags.push_back(std::move(init));
+    }
+    auto place = std::make_unique<PlaceObject2Tag>();
+    place->SetCharacterId(spriteId);
+    place->depth = 1;
+    if (!scripts.clip.empty()) {
+      auto record = std::make_unique<ClipActionRecord>(scripts.clipEvents);
+      record->SetActions(Compiled(scripts.clip, version));
+      place->AddClipAction(std::move(record));
+    }
+    tags.push_back(std::move(place));
+  }
+  if (!scripts.frame.empty()) tags.push_back(Compiled(scripts.frame, version));
+  return tags;
+}
+
+}  // namespace firstframe
