@@ -26,6 +26,7 @@
 #include "host/ui/Event.h"
 #include "platform/FileSystem.h"
 #include "platform/HelpBook.h"
+#include "platform/Paths.h"
 #include "platform/TempFolder.h"
 #include "publish/PreviewProjector.h"
 #include "ui/Menus.h"
@@ -80,7 +81,9 @@ std::vector<WideString> AbsolutePaths(const std::vector<std::string>& documents)
   for (std::string path : documents) {
     if (path.empty()) continue;
     if (path[0] != '/' && !cwd.empty()) path = cwd + "/" + path;
-    paths.push_back(Utf8ToWide(path));
+    // Whole, as the window shows and saves it: "../proj/p.plw" opened from a sibling folder is
+    // "/…/proj/p.plw".
+    paths.push_back(MakeWholePath(Utf8ToWide(path)));
   }
   return paths;
 }

@@ -193,6 +193,44 @@ WideString NormalizePath(const WideString& path) {
   return out;
 }
 
+WideString MakeWholePath(const WideString& path) {
+  if (path.empty() || path[0] != L'/') return NormalizePath(path);
+  const bool folder = path.back() == L'/' || GetFileName(path) == L"." || GetFileName(path) == L"..";
+  // The path kept so far in UTF-8 ("" for the root) and where each of its names starts: a name
+  // is converted once, and a ".." costs one look at the disk, however long the path.
+  std::string kept;
+  std::vector<size_t> starts;
+  const auto push = [&](const std::string& name) {
+    starts.push_back(kept.size());
+    kept += '/' + name;
+  };
+  for (const WideString& part : SplitComponents(path)) {
+    if (part.empty() || part == L".") continue;
+    if (part != L"..") {
+      push(WideToUtf8(part));
+      continue;
+    }
+    if (starts.empty()) continue;  // the root's parent is the root
+    // Through a link the system climbs from the link's whole target, which holds no link.
+    struct stat st {};
+    char resolved[PATH_MAX];
+    if (kept.size() < PATH_MAX && LstatPath(kept, st) && S_ISLNK(st.st_mode) &&
+        ::realpath(kept.c_str(), resolved) != nullptr) {
+      kept.clear();
+      starts.clear();
+      for (const WideString& name : SplitComponents(Utf8ToWide(resolved))) {
+        if (!name.empty()) push(WideToUtf8(name));
+      }
+      if (starts.empty()) continue;
+    }
+    kept.erase(starts.back());
+    starts.pop_back();
+  }
+  WideString out = kept.empty() ? WideString(L"/") : Utf8ToWide(kept);
+  if (folder && out.back() != L'/') out.push_back(L'/');
+  return out;
+}
+
 WideString ComputeRelativePath(const WideString& base, const WideString& target) {
   if (target.empty()) return {};
   const WideString from = NormalizePath(MakeAbsolutePath(base, kPosixPathStyle));

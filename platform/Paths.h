@@ -56,6 +56,13 @@ bool PathsDiffer(const WideString& a, const WideString& b);
 // disk (a folder path keeps one trailing '/'). Relative paths stay relative.
 WideString NormalizePath(const WideString& path);
 
+// An absolute path without "." or ".." segments or repeated separators that names what the
+// system names by the path as written: a ".." after a symbolic link climbs from where the link
+// leads, after anything else (a folder, a file, or a name that is not there) it takes the name
+// before it away. A folder path keeps one trailing '/'. A relative path is normalised as
+// NormalizePath does.
+WideString MakeWholePath(const WideString& path);
+
 // The path that leads from the folder holding `base` (a document) to `target`, in "./x" and
 // "../x" forms; "." for the base's folder itself; "" for an empty target. Both are made
 // absolute and normalised first.

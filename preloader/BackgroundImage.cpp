@@ -74,8 +74,8 @@ bool BackgroundImage::FileExists() const {
 bool BackgroundImage::WriteXml(XmlWriter& w) const {
   w.WriteRaw(L"<bg_image");
   projectxml::Bool(w, L"enable", enabled_);
-  // Written as stored: the path the user chose, whether or not the file is there today.
-  projectxml::Text(w, L"src", path_);
+  // The path the user chose, whether or not the file is there today.
+  projectxml::Path(w, L"src", path_);
   projectxml::Word(w, L"export_type", exportType_, kExportTypeWords);
   projectxml::Int(w, L"quality", quality_);
   projectxml::Int(w, L"width", width_);

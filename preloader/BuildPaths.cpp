@@ -8,6 +8,8 @@
 #include <system_error>
 
 #include "platform/Paths.h"
+#include "preloader/ImportItem.h"
+#include "preloader/PreloaderData.h"
 
 WideString FromWorkingFolder(const WideString& path) {
   if (path.empty() || !IsRelativePath(path)) return path;
@@ -27,6 +29,56 @@ bool IsSameFile(const WideString& a, const WideString& b) {
   struct stat second {};
   return ::stat(WideToUtf8(a).c_str(), &first) == 0 && ::stat(WideToUtf8(b).c_str(), &second) == 0 &&
          first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+bool NameOneFile(const WideString& a, const WideString& b) {
+  if (a.empty() || b.empty()) return false;
+  const WideString first = FromWorkingFolder(a);
+  const WideString second = FromWorkingFolder(b);
+  const WideString firstByName = NormalizePath(first);
+  const WideString secondByName = NormalizePath(second);
+  if (firstByName == secondByName) return true;
+  for (const WideString* x : {&first, &firstByName}) {
+    for (const WideString* y : {&second, &secondByName}) {
+      if (IsSameFile(*x, *y)) return true;
+    }
+  }
+  return false;
+}
+
+WideString TargetAddress(const PreloaderData& project, const WideString& outputPath) {
+  const WideString& url = project.GetTargetUrl();
+  // The target and the output are found from one folder, the working folder, as the build
+  // opens them.
+  const WideString file = FromWorkingFolder(url);
+  // An address for the player, or a file another machine named: the movie looks for that
+  // beside itself by its name, never at the other machine's path.
+  if (IsWebAddress(url)) return EncodedAddress(url, true);
+  if (!PathExists(file)) return EncodedAddress(MissingFileAddress(url), false);
+  if (project.GetUseRelativeSwfPath())
+    return EncodedAddress(NormalizePathSeparators(RelativizePath(file, FromWorkingFolder(outputPath))), false);
+  return EncodedAddress(GetFileName(url), false);
+}
+
+WideString ImportAddress(const PreloaderData& project, const ImportItem& item, const WideString& outputPath) {
+  const WideString& source = item.GetPath();
+  if (IsWebAddress(source)) return EncodedAddress(source, true);
+  const WideString file = FromWorkingFolder(source);
+  if (!PathExists(file)) return EncodedAddress(MissingFileAddress(source), false);
+  if (project.IsPreview()) return L"file://" + EncodedAddress(MakeAbsolutePath(file), false);
+  if (!item.StartsAtOnce() || project.GetUseRelativeSwfPath())
+    return EncodedAddress(NormalizePathSeparators(RelativizePath(file, FromWorkingFolder(outputPath))), false);
+  return EncodedAddress(GetFileName(file), false);
+}
+
+WideString FileLoadedFrom(const WideString& address, const WideString& outputPath) {
+  if (address.empty()) return {};
+  const WideString addressed = FileAddressPath(address);
+  if (!addressed.empty()) return addressed;
+  if (IsWebAddress(address)) return {};
+  const WideString decoded = DecodedAddress(address);
+  if (!IsRelativePath(decoded)) return decoded;
+  return GetParentFolderPath(FromWorkingFolder(outputPath), true) + decoded;
 }
 
 WideString EncodedAddress(const WideString& text, bool keepReserved) {

@@ -171,7 +171,7 @@ void ImportItem::AlignToDocument(const StageSize& stage) {
 bool ImportItem::WriteXml(XmlWriter& w) const {
   using namespace projectxml;
   w.WriteRaw(L"<imports");
-  Text(w, L"src", path_);
+  Path(w, L"src", path_);
   Int(w, L"width_start", startWidth_);
   Double(w, L"width_scale", widthScale_);
   Int(w, L"width_final", finalWidth_);

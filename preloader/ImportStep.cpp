@@ -260,7 +260,7 @@ void ImportStep::AddImportActions(DoActionTag& actions, ActionConstantPool& pool
     const ImportItem& item = *project_.GetImport(i);
     if (item.IsEmbeddedImage()) continue;
     const bool immediate = item.StartsAtOnce();
-    const WideString url = GetImportUrl(item, !immediate);
+    const WideString url = GetImportUrl(item);
     ScriptWriter::Label pastPart = item.OpenTimingPart(s, kImportTiming, i, false, immediate);
     if (immediate) {
       s.Push({V::Inline(url)}).Push({V::Int(1), V::Ref(import_step::Numbered(L"imp", i))}).Add<ActionGetVariable>();
@@ -305,7 +305,7 @@ void ImportStep::WarnOfImportsNotFound() {
     // A file another machine named is said when the imports are defined.
     if (!here && !IsRelativePath(path)) continue;
     // What the movie loads from its own folder: the address it carries, as the player reads it.
-    const WideString address = DecodedAddress(GetImportUrl(item, !item.StartsAtOnce()));
+    const WideString address = DecodedAddress(GetImportUrl(item));
     const bool byName = here && item.StartsAtOnce() && !project_.GetUseRelativeSwfPath();
     const WideString found = folder + address;
     if (PathExists(found) && (!here || IsSameFile(found, file))) continue;
@@ -323,18 +323,7 @@ void ImportStep::WarnOfImportsNotFound() {
   }
 }
 
-// A file that is there: in a preview its own address on this machine; in the movie, the path
-// from the output's folder (or its bare name), percent-encoded. A file that is not there (a
-// project from another machine) is looked for beside the movie by its name, never at the other
-// machine's path. A web address is loaded as the user wrote it, whatever the start, with only
-// what an address cannot carry encoded.
-WideString ImportStep::GetImportUrl(const ImportItem& item, bool delayed) const {
-  const WideString& source = item.GetPath();
-  if (IsWebAddress(source)) return EncodedAddress(source, true);
-  const WideString file = FromWorkingFolder(source);
-  if (!PathExists(file)) return EncodedAddress(MissingFileAddress(source), false);
-  if (project_.IsPreview()) return L"file://" + EncodedAddress(MakeAbsolutePath(file), false);
-  if (delayed || project_.GetUseRelativeSwfPath())
-    return EncodedAddress(NormalizePathSeparators(RelativizePath(file, FromWorkingFolder(finalOutputPath_))), false);
-  return EncodedAddress(GetFileName(file), false);
+// The address as the build's paths make it (ImportAddress).
+WideString ImportStep::GetImportUrl(const ImportItem& item) const {
+  return ImportAddress(project_, item, finalOutputPath_);
 }

@@ -47,7 +47,7 @@ class ImportStep {
   void DefineImportShape(SwfFileWriter& writer, ImportItem& item);
   void AddEmbeddedImportActions(DoActionTag& actions, ActionConstantPool& pool) const;
   // The address a run-time import loads.
-  WideString GetImportUrl(const ImportItem& item, bool delayed) const;
+  WideString GetImportUrl(const ImportItem& item) const;
 
   PreloaderData& project_;
   BuildContext build_;

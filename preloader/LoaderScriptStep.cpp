@@ -421,19 +421,7 @@ std::unique_ptr<DoActionTag> LoaderScriptStep::BuildProgressActions() {
   return actions;
 }
 
-WideString LoaderScriptStep::GetTargetUrl() const {
-  const WideString& url = project_.GetTargetUrl();
-  // The target and the output are found from one folder, the working folder, as the build
-  // opens them.
-  const WideString file = FromWorkingFolder(url);
-  // An address for the player, or a file another machine named: the movie looks for that
-  // beside itself by its name, never at the other machine's path.
-  if (IsWebAddress(url)) return EncodedAddress(url, true);
-  if (!PathExists(file)) return EncodedAddress(MissingFileAddress(url), false);
-  if (project_.GetUseRelativeSwfPath())
-    return EncodedAddress(NormalizePathSeparators(RelativizePath(file, FromWorkingFolder(finalOutputPath_))), false);
-  return EncodedAddress(GetFileName(url), false);
-}
+WideString LoaderScriptStep::GetTargetUrl() const { return TargetAddress(project_, finalOutputPath_); }
 
 // The variable the clip "ptgt" carries until a movie arrives in it, which brings variables of
 // its own; the loader's variable that the arrival has been seen.

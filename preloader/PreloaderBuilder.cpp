@@ -19,6 +19,7 @@
 #include "platform/TemporaryFiles.h"
 #include "preloader/BuildContext.h"
 #include "preloader/BuildPaths.h"
+#include "preloader/ImportItem.h"
 #include "preloader/ImportStep.h"
 #include "preloader/LoaderScriptStep.h"
 #include "preloader/MergedScriptScan.h"
@@ -389,8 +390,41 @@ bool PreloaderBuilder::RefuseOutputOverNamedFile(const WideString& outputPath, c
   if (!chosenOutputPath_.empty()) outputs.push_back(FromWorkingFolder(chosenOutputPath_));
   for (const auto& [what, file] : NamedFiles()) {
     for (const WideString& output : outputs) {
-      if (IsSameFile(output, file))
+      if (NameOneFile(output, file))
         return Fail("The output file " + named + " is " + what + " itself, which the build would replace.");
+    }
+  }
+  // Nor is it where the movie looks for what it loads when it plays: it would load itself.
+  const PreloaderData& p = *project_;
+  const bool relative = p.GetUseRelativeSwfPath();
+  struct Loaded {
+    std::string what;
+    WideString address;
+    bool byName;  // the file's name alone, with no path
+  };
+  std::vector<Loaded> loaded;
+  if (IsExternalTarget() && !p.IsPreview() && !p.GetTargetUrl().empty()) {
+    const WideString& url = p.GetTargetUrl();
+    loaded.push_back({"its target movie", TargetAddress(p, outputPath),
+                      !relative && !IsWebAddress(url) && PathExists(FromWorkingFolder(url))});
+  }
+  for (int i = 0; i < p.GetImportCount(); ++i) {
+    const ImportItem& item = *p.GetImport(i);
+    if (item.IsEmbeddedImage() || item.GetPath().empty()) continue;
+    const WideString& path = item.GetPath();
+    loaded.push_back({"import " + std::to_string(i + 1) + " " + QuotedPath(path), ImportAddress(p, item, outputPath),
+                      !relative && item.StartsAtOnce() && !IsWebAddress(path) && PathExists(FromWorkingFolder(path))});
+  }
+  for (const Loaded& l : loaded) {
+    const WideString file = FileLoadedFrom(l.address, outputPath);
+    for (const WideString& output : outputs) {
+      if (!NameOneFile(output, file)) continue;
+      return Fail("The built movie would load itself in place of " + l.what + ": it looks for it as " +
+                  QuotedPath(DecodedAddress(l.address)) + " in its own folder" +
+                  (l.byName ? " (its file name alone: the preference to refer to the target relative to the built "
+                              "movie is off)"
+                            : "") +
+                  ", and that is the output file " + named + ". Choose another name or folder for the output.");
     }
   }
   return true;

@@ -91,7 +91,8 @@ class PreloaderBuilder {
   // document, each with the words a refusal names it by.
   std::vector<std::pair<std::string, WideString>> NamedFiles() const;
   // Fails the build when the output, under any name (links, hard links, ".." or another mount of
-  // the same folder), is one of those files.
+  // the same folder), is one of those files, or is where the movie, when it plays, looks for its
+  // target or a run-time import (a movie that would load itself).
   bool RefuseOutputOverNamedFile(const WideString& outputPath, const std::string& named);
 
   // A merging build reads its target once, before anything is written: the header read gives

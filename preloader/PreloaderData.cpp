@@ -220,7 +220,7 @@ int PreloaderData::GetSwfVersionForTarget(int targetVersion) const {
 bool PreloaderData::WriteXml(XmlWriter& w) const {
   using namespace projectxml;
   w.WriteRaw(L"<preloader_data");
-  Text(w, L"target_url", targetUrl_);
+  Path(w, L"target_url", targetUrl_);
   Int(w, L"target_width", targetWidth_);
   Int(w, L"target_height", targetHeight_);
   Int(w, L"target_xpos", targetXPos_);

@@ -89,8 +89,9 @@ bool OpenProjectFile(const WideString& path, PreloaderData& project, std::string
     return false;
   }
   // A relative path (a project written by hand, or moved with its movies) names a file beside
-  // the project, wherever the program was started.
-  document.SetPathsFolder(GetParentFolderPath(FromWorkingFolder(path), true));
+  // the project, wherever the program was started; the project's folder is taken whole, as the
+  // system finds it, however the project was named ("../proj/p.plw").
+  document.SetPathsFolder(GetParentFolderPath(MakeWholePath(FromWorkingFolder(path)), true));
   ReadProjectElements(projectRoot, project);
   // A file keeps the rows that were selected when it was saved; a selection that names no
   // element of its list (a file written elsewhere) is none.

@@ -31,8 +31,8 @@ const host::xml::Limits& ProjectDocumentLimits();
 // can't be read, is not well-formed XML or holds no "plenwick" element. A list's selection
 // saved in the file is taken when it names an element of the list, and is none otherwise.
 // A relative path of a file (the target, the background image, an import) is read against the
-// project's own folder: the project holds the whole path of the file there, or, when there is
-// none there, the path as written.
+// project's own folder only: the project holds the whole path of the file there, whether it is
+// there or not. Every path is held and written whole (MakeWholePath).
 [[nodiscard]] bool OpenProjectFile(const WideString& path, PreloaderData& project, std::string* error = nullptr);
 
 [[nodiscard]] bool WriteProjectSnapshot(const WideString& path, const PreloaderData& project,

@@ -33,6 +33,9 @@ bool AllDigits(const WideString& text) {
   return true;
 }
 
+// An address for the player, a web address or a "file:" one, rather than a path.
+bool IsAddress(const WideString& text) { return IsWebAddress(text) || !FileAddressPath(text).empty(); }
+
 void Open(XmlWriter& w, const wchar_t* name) { w.WriteRaw(L" ").WriteRaw(name).WriteRaw(L"=\""); }
 
 }  // namespace
@@ -56,6 +59,9 @@ namespace projectxml {
 void Text(XmlWriter& w, const wchar_t* name, const WideString& value) {
   Open(w, name);
   w.WriteEscaped(value).WriteRaw(L"\"");
+}
+void Path(XmlWriter& w, const wchar_t* name, const WideString& path) {
+  Text(w, name, path.empty() || IsAddress(path) ? path : MakeWholePath(FromWorkingFolder(path)));
 }
 void Int(XmlWriter& w, const wchar_t* name, int32_t value) {
   Open(w, name);
@@ -99,14 +105,16 @@ bool Attributes::Path(const char* name, WideString& out) const {
   XmlElement value;
   if (!attributes_.Find(name, value)) return false;
   out = value.GetString();
-  const XmlDocument* document = value.GetDocument();
-  if (document == nullptr || document->GetPathsFolder().empty() || !IsRelativePath(out) || IsWebAddress(out))
+  if (out.empty() || IsAddress(out)) return true;
+  if (!IsRelativePath(out)) {
+    out = MakeWholePath(out);
     return true;
-  // "./a.png", as a writer of paths relative to the document puts it, is "a.png".
-  WideString written = out;
-  while (written.starts_with(L"./")) written.erase(0, 2);
-  const WideString beside = document->GetPathsFolder() + written;
-  if (PathExists(beside)) out = beside;
+  }
+  const XmlDocument* document = value.GetDocument();
+  if (document == nullptr || document->GetPathsFolder().empty()) return true;
+  // Beside the document only: a name that is not there is a file that is missing, never one
+  // of the working folder's.
+  out = MakeWholePath(document->GetPathsFolder() + out);
   return true;
 }
 

@@ -72,6 +72,9 @@ namespace projectxml {
 
 // Attribute writers: a blank, the name, '=', and the value in double quotes.
 void Text(XmlWriter& w, const wchar_t* name, const WideString& value);
+// The path of a file, whole (MakeWholePath; a relative one from the working folder, as the build
+// opens it); an address as written.
+void Path(XmlWriter& w, const wchar_t* name, const WideString& path);
 void Int(XmlWriter& w, const wchar_t* name, int32_t value);
 void UInt(XmlWriter& w, const wchar_t* name, uint32_t value);
 void Bool(XmlWriter& w, const wchar_t* name, bool value);
@@ -128,9 +131,9 @@ class Attributes {
   }
   bool Has(const char* name) const;
   bool Text(const char* name, WideString& out) const;
-  // The text as the path of a file: a relative one names the file in the document's paths
-  // folder (XmlDocument::SetPathsFolder) when there is one there; otherwise, and for an
-  // address, the text as written, which the built movie then carries as it stands.
+  // The text as the path of a file, whole (MakeWholePath): a relative one names the file in the
+  // document's paths folder (XmlDocument::SetPathsFolder), whether it is there or not; without
+  // such a folder it stays as written, and so does an address (a web or a "file:" one).
   bool Path(const char* name, WideString& out) const;
   bool Int(const char* name, int32_t& out) const;
   // A decimal integer taken as the 32 bits of an unsigned value ("16777215", "-1").

@@ -107,6 +107,48 @@ TEST(Paths, NormalizePathResolvesDotsWithoutTheDisk) {
   for (const auto& c : cases) EXPECT_EQ(NormalizePath(c.in), WideString(c.out)) << WideToUtf8(c.in);
 }
 
+// A whole path names what the system names by the path as written: ".." after a link climbs
+// from where the link leads; after a folder, a file or a name that is not there it takes that
+// name away.
+TEST(Paths, WholePathsNameWhatTheSystemFinds) {
+  testutil::ScratchFolder scratch;
+  char real[4096];
+  ASSERT_NE(::realpath(scratch.Path().c_str(), real), nullptr);
+  const std::string d = real;
+  ASSERT_EQ(::mkdir((d + "/sub").c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir((d + "/deep").c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir((d + "/deep/in").c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir((d + "/deep/in/leaf").c_str(), 0700), 0);
+  ASSERT_TRUE(testutil::WriteFile(d + "/file.txt", "x"));
+  ASSERT_EQ(::symlink((d + "/deep/in").c_str(), (d + "/link").c_str()), 0);
+  ASSERT_EQ(::symlink("link", (d + "/link2").c_str()), 0);
+  ASSERT_EQ(::symlink("nowhere", (d + "/dangling").c_str()), 0);
+  const struct {
+    std::string in;
+    std::string out;
+  } cases[] = {
+      {d + "/sub/../x.swf", d + "/x.swf"},
+      {d + "/nosuch/../x.swf", d + "/x.swf"},
+      {d + "/nosuch/more/../../x.swf", d + "/x.swf"},
+      {d + "/file.txt/../x.swf", d + "/x.swf"},
+      {d + "/dangling/../x.swf", d + "/x.swf"},
+      {d + "/link/../x.swf", d + "/deep/x.swf"},
+      {d + "/link2/../x.swf", d + "/deep/x.swf"},
+      {d + "/link/leaf/../x.swf", d + "/link/x.swf"},
+      {d + "/link/../../x.swf", d + "/x.swf"},
+      {d + "/./sub//x.swf", d + "/sub/x.swf"},
+      {d + "/sub/", d + "/sub/"},
+      {d + "/sub/..", d + "/"},
+      {d + "/link", d + "/link"},
+      {"/..", "/"},
+      {"/../a", "/a"},
+      {"/", "/"},
+      {"a/../../b", "../b"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WideToUtf8(MakeWholePath(Utf8ToWide(c.in))), c.out) << c.in;
+}
+
 TEST(Paths, RelativePaths) {
   const wchar_t* base = L"/Users/me/work/doc.plw";
   const struct {

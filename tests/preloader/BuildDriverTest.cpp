@@ -200,6 +200,61 @@ TEST(BuildDriverTest, RelativePathsOfAProjectAreFoundBesideIt) {
   }
 }
 
+// Relative names, of the project's files and of the output, built from another folder: what the
+// project names is read beside it only (a name that is not there is missing, whatever the working
+// folder holds), an output over a file it names or where the movie would look for what it loads is
+// refused, and the files stay as they were.
+TEST(BuildDriverTest, RelativeNamesFromAnotherWorkingFolderAreReadBesideTheProjectAndKeptFromTheOutput) {
+  namespace fs = std::filesystem;
+  projecttest::ScratchDir dir;
+  for (const char* folder : {"proj", "elsewhere", "other"}) fs::create_directories(dir.Native(folder));
+  const std::string movie = projecttest::MovieWithVersion(6);
+  for (const char* file : {"proj/tgt.swf", "proj/clip.swf", "elsewhere/only-cwd.swf", "elsewhere/tgt.swf"})
+    projecttest::WriteText(dir.Native(file), movie);
+  const std::string project = dir.Native("proj/p.plw");
+  struct Case {
+    const char* what;
+    std::string data;  // the preloader_data element's attributes and content
+    const char* output;
+    int status;
+    std::string says;  // in the errors and warnings
+  };
+  const std::string external = "target_type=\"external_7\" ";
+  const Case cases[] = {
+      {"target named like the output", external + "target_url=\"tgt.swf\" >\n", "../other/tgt.swf", 1,
+       "The built movie would load itself in place of its target movie"},
+      {"target found by its path", external + "use_relative_swf_path=\"true\" target_url=\"tgt.swf\" >\n",
+       "../other/tgt.swf", 0, ""},
+      {"target through nosuch/..", "target_type=\"merge\" target_url=\"nosuch/../tgt.swf\" >\n", "../proj/tgt.swf", 1,
+       "is the target movie itself"},
+      {"import named like the output",
+       external + "target_url=\"http://example.com/t.swf\" >\n<imports selection=\"-1\" >\n<imports src=\"clip.swf\" "
+                  "/>\n</imports>\n",
+       "../other/clip.swf", 1, "The built movie would load itself in place of import 1"},
+      {"merged target only in the working folder", "target_type=\"merge\" target_url=\"only-cwd.swf\" >\n",
+       "../other/out.swf", 1, "The target movie " + dir.Native("proj/only-cwd.swf") + " cannot be read"},
+      {"loaded target only in the working folder", external + "target_url=\"only-cwd.swf\" >\n", "../other/out.swf", 0,
+       "The target movie " + dir.Native("proj/only-cwd.swf") + " does not exist"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    projecttest::WriteText(project, projecttest::FileWith("<preloader_data " + c.data + "</preloader_data>\n"));
+    const std::string written = (fs::path(dir.Native("elsewhere")) / c.output).lexically_normal();
+    const bool there = fs::exists(written);
+    const DriverRun run = Driver(dir, "../proj/p.plw " + Quoted(c.output), dir.Native("elsewhere"));
+    EXPECT_EQ(run.status, c.status) << run.err;
+    if (!c.says.empty()) {
+      EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    }
+    for (const char* file : {"proj/tgt.swf", "proj/clip.swf", "elsewhere/only-cwd.swf", "elsewhere/tgt.swf"})
+      EXPECT_EQ(projecttest::ReadText(dir.Native(file)), movie) << file;
+    if (c.status != 0 && !there) {
+      EXPECT_FALSE(fs::exists(written));
+    }
+    if (c.status == 0) fs::remove(written);
+  }
+}
+
 TEST(BuildDriverTest, AnOutputThatIsTheProjectFileItselfIsRefused) {
   projecttest::ScratchDir dir;
   const std::string project = dir.Native("p.plw");

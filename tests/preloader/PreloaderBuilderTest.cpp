@@ -655,9 +655,115 @@ TEST_F(PreloaderBuilderTest, AnOutputThatIsTheTargetItselfIsRefused) {
         EXPECT_TRUE(fs::is_symlink(dir.Native("link.swf")));
       }
     }
-    // Another file of the same name is no reason.
+    // Another file of the same name is no reason, where the movie finds its target by its path
+    // from its own folder (by its name alone it would find itself).
     project.SetTargetUrl(dir.Path("target.swf"));
+    project.SetUseRelativeSwfPath(true);
     EXPECT_TRUE(builder.Build(dir.Path("sub/target.swf"), project, true)) << builder.GetError();
+    project.SetUseRelativeSwfPath(false);
+  }
+}
+
+// An output is refused where it would replace a file the project names, read either way its
+// ".." segments are read (the system's way, or by name, as an address drops "nosuch/.."), and
+// where the built movie would look for its target or a run-time import when it plays: named after
+// the movie it loads by its name alone, in another folder, the movie would load itself. A refusal
+// leaves the file there as it was; a movie that finds what it loads elsewhere is built.
+TEST_F(PreloaderBuilderTest, AnOutputTheMovieWouldLoadOrThatATargetNamesByNameIsRefused) {
+  namespace fs = std::filesystem;
+  fs::create_directories(dir.Native("in"));
+  fs::create_directories(dir.Native("other"));
+  const std::string movie = projecttest::MovieWithVersion(6);
+  for (const char* file : {"in/tgt.swf", "in/clip.swf", "tgt.swf", "clip.swf"})
+    projecttest::WriteText(dir.Native(file), movie);
+  const std::string kItself = "is the target movie itself";
+  const std::string kImportItself = "is the file of import 1 itself";
+  const std::string kLoadsItself = "The built movie would load itself in place of its target movie";
+  const std::string kLoadsImport = "The built movie would load itself in place of import 1";
+  struct Case {
+    const char* what;
+    TargetType type;
+    std::string target;  // the target's path or address
+    std::string import;  // a run-time import's, "" for none
+    bool atOnce;         // the import starts at once
+    bool relative;       // the preference to refer to the target relative to the built movie
+    const char* output;
+    std::string refusal;  // "" when the movie is built
+  };
+  const std::string web = "http://example.com/t.swf";
+  const Case cases[] = {
+      {"same name, another folder", kTargetExternal7, dir.Native("in/tgt.swf"), "", true, false, "other/tgt.swf",
+       kLoadsItself +
+           ": it looks for it as \"tgt.swf\" in its own folder (its file name alone: the preference to "
+           "refer to the target relative to the built movie is off), and that is the output file " +
+           dir.Native("other/tgt.swf") + ". Choose another name or folder for the output."},
+      {"same name, loadMovie", kTargetExternal, dir.Native("in/tgt.swf"), "", true, false, "other/tgt.swf",
+       kLoadsItself},
+      {"same name, by its path", kTargetExternal7, dir.Native("in/tgt.swf"), "", true, true, "other/tgt.swf", ""},
+      {"same name, merged", kTargetMerge, dir.Native("in/tgt.swf"), "", true, false, "other/tgt.swf", ""},
+      {"another name", kTargetExternal7, dir.Native("in/tgt.swf"), "", true, false, "other/main.swf", ""},
+      {"a missing target's name", kTargetExternal7, dir.Native("gone/tgt.swf"), "", true, true, "other/tgt.swf",
+       kLoadsItself},
+      {"web address", kTargetExternal7, "http://example.com/tgt.swf", "", true, false, "other/tgt.swf", ""},
+      {"nosuch/..", kTargetExternal7, dir.Native("nosuch/../tgt.swf"), "", true, true, "tgt.swf", kItself},
+      {"nosuch/.., merged", kTargetMerge, dir.Native("nosuch/../tgt.swf"), "", true, false, "tgt.swf", kItself},
+      {"file: and nosuch/..", kTargetExternal, "file://" + dir.Native("nosuch/../tgt.swf"), "", true, true, "tgt.swf",
+       kItself},
+      {"file: and in/nosuch/../..", kTargetExternal7, "file://" + dir.Native("in/nosuch/../../tgt.swf"), "", true,
+       false, "tgt.swf", kItself},
+      {"output through nosuch/..", kTargetExternal7, dir.Native("tgt.swf"), "", true, false, "nosuch/../tgt.swf",
+       kItself},
+      {"import, same name", kTargetExternal7, web, dir.Native("in/clip.swf"), true, false, "other/clip.swf",
+       kLoadsImport + " \"" + dir.Native("in/clip.swf") + "\": it looks for it as \"clip.swf\" in its own folder"},
+      {"import, same name, by its path", kTargetExternal7, web, dir.Native("in/clip.swf"), true, true, "other/clip.swf",
+       ""},
+      {"import waiting for its start", kTargetExternal7, web, dir.Native("in/clip.swf"), false, false, "other/clip.swf",
+       ""},
+      {"import, nosuch/..", kTargetExternal7, web, dir.Native("nosuch/../clip.swf"), true, true, "clip.swf",
+       kImportItself},
+      {"import, file: and nosuch/..", kTargetExternal7, web, "file://" + dir.Native("nosuch/../clip.swf"), false, true,
+       "clip.swf", kImportItself},
+  };
+  for (const Case& c : cases) {
+    for (bool chosen : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (chosen ? ", through a temporary" : ""));
+      project.Reset();
+      project.SetTargetType(c.type);
+      project.SetTargetUrl(Utf8ToWide(c.target));
+      project.SetUseRelativeSwfPath(c.relative);
+      if (!c.import.empty()) {
+        auto item = std::make_unique<ImportItem>();
+        item->SetPath(Utf8ToWide(c.import));
+        if (!c.atOnce) {
+          ASSERT_TRUE(item->SetStartTime(500));
+        }
+        project.InsertImport(std::move(item), 0);
+      }
+      // What stands at the output: the user's copy of the movie, or nothing.
+      const std::string output = dir.Native(c.output);
+      const std::string written = fs::path(output).lexically_normal();
+      const bool there = fs::exists(written);
+      const std::string before = there ? projecttest::ReadText(written) : "";
+      // The window writes beside the chosen file and puts the movie in its place afterwards.
+      const std::string temporary = dir.Native("other/.part.swf");
+      builder.SetChosenOutputPath(chosen ? Utf8ToWide(output) : WideString());
+      const bool built = builder.Build(Utf8ToWide(chosen ? temporary : output), project, true);
+      builder.SetChosenOutputPath(L"");
+      if (c.refusal.empty()) {
+        EXPECT_TRUE(built) << builder.GetError();
+        fs::remove(chosen ? temporary : written);
+        if (there) projecttest::WriteText(written, before);
+        continue;
+      }
+      EXPECT_FALSE(built);
+      EXPECT_NE(builder.GetError().find(c.refusal), std::string::npos) << builder.GetError();
+      if (there) {
+        EXPECT_EQ(projecttest::ReadText(written), before);
+      }
+      EXPECT_FALSE(fs::exists(temporary));
+      for (const char* file : {"in/tgt.swf", "in/clip.swf", "tgt.swf", "clip.swf"})
+        EXPECT_EQ(projecttest::ReadText(dir.Native(file)), movie) << file;
+    }
   }
 }
 

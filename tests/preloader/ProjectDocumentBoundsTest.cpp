@@ -83,7 +83,15 @@ TEST(ProjectDocumentBounds, DocumentsBeyondWhatAProjectHoldsAreRefused) {
   PreloaderData project;
   std::string error;
   ASSERT_TRUE(OpenProjectFile(dir.Path("fits.plw"), project, &error)) << error;
-  EXPECT_EQ(project.GetTargetUrl().size(), bounds.maxValueBytes);
+  // Whole, as the name of a file beside the project.
+  EXPECT_EQ(WideToUtf8(project.GetTargetUrl()), dir.Native(std::string(bounds.maxValueBytes, 'q')));
+  // A path of as many names and ".." as a value holds is made whole in one pass, and saved so.
+  const size_t pairs = (bounds.maxValueBytes - 8) / 10;
+  WriteText(dir.Native("deep.plw"),
+            ProjectHolding("", "target_url=\"" + Repeat("d/", pairs) + Repeat("../", pairs) + "t.swf\""));
+  ASSERT_TRUE(OpenProjectFile(dir.Path("deep.plw"), project, &error)) << error;
+  EXPECT_EQ(WideToUtf8(project.GetTargetUrl()), dir.Native("t.swf"));
+  ASSERT_TRUE(SaveProjectFile(dir.Path("deep.plw"), project, &error)) << error;
   EXPECT_EQ(project.GetPercent(), 7);
 }
 

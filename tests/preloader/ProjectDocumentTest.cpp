@@ -4,6 +4,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "ProjectTestSupport.h"
+#include "preloader/ImportItem.h"
 #include "preloader/PreloaderData.h"
 #include "preloader/ProjectDocument.h"
 
@@ -585,15 +587,16 @@ TEST(ProjectDocument, FirstProjectRootAndLastProjectElementDecide) {
 
 // A relative path (a project written by hand or by a script, or moved with its movies) names
 // the file beside the project, wherever the program was started: the project holds that file's
-// whole path. A path that names nothing there, and an address, stay as written, for the built
-// movie to carry as they stand.
+// whole path, also where the file is not there (even if the working folder holds one of that
+// name: that file is none of the project's). An address stays as written, for the built movie to
+// carry as it stands.
 TEST(ProjectDocument, RelativePathsAreReadFromTheProjectsOwnFolder) {
   namespace fs = std::filesystem;
   ScratchDir dir;
   fs::create_directories(dir.Native("proj/pictures"));
   fs::create_directories(dir.Native("shared"));
   fs::create_directories(dir.Native("elsewhere"));
-  for (const char* file : {"proj/big.swf", "proj/pictures/sky.png", "shared/clip.swf"})
+  for (const char* file : {"proj/big.swf", "proj/pictures/sky.png", "shared/clip.swf", "elsewhere/only-cwd.swf"})
     WriteText(dir.Native(file), projecttest::MovieWithVersion(6));
   const struct {
     std::string written;
@@ -603,10 +606,15 @@ TEST(ProjectDocument, RelativePathsAreReadFromTheProjectsOwnFolder) {
       {"pictures/sky.png", dir.Native("proj/pictures/sky.png")},
       // As a writer of paths relative to the document writes them.
       {"./pictures/sky.png", dir.Native("proj/pictures/sky.png")},
-      {"../shared/clip.swf", dir.Native("proj/../shared/clip.swf")},
-      {"gone/big.swf", "gone/big.swf"},
+      {"../shared/clip.swf", dir.Native("shared/clip.swf")},
+      {"nosuch/../big.swf", dir.Native("proj/big.swf")},
+      {"gone/big.swf", dir.Native("proj/gone/big.swf")},
+      {"only-cwd.swf", dir.Native("proj/only-cwd.swf")},
       {"http://example.com/big.swf", "http://example.com/big.swf"},
+      {"file:" + dir.Native("proj/big.swf"), "file:" + dir.Native("proj/big.swf")},
+      {"file://" + dir.Native("proj/../big.swf"), "file://" + dir.Native("proj/../big.swf")},
       {dir.Native("shared/clip.swf"), dir.Native("shared/clip.swf")},
+      {dir.Native("shared/./x/../clip.swf"), dir.Native("shared/clip.swf")},
   };
   const testutil::WorkingFolder elsewhere(dir.Native("elsewhere"));
   for (const auto& c : cases) {
@@ -622,10 +630,83 @@ TEST(ProjectDocument, RelativePathsAreReadFromTheProjectsOwnFolder) {
     ASSERT_EQ(p.GetImportCount(), 1);
     EXPECT_EQ(WideToUtf8(p.GetImport(0)->GetPath()), c.held);
     // Read as the file it names: a movie's stage is measured when the import is read.
-    if (c.held.starts_with('/')) {
+    if (fs::exists(c.held)) {
       EXPECT_EQ(p.GetImport(0)->GetStartWidth(), 550);
     }
   }
+}
+
+// A project opened by a path through ".." (from a sibling folder, or through a link) is saved
+// with whole paths: its files as the system found them beside it, without "." or ".." segments,
+// so that the project builds wherever it is opened from, and after the folder it was opened from
+// is gone. A path held with such segments, or relative to the working folder, is written whole.
+TEST(ProjectDocument, APathOpenedThroughDotDotIsSavedWhole) {
+  namespace fs = std::filesystem;
+  ScratchDir dir;
+  char real[4096];
+  ASSERT_NE(::realpath(dir.Native("").c_str(), real), nullptr);
+  const std::string root = real;
+  for (const char* folder : {"cwd", "proj/pictures", "deep/cwd", "deep/proj/pictures"})
+    fs::create_directories(root + "/" + folder);
+  // "link/.." is the parent of where the link leads, "deep", not the scratch folder.
+  fs::create_directory_symlink(root + "/deep/cwd", root + "/link");
+  const std::string data =
+      "<preloader_data target_url=\"tgt.swf\" >\n<bg_image enable=\"true\" src=\"pictures/sky.png\" />\n"
+      "<imports selection=\"-1\" >\n<imports src=\"./pictures/../clip.swf\" />\n</imports>\n</preloader_data>\n";
+  for (const char* project : {"proj", "deep/proj"}) {
+    WriteText(root + "/" + project + "/p.plw", FileWith(data));
+    for (const char* file : {"tgt.swf", "clip.swf", "pictures/sky.png"})
+      WriteText(root + "/" + project + "/" + file, projecttest::MovieWithVersion(6));
+  }
+  const struct {
+    std::string folder;  // the working folder
+    std::string opened;  // the project's path as opened
+    std::string found;   // the folder that holds the project the system finds
+  } cases[] = {
+      {root + "/cwd", "../proj/p.plw", root + "/proj"},
+      {root + "/cwd", root + "/cwd/../proj/p.plw", root + "/proj"},
+      {root + "/cwd", "./../proj/./p.plw", root + "/proj"},
+      {root, "link/../proj/p.plw", root + "/deep/proj"},
+      {root + "/cwd", root + "/link/../proj/p.plw", root + "/deep/proj"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.opened + " from " + c.folder);
+    PreloaderData p;
+    {
+      const testutil::WorkingFolder here(c.folder);
+      ASSERT_TRUE(OpenProjectFile(Utf8ToWide(c.opened), p));
+      ASSERT_TRUE(SaveProjectFile(Utf8ToWide(c.opened), p));
+    }
+    const std::string text = ReadText(c.found + "/p.plw");
+    EXPECT_NE(text.find("target_url=\"" + c.found + "/tgt.swf\""), std::string::npos) << text;
+    EXPECT_NE(text.find("src=\"" + c.found + "/pictures/sky.png\""), std::string::npos) << text;
+    EXPECT_NE(text.find("src=\"" + c.found + "/clip.swf\""), std::string::npos) << text;
+    EXPECT_EQ(text.find("/../"), std::string::npos) << text;
+    EXPECT_EQ(text.find("/./"), std::string::npos) << text;
+    // Read again from anywhere, it names the same files, which are there.
+    const testutil::WorkingFolder away("/");
+    PreloaderData again;
+    ASSERT_TRUE(OpenProjectFile(Utf8ToWide(c.found + "/p.plw"), again));
+    EXPECT_EQ(WideToUtf8(again.GetTargetUrl()), c.found + "/tgt.swf");
+    ASSERT_EQ(again.GetImportCount(), 1);
+    EXPECT_TRUE(fs::exists(WideToUtf8(again.GetImport(0)->GetPath())));
+    WriteText(c.found + "/p.plw", FileWith(data));
+  }
+  // Paths held with such segments, or relative to the working folder, are written whole.
+  {
+    const testutil::WorkingFolder here(root + "/cwd");
+    PreloaderData p;
+    ASSERT_TRUE(p.SetTargetUrl(Utf8ToWide(root + "/nosuch/../proj/./tgt.swf")));
+    p.GetBackgroundImage().SetPath(L"../proj/pictures/sky.png");
+    auto item = std::make_unique<ImportItem>();
+    item->SetPath(Utf8ToWide(root + "/link/../proj/clip.swf"));
+    p.InsertImport(std::move(item), 0);
+    ASSERT_TRUE(SaveProjectFile(Utf8ToWide(root + "/held.plw"), p));
+  }
+  const std::string text = ReadText(root + "/held.plw");
+  EXPECT_NE(text.find("target_url=\"" + root + "/proj/tgt.swf\""), std::string::npos) << text;
+  EXPECT_NE(text.find("src=\"" + root + "/proj/pictures/sky.png\""), std::string::npos) << text;
+  EXPECT_NE(text.find("src=\"" + root + "/deep/proj/clip.swf\""), std::string::npos) << text;
 }
 
 // --- failures ---
