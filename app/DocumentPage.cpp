@@ -46,6 +46,13 @@ constexpr size_t kTargetHeadBytes = 64 * 1024;
 
 WideString TwoDecimals(double value) { return EditTextField::LocalNumberText(FormatFixedDecimals(value, 2)); }
 
+// The whole frames of a rate, as the frame rate field shows them: a rate read from a file may
+// lie beyond what the field holds (2147483647 becomes 2147483648 as a float).
+int WholeFps(float fps) {
+  if (std::isnan(fps)) return 0;
+  return static_cast<int>(std::clamp(static_cast<double>(fps), -2147483648.0, 2147483647.0));
+}
+
 }  // namespace
 
 class DocumentPage::SizingScope {
@@ -157,7 +164,7 @@ void DocumentPage::Refresh() {
   ReadTargetInfo(project_.GetTargetUrl(), false);
   width_.SetInt(project_.GetTargetWidth(), true);
   height_.SetInt(project_.GetTargetHeight(), true);
-  fps_.SetInt(static_cast<int>(project_.GetTargetFps()), true);
+  fps_.SetInt(WholeFps(project_.GetTargetFps()), true);
   bgColor_.SetColor(project_.GetBackgroundColor(), true);
   percent_.SetInt(project_.GetPercent(), true);
   buffer_.SetText(TwoDecimals(project_.GetBufferFactor()), true);
@@ -183,9 +190,7 @@ namespace {
 
 // The frame rate a field holding whole frames stands for: the stored rate when the field
 // still shows it (a rate of 29.97 shows as 29 and must not become 29.0), else the field's.
-float FieldFps(int shown, float stored) {
-  return static_cast<int>(stored) == shown ? stored : static_cast<float>(shown);
-}
+float FieldFps(int shown, float stored) { return WholeFps(stored) == shown ? stored : static_cast<float>(shown); }
 
 }  // namespace
 
@@ -211,7 +216,7 @@ bool DocumentPage::Commit(bool requireTarget) {
   // A refused value gives way to the stored one, so the next command does not meet it again.
   if (!project_.SetTargetFps(FieldFps(fps_.GetInt(), project_.GetTargetFps()))) {
     Refuse(fps_, kFpsText, static_cast<int>(PreloaderData::GetTargetFpsMin()),
-           static_cast<int>(PreloaderData::GetTargetFpsMax()), static_cast<int>(project_.GetTargetFps()));
+           static_cast<int>(PreloaderData::GetTargetFpsMax()), WholeFps(project_.GetTargetFps()));
     return false;
   }
   project_.SetBackgroundColor(bgColor_.GetColor());
@@ -387,7 +392,7 @@ void DocumentPage::ApplyField(ControlRef field) {
     }
     if (!taken)
       Refuse(fps_, kFpsText, static_cast<int>(PreloaderData::GetTargetFpsMin()),
-             static_cast<int>(PreloaderData::GetTargetFpsMax()), static_cast<int>(project_.GetTargetFps()));
+             static_cast<int>(PreloaderData::GetTargetFpsMax()), WholeFps(project_.GetTargetFps()));
   } else if (field == percent_.GetControlRef()) {
     bool taken = false;
     {

@@ -248,12 +248,15 @@ bool PreloaderBuilder::Build(const WideString& outputPath, PreloaderData& projec
     height += 20;
   } else if (!InRange(width, PreloaderData::GetTargetWidthMin(), PreloaderData::GetTargetWidthMax()) ||
              !InRange(height, PreloaderData::GetTargetHeightMin(), PreloaderData::GetTargetHeightMax())) {
-    return Fail("The stage size is outside " + std::to_string(PreloaderData::GetTargetWidthMin()) + " to " +
+    return Fail("The stage size " + project.NumberAsWritten("", "target_width", width) + " x " +
+                project.NumberAsWritten("", "target_height", height) + " is outside " +
+                std::to_string(PreloaderData::GetTargetWidthMin()) + " to " +
                 std::to_string(PreloaderData::GetTargetWidthMax()) + " pixels.");
   }
   const float fps = project.GetTargetFps();
   if (!(fps >= PreloaderData::GetTargetFpsMin() && fps <= PreloaderData::GetTargetFpsMax()))
-    return Fail("The frame rate is outside 1 to 120 frames per second.");
+    return Fail("The frame rate " + project.RealAsWritten("", "target_fps", fps) +
+                " is outside 1 to 120 frames per second.");
   const auto placeable = [](int32_t x, int32_t y) {
     return InRange(x, -kMaxPosition, kMaxPosition) && InRange(y, -kMaxPosition, kMaxPosition);
   };
@@ -736,8 +739,8 @@ bool PreloaderBuilder::AddRemovalEffect(SwfFileWriter& writer, uint16_t loaderDe
   const int64_t room = 0xFFFF - int64_t{writer.GetFrameCount()} - after;
   if (effect != nullptr && frames > room)
     return Fail("The removal effect \"" + WideToUtf8(effect->GetName()) + "\" lasts " +
-                std::to_string(effect->GetDuration()) + " ms, " + std::to_string(frames) +
-                " frames at the movie's frame rate, more than the " + std::to_string(room) +
+                project_->NumberAsWritten("the removal effect", "duration", effect->GetDuration()) + " ms, " +
+                std::to_string(frames) + " frames at the movie's frame rate, more than the " + std::to_string(room) +
                 " a movie holds before the target.");
   RemovalEffect::AddLeavingFrames(effect, writer, loaderDepth, PixelsToTwips(project_->GetTargetXPos()),
                                   PixelsToTwips(project_->GetTargetYPos()));

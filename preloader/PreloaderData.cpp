@@ -1,6 +1,7 @@
 #include "preloader/PreloaderData.h"
 
 #include <algorithm>
+#include <charconv>
 #include <utility>
 
 #include "swf/SwfFileInfo.h"
@@ -282,6 +283,16 @@ std::string PreloaderData::NumberAsWritten(const std::string& where, const char*
   for (const projectxml::NumberNote& note : numberNotes_)
     if (note.where == where && note.attribute == attribute && note.taken == decimal) return note.written;
   return decimal;
+}
+
+std::string PreloaderData::RealAsWritten(const std::string& where, const char* attribute, float value) const {
+  for (const projectxml::NumberNote& note : numberNotes_) {
+    if (note.where == where && note.attribute == attribute && static_cast<float>(note.TakenReal()) == value)
+      return note.written;
+  }
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, value);
+  return std::string(buf, r.ptr);
 }
 
 bool PreloaderData::ReadXml(const XmlElement& element) {

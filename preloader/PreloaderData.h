@@ -123,6 +123,9 @@ class PreloaderData {
   // attribute of the element that `where` names ("load message 2", "" for the project's own
   // attributes) and the value is still the one read; else the value in decimal.
   std::string NumberAsWritten(const std::string& where, const char* attribute, int64_t value) const;
+  // The same for a real value held as a float (the frame rate): the text it was read from, or
+  // the value in its shortest form.
+  std::string RealAsWritten(const std::string& where, const char* attribute, float value) const;
 
   // --- lists ---
   // Stores the index when it is valid, else -1; returns the list's length.

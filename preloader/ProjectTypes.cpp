@@ -1,10 +1,11 @@
 #include "preloader/ProjectTypes.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
 #include "platform/Paths.h"
-#include "platform/XmlText.h"
 #include "preloader/BuildPaths.h"
 
 namespace {
@@ -35,6 +36,29 @@ bool AllDigits(const WideString& text) {
 
 // An address for the player, a web address or a "file:" one, rather than a path.
 bool IsAddress(const WideString& text) { return IsWebAddress(text) || !FileAddressPath(text).empty(); }
+
+// A real number written plainly, whatever its size: decimal digits after a '-' at most, with a
+// fraction and an exponent or without; not "inf" or "nan", which name no number of a project.
+bool PlainReal(const WideString& text) {
+  std::string narrow;
+  for (const wchar_t c : text) {
+    if (c < 0x20 || c > 0x7E) return false;
+    narrow += static_cast<char>(c);
+  }
+  const size_t first = !narrow.empty() && narrow[0] == '-' ? 1 : 0;
+  if (narrow.size() == first || !((narrow[first] >= '0' && narrow[first] <= '9') || narrow[first] == '.')) return false;
+  double value = 0;
+  const char* end = narrow.data() + narrow.size();
+  const auto [stop, error] = std::from_chars(narrow.data(), end, value, std::chars_format::general);
+  return stop == end && (error == std::errc() || error == std::errc::result_out_of_range);
+}
+
+// A real number in its shortest form that reads back as the same number ("2147483647", "12.5").
+std::string ShortestReal(double value) {
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, value);
+  return std::string(buf, r.ptr);
+}
 
 void Open(XmlWriter& w, const wchar_t* name) { w.WriteRaw(L" ").WriteRaw(name).WriteRaw(L"=\""); }
 
@@ -169,9 +193,28 @@ bool Attributes::UInt(const char* name, uint32_t& out) const {
 bool Attributes::Double(const char* name, double& out) const {
   XmlElement value;
   if (!attributes_.Find(name, value)) return false;
-  out = value.GetDouble(0.0);
-  if (!value.IsPlainNumber()) Note(name, value, false, XmlFormatDouble(out));
+  const double read = value.GetDouble(0.0);
+  // A real holds the numbers a whole number holds: one beyond them is taken at the nearer
+  // bound, and "nan", which names no number, as 0, as a whole number's text without digits is.
+  // The movie then gets a number it can draw by.
+  double taken = read;
+  if (std::isnan(read)) {
+    taken = 0.0;
+  } else if (read > kRealMax) {
+    taken = kRealMax;
+  } else if (read < kRealMin) {
+    taken = kRealMin;
+  }
+  out = taken;
+  const bool plain = PlainReal(value.GetString());
+  if (!plain || taken != read || !value.IsPlainNumber()) Note(name, value, plain && taken != read, ShortestReal(taken));
   return true;
+}
+
+double NumberNote::TakenReal() const {
+  double value = 0;
+  std::from_chars(taken.data(), taken.data() + taken.size(), value);
+  return value;
 }
 
 bool Attributes::Bool(const char* name, bool& out) const {

@@ -95,7 +95,13 @@ struct NumberNote {
   bool plain = false;     // a plain number, beyond the value's range
   // The warning: the element, the attribute, the text as written and the value taken.
   std::string Sentence() const;
+  // The value taken, of a real attribute.
+  double TakenReal() const;
 };
+
+// The numbers a real attribute holds: those a whole number holds.
+inline constexpr double kRealMin = -2147483648.0;
+inline constexpr double kRealMax = 2147483647.0;
 
 // While one lives, the attribute readers note each such number in `notes`.
 class NumberNotes {
@@ -138,6 +144,9 @@ class Attributes {
   bool Int(const char* name, int32_t& out) const;
   // A decimal integer taken as the 32 bits of an unsigned value ("16777215", "-1").
   bool UInt(const char* name, uint32_t& out) const;
+  // A real number. One beyond kRealMin..kRealMax (infinities too) is taken at the nearer
+  // bound and "nan" as 0, each noted; a text not written plainly is read by its leading number
+  // and noted.
   bool Double(const char* name, double& out) const;
   bool Bool(const char* name, bool& out) const;
   // True only when the attribute is present and its text is one of the words (exactly).

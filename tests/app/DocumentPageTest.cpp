@@ -397,6 +397,20 @@ TEST_F(DocumentPageTest, ACommitKeepsWhatTheFieldsShowRounded) {
   EXPECT_EQ(Project().GetTargetFps(), 30.0f);
 }
 
+// A frame rate read from a file beyond what the field holds (an infinity, or a number past the
+// bound of a project's numbers, taken at that bound) is shown at the field's bound, never
+// wrapped round to a negative number.
+TEST_F(DocumentPageTest, AFrameRateBeyondTheFieldIsShownAtItsBound) {
+  const std::string path = scratch_.Path("rate.plw");
+  for (const char* written : {"inf", "1e308", "99999999999999999999"}) {
+    ASSERT_TRUE(testutil::WriteFile(path, std::string("<xml version=\"1.0\" encoding=\"UTF-8\">\n<plenwick>\n"
+                                                      "<preloader_data target_fps=\"") +
+                                              written + "\" >\n</preloader_data>\n</plenwick>\n</xml>\n"));
+    SetUpProject([&](PreloaderData& p) { ASSERT_TRUE(OpenProjectFile(Utf8ToWide(path), p)); });
+    EXPECT_EQ(Text(document_page::kStageRate), "2147483647") << written;
+  }
+}
+
 // Decimals typed under a German and the C locale: the user's separator and the point read
 // alike, a value is shown back with the user's separator, and what a field cannot read (a
 // fraction of a frame, a comma where the point is the separator) is refused with a message,

@@ -431,6 +431,68 @@ TEST(BuildDriverTest, DisplaysComeFromTheInstalledAndTheUsersLibrary) {
   }
 }
 
+// Every real attribute of a project through the builder: a number that names none, or lies
+// beyond what a project holds, is printed as a warning with its text as written and the value
+// the build takes instead, and the build goes on with that value; a frame rate refused is named
+// as written.
+TEST(BuildDriverTest, RealNumbersAreNotedAndRefusedAsWritten) {
+  projecttest::ScratchDir dir;
+  const std::string environment =
+      "PLENWICK_BUNDLE='" + std::string(PLENWICK_BUNDLE_DIR) + "' XDG_DATA_HOME='" + dir.Native("data") + "' ";
+  const std::string project = dir.Native("p.plw");
+  const std::string out = dir.Native("out.swf");
+  const struct {
+    const char* text;
+    const char* taken;
+    bool plain;
+  } spellings[] = {
+      {"nan", "0", false},           {"inf", "2147483647", false},    {"-inf", "-2147483648", false},
+      {"1e308", "2147483647", true}, {"-1e308", "-2147483648", true}, {"99999999999999999999", "2147483647", true},
+  };
+  for (const auto& spelling : spellings) {
+    SCOPED_TRACE(spelling.text);
+    const std::string v = spelling.text;
+    const auto pair = [&v](const char* first, const char* second) {
+      return std::string(" ") + first + "=\"" + v + "\" " + second + "=\"" + v + "\"";
+    };
+    const std::string elements =
+        "<display enable=\"true\" name=\"Classic Bar\" rotate_type=\"skew\"" + pair("skew0", "skew1") +
+        " />\n<progress_messages >\n<progress_message txt=\"p\"" + pair("skew0", "skew1") +
+        " />\n</progress_messages>\n<load_messages >\n<load_message txt=\"m\"" + pair("skew0", "skew1") +
+        " >\n</load_message>\n</load_messages>\n<imports >\n<imports src=\"http://example.com/i.swf\"" +
+        pair("width_scale", "height_scale") + " />\n</imports>\n";
+    const auto note = [&spelling](const std::string& where, const std::string& element, const std::string& attribute) {
+      return "build-preloader: warning: " + where + " (element " + element + "): " + attribute + "=\"" + spelling.text +
+             "\" is " + (spelling.plain ? "beyond the numbers a project holds" : "not a plain number") +
+             "; it is read as " + spelling.taken + ".\n";
+    };
+    const std::string notes =
+        note("The project", "preloader_data", "buffer_factor") + note("The display", "display", "skew0") +
+        note("The display", "display", "skew1") + note("Progress message 1", "progress_message", "skew0") +
+        note("Progress message 1", "progress_message", "skew1") + note("Load message 1", "load_message", "skew0") +
+        note("Load message 1", "load_message", "skew1") + note("Import 1", "imports", "width_scale") +
+        note("Import 1", "imports", "height_scale");
+    projecttest::WriteText(project, projecttest::FileWith("<preloader_data target_type=\"external\" "
+                                                          "target_url=\"http://example.com/t.swf\" buffer_factor=\"" +
+                                                          v + "\" >\n" + elements + "</preloader_data>\n"));
+    std::filesystem::remove(out);
+    DriverRun run = Driver(dir, Quoted(project) + " " + Quoted(out), "", environment);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err.substr(0, notes.size()), notes);
+    // The display is in the movie.
+    EXPECT_NE(projecttest::ReadText(out).find("ldrfg"), std::string::npos);
+
+    // The frame rate, refused as written after its note.
+    projecttest::WriteText(project, projecttest::FileWith("<preloader_data target_type=\"external\" "
+                                                          "target_url=\"http://example.com/t.swf\" target_fps=\"" +
+                                                          v + "\" >\n</preloader_data>\n"));
+    run = Driver(dir, Quoted(project) + " " + Quoted(out), "", environment);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, note("The project", "preloader_data", "target_fps") + "build-preloader: The frame rate " + v +
+                           " is outside 1 to 120 frames per second.\n");
+  }
+}
+
 TEST(BuildDriverTest, FailuresGiveTheReasonAndAStatus) {
   projecttest::ScratchDir dir;
   const std::string project = dir.Native("p.plw");

@@ -884,4 +884,62 @@ TEST_F(DisplayPlayerTest, EveryLibraryDisplayIsDrawnAtItsWidthAndHeight) {
   }
 }
 
+// A project file whose display's skew names no angle ("nan"), or one beyond what a project
+// holds, is read with the angle taken at 0 or at the bound: the built display is drawn, turned
+// by that angle, never hidden by a matrix that scales it to nothing.
+TEST_F(DisplayPlayerTest, ADisplayWhoseSkewIsNoNumberOrBeyondTheBoundIsDrawn) {
+  constexpr uint32_t kBackground = 0xFF00FF;
+  const char* const spellings[] = {"nan", "inf", "-inf", "1e308", "-1e308", "99999999999999999999"};
+  std::vector<playertest::Movie> movies;
+  for (const char* spelling : spellings) {
+    PreloaderData project;
+    PreloaderDisplay* shown = displaytest::ShowDisplay(project, displaytest::Shipped("Bars/classic-bar.swf"));
+    ASSERT_NE(shown, nullptr);
+    const std::string name = WideToUtf8(shown->GetName());
+    const std::string v = spelling;
+    projecttest::WriteText(
+        dir.Native("p.plw"),
+        projecttest::FileWith("<preloader_data target_url=\"http://example.com/target.swf\" target_fps=\"30\" "
+                              "target_width=\"550\" target_height=\"400\" bg_color=\"" +
+                              std::to_string(PixelOf(kBackground)) + "\" >\n<display enable=\"true\" name=\"" + name +
+                              "\" width=\"260\" height=\"20\" x=\"145\" y=\"190\" align_to_doc=\"false\" "
+                              "rotate_type=\"skew\" skew0=\"" +
+                              v + "\" skew1=\"" + v + "\" />\n</preloader_data>\n"));
+    std::string error;
+    ASSERT_TRUE(OpenProjectFile(dir.Path("p.plw"), project, &error)) << error;
+    ASSERT_EQ(project.GetDisplay(), shown) << spelling;
+    EXPECT_EQ(project.GetNumberNotes().size(), 2u) << spelling;
+    project.SetPreviewMode(true, false);
+    const std::string movie = "skew-" + std::to_string(movies.size());
+    PreloaderBuilder builder;
+    ASSERT_TRUE(builder.Build(dir.Path(movie + ".swf"), project, true)) << builder.GetError();
+    movies.push_back({movie, dir.Native(movie + ".swf"), dir.Native(""), 40, kTimeLimitMs});
+    movies.back().screenshot = dir.Native(movie + ".png");
+  }
+  const playertest::PlayRun run = playertest::Play(movies);
+  ASSERT_EQ(run.error, "");
+  ASSERT_EQ(run.results.size(), movies.size());
+  for (size_t i = 0; i < movies.size(); ++i) {
+    const playertest::MovieResult& result = run.results[i];
+    ASSERT_EQ(result.error, "") << result.name;
+    // The stage fills the player's 550 x 400 box; its edge rows may be blended: left out.
+    const InkBox ink = FindInk(result.screenshot, kBackground, 1, 1, 549, 399);
+    if (const char* keep = std::getenv("PLENWICK_KEEP_SCREENSHOTS"); keep != nullptr && *keep != '\0')
+      fs::copy_file(dir.Native(result.name + ".png"), fs::path(keep) / (result.name + ".png"),
+                    fs::copy_options::overwrite_existing);
+    if (ink.empty) {
+      ADD_FAILURE() << spellings[i] << ": nothing drawn";
+      continue;
+    }
+    // The bar, 260 x 20, turned about its centre (275, 200) by some angle: its ink lies within
+    // its half-diagonal of the centre and spans at least its height.
+    const double reach = std::hypot(130.0, 10.0) + 2;
+    EXPECT_GE(ink.left, 275 - reach) << spellings[i];
+    EXPECT_LE(ink.right, 275 + reach) << spellings[i];
+    EXPECT_GE(ink.top, 200 - reach) << spellings[i];
+    EXPECT_LE(ink.bottom, 200 + reach) << spellings[i];
+    EXPECT_GE(std::max(ink.right - ink.left, ink.bottom - ink.top), 19) << spellings[i];
+  }
+}
+
 }  // namespace

@@ -1100,9 +1100,11 @@ TEST_F(PreloaderBuilderTest, ValuesADocumentHoldsUncheckedAreRefused) {
     const char* reason;  // "" when the value builds
     const char* children = "";
   } cases[] = {
-      {"target_fps=\"0\"", "frame rate"},
-      {"target_fps=\"500\"", "frame rate"},
-      {"target_width=\"9000\"", "outside 1 to 5000 pixels"},
+      {"target_fps=\"0\"", "The frame rate 0 is outside 1 to 120 frames per second."},
+      {"target_fps=\"500\"", "The frame rate 500 is outside 1 to 120 frames per second."},
+      {"target_fps=\"0.5\"", "The frame rate 0.5 is outside"},
+      {"target_fps=\"120\"", ""},
+      {"target_width=\"9000\"", "The stage size 9000 x 200 is outside 1 to 5000 pixels."},
       {"target_height=\"0\"", "outside 1 to 5000 pixels"},
       // The stage limits are those the message names, without the margin of a display preview.
       {"target_width=\"5000\" target_height=\"5000\"", ""},
@@ -1152,6 +1154,22 @@ TEST_F(PreloaderBuilderTest, ValuesADocumentHoldsUncheckedAreRefused) {
       {"", "Progress message 2: the font size 40000pt is outside 0 to 32767 points",
        "<progress_messages >\n<progress_message txt=\"p\" font_size=\"12pt\" />\n"
        "<progress_message txt=\"q\" font_size=\"40000pt\" />\n</progress_messages>\n"},
+      {"target_width=\"99999999999999999999\" target_height=\"-1e308\"",
+       "The stage size 99999999999999999999 x -1e308 is outside 1 to 5000 pixels."},
+      // A frame rate that names no number, or lies beyond what a project holds, is refused as
+      // written, not as the value it was taken at.
+      {"target_fps=\"nan\"", "The frame rate nan is outside 1 to 120 frames per second."},
+      {"target_fps=\"inf\"", "The frame rate inf is outside 1 to 120 frames per second."},
+      {"target_fps=\"-inf\"", "The frame rate -inf is outside"},
+      {"target_fps=\"1e308\"", "The frame rate 1e308 is outside"},
+      {"target_fps=\"-1e308\"", "The frame rate -1e308 is outside"},
+      {"target_fps=\"99999999999999999999\"", "The frame rate 99999999999999999999 is outside"},
+      {"target_fps=\"500fps\"", "The frame rate 500fps is outside"},
+      // A removal effect longer than a movie's frames, by its length as written.
+      {"", "The removal effect \"Exit Left\" lasts 99999999999999999999 ms, 25769803 frames at the movie's frame rate",
+       "<preloader_fx_remove enable=\"true\" name=\"Exit Left\" duration=\"99999999999999999999\" />\n"},
+      {"", "The removal effect \"Exit Left\" lasts 6000000 ms, 72000 frames",
+       "<preloader_fx_remove enable=\"true\" name=\"Exit Left\" duration=\"6000000\" />\n"},
   };
   for (const Case& c : cases) {
     projecttest::WriteText(

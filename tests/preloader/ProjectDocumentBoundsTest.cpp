@@ -6,13 +6,16 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "ProjectTestSupport.h"
 #include "platform/XmlText.h"
+#include "preloader/ImportItem.h"
 #include "preloader/Messages.h"
 #include "preloader/PreloaderData.h"
+#include "preloader/PreloaderDisplay.h"
 #include "preloader/ProjectDocument.h"
 
 namespace {
@@ -175,8 +178,9 @@ TEST(ProjectDocumentBounds, NumbersNotWrittenPlainlyAreNotedAsWritten) {
       {"a decimal comma", "target_fps=\"12,5\"", "", "12",
        "The project (element preloader_data): target_fps=\"12,5\" is not a plain number; it is read as 12."},
       {"a fraction", "target_fps=\"12.5\"", "", "12.5", ""},
-      {"a fraction beyond a double", "buffer_factor=\"1e999\"", "", "inf",
-       "The project (element preloader_data): buffer_factor=\"1e999\" is not a plain number; it is read as inf."},
+      {"a fraction beyond a double", "buffer_factor=\"1e999\"", "", "2.14748e+09",
+       "The project (element preloader_data): buffer_factor=\"1e999\" is beyond the numbers a project holds; it is "
+       "read as 2147483647."},
       {"a colour in hexadecimal", "bg_color=\"0xFFFFFF\"", "", "0",
        "The project (element preloader_data): bg_color=\"0xFFFFFF\" is not a plain number; it is read as 0."},
       {"a colour unsigned", "bg_color=\"4294967295\"", "", "4294967295", ""},
@@ -220,6 +224,110 @@ TEST(ProjectDocumentBounds, NumbersNotWrittenPlainlyAreNotedAsWritten) {
     PreloaderData again;
     ASSERT_TRUE(OpenProjectFile(dir.Path("saved.plw"), again, &error)) << error;
     EXPECT_EQ(again.GetNumberNotes().size(), 0u);
+  }
+}
+
+// A real number holds what a whole number holds. Beyond that (infinities too) it is taken at the
+// nearer bound, and "nan", which names no number, as 0, as a whole number's text without digits
+// is; each is noted as written. A skew is then an angle the movie can draw by, never one that
+// hides what it turns. Every real attribute of the project is read so.
+TEST(ProjectDocumentBounds, RealNumbersBeyondWhatAProjectHoldsAreTakenAtABoundAndNoted) {
+  const struct Place {
+    const char* attribute;
+    const char* where;    // as the note names it
+    const char* element;  // the element read
+    std::string (*document)(const std::string& attribute);
+    double (*value)(const PreloaderData& project);
+  } places[] = {
+      {"target_fps", "The project", "preloader_data",
+       [](const std::string& a) { return "<preloader_data " + a + " >\n</preloader_data>\n"; },
+       [](const PreloaderData& p) { return static_cast<double>(p.GetTargetFps()); }},
+      {"buffer_factor", "The project", "preloader_data",
+       [](const std::string& a) { return "<preloader_data " + a + " >\n</preloader_data>\n"; },
+       [](const PreloaderData& p) { return p.GetBufferFactor(); }},
+      {"skew0", "The display", "display",
+       [](const std::string& a) {
+         return "<preloader_data >\n<display enable=\"true\" name=\"Bar\" " + a + " />\n</preloader_data>\n";
+       },
+       [](const PreloaderData& p) { return p.GetDisplay() ? p.GetDisplay()->GetSkew0() : -1.0; }},
+      {"skew1", "The display", "display",
+       [](const std::string& a) {
+         return "<preloader_data >\n<display enable=\"true\" name=\"Bar\" " + a + " />\n</preloader_data>\n";
+       },
+       [](const PreloaderData& p) { return p.GetDisplay() ? p.GetDisplay()->GetSkew1() : -1.0; }},
+      {"skew0", "Progress message 1", "progress_message",
+       [](const std::string& a) {
+         return "<preloader_data >\n<progress_messages >\n<progress_message " + a +
+                " />\n</progress_messages>\n</preloader_data>\n";
+       },
+       [](const PreloaderData& p) { return p.GetProgressMessage(0)->GetSkew0(); }},
+      {"skew1", "Load message 1", "load_message",
+       [](const std::string& a) {
+         return "<preloader_data >\n<load_messages >\n<load_message " + a +
+                " >\n</load_message>\n</load_messages>\n</preloader_data>\n";
+       },
+       [](const PreloaderData& p) { return p.GetLoadMessage(0)->GetSkew1(); }},
+      {"width_scale", "Import 1", "imports",
+       [](const std::string& a) {
+         return "<preloader_data >\n<imports >\n<imports " + a + " />\n</imports>\n</preloader_data>\n";
+       },
+       [](const PreloaderData& p) { return p.GetImport(0)->GetWidthScale(); }},
+      {"height_scale", "Import 1", "imports",
+       [](const std::string& a) {
+         return "<preloader_data >\n<imports >\n<imports " + a + " />\n</imports>\n</preloader_data>\n";
+       },
+       [](const PreloaderData& p) { return p.GetImport(0)->GetHeightScale(); }},
+  };
+  const struct Spelling {
+    const char* text;
+    double value;       // what the project holds then
+    const char* taken;  // "" when nothing is noted
+    bool plain;         // noted as a plain number beyond the bound
+  } spellings[] = {
+      {"nan", 0, "0", false},
+      {"NaN", 0, "0", false},
+      {"inf", 2147483647.0, "2147483647", false},
+      {"-infinity", -2147483648.0, "-2147483648", false},
+      {"1e308", 2147483647.0, "2147483647", true},
+      {"-1e308", -2147483648.0, "-2147483648", true},
+      {"99999999999999999999", 2147483647.0, "2147483647", true},
+      {"-2147483649", -2147483648.0, "-2147483648", true},
+      {"12.5x", 12.5, "12.5", false},
+      // Within the bound, as the program writes them: taken, nothing to say.
+      {"2147483647", 2147483647.0, "", false},
+      {"-2.14748e+09", -2147480000.0, "", false},
+      {"-12.25", -12.25, "", false},
+  };
+  ScratchDir dir;
+  for (const Place& place : places) {
+    for (const Spelling& spelling : spellings) {
+      const std::string attribute = std::string(place.attribute) + "=\"" + spelling.text + "\"";
+      SCOPED_TRACE(std::string(place.where) + ": " + attribute);
+      WriteText(dir.Native("p.plw"), FileWith(place.document(attribute)));
+      PreloaderData project;
+      auto owned = std::make_unique<ColorPairDisplay>();
+      owned->SetName(L"Bar");
+      owned->SetBaseSize(100, 20);
+      std::unique_ptr<PreloaderDisplay> display(std::move(owned));
+      project.GetPreloaderLibrary().Insert(display);
+      std::string error;
+      ASSERT_TRUE(OpenProjectFile(dir.Path("p.plw"), project, &error)) << error;
+      // The frame rate is held as a float.
+      const bool single = std::string(place.attribute) == "target_fps";
+      EXPECT_EQ(place.value(project),
+                single ? static_cast<double>(static_cast<float>(spelling.value)) : spelling.value);
+      std::vector<std::string> notes;
+      for (const projectxml::NumberNote& note : project.GetNumberNotes()) notes.push_back(note.Sentence());
+      const std::string note = std::string(place.where) + " (element " + place.element + "): " + attribute + " is " +
+                               (spelling.plain ? "beyond the numbers a project holds" : "not a plain number") +
+                               "; it is read as " + spelling.taken + ".";
+      EXPECT_EQ(notes, *spelling.taken == 0 ? std::vector<std::string>{} : std::vector<std::string>{note});
+      // Saved by the program and read again: nothing to note.
+      ASSERT_TRUE(SaveProjectFile(dir.Path("saved.plw"), project, &error)) << error;
+      PreloaderData again;
+      ASSERT_TRUE(OpenProjectFile(dir.Path("saved.plw"), again, &error)) << error;
+      EXPECT_EQ(again.GetNumberNotes().size(), 0u);
+    }
   }
 }
 
