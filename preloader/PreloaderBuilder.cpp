@@ -210,13 +210,19 @@ bool PreloaderBuilder::IsExternalTarget() const { return LoaderScriptStep::IsExt
 // on without them and names each one.
 void PreloaderBuilder::WarnOfPartsLeftOut() {
   const PreloaderData& p = *project_;
-  // A display the project names but this machine's library does not hold.
+  // A display the project names but this machine's library does not hold (its movie deleted,
+  // or never there): said in the words of a display whose library movie went during the build.
   if (p.IsDisplayEnabled() && p.GetDisplay() == nullptr) {
+    WideString display, movie;
     for (const auto& [name, value] : p.GetUnresolvedDisplay()) {
-      if (name == L"name")
-        report_.Warn("The display \"" + ShownInMessage(WideToUtf8(value)) +
-                     "\" is not in the preloader library and is left out of the movie.");
+      if (name == L"name") display = value;
+      if (name == L"filename") movie = value;
     }
+    if (!display.empty())
+      report_.Warn("The display " + QuotedPath(display) + " is left out of the movie: " +
+                   (movie.empty() ? std::string("the preloader library holds no display of that name")
+                                  : "the library movie " + ShownInMessage(WideToUtf8(movie)) + " was not found") +
+                   ".");
   }
 }
 
