@@ -237,7 +237,7 @@ bool PreloaderBuilder::Build(const WideString& outputPath, PreloaderData& projec
   // The file as the user knows it, for the messages.
   const std::string named = ShownInMessage(WideToUtf8(chosenOutputPath_.empty() ? outputPath : chosenOutputPath_));
   if (!replace && PathExists(FromWorkingFolder(outputPath))) return Fail("The output file exists already.");
-  if (!RefuseOutputOverNamedFile(outputPath, named)) return false;
+  if (!CheckOutput(outputPath, project)) return false;
 
   // A document's values are read without range checks: each is checked against the limits
   // its message names before it becomes twips.
@@ -387,6 +387,12 @@ std::vector<std::pair<std::string, WideString>> PreloaderBuilder::NamedFiles() c
   if (p.GetDisplay() != nullptr) add("the display's library movie", p.GetDisplay()->GetPath());
   if (p.GetSkipButton() != nullptr) add("the skip button movie", p.GetSkipButton()->GetPath());
   return files;
+}
+
+bool PreloaderBuilder::CheckOutput(const WideString& outputPath, PreloaderData& project) {
+  project_ = &project;
+  const std::string named = ShownInMessage(WideToUtf8(chosenOutputPath_.empty() ? outputPath : chosenOutputPath_));
+  return RefuseOutputOverNamedFile(outputPath, named);
 }
 
 bool PreloaderBuilder::RefuseOutputOverNamedFile(const WideString& outputPath, const std::string& named) {
