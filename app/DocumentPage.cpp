@@ -34,6 +34,7 @@ namespace {
 constexpr int kStageWidthText = 113, kStageHeightText = 114, kFpsText = 115, kNoTargetText = 116, kPercentText = 117;
 constexpr int kEffectLengthText = 192;
 constexpr int kMissingMergeTargetText = 128, kUnreadableTargetText = 129, kTargetNotFoundText = 10033;
+constexpr int kMissingTargetHeading = 182;
 constexpr int kBackgroundDialogNumber = 2005;
 
 // Tags looked through for the background colour before giving up.
@@ -237,7 +238,9 @@ bool DocumentPage::Commit(bool requireTarget) {
     // A movie to be carried inside the preloader must exist to build it; the project is kept
     // (and saved) whether it exists or not.
     if (requireTarget && !PathExists(project_.GetTargetUrl())) {
-      ui::ShowErrorBoxById(window, ui::kRefusedHeading, kMissingMergeTargetText);
+      const WideString& path = project_.GetTargetUrl();
+      ui::ShowErrorBoxById(window, kMissingTargetHeading, kMissingMergeTargetText,
+                           {std::wstring(GetFileName(path)), std::wstring(MakeAbsolutePath(path))});
       return false;
     }
     project_.SetTargetType(kTargetMerge);

@@ -626,7 +626,20 @@ bool ImportsPage::OnControlChange(ControlRef hit, ControlRef previous) {
     EditTransaction edit(main_, project_, f.name);
     return !CommitField(previous);
   }
-  // The path and the place are stored with the selection.
+  if (previous == path_.GetControlRef()) {
+    // A file typed is one edit, as one chosen is: the list's row, the kind and the sizes show
+    // the file named now.
+    if (path_.GetTextString() == selection_->GetPath()) return false;
+    EditTransaction edit(main_, project_, L"Import Source");
+    selection_->SetPath(path_.GetTextString());
+    FillList();
+    ShowImport(selection_, false);
+    return false;
+  }
+  if (previous == x_.GetControlRef() || previous == y_.GetControlRef()) {
+    EditTransaction edit(main_, project_, L"Import Place");
+    return !CommitField(previous);
+  }
   return false;
 }
 
@@ -665,6 +678,17 @@ bool ImportsPage::CommitField(ControlRef field) {
   }
   if (field == end_.GetControlRef())
     return item->GetEndType() == kEndDone || CommitTimeField(end_, false) != TimeFieldResult::kRefused;
+  if (field == x_.GetControlRef() || field == y_.GetControlRef()) {
+    const bool across = field == x_.GetControlRef();
+    EditTextField& f = across ? x_ : y_;
+    if (across ? item->SetX(f.GetInt()) : item->SetY(f.GetInt())) return true;
+    if (across)
+      Refuse(kImportXText, ImportItem::GetXMin(), ImportItem::GetXMax(), f);
+    else
+      Refuse(kImportYText, ImportItem::GetYMin(), ImportItem::GetYMax(), f);
+    f.SetInt(across ? item->GetX() : item->GetY(), true);
+    return false;
+  }
   if (field == quality_.GetControlRef() && !item->SetImageQuality(quality_.GetInt())) {
     Refuse(kImportQualityText, ImportItem::GetImageQualityMin(), ImportItem::GetImageQualityMax(), quality_);
     quality_.SetInt(item->GetImageQuality(), true);

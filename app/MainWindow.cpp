@@ -715,9 +715,16 @@ bool MainWindow::BuildCommand(bool fla) {
   const WideString folder = ProjectFolder();
   if (!folder.empty()) options.folder = folder.c_str();
   options.filters = &filters;
+  // An output the build would refuse is refused before anything is asked about it.
+  std::string refusal;
+  if (!fla) options.refuses = [this, &refusal](const WideString& path) { return !OutputAllowed(path, refusal); };
   ui::FileDialogResult reply;
   ui::SaveFileDialog chooser;
   if (!chooser.Run(reply, GetWindowRef(), &options) || !reply.chosen) return false;
+  if (!fla && !OutputAllowed(reply.path, refusal)) {
+    ui::ShowErrorBoxById(GetWindowRef(), ui::kErrorHeading, kBuildFailedText, {Wide(refusal)});
+    return false;
+  }
   project_.SetPreviewMode(false, false);
   if (fla) {
     PreloaderBuilder builder;
@@ -734,13 +741,24 @@ bool MainWindow::BuildCommand(bool fla) {
     // The line tells what the last build wrote (a preview is no build).
     document_.ShowOutputSize(lastWrittenSize_);
   }
-  ui::ShowNoteBoxById(GetWindowRef(), kBuiltHeading, kBuiltText);
-  if (!buildWarnings_.empty()) {
+  // One box tells the result and what the movie leaves out or takes as it found it.
+  if (buildWarnings_.empty()) {
+    ui::ShowNoteBoxById(GetWindowRef(), kBuiltHeading, kBuiltText);
+  } else {
     std::wstring list;
     for (const std::string& warning : buildWarnings_) list += L"\n" + Wide(warning);
     ui::ShowNoteBoxById(GetWindowRef(), kBuiltHeading, kBuiltWithWarningsText, {list});
   }
   return true;
+}
+
+bool MainWindow::OutputAllowed(const WideString& path, std::string& why) {
+  // The builder's own check, on the project as it stands and its document.
+  PreloaderBuilder builder;
+  builder.SetProjectPath(documentPath_);
+  if (builder.CheckOutput(path, project_)) return true;
+  why = builder.GetError();
+  return false;
 }
 
 bool MainWindow::OnBuildSwf() { return BuildCommand(false); }

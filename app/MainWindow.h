@@ -151,6 +151,9 @@ class MainWindow : public DialogWindow, public UndoSink {
   WideString ProjectFolder() const;
 
   bool BuildCommand(bool fla);
+  // Whether a build may write its movie to the path: false, with the builder's reason, for an
+  // output the builder refuses whatever else the project holds (PreloaderBuilder::CheckOutput).
+  bool OutputAllowed(const WideString& path, std::string& why);
   // After a build of a command that failed: true when nothing more is to be said (the build
   // was cancelled, or the program ends), and then a quit asked for during the build goes on.
   bool EndOfBuildCommand();

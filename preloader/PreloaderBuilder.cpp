@@ -211,13 +211,19 @@ bool PreloaderBuilder::IsExternalTarget() const { return LoaderScriptStep::IsExt
 // on without them and names each one.
 void PreloaderBuilder::WarnOfPartsLeftOut() {
   const PreloaderData& p = *project_;
-  // A display the project names but this machine's library does not hold.
+  // A display the project names but this machine's library does not hold (its movie deleted,
+  // or never there): said in the words of a display whose library movie went during the build.
   if (p.IsDisplayEnabled() && p.GetDisplay() == nullptr) {
+    WideString display, movie;
     for (const auto& [name, value] : p.GetUnresolvedDisplay()) {
-      if (name == L"name")
-        report_.Warn("The display \"" + ShownInMessage(WideToUtf8(value)) +
-                     "\" is not in the preloader library and is left out of the movie.");
+      if (name == L"name") display = value;
+      if (name == L"filename") movie = value;
     }
+    if (!display.empty())
+      report_.Warn("The display " + QuotedPath(display) + " is left out of the movie: " +
+                   (movie.empty() ? std::string("the preloader library holds no display of that name")
+                                  : "the library movie " + ShownInMessage(WideToUtf8(movie)) + " was not found") +
+                   ".");
   }
 }
 
@@ -232,7 +238,7 @@ bool PreloaderBuilder::Build(const WideString& outputPath, PreloaderData& projec
   // The file as the user knows it, for the messages.
   const std::string named = ShownInMessage(WideToUtf8(chosenOutputPath_.empty() ? outputPath : chosenOutputPath_));
   if (!replace && PathExists(FromWorkingFolder(outputPath))) return Fail("The output file exists already.");
-  if (!RefuseOutputOverNamedFile(outputPath, named)) return false;
+  if (!CheckOutput(outputPath, project)) return false;
 
   // A document's values are read without range checks: each is checked against the limits
   // its message names before it becomes twips.
@@ -385,6 +391,12 @@ std::vector<std::pair<std::string, WideString>> PreloaderBuilder::NamedFiles() c
   if (p.GetDisplay() != nullptr) add("the display's library movie", p.GetDisplay()->GetPath());
   if (p.GetSkipButton() != nullptr) add("the skip button movie", p.GetSkipButton()->GetPath());
   return files;
+}
+
+bool PreloaderBuilder::CheckOutput(const WideString& outputPath, PreloaderData& project) {
+  project_ = &project;
+  const std::string named = ShownInMessage(WideToUtf8(chosenOutputPath_.empty() ? outputPath : chosenOutputPath_));
+  return RefuseOutputOverNamedFile(outputPath, named);
 }
 
 bool PreloaderBuilder::RefuseOutputOverNamedFile(const WideString& outputPath, const std::string& named) {

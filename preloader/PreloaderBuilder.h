@@ -52,6 +52,11 @@ class PreloaderBuilder {
   // The project document the project was read from (empty: none). Like every file the project
   // names, it is never the output: a build that would replace it is refused.
   void SetProjectPath(const WideString& path) { projectPath_ = path; }
+  // Whether the project may be built to the path: false, with the reason in GetError, for an
+  // output that Build refuses whatever the project holds otherwise (one of the files the
+  // project names, under any name). Build asks this before anything else; a window asks it as
+  // soon as the output is chosen, before it asks about replacing a file there.
+  [[nodiscard]] bool CheckOutput(const WideString& outputPath, PreloaderData& project);
 
   // The SWF version of the movie built for the project: the project's, at least 6 for a
   // compressed movie (players of version 5 read no compressed movies).

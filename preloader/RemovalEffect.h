@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/WideString.h"
+#include "preloader/ProjectTypes.h"
 
 class SwfFileWriter;
 class XmlWriter;
@@ -44,9 +45,10 @@ class RemovalEffect {
   // The durations the Document page takes, in milliseconds (the model itself takes any).
   static constexpr int32_t GetDurationMin() { return 0; }
   static constexpr int32_t GetDurationMax() { return 60000; }
-  // Milliseconds; no range check, no change counted.
+  // Milliseconds; no range check. A new duration counts as a change of the project, which
+  // holds the chosen effect's duration.
   int SetDuration(int32_t ms) {
-    duration_ = ms;
+    ChangeValue(duration_, ms);
     return 1;
   }
   // Milliseconds at a frame rate as whole frames (truncated).

@@ -134,7 +134,11 @@ bool FileDialog::Run(FileDialogResult& reply, WindowRef parent, const FileDialog
   spec.message = text(options_.message);
   spec.defaultName = text(options_.defaultName);
   spec.folder = text(options_.folder);
-  if (kind_ == kSave) spec.defaultSuffix = text(options_.defaultExtension);
+  if (kind_ == kSave) {
+    spec.defaultSuffix = text(options_.defaultExtension);
+    if (options_.refuses)
+      spec.refuses = [refuses = options_.refuses](const std::wstring& path) { return refuses(path); };
+  }
   spec.allowMultiple = options_.allowMultiple;
   spec.filterIndex = options_.selectedFilter;
   const FileTypeFilterList* filters = options_.filters;

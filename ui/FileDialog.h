@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -78,6 +79,9 @@ struct FileDialogOptions {
   const wchar_t* cancelLabel = nullptr;
   const wchar_t* message = nullptr;
   bool allowMultiple = false;
+  // Save: whether the caller refuses the chosen path whatever is there, and says why itself;
+  // the chooser then asks nothing about replacing the file (empty: it refuses none).
+  std::function<bool(const WideString& path)> refuses;
 };
 
 struct FileDialogResult {

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QLineEdit>
 #include <QSortFilterProxyModel>
@@ -37,6 +38,27 @@ class ChooserProxy : public QSortFilterProxyModel {
  private:
   const ChooserSpec& spec_;
   const int& index_;
+};
+
+// Asks nothing about replacing a file that its caller refuses as the chosen path anyway: the
+// question would come before the refusal, and a Yes would replace nothing.
+class Chooser : public QFileDialog {
+ public:
+  Chooser(QWidget* parent, const ChooserSpec& spec) : QFileDialog(parent), spec_(spec) {}
+
+ protected:
+  void accept() override {
+    const QStringList files = selectedFiles();
+    const bool refused = acceptMode() == AcceptSave && spec_.refuses && !files.isEmpty() &&
+                         !QFileInfo(files.first()).isDir() && spec_.refuses(files.first().toStdWString());
+    const bool asks = !testOption(DontConfirmOverwrite);
+    if (refused) setOption(DontConfirmOverwrite, true);
+    QFileDialog::accept();
+    if (refused) setOption(DontConfirmOverwrite, !asks);
+  }
+
+ private:
+  const ChooserSpec& spec_;
 };
 
 // The popup shows the label; the pattern after it lists everything, the proxy decides.
@@ -128,7 +150,7 @@ ChooserResult RunFileChooser(const ChooserSpec& spec, Window* parent) {
   result.filterIndex = spec.filterIndex;
   if (!EnsureApplication()) return result;
   int index = 0;  // outlives the dialog, whose proxy reads it
-  QFileDialog dialog(parent != nullptr ? parent->Widget() : nullptr);
+  Chooser dialog(parent != nullptr ? parent->Widget() : nullptr, spec);
   Configure(dialog, spec, index);
   QTimer watchdog;
   if (ModalLoopWatchdogMs() > 0) {

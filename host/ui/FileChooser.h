@@ -26,6 +26,9 @@ struct ChooserSpec {
   std::function<bool(const std::wstring& path, const std::wstring& name, int filterIndex)> accept;
   // A type popup choice; a save chooser passes its typed name, which the function may change.
   std::function<void(int filterIndex, std::wstring& typedName)> onFilterChanged;
+  // Save: whether the caller refuses the chosen path whatever is there (and then says why
+  // itself); the chooser closes on such a path without asking whether to replace its file.
+  std::function<bool(const std::wstring& path)> refuses;
 };
 
 struct ChooserResult {

@@ -5,7 +5,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 
 #include "host/ui/Application.h"
 #include "host/ui/Control.h"
@@ -56,6 +58,10 @@ AppScratch::AppScratch() : folder_("plenwick-app"), root_(folder_.Path()) {
     const std::wstring path = paths_.front();
     paths_.pop_front();
     if (path.empty()) return result;
+    std::error_code ec;
+    choosers_.back().askedToReplace = chooser.kind == host::ui::ChooserKind::kSave &&
+                                      std::filesystem::exists(WideToUtf8(path), ec) &&
+                                      !(chooser.refuses && chooser.refuses(path));
     result.chosen = true;
     result.paths.push_back(path);
     return result;

@@ -32,6 +32,9 @@ struct ShownChooser {
   std::wstring defaultName;
   std::wstring folder;
   std::wstring title;
+  // Whether the chooser asked to replace the file answered: a save chooser does for a file
+  // that exists, unless its caller refuses that path anyway.
+  bool askedToReplace = false;
 };
 
 // Points XDG_CONFIG_HOME, XDG_RUNTIME_DIR and XDG_CACHE_HOME at folders of a new scratch

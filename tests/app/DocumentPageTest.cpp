@@ -209,6 +209,13 @@ TEST_F(DocumentPageTest, EachControlChangesTheProjectAsOneUndoStep) {
          return p.GetRemovalEffect() != nullptr && p.GetRemovalEffect()->GetName() == L"Exit Bottom";
        },
        [](T& t) { return t.Popup(document_page::kRemovalEffect) + "/" + t.Text(document_page::kRemovalTime); }},
+      {"removal effect length",
+       [](PreloaderData& p) { p.SetRemovalEffect(p.GetRemovalEffectLibrary().FindByName(L"Exit Top")); },
+       [](T& t) { t.Type(document_page::kRemovalTime, "2.5"); },
+       [](const PreloaderData& p) {
+         return p.GetRemovalEffect() != nullptr && p.GetRemovalEffect()->GetDuration() == 2500;
+       },
+       [](T& t) { return t.Text(document_page::kRemovalTime); }},
   };
   SetNoticeResponder([](const WideString&, bool&) { return ui::kResultOk; });
   for (const DocumentControlCase& c : cases) {
@@ -368,8 +375,11 @@ TEST_F(DocumentPageTest, ACommitStopsAtTheFirstRefusalAndKeepsWhatCameBefore) {
     qobject_cast<QAbstractButton*>(W(document_page::kTargetMerge))->setChecked(r.merge);
     EXPECT_FALSE(Page().Commit(r.requireTarget));
     ASSERT_EQ(scratch_.Alerts().size(), 1u);
-    EXPECT_EQ(scratch_.Alerts()[0].heading, apptest::Numbered(r.text == 116 ? 10000 : 10001));
-    EXPECT_EQ(scratch_.Alerts()[0].detail, apptest::Numbered(r.text));
+    // A missing target is said by its name and where it was looked for.
+    EXPECT_EQ(scratch_.Alerts()[0].heading, apptest::Numbered(r.text == 116 ? 10000 : 182));
+    EXPECT_EQ(scratch_.Alerts()[0].detail,
+              r.text == 116 ? apptest::Numbered(r.text)
+                            : Filled(r.text, {std::wstring(L"target.swf"), std::wstring(L"/nowhere/target.swf")}));
   }
 }
 
@@ -494,18 +504,41 @@ TEST_F(DocumentPageTest, NoRemovalEffectSelectedChangesNothing) {
   EXPECT_EQ(Project().GetRemovalEffect(), exitTop);
 }
 
-// Choosing another effect is a step; changing only its duration is not, though it is stored
-// to the millisecond.
-TEST_F(DocumentPageTest, TheEffectIsAStepItsDurationIsNot) {
+// Choosing another effect is a step, and so is a length typed for it, stored to the
+// millisecond: the length marks the project as changed, Undo offers it by name and gives the
+// earlier length back to the project and the field, and Redo the typed one.
+TEST_F(DocumentPageTest, TheEffectAndItsLengthAreEachAStep) {
   QTest::keyClick(W(document_page::kRemovalEffect), Qt::Key_Down);
   QTest::keyClick(W(document_page::kRemovalEffect), Qt::Key_Down);
   ASSERT_EQ(Steps(), 2);
   RemovalEffect* effect = Project().GetRemovalEffect();
   ASSERT_NE(effect, nullptr);
   EXPECT_EQ(effect->GetName(), L"Exit Left");
+  const int32_t before = effect->GetDuration();
+  const std::string shownBefore = Text(document_page::kRemovalTime);
+  ASSERT_NE(before, 2010);
+  ASSERT_TRUE(window_->SaveDocument(Utf8ToWide(scratch_.Path("lasting.plw"))));
+  QWidget* root = window_->GetWindowRef()->Widget();
+  ASSERT_FALSE(root->isWindowModified());
+
   Type(document_page::kRemovalTime, "2.01");
   EXPECT_EQ(effect->GetDuration(), 2010);
-  EXPECT_EQ(Steps(), 2);
+  EXPECT_EQ(Steps(), 3);
+  EXPECT_EQ(window_->GetUndoHistory().UndoName(), L"Removal Effect");
+  EXPECT_TRUE(root->isWindowModified());
+  // Typed again as it shows: nothing changes.
+  Type(document_page::kRemovalTime, "2.01");
+  EXPECT_EQ(Steps(), 3);
+
+  EXPECT_TRUE(Command(commands::kUndo));
+  EXPECT_EQ(Project().GetRemovalEffect()->GetDuration(), before);
+  EXPECT_EQ(Text(document_page::kRemovalTime), shownBefore);
+  EXPECT_FALSE(root->isWindowModified());
+  EXPECT_TRUE(Command(commands::kRedo));
+  EXPECT_EQ(Project().GetRemovalEffect()->GetDuration(), 2010);
+  EXPECT_EQ(Text(document_page::kRemovalTime), "2.01");
+  EXPECT_TRUE(root->isWindowModified());
+  EXPECT_TRUE(scratch_.Alerts().empty());
 }
 
 // Every time of two decimals from 0.00 to 360.00 s becomes its exact milliseconds; binary

@@ -109,23 +109,14 @@ struct ControlCase {
 
 // Each control of the page, used once on an import just added: the import changes as the
 // control says, in exactly one undo step; undone, the project and every control are as before.
-// The path and the place are stored with the selection: here by an add left without a file.
 TEST_F(ImportsPageTest, EachControlIsOneUndoableEdit) {
   using T = ImportsPageTest;
   using I = const ImportItem&;
   using P = const PreloaderData&;
   auto none = [](T&) {};
-  auto addCancelled = [](T& t) {
-    t.scratch_.AnswerChoosers({std::wstring()});
-    t.Click(imports_page::kImportsAdd);
-  };
   const ControlCase cases[] = {
       {"path", "movie.swf", none,
-       [addCancelled](T& t) {
-         t.Type(imports_page::kImportsPath, t.scratch_.Path("other.swf").c_str());
-         EXPECT_EQ(t.Steps(), 1);  // nothing on its own commit
-         addCancelled(t);
-       },
+       [](T& t) { t.Type(imports_page::kImportsPath, t.scratch_.Path("other.swf").c_str()); },
        [](I i, P) {
          EXPECT_EQ(i.GetStartWidth(), 200);
          EXPECT_EQ(i.GetFinalWidth(), 200);
@@ -148,17 +139,9 @@ TEST_F(ImportsPageTest, EachControlIsOneUndoableEdit) {
       {"final height", "movie.swf", none, [](T& t) { t.Type(imports_page::kImportsFinalHeight, "25"); },
        [](I i, P) { EXPECT_EQ(i.GetFinalHeight(), 25); }},
       {"x", "movie.swf", [](T& t) { t.Click(imports_page::kImportsAlignToDoc); },
-       [addCancelled](T& t) {
-         t.Type(imports_page::kImportsX, "33");
-         addCancelled(t);
-       },
-       [](I i, P) { EXPECT_EQ(i.GetX(), 33); }},
+       [](T& t) { t.Type(imports_page::kImportsX, "33"); }, [](I i, P) { EXPECT_EQ(i.GetX(), 33); }},
       {"y", "movie.swf", [](T& t) { t.Click(imports_page::kImportsAlignToDoc); },
-       [addCancelled](T& t) {
-         t.Type(imports_page::kImportsY, "-44");
-         addCancelled(t);
-       },
-       [](I i, P) { EXPECT_EQ(i.GetY(), -44); }},
+       [](T& t) { t.Type(imports_page::kImportsY, "-44"); }, [](I i, P) { EXPECT_EQ(i.GetY(), -44); }},
       {"align to document", "movie.swf", none, [](T& t) { t.Click(imports_page::kImportsAlignToDoc); },
        [](I i, P) { EXPECT_FALSE(i.GetAlignToDoc()); }},
       {"left", "movie.swf", [](T& t) { t.Click(imports_page::kImportsRight); },
@@ -394,6 +377,49 @@ TEST_F(ImportsPageTest, AnImportNotFoundIsMarkedInTheList) {
   EXPECT_EQ(Cell(imports_page::kImportsList, 1, 0),
             WideToUtf8(apptest::Numbered(10034)) + ": /home/someone else/pictures/gone.png");
   EXPECT_EQ(Cell(imports_page::kImportsList, 2, 0), "http://example.com/late.swf");
+}
+
+// A file typed for an import that is not on this computer is one step of its own: the project
+// is marked as changed, and the list's row, the kind and the sizes show the new file at once.
+// Undo shows the missing file again, as the list marks it, with its sizes; Redo the typed one.
+TEST_F(ImportsPageTest, AFileTypedIsOneStepThatShowsTheFileEverywhere) {
+  WriteMovie(scratch_.Path("old.swf"), 1200, 800);
+  Add("old.swf");
+  fs::remove(scratch_.Path("old.swf"));
+  window_->RefreshPages();
+  const std::string missing = WideToUtf8(apptest::Numbered(10034)) + ": " + scratch_.Path("old.swf");
+  ASSERT_EQ(Cell(imports_page::kImportsList, 0, 0), missing);
+  ASSERT_TRUE(window_->SaveDocument(WPath("imports.plw")));
+  QWidget* root = window_->GetWindowRef()->Widget();
+  ASSERT_FALSE(root->isWindowModified());
+  const int steps = Steps();
+  const auto shown = [this] {
+    return Cell(imports_page::kImportsList, 0, 0) + "|" + Text(imports_page::kImportsStartWidth) + "x" +
+           Text(imports_page::kImportsStartHeight) + "|" + Text(imports_page::kImportsFinalWidth) + "x" +
+           Text(imports_page::kImportsFinalHeight);
+  };
+  ASSERT_EQ(shown(), missing + "|1200x800|1200x800");
+
+  Type(imports_page::kImportsPath, scratch_.Path("other.swf").c_str());
+  EXPECT_EQ(Steps(), steps + 1);
+  EXPECT_EQ(window_->GetUndoHistory().UndoName(), L"Import Source");
+  EXPECT_TRUE(root->isWindowModified());
+  EXPECT_EQ(shown(), scratch_.Path("other.swf") + "|200x80|200x80");
+  EXPECT_EQ(Item()->GetPath(), WPath("other.swf"));
+
+  EXPECT_TRUE(Command(commands::kUndo));
+  EXPECT_EQ(shown(), missing + "|1200x800|1200x800");
+  EXPECT_EQ(Text(imports_page::kImportsPath), scratch_.Path("old.swf"));
+  EXPECT_FALSE(root->isWindowModified());
+  EXPECT_TRUE(Command(commands::kRedo));
+  EXPECT_EQ(shown(), scratch_.Path("other.swf") + "|200x80|200x80");
+  EXPECT_TRUE(root->isWindowModified());
+
+  // A picture typed in place of the movie shows the picture's settings.
+  Type(imports_page::kImportsPath, scratch_.Path("picture.jpg").c_str());
+  EXPECT_EQ(Cell(imports_page::kImportsList, 0, 1), "Image");
+  EXPECT_TRUE(W(imports_page::kImportsEmbed)->isVisible());
+  EXPECT_TRUE(scratch_.Alerts().empty());
 }
 
 // The kind of an import is read from its file, which the project does not keep: one whose file

@@ -274,14 +274,12 @@ class MainWindowPlayerTest : public ::testing::Test {
     scratch_.ClearAlerts();
     scratch_.AnswerChoosers({Utf8ToWide((folder_ / "built.swf").string())});
     Click(window.GetWindowRef(), commands::kBuild, 0);
-    // The note of success, then (when the generator collected any) what the movie leaves out.
-    ASSERT_GE(scratch_.Alerts().size(), 1u);
-    ASSERT_LE(scratch_.Alerts().size(), 2u);
+    // One note of success, with what the generator collected when it collected anything.
+    ASSERT_EQ(scratch_.Alerts().size(), 1u);
     EXPECT_EQ(scratch_.Alerts()[0].heading, apptest::Numbered(151));
-    EXPECT_EQ(scratch_.Alerts()[0].detail, apptest::Numbered(152));
-    if (scratch_.Alerts().size() == 2) {
-      const std::wstring intro = apptest::Numbered(167);
-      const std::wstring& shown = scratch_.Alerts()[1].detail;
+    const std::wstring intro = apptest::Numbered(167);
+    const std::wstring& shown = scratch_.Alerts()[0].detail;
+    if (shown != apptest::Numbered(152)) {
       EXPECT_EQ(shown.substr(0, intro.find(L'%')), intro.substr(0, intro.find(L'%'))) << shown;
       EXPECT_GT(shown.size(), intro.size()) << shown;
     }

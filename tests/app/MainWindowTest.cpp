@@ -433,6 +433,53 @@ TEST_F(MainWindowTest, BuildMessagesAndFiles) {
   EXPECT_EQ(left, std::vector<std::string>{"movie.swf"});
 }
 
+// A build the program would refuse is refused before anything is asked about it: a merged
+// target that does not exist before the file chooser, by its name under a heading that says
+// so; an output that is the target itself as the chooser closes, without the question whether
+// to replace it. An ordinary output that exists is still asked about, and a build with notes
+// ends in one box that gives the result and the notes together.
+TEST_F(MainWindowTest, ABuildIsRefusedBeforeAnyQuestionAndEndsInOneBox) {
+  WriteMovie(scratch_.Path("target.swf"), 320, 240, 12.0f);
+  PreloaderData& project = window_->GetProject();
+  project.SetTargetType(kTargetMerge);
+  project.SetTargetUrl(WPath("gone.swf"));
+  window_->RefreshPages();
+  const apptest::ShownAlert missing = BuildRefused();
+  EXPECT_EQ(missing.heading, apptest::Numbered(182));
+  EXPECT_EQ(missing.detail, Filled(128, {std::wstring(L"gone.swf"), WPath("gone.swf")}));
+
+  project.SetTargetUrl(WPath("target.swf"));
+  window_->RefreshPages();
+  const std::string target = ReadFile(scratch_.Path("target.swf"));
+  scratch_.ClearAlerts();
+  scratch_.AnswerChoosers({WPath("target.swf")});
+  ASSERT_TRUE(Command(commands::kBuild));
+  EXPECT_FALSE(scratch_.Choosers().back().askedToReplace);
+  ASSERT_EQ(scratch_.Alerts().size(), 1u);
+  EXPECT_EQ(scratch_.Alerts()[0].heading, apptest::Numbered(10000));
+  EXPECT_NE(scratch_.Alerts()[0].detail.find(L"is the target movie itself"), std::wstring::npos)
+      << WideToUtf8(scratch_.Alerts()[0].detail);
+  EXPECT_EQ(ReadFile(scratch_.Path("target.swf")), target);
+
+  // An import whose file is not here: the movie is built without it, and says so.
+  auto import = std::make_unique<ImportItem>();
+  import->SetPath(WPath("no-such-picture.png"));
+  project.InsertImport(std::move(import), 0);
+  window_->RefreshPages();
+  ASSERT_TRUE(testutil::WriteFile(scratch_.Path("out.swf"), "earlier"));
+  scratch_.ClearAlerts();
+  scratch_.AnswerChoosers({WPath("out.swf")});
+  ASSERT_TRUE(Command(commands::kBuild));
+  EXPECT_TRUE(scratch_.Choosers().back().askedToReplace);
+  ASSERT_FALSE(window_->GetBuildWarnings().empty());
+  std::wstring notes;
+  for (const std::string& warning : window_->GetBuildWarnings()) notes += L"\n" + Utf8ToWide(warning);
+  ASSERT_EQ(scratch_.Alerts().size(), 1u);
+  EXPECT_EQ(scratch_.Alerts()[0].heading, apptest::Numbered(151));
+  EXPECT_EQ(scratch_.Alerts()[0].detail, Filled(167, {notes}));
+  EXPECT_NE(ReadFile(scratch_.Path("out.swf")), "earlier");
+}
+
 // A build and a save keep the window painted and say that they work, and both signs are gone
 // after. A save names itself on a line at the bottom of the window under the busy cursor; a
 // build that takes a while names its step in a window of its own, and the cursor stays the

@@ -156,10 +156,13 @@ TEST_F(PreloadersPaletteTest, TheListFollowsTheLibraryFolders) {
 
   window_->GetProject().SetTargetUrl(L"http://example.com/target.swf");
   ASSERT_TRUE(window_->BuildMovie(Utf8ToWide(scratch_.Path("out.swf")))) << window_->GetBuildError();
+  // Said in the words the Display page's notice uses for the same movie, naming it.
   const std::vector<std::string>& warnings = window_->GetBuildWarnings();
-  EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(), [](const std::string& w) {
-    return w.rfind("The display \"Letter Case\"", 0) == 0 && w.find("is left out of the movie") != std::string::npos;
-  }));
+  EXPECT_NE(std::find(warnings.begin(), warnings.end(),
+                      "The display \"Letter Case\" is left out of the movie: the library movie letter-case.swf was "
+                      "not found."),
+            warnings.end())
+      << ::testing::PrintToString(warnings);
 }
 
 TEST_F(PreloadersPaletteTest, ResizingKeepsTheListsMargins) {

@@ -421,8 +421,8 @@ TEST(BuildDriverTest, DisplaysComeFromTheInstalledAndTheUsersLibrary) {
     const DriverRun run = Driver(dir, Quoted(project) + " " + Quoted(out), "", environment);
     EXPECT_EQ(run.status, 0) << name << run.err;
     EXPECT_EQ(run.err, std::string(name) == "Nowhere"
-                           ? "build-preloader: warning: The display \"Nowhere\" is not in the "
-                             "preloader library and is left out of the movie.\n"
+                           ? "build-preloader: warning: The display \"Nowhere\" is left out of the movie: the "
+                             "preloader library holds no display of that name.\n"
                            : "")
         << name;
     // A display's bar is an instance "ldrfg"; a display the library lacks is left out.

@@ -1,0 +1,268 @@
+// Typed edits and the build's boxes in the real program on an X server with a window manager,
+// driven by keys as a person drives it: a removal effect's length and an import's file typed
+// are each one step that Edit > Undo takes back and Edit > Redo does again, marking the title;
+// a build the program refuses is refused before any question, and a build with notes ends in
+// one box. What the window holds is read from the file Ctrl+S saves; what the boxes say is
+// seen in the screenshots each test leaves in the session's home (PLENWICK_KEEP_X_HOME keeps it).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/WideString.h"
+#include "preloader/ImportItem.h"
+#include "preloader/PreloaderData.h"
+#include "preloader/ProjectDocument.h"
+#include "preloader/RemovalEffect.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/support/XSession.h"
+
+namespace {
+namespace desktop_edits_test {
+
+namespace fs = std::filesystem;
+using testsupport::XSession;
+using testutil::ReadFile;
+
+const std::string kProgram = std::string(PLENWICK_BUNDLE_DIR) + "/bin/plenwick";
+// Generous: the machine may be loaded.
+constexpr double kLong = 90;
+
+class DesktopEditsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!XSession::ToolsInstalled()) GTEST_SKIP() << "Xvfb, openbox and xdotool are needed (tools/install-deps.sh)";
+    session_ = std::make_unique<XSession>();
+    ASSERT_TRUE(session_->Ready()) << session_->Why();
+    session_->WriteQuietSettings();
+  }
+  void TearDown() override {
+    if (HasFailure() && session_ && session_->Ready()) {
+      session_->Screenshot(session_->Path("failure.png"));
+      std::cerr << "plenwick's output:\n" << ReadFile(session_->Path("plenwick.log")) << "\n";
+    }
+    session_.reset();
+  }
+  std::string Save(const std::string& name, const PreloaderData& project) {
+    const std::string path = session_->Path(name);
+    EXPECT_TRUE(SaveProjectFile(Utf8ToWide(path), project, nullptr));
+    return path;
+  }
+  void Start(const std::string& project) {
+    pid_ = session_->Start({kProgram, project}, {{"PLENWICK_BUNDLE", PLENWICK_BUNDLE_DIR}});
+    ASSERT_GT(pid_, 0);
+    main_ = session_->WaitForWindow("^Plenwick: .*" + fs::path(project).filename().string(), kLong);
+    ASSERT_FALSE(main_.empty()) << "no main window";
+    ASSERT_TRUE(session_->Focus(main_));
+  }
+  std::string ActiveWindow() {
+    std::string active;
+    session_->Tool({"getactivewindow"}, &active);
+    return active;
+  }
+  std::string WindowName(const std::string& window) {
+    std::string name;
+    session_->Tool({"getwindowname", window}, &name);
+    return name;
+  }
+  bool Marked() { return WindowName(main_).find('*') != std::string::npos; }
+  // Waits until the title is marked as `marked` says.
+  bool WaitForMark(bool marked) {
+    return XSession::WaitUntil([&] { return Marked() == marked; }, 20);
+  }
+  // Waits until a window other than those given is active; its id, empty when none came.
+  std::string WaitForWindowOver(const std::vector<std::string>& others) {
+    std::string window;
+    const bool came = XSession::WaitUntil(
+        [&] {
+          window = ActiveWindow();
+          if (window.empty()) return false;
+          for (const std::string& other : others)
+            if (window == other) return false;
+          return true;
+        },
+        30);
+    return came ? window : std::string();
+  }
+  // Ctrl+S, then the project file read until `holds` is true of it.
+  bool SavedAs(const std::string& file, const std::function<bool(const PreloaderData&)>& holds) {
+    session_->Keys({"ctrl+s"});
+    return XSession::WaitUntil(
+        [&] {
+          PreloaderData saved;
+          return OpenProjectFile(Utf8ToWide(file), saved, nullptr) && holds(saved);
+        },
+        20);
+  }
+  void Quit() {
+    ASSERT_TRUE(session_->Focus(main_));
+    session_->Keys({"ctrl+q"});
+    EXPECT_EQ(session_->WaitForExit(pid_, kLong), 0);
+  }
+
+  std::unique_ptr<XSession> session_;
+  pid_t pid_ = -1;
+  std::string main_;
+};
+
+// The removal effect's length typed on the Document page, and a movie's path typed into the
+// File field of the Imports page for an import whose file is not on this computer: each marks
+// the title, Edit > Undo takes it back (the title marked again against the saved file) and
+// Edit > Redo does it again.
+TEST_F(DesktopEditsTest, ALengthAndAFileTypedAreEachOneUndoStep) {
+  const std::string old = session_->Path("old.swf"), other = session_->Path("other.swf");
+  apptest::WriteMovie(old, 1200, 800, 12.0f);
+  apptest::WriteMovie(other, 400, 300, 12.0f);
+  PreloaderData made;
+  made.SetRemovalEffect(made.GetRemovalEffectLibrary().FindByName(L"Exit Top"));
+  auto import = std::make_unique<ImportItem>();
+  import->SetPath(Utf8ToWide(old));
+  made.InsertImport(std::move(import), 0);
+  made.SelectImport(0);
+  const std::string project = Save("edits.plw", made);
+  fs::remove(old);
+  ASSERT_NO_FATAL_FAILURE(Start(project));
+  ASSERT_FALSE(Marked());
+
+  const auto lasting = [](int ms) {
+    return [ms](const PreloaderData& p) {
+      return p.GetRemovalEffect() != nullptr && p.GetRemovalEffect()->GetDuration() == ms;
+    };
+  };
+  ASSERT_TRUE(session_->Keys({"alt+n", "ctrl+a"}));
+  ASSERT_TRUE(session_->Type("2.5"));
+  ASSERT_TRUE(session_->Keys({"Tab"}));
+  EXPECT_TRUE(WaitForMark(true)) << "the typed length did not mark the project";
+  session_->Screenshot(session_->Path("lasting-typed.png"));
+  EXPECT_TRUE(SavedAs(project, lasting(2500))) << ReadFile(project);
+  EXPECT_TRUE(WaitForMark(false));
+  ASSERT_TRUE(session_->Keys({"alt+e", "u"}));
+  EXPECT_TRUE(WaitForMark(true)) << "Undo took nothing back";
+  EXPECT_TRUE(SavedAs(project, lasting(1000))) << ReadFile(project);
+  ASSERT_TRUE(session_->Keys({"alt+e", "r"}));
+  EXPECT_TRUE(WaitForMark(true)) << "Redo did nothing";
+  EXPECT_TRUE(SavedAs(project, lasting(2500))) << ReadFile(project);
+
+  const auto imported = [](const std::string& path, int width, int height) {
+    return [=](const PreloaderData& p) {
+      const ImportItem* i = p.GetImport(0);
+      return i != nullptr && i->GetPath() == Utf8ToWide(path) && i->GetFinalWidth() == width &&
+             i->GetFinalHeight() == height;
+    };
+  };
+  ASSERT_TRUE(session_->Keys({"alt+i"}));
+  session_->Screenshot(session_->Path("imports-missing.png"));
+  ASSERT_TRUE(session_->Keys({"alt+l", "ctrl+a"}));
+  ASSERT_TRUE(session_->Type(other));
+  ASSERT_TRUE(session_->Keys({"Tab"}));
+  EXPECT_TRUE(WaitForMark(true)) << "the typed file did not mark the project";
+  session_->Screenshot(session_->Path("imports-typed.png"));
+  ASSERT_TRUE(session_->Keys({"alt+e", "u"}));
+  session_->Screenshot(session_->Path("imports-undone.png"));
+  EXPECT_TRUE(SavedAs(project, imported(old, 1200, 800))) << ReadFile(project);
+  EXPECT_TRUE(WaitForMark(false));
+  ASSERT_TRUE(session_->Keys({"alt+e", "r"}));
+  EXPECT_TRUE(WaitForMark(true)) << "Redo did nothing";
+  session_->Screenshot(session_->Path("imports-redone.png"));
+  EXPECT_TRUE(SavedAs(project, imported(other, 400, 300))) << ReadFile(project);
+  Quit();
+}
+
+// Build with a merged target deleted since the project was opened: a box says so before any
+// file chooser.
+TEST_F(DesktopEditsTest, AMissingTargetIsRefusedBeforeTheChooser) {
+  const std::string target = session_->Path("gone.swf");
+  apptest::WriteMovie(target, 400, 300, 12.0f);
+  PreloaderData made;
+  made.SetTargetType(kTargetMerge);
+  made.SetTargetUrl(Utf8ToWide(target));
+  ASSERT_NO_FATAL_FAILURE(Start(Save("missing.plw", made)));
+  fs::remove(target);
+  ASSERT_TRUE(session_->Keys({"ctrl+b"}));
+  const std::string box = WaitForWindowOver({main_});
+  ASSERT_FALSE(box.empty()) << "Build said nothing";
+  EXPECT_TRUE(session_->WaitForWindow("^Build SWF$", 1).empty()) << "a chooser came before the refusal";
+  session_->Screenshot(session_->Path("missing-target.png"));
+  ASSERT_TRUE(session_->Keys({"Return"}));
+  EXPECT_TRUE(XSession::WaitUntil([&] { return ActiveWindow() == main_; }, 20));
+}
+
+// Build into the target itself: the chooser closes on the name without asking whether to
+// replace the file, a box refuses the build, and the target stays byte for byte.
+TEST_F(DesktopEditsTest, AnOutputOverTheTargetIsRefusedWithoutAQuestion) {
+  const std::string target = session_->Path("target.swf");
+  apptest::WriteMovie(target, 400, 300, 12.0f);
+  const std::string movie = ReadFile(target);
+  PreloaderData made;
+  made.SetTargetType(kTargetMerge);
+  made.SetTargetUrl(Utf8ToWide(target));
+  ASSERT_NO_FATAL_FAILURE(Start(Save("over.plw", made)));
+  ASSERT_TRUE(session_->Keys({"ctrl+b"}));
+  const std::string chooser = WaitForWindowOver({main_});
+  ASSERT_FALSE(chooser.empty()) << "no chooser";
+  ASSERT_EQ(WindowName(chooser), "Build SWF");
+  ASSERT_TRUE(session_->Keys({"ctrl+a"}));
+  ASSERT_TRUE(session_->Type(target));
+  ASSERT_TRUE(session_->Keys({"Return"}));
+  const std::string refusal = WaitForWindowOver({main_, chooser});
+  ASSERT_FALSE(refusal.empty()) << "nothing followed the chooser";
+  session_->Screenshot(session_->Path("output-over-target.png"));
+  // The question would be a window of the chooser's title over the chooser, which stays open.
+  EXPECT_TRUE(session_->WaitUntilNoWindow("^Build SWF$", 5)) << "the chooser asked to replace the target";
+  ASSERT_TRUE(session_->Focus(refusal));
+  ASSERT_TRUE(session_->Keys({"Return"}));
+  EXPECT_TRUE(XSession::WaitUntil([&] { return ActiveWindow() == main_; }, 20));
+  EXPECT_EQ(ReadFile(target), movie);
+}
+
+// A build with notes (a display whose library movie is gone, an import whose file is not here)
+// ends in one box, which the first key after the build closes; the main window then has the
+// keys.
+TEST_F(DesktopEditsTest, ABuildWithNotesEndsInOneBox) {
+  const std::string target = session_->Path("target.swf");
+  apptest::WriteMovie(target, 400, 300, 12.0f);
+  PreloaderData made;
+  made.SetTargetType(kTargetMerge);
+  made.SetTargetUrl(Utf8ToWide(target));
+  auto import = std::make_unique<ImportItem>();
+  import->SetPath(Utf8ToWide(session_->Path("no-such-picture.png")));
+  made.InsertImport(std::move(import), 0);
+  const std::string project = Save("notes.plw", made);
+  // The display as the project names it, its movie no longer in the library.
+  std::string text = ReadFile(project);
+  const std::string none = "<display enable=\"false\" />";
+  const size_t at = text.find(none);
+  ASSERT_NE(at, std::string::npos) << text;
+  text.replace(at, none.size(), "<display enable=\"true\" name=\"Gone Bar\" filename=\"gone-bar.swf\" />");
+  ASSERT_TRUE(testutil::WriteFile(project, text));
+
+  ASSERT_NO_FATAL_FAILURE(Start(project));
+  ASSERT_TRUE(session_->Keys({"ctrl+b"}));
+  const std::string chooser = WaitForWindowOver({main_});
+  ASSERT_FALSE(chooser.empty()) << "no chooser";
+  ASSERT_TRUE(session_->Keys({"ctrl+a"}));
+  ASSERT_TRUE(session_->Type(session_->Path("built.swf")));
+  ASSERT_TRUE(session_->Keys({"Return"}));
+  std::string box;
+  ASSERT_TRUE(XSession::WaitUntil(
+      [&] {
+        box = ActiveWindow();
+        return !box.empty() && box != main_ && box != chooser && WindowName(box).rfind("Building", 0) != 0;
+      },
+      60))
+      << "no box after the build";
+  EXPECT_TRUE(fs::exists(session_->Path("built.swf")));
+  session_->Screenshot(session_->Path("built-with-notes.png"));
+  ASSERT_TRUE(session_->Keys({"Return"}));
+  // No second box comes: the main window keeps the keys.
+  EXPECT_TRUE(XSession::WaitUntil([&] { return ActiveWindow() == main_; }, 20));
+  EXPECT_FALSE(XSession::WaitUntil([&] { return ActiveWindow() != main_; }, 3))
+      << "a second box came: " << WindowName(ActiveWindow());
+}
+
+}  // namespace desktop_edits_test
+}  // namespace
