@@ -49,6 +49,14 @@ std::string LastLine(const std::string& text) {
                      end + 1 - (start == std::string::npos ? 0 : start + 1));
 }
 
+// Whether a line is the C library's report of a failed assertion ("prog: file:line: function:
+// Assertion 'x' failed."): a check inside the builder or a library it uses, which says nothing
+// to a person.
+bool IsFailedAssertion(const std::string& line) {
+  const size_t at = line.find(": Assertion ");
+  return at != std::string::npos && line.find(" failed", at) != std::string::npos;
+}
+
 }  // namespace
 
 void BuildProcess::SetBuilderProgramForTesting(const std::string& program) { BuilderOverride() = program; }
@@ -153,8 +161,16 @@ BuildProcess::State BuildProcess::Finish(host::process::ChildProgram::State ende
     result = State::kCancelled;
   } else if (ended == Child::State::kSignalled) {
     const std::string said = LastLine(child_->ErrorTail());
-    error_ = std::string("The builder stopped unexpectedly (") + ::strsignal(child_->TermSignal()) +
-             "), and no movie was written." + (said.empty() ? std::string() : " It said: " + said);
+    if (IsFailedAssertion(said)) {
+      std::string step = step_;
+      if (!step.empty() && step[0] >= 'A' && step[0] <= 'Z') step[0] = static_cast<char>(step[0] - 'A' + 'a');
+      error_ = "The builder stopped unexpectedly" + (step.empty() ? std::string() : " while " + step) +
+               ": one of the libraries it uses found something it could not handle and ended it. No movie was "
+               "written.";
+    } else {
+      error_ = std::string("The builder stopped unexpectedly (") + ::strsignal(child_->TermSignal()) +
+               "), and no movie was written." + (said.empty() ? std::string() : " It said: " + said);
+    }
     result = State::kFailed;
   } else if (child_->ExitStatus() != 0 || !sized_) {
     if (error_.empty()) {

@@ -92,9 +92,19 @@ constexpr FT_Fixed kObliqueShear = 0x0366A;
 
 }  // namespace
 
+struct FontFace::Cluster {
+  std::vector<PlacedGlyph> parts;
+  int64_t advance = 0;
+};
+
 struct FontFace::CodeTables {
   std::vector<char32_t> codeOfGlyph;           // by glyph index: the character, 0 for none
   std::map<char32_t, uint32_t> privateGlyphs;  // private-use character to glyph index
+  std::set<char32_t> mappedPrivate;            // the private-use characters the font maps itself
+  char32_t nextPrivate = 0;                    // where the search for a free one goes on
+  // The glyphs of CodeForCluster, the first with the glyph index just past the font's own.
+  std::vector<Cluster> clusters;
+  std::map<std::pair<std::vector<PlacedGlyph>, int64_t>, char32_t> clusterCodes;
 };
 
 struct FontFace::Impl {
@@ -302,6 +312,8 @@ const FontFace::CodeTables& FontFace::Codes() const {
     codes->privateGlyphs[next] = static_cast<uint32_t>(g);
     ++next;
   }
+  codes->mappedPrivate = std::move(mappedPrivate);
+  codes->nextPrivate = next;
   impl_->codes = std::move(codes);
   return *impl_->codes;
 }
@@ -311,6 +323,32 @@ char32_t FontFace::CodeForGlyph(uint32_t glyph, char32_t preferred) const {
   if (preferred <= 0xFFFF && GlyphIndex(preferred) == glyph) return preferred;
   const CodeTables& codes = Codes();
   return glyph < codes.codeOfGlyph.size() ? codes.codeOfGlyph[glyph] : 0;
+}
+
+char32_t FontFace::CodeForCluster(const std::vector<PlacedGlyph>& parts, int64_t advance) const {
+  if (parts.empty()) return 0;
+  Codes();
+  CodeTables& codes = *impl_->codes;
+  auto key = std::make_pair(parts, advance);
+  const auto found = codes.clusterCodes.find(key);
+  if (found != codes.clusterCodes.end()) return found->second;
+  char32_t& next = codes.nextPrivate;
+  while (next <= kLastPrivateUse && codes.mappedPrivate.count(next) != 0) ++next;
+  if (next > kLastPrivateUse) return 0;
+  const uint64_t glyph = static_cast<uint64_t>(std::max<FT_Long>(impl_->face->num_glyphs, 0)) + codes.clusters.size();
+  if (glyph > std::numeric_limits<uint32_t>::max()) return 0;
+  const char32_t code = next++;
+  codes.privateGlyphs[code] = static_cast<uint32_t>(glyph);
+  codes.clusters.push_back({parts, advance});
+  codes.clusterCodes.emplace(std::move(key), code);
+  return code;
+}
+
+const FontFace::Cluster* FontFace::ClusterOf(uint32_t glyph) const {
+  const auto own = static_cast<uint64_t>(std::max<FT_Long>(impl_->face->num_glyphs, 0));
+  if (glyph < own || !impl_->codes) return nullptr;
+  const uint64_t index = glyph - own;
+  return index < impl_->codes->clusters.size() ? &impl_->codes->clusters[index] : nullptr;
 }
 
 std::vector<FontFace::ShapedGlyph> FontFace::Shape(const std::u32string& run, bool rightToLeft) const {
@@ -350,9 +388,12 @@ std::vector<FontFace::ShapedGlyph> FontFace::Shape(const std::u32string& run, bo
     hb_shape(impl_->shaper, buffer, nullptr, 0);
     unsigned int count = 0;
     const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
+    const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, nullptr);
     std::vector<ShapedGlyph> piece;
     piece.reserve(count);
-    for (unsigned int i = 0; i < count; ++i) piece.push_back({info[i].codepoint, info[i].cluster});
+    for (unsigned int i = 0; i < count; ++i)
+      piece.push_back(
+          {info[i].codepoint, info[i].cluster, positions[i].x_advance, positions[i].x_offset, positions[i].y_offset});
     hb_buffer_destroy(buffer);
     pieces.push_back(std::move(piece));
     start = end;
@@ -377,7 +418,69 @@ bool FontFace::LoadGlyph(uint32_t glyph) const {
   return true;
 }
 
+namespace {
+
+// Where a part of a cluster goes, in font units: its place, slanted as the face slants its
+// outlines.
+FT_Vector PartShift(const FontFace::PlacedGlyph& part, bool oblique) {
+  FT_Vector shift{static_cast<FT_Pos>(part.x), static_cast<FT_Pos>(part.y)};
+  if (oblique) shift.x += FT_MulFix(shift.y, kObliqueShear);
+  return shift;
+}
+
+// The outline of the glyph slot, given to the sink.
+bool Decompose(FT_Outline* outline, const FontFace::OutlineSink& sink) {
+  using Point = FontFace::Point;
+  FT_Outline_Funcs funcs{};
+  funcs.move_to = [](const FT_Vector* to, void* user) {
+    static_cast<const FontFace::OutlineSink*>(user)->moveTo(
+        Point{static_cast<double>(to->x), static_cast<double>(to->y)});
+    return 0;
+  };
+  funcs.line_to = [](const FT_Vector* to, void* user) {
+    static_cast<const FontFace::OutlineSink*>(user)->lineTo(
+        Point{static_cast<double>(to->x), static_cast<double>(to->y)});
+    return 0;
+  };
+  funcs.conic_to = [](const FT_Vector* control, const FT_Vector* to, void* user) {
+    static_cast<const FontFace::OutlineSink*>(user)->conicTo(
+        Point{static_cast<double>(control->x), static_cast<double>(control->y)},
+        Point{static_cast<double>(to->x), static_cast<double>(to->y)});
+    return 0;
+  };
+  funcs.cubic_to = [](const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
+    static_cast<const FontFace::OutlineSink*>(user)->cubicTo(
+        Point{static_cast<double>(c1->x), static_cast<double>(c1->y)},
+        Point{static_cast<double>(c2->x), static_cast<double>(c2->y)},
+        Point{static_cast<double>(to->x), static_cast<double>(to->y)});
+    return 0;
+  };
+  return FT_Outline_Decompose(outline, &funcs, const_cast<FontFace::OutlineSink*>(&sink)) == 0;
+}
+
+}  // namespace
+
 bool FontFace::Metrics(uint32_t glyph, GlyphMetrics& metrics) const {
+  if (const Cluster* cluster = ClusterOf(glyph)) {
+    bool inked = false;
+    FT_BBox all{0, 0, 0, 0};
+    for (const PlacedGlyph& part : cluster->parts) {
+      if (!LoadGlyph(part.glyph)) return false;
+      FT_Outline* outline = &impl_->face->glyph->outline;
+      if (outline->n_points == 0) continue;
+      FT_BBox box;
+      if (FT_Outline_Get_BBox(outline, &box) != 0) return false;
+      const FT_Vector shift = PartShift(part, impl_->oblique);
+      if (!inked) all = {box.xMin + shift.x, box.yMin + shift.y, box.xMax + shift.x, box.yMax + shift.y};
+      all.xMin = std::min(all.xMin, box.xMin + shift.x);
+      all.xMax = std::max(all.xMax, box.xMax + shift.x);
+      inked = true;
+    }
+    metrics.advance = cluster->advance + (impl_->embolden ? impl_->emboldenStrength : 0);
+    metrics.bearingX = inked ? all.xMin : 0;
+    metrics.width = inked ? all.xMax - all.xMin : 0;
+    return true;
+  }
   if (!LoadGlyph(glyph)) return false;
   FT_GlyphSlot slot = impl_->face->glyph;
   metrics.advance = slot->metrics.horiAdvance + (impl_->embolden ? impl_->emboldenStrength : 0);
@@ -394,35 +497,26 @@ bool FontFace::Metrics(uint32_t glyph, GlyphMetrics& metrics) const {
 }
 
 bool FontFace::Outline(uint32_t glyph, const OutlineSink& sink) const {
+  if (const Cluster* cluster = ClusterOf(glyph)) {
+    for (const PlacedGlyph& part : cluster->parts) {
+      if (!LoadGlyph(part.glyph)) return false;
+      FT_Outline* outline = &impl_->face->glyph->outline;
+      const FT_Vector shift = PartShift(part, impl_->oblique);
+      FT_Outline_Translate(outline, shift.x, shift.y);
+      if (!Decompose(outline, sink)) return false;
+    }
+    return true;
+  }
   if (!LoadGlyph(glyph)) return false;
-  FT_Outline_Funcs funcs{};
-  funcs.move_to = [](const FT_Vector* to, void* user) {
-    static_cast<const OutlineSink*>(user)->moveTo(Point{static_cast<double>(to->x), static_cast<double>(to->y)});
-    return 0;
-  };
-  funcs.line_to = [](const FT_Vector* to, void* user) {
-    static_cast<const OutlineSink*>(user)->lineTo(Point{static_cast<double>(to->x), static_cast<double>(to->y)});
-    return 0;
-  };
-  funcs.conic_to = [](const FT_Vector* control, const FT_Vector* to, void* user) {
-    static_cast<const OutlineSink*>(user)->conicTo(
-        Point{static_cast<double>(control->x), static_cast<double>(control->y)},
-        Point{static_cast<double>(to->x), static_cast<double>(to->y)});
-    return 0;
-  };
-  funcs.cubic_to = [](const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
-    static_cast<const OutlineSink*>(user)->cubicTo(Point{static_cast<double>(c1->x), static_cast<double>(c1->y)},
-                                                   Point{static_cast<double>(c2->x), static_cast<double>(c2->y)},
-                                                   Point{static_cast<double>(to->x), static_cast<double>(to->y)});
-    return 0;
-  };
-  return FT_Outline_Decompose(&impl_->face->glyph->outline, &funcs, const_cast<OutlineSink*>(&sink)) == 0;
+  return Decompose(&impl_->face->glyph->outline, sink);
 }
 
 bool FontFace::HasKerning() const { return FT_HAS_KERNING(impl_->face); }
 
 int64_t FontFace::Kerning(uint32_t left, uint32_t right) const {
   if (!FT_HAS_KERNING(impl_->face)) return 0;
+  const auto own = static_cast<uint64_t>(std::max<FT_Long>(impl_->face->num_glyphs, 0));
+  if (left >= own || right >= own) return 0;  // a cluster's glyph: no pair names it
   FT_Vector delta{0, 0};
   if (FT_Get_Kerning(impl_->face, left, right, FT_KERNING_UNSCALED, &delta) != 0) return 0;
   return delta.x;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace host::fonts {
@@ -99,17 +100,39 @@ class FontFace {
   // left.
   char32_t CodeForGlyph(uint32_t glyph, char32_t preferred) const;
 
-  // One glyph of a shaped run: its index and the index in the run of the first character it
-  // stands for.
+  // A glyph drawn as a part of a cluster: its place, in font units (y up), from the point where
+  // the cluster is drawn.
+  struct PlacedGlyph {
+    uint32_t glyph = 0;
+    int64_t x = 0;
+    int64_t y = 0;
+    bool operator<(const PlacedGlyph& other) const {
+      return std::tie(glyph, x, y) < std::tie(other.glyph, other.x, other.y);
+    }
+  };
+  // A private-use character that shows the glyphs together, each at its place, as one glyph of
+  // that advance: a letter with the marks the shaper placed on it, which a font whose glyphs
+  // are found by character can carry as one. The same glyphs and advance get the same
+  // character. GlyphIndex takes it to a glyph index past the font's own, whose metrics and
+  // outline are those of its parts. 0 when no private-use character is left, or for no glyphs.
+  char32_t CodeForCluster(const std::vector<PlacedGlyph>& parts, int64_t advance) const;
+
+  // One glyph of a shaped run: its index, the index in the run of the first character it
+  // stands for, and where the shaper puts it, in font units: its advance and its offset (y up)
+  // from the point the glyphs before it have advanced to.
   struct ShapedGlyph {
     uint32_t glyph = 0;
     size_t cluster = 0;
+    int64_t advance = 0;
+    int64_t xOffset = 0;
+    int64_t yOffset = 0;
   };
   // Shapes a run of one direction with HarfBuzz: the glyphs left to right as drawn (a run that
   // reads right to left comes out reversed, its letters joined and its brackets mirrored).
   // Default-ignorable characters (joiners, marks of direction) leave no glyph.
   std::vector<ShapedGlyph> Shape(const std::u32string& run, bool rightToLeft) const;
-  // False when the glyph can't be loaded or has no outline (a bitmap-only glyph).
+  // False when the glyph can't be loaded or has no outline (a bitmap-only glyph). The glyphs
+  // of CodeForCluster measure and outline as their parts placed together.
   bool Metrics(uint32_t glyph, GlyphMetrics& metrics) const;
   // False when the glyph can't be loaded as an outline.
   bool Outline(uint32_t glyph, const OutlineSink& sink) const;
@@ -121,6 +144,9 @@ class FontFace {
   struct Impl;
   FontFace() = default;
   bool LoadGlyph(uint32_t glyph) const;
+  // The parts of a glyph of CodeForCluster; null for any other glyph.
+  struct Cluster;
+  const Cluster* ClusterOf(uint32_t glyph) const;
   // The character map both ways, with the private-use characters of the glyphs it leaves out;
   // built on first use.
   struct CodeTables;

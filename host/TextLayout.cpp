@@ -4,6 +4,7 @@
 #include <hb.h>
 
 #include <algorithm>
+#include <map>
 
 #include "host/FontFaces.h"
 
@@ -22,16 +23,106 @@ struct LevelRun {
   size_t visualStart = 0;  // where its first character stands when the line is drawn
 };
 
-// A combining mark, or a format character (a joiner) that a mark's attachment passes over. The
-// marks of direction are neither: they end up out of the line anyway.
+// Unicode's default-ignorable characters: invisible, and passed over by the shaper when it
+// attaches a mark to its letter.
+bool IsDefaultIgnorable(char32_t c) {
+  return c == 0x00AD || c == 0x034F || c == 0x061C || c == 0x115F || c == 0x1160 || c == 0x17B4 || c == 0x17B5 ||
+         (c >= 0x180B && c <= 0x180F) || (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
+         (c >= 0x2060 && c <= 0x206F) || c == 0x3164 || (c >= 0xFE00 && c <= 0xFE0F) || c == 0xFEFF || c == 0xFFA0 ||
+         (c >= 0xFFF0 && c <= 0xFFF8) || (c >= 0x1BCA0 && c <= 0x1BCA3) || (c >= 0x1D173 && c <= 0x1D17A) ||
+         (c >= 0xE0000 && c <= 0xE0FFF);
+}
+
+// What the shaper passes over between a letter and the marks it attaches to it: a combining
+// mark, a format character (a joiner), any other default-ignorable character. The marks of
+// direction are left out of the line before it is shaped: they are none of these.
 bool ExtendsCharacter(char32_t c) {
   if (IsDirectionControl(c)) return false;
+  if (IsDefaultIgnorable(c)) return true;
   switch (hb_unicode_general_category(hb_unicode_funcs_get_default(), c)) {
     case HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK:
     case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK:
     case HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK:
     case HB_UNICODE_GENERAL_CATEGORY_FORMAT: return true;
     default: return false;
+  }
+}
+
+// Notes a character the face lacks; OrderMissing keeps each once.
+void NoteMissing(DisplayLine& out, char32_t c) { out.missing.push_back(c); }
+
+// The missing characters each once, in the order the line has them.
+void OrderMissing(DisplayLine& out, const std::u32string& line) {
+  if (out.missing.empty()) return;
+  std::map<char32_t, size_t> first;
+  for (char32_t c : out.missing) first[c] = line.size();
+  for (size_t i = line.size(); i-- > 0;) {
+    const auto it = first.find(line[i]);
+    if (it != first.end()) it->second = i;
+  }
+  out.missing.clear();
+  for (const auto& [c, at] : first) out.missing.push_back(c);
+  std::sort(out.missing.begin(), out.missing.end(), [&](char32_t a, char32_t b) { return first[a] < first[b]; });
+}
+
+// Whether a face without a glyph for the character leaves something out that a reader sees.
+bool Visible(char32_t c) {
+  if (IsDefaultIgnorable(c)) return false;
+  return hb_unicode_general_category(hb_unicode_funcs_get_default(), c) != HB_UNICODE_GENERAL_CATEGORY_CONTROL;
+}
+
+// The glyphs [first, last) of a shaped run, one cluster, that stand for the characters
+// [cluster, end) of the run: one character to draw. A letter with the marks the shaper placed
+// on it is one glyph of its own (FontFace::CodeForCluster), each mark where the shaper put it;
+// a glyph the face lacks (its glyph 0) is left out, and its characters noted as missing.
+void AddCluster(const FontFace& face, const std::u32string& characters, const std::vector<size_t>& sources,
+                const std::vector<FontFace::ShapedGlyph>& shaped, size_t first, size_t last, size_t end,
+                DisplayLine& out) {
+  const size_t at = std::min(shaped[first].cluster, characters.size() - 1);
+  const char32_t typed = characters[at];
+  std::vector<FontFace::PlacedGlyph> parts;
+  int64_t pen = 0;
+  bool lacking = false;
+  for (size_t g = first; g < last; ++g) {
+    if (shaped[g].glyph == 0) {
+      lacking = true;
+      continue;
+    }
+    parts.push_back({shaped[g].glyph, pen + shaped[g].xOffset, shaped[g].yOffset});
+    pen += shaped[g].advance;
+  }
+  if (lacking) {
+    const size_t noted = out.missing.size();
+    for (size_t i = at; i < end; ++i)
+      if (face.GlyphIndex(characters[i]) == 0 && Visible(characters[i])) NoteMissing(out, characters[i]);
+    // The shaper put together what the face lacks: the cluster stands for it.
+    if (out.missing.size() == noted && Visible(typed)) NoteMissing(out, typed);
+  }
+  if (parts.empty()) {
+    // Nothing the face can draw: the typed character, which it embeds as no glyph.
+    out.characters.push_back({typed, sources[at]});
+    return;
+  }
+  if (parts.size() == 1 && parts[0].x == 0 && parts[0].y == 0) {
+    // One glyph where the pen stands. Only a mark whose own advance the shaper took away needs
+    // a glyph of its own to keep its place.
+    FontFace::GlyphMetrics metrics;
+    const bool ownAdvance = pen != 0 || !face.Metrics(parts[0].glyph, metrics) || metrics.advance == 0;
+    const char32_t code = ownAdvance ? face.CodeForGlyph(parts[0].glyph, typed) : 0;
+    if (code != 0) {
+      out.characters.push_back({code, sources[at]});
+      return;
+    }
+  }
+  char32_t code = face.CodeForCluster(parts, pen);
+  if (code != 0) {
+    out.characters.push_back({code, sources[at]});
+    return;
+  }
+  // No private-use character left: each glyph by its own character, unplaced.
+  for (const FontFace::PlacedGlyph& part : parts) {
+    code = face.CodeForGlyph(part.glyph, typed);
+    out.characters.push_back({code != 0 ? code : typed, sources[at]});
   }
 }
 
@@ -93,8 +184,11 @@ DisplayLine LayOutKept(const FontFace* face, const std::u32string& line) {
 
   for (const LevelRun& run : runs) {
     if (!run.rightToLeft) {
-      for (size_t i = run.start; i < run.end; ++i)
-        if (!IsDirectionControl(line[i])) out.characters.push_back({line[i], i});
+      for (size_t i = run.start; i < run.end; ++i) {
+        if (IsDirectionControl(line[i])) continue;
+        if (face != nullptr && face->GlyphIndex(line[i]) == 0 && Visible(line[i])) NoteMissing(out, line[i]);
+        out.characters.push_back({line[i], i});
+      }
       continue;
     }
     if (face == nullptr) {
@@ -113,12 +207,14 @@ DisplayLine LayOutKept(const FontFace* face, const std::u32string& line) {
       characters.push_back(line[i]);
       sources.push_back(i);
     }
-    for (const FontFace::ShapedGlyph& shaped : face->Shape(characters, true)) {
-      const size_t at = std::min(shaped.cluster, sources.size() - 1);
-      const char32_t typed = characters[at];
-      char32_t code = face->CodeForGlyph(shaped.glyph, typed);
-      if (code == 0) code = typed;
-      out.characters.push_back({code, sources[at]});
+    const std::vector<FontFace::ShapedGlyph> shaped = face->Shape(characters, true);
+    for (size_t g = 0; g < shaped.size();) {
+      size_t h = g;
+      while (h < shaped.size() && shaped[h].cluster == shaped[g].cluster) ++h;
+      // The run is drawn reversed: the cluster before this one as drawn begins after it.
+      const size_t end = g > 0 && shaped[g - 1].cluster > shaped[g].cluster ? shaped[g - 1].cluster : characters.size();
+      AddCluster(*face, characters, sources, shaped, g, h, std::min(end, characters.size()), out);
+      g = h;
     }
   }
   return out;
@@ -132,6 +228,11 @@ DisplayLine LayOutLine(const FontFace* face, const std::u32string& line) {
   size_t marks = 0;
   size_t leftOut = 0;
   for (size_t i = 0; i < line.size(); ++i) {
+    if (IsDirectionControl(line[i])) {
+      // Left out before the line is shaped: the marks on either side of it are one stack.
+      if (leftOut > 0) kept.push_back(i);
+      continue;
+    }
     const bool mark = ExtendsCharacter(line[i]);
     marks = mark ? marks + 1 : 0;
     if (mark && marks > kMaxMarksOnACharacter) {
@@ -143,13 +244,18 @@ DisplayLine LayOutLine(const FontFace* face, const std::u32string& line) {
     }
     if (leftOut > 0) kept.push_back(i);
   }
-  if (leftOut == 0) return LayOutKept(face, line);
+  if (leftOut == 0) {
+    DisplayLine out = LayOutKept(face, line);
+    OrderMissing(out, line);
+    return out;
+  }
   std::u32string shortened;
   shortened.reserve(kept.size());
   for (size_t i : kept) shortened.push_back(line[i]);
   DisplayLine out = LayOutKept(face, shortened);
   for (DisplayCharacter& c : out.characters) c.source = kept[c.source];
   out.marksLeftOut = leftOut;
+  OrderMissing(out, shortened);
   return out;
 }
 

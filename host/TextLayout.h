@@ -23,19 +23,26 @@ struct DisplayLine {
   bool rightToLeft = false;
   // The marks past kMaxMarksOnACharacter on one character, left out of the line.
   size_t marksLeftOut = 0;
+  // The visible characters the face has no glyph for, each once, in the order of the line as
+  // typed: drawn as nothing.
+  std::u32string missing;
 };
 
 // The most marks one character carries as drawn: combining marks, and the invisible format
-// characters (joiners) among them. Writing stacks a few; Unicode's stream-safe text allows 30
-// in a row. A longer stack is no writing, and the shaper's time grows with its square (tens of
-// thousands end the process in its mark attachment), so the marks past the bound are left out.
+// and default-ignorable characters (joiners) among them, which the shaper passes over as it
+// attaches the marks; the marks of direction, which the shaper never sees, neither count nor
+// end the stack. Writing stacks a few; Unicode's stream-safe text allows 30 in a row. A longer
+// stack is no writing, and the shaper's time grows with its square (tens of thousands end the
+// process in its mark attachment), so the marks past the bound are left out.
 inline constexpr size_t kMaxMarksOnACharacter = 30;
 
 // Lays out a line (it holds no line end). Without a face the right-to-left runs are reversed
 // and their brackets mirrored, unshaped. The marks of direction and the embeddings, overrides
-// and isolates have done their work once the line is ordered and are left out; a glyph no
-// character can name is drawn as the character it stands for. A character's marks past
-// kMaxMarksOnACharacter are left out, whichever way the line reads.
+// and isolates have done their work once the line is ordered and are left out. A shaped letter
+// with marks is drawn as one character that shows its glyphs as the shaper placed them
+// (FontFace::CodeForCluster); a character the face has no glyph for is drawn as nothing and
+// noted in `missing`. A character's marks past kMaxMarksOnACharacter are left out, whichever
+// way the line reads.
 DisplayLine LayOutLine(const FontFace* face, const std::u32string& line);
 
 }  // namespace host::fonts

@@ -26,6 +26,9 @@ struct DisplayText {
   bool endsRightToLeft = false;
   // The marks left out: those past host::fonts::kMaxMarksOnACharacter on one character.
   size_t marksLeftOut = 0;
+  // The visible characters the font has no glyph for, each once, in the order of the text:
+  // drawn as nothing.
+  WideString missing;
 
   WideString Codes() const;
 };

@@ -203,7 +203,7 @@ bool GlyphShapeBuilder::BuildGlyph(GlyphOutline& outline, char32_t c, SwfRect& b
   edges_.clear();
   bounds = SwfRect(0, 0, 0, 0);
   if (!outline.Outline(c)) return false;
-  if (outline.GetContours().empty() || outline.GetIdealAdvance() == 0) return true;
+  if (outline.GetContours().empty()) return true;
   for (const GlyphOutline::Contour& contour : outline.GetContours()) {
     GlyphOutline::Point at = contour.front();
     AddMoveTo(at.x, at.y);

@@ -85,7 +85,7 @@ class GlyphShapeBuilder {
 
   // Fills the builder with the edges of the character's glyph in `font` and sets `bounds`.
   // False (builder empty, bounds 0) when the font has no glyph for the character. A glyph
-  // without contours, or whose advance is 0, has no edges and bounds 0.
+  // without contours has no edges and bounds 0; one whose advance is 0 (a mark) keeps its own.
   bool BuildGlyph(const PlatformFont& font, char32_t c, SwfRect& bounds);
   // The same with an outline whose font is already set (one font's glyphs in a row).
   bool BuildGlyph(GlyphOutline& outline, char32_t c, SwfRect& bounds);

@@ -42,15 +42,10 @@ int PlaceholderAt(const WideString& text, size_t at) {
   return -1;
 }
 
-// Walks the text as the field shows it, in the order the player draws it (left to right, see
-// DisplayText): `literal` for every character shown as it stands ("%%" gives "%"),
-// `placeholder` for every placeholder; a "%" that begins none is dropped. A placeholder is
-// ordered as the number it becomes: it stands in the text as a digit while the text is laid
-// out, so a number inside a text that reads right to left keeps its place and its own order.
-template <typename Literal, typename Value>
-void ScanText(const PlatformFont& font, const WideString& text, Literal literal, Value placeholder) {
+// The text as it is laid out: each placeholder a digit; `kinds` gets, per character, -1 for a
+// literal, -2 for the "%" of "%%", else the placeholder. A "%" that begins none is dropped.
+WideString LaidOutText(const WideString& text, std::vector<int>& kinds) {
   WideString logical;
-  std::vector<int> kinds;  // per character of `logical`: -1 a literal, -2 the "%" of "%%", else the placeholder
   size_t i = 0;
   while (i < text.size()) {
     if (text[i] != L'%') {
@@ -71,6 +66,18 @@ void ScanText(const PlatformFont& font, const WideString& text, Literal literal,
       ++i;
     }
   }
+  return logical;
+}
+
+// Walks the text as the field shows it, in the order the player draws it (left to right, see
+// DisplayText): `literal` for every character shown as it stands ("%%" gives "%"),
+// `placeholder` for every placeholder. A placeholder is ordered as the number it becomes: it
+// stands in the text as a digit while the text is laid out, so a number inside a text that
+// reads right to left keeps its place and its own order.
+template <typename Literal, typename Value>
+void ScanText(const PlatformFont& font, const WideString& text, Literal literal, Value placeholder) {
+  std::vector<int> kinds;
+  const WideString logical = LaidOutText(text, kinds);
   for (const DisplayCharacter& shown : LayOutDisplayText(font, logical).characters) {
     const int kind = shown.source < kinds.size() ? kinds[shown.source] : -1;
     if (kind >= 0) {
@@ -112,6 +119,11 @@ void PushPlaceholder(ScriptWriter& s, int which) {
 }
 
 }  // namespace
+
+WideString ProgressMessage::GetMissingCharacters() const {
+  std::vector<int> kinds;
+  return LayOutDisplayText(GetFont(), LaidOutText(GetText(), kinds)).missing;
+}
 
 WideString ProgressMessage::GetGlyphText() const {
   WideString glyphs;

@@ -52,6 +52,9 @@ wchar_t FirstBeyondLatin1(const WideString& text) {
   return 0;
 }
 
+// The characters a font lacks that a warning names; the others are counted.
+constexpr size_t kMissingNamed = 8;
+
 std::string CodePoint(wchar_t c) {
   char text[16];
   std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(c));
@@ -115,6 +118,26 @@ void MessageStep::CollectFonts() {
   };
   for (int i = 0; i < p.GetProgressMessageCount(); ++i) checkMarks(*p.GetProgressMessage(i), "progress message", i);
   for (int i = 0; i < p.GetLoadMessageCount(); ++i) checkMarks(*p.GetLoadMessage(i), "load message", i);
+  // A character its font has no glyph for is drawn as nothing, never as another one.
+  const auto checkMissing = [this](const TextMessage& message, const WideString& missing, const char* what, int i) {
+    if (missing.empty()) return;
+    std::string named;
+    for (size_t k = 0; k < missing.size() && k < kMissingNamed; ++k)
+      named += (k > 0 ? ", " : "") + CodePoint(missing[k]);
+    if (missing.size() > kMissingNamed) named += " and " + std::to_string(missing.size() - kMissingNamed) + " more";
+    report_.Warn(std::string("The font \"") + WideToUtf8(message.GetFont().GetName()) + "\" has no glyph for " +
+                 (missing.size() == 1 ? "the character " : "the characters ") + named + " of the " + what + " " +
+                 std::to_string(i + 1) + ": the movie shows nothing in " + (missing.size() == 1 ? "its" : "their") +
+                 " place.");
+  };
+  for (int i = 0; i < p.GetProgressMessageCount(); ++i) {
+    const ProgressMessage& message = *p.GetProgressMessage(i);
+    checkMissing(message, message.GetMissingCharacters(), "progress message", i);
+  }
+  for (int i = 0; i < p.GetLoadMessageCount(); ++i) {
+    const LoadMessage& message = *p.GetLoadMessage(i);
+    checkMissing(message, LayOutDisplayText(message.GetFont(), message.GetText()).missing, "load message", i);
+  }
   for (int i = 0; i < p.GetProgressMessageCount(); ++i) {
     const ProgressMessage& message = *p.GetProgressMessage(i);
     const WideString glyphs = message.GetGlyphText();

@@ -124,6 +124,8 @@ class ProgressMessage : public TextMessage {
   // DisplayText), "." for the kilobyte placeholders, "%" for "%%", and the digits when any
   // placeholder or "%%" occurs.
   WideString GetGlyphText() const;
+  // The characters of the text its font has no glyph for (see DisplayText::missing).
+  WideString GetMissingCharacters() const;
   // Appends the actions that leave the text, its placeholders replaced by the loader's
   // values, on the stack: one Push per value, the pieces joined with Add2, in the order the
   // text is drawn (a text that reads right to left is given to the field reordered and shaped,

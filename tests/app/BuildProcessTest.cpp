@@ -147,8 +147,15 @@ TEST_F(BuildProcessTest, ABuilderThatEndsBadlyIsAFailedBuild) {
     const char* body;
     const char* said;
   } cases[] = {
-      {"abort", "echo 'step Writing the messages'\necho 'hb_buffer: assertion failed' >&2\nkill -ABRT $$",
-       "stopped unexpectedly (Aborted), and no movie was written. It said: hb_buffer: assertion failed"},
+      {"abort", "echo 'step Writing the messages'\necho 'hb_buffer: out of memory' >&2\nkill -ABRT $$",
+       "stopped unexpectedly (Aborted), and no movie was written. It said: hb_buffer: out of memory"},
+      // A failed assertion is told in words, with the step it ended.
+      {"assertion",
+       "echo 'step Writing the messages'\n"
+       "echo \"build-preloader: hb-ot-layout-gpos-table.hh:1988: void propagate(): Assertion 'j < i' failed.\" >&2\n"
+       "kill -ABRT $$",
+       "The builder stopped unexpectedly while writing the messages: one of the libraries it uses found something "
+       "it could not handle and ended it. No movie was written."},
       {"segfault", "kill -SEGV $$", "stopped unexpectedly (Segmentation fault)"},
       {"killed while writing", "printf x > \"$(dirname \"$out\")/.$(basename \"$out\").tmp-abcdef\"\nkill -KILL $$",
        "stopped unexpectedly (Killed)"},
@@ -164,6 +171,7 @@ TEST_F(BuildProcessTest, ABuilderThatEndsBadlyIsAFailedBuild) {
     ASSERT_TRUE(build.Start(project_, request_)) << build.GetError();
     EXPECT_EQ(RunToEnd(build, [] {}), State::kFailed);
     EXPECT_NE(build.GetError().find(c.said), std::string::npos) << build.GetError();
+    EXPECT_EQ(build.GetError().find("Assertion"), std::string::npos) << build.GetError();
     EXPECT_EQ(testutil::ReadFile(scratch_.Path("out/movie.swf")), "earlier");
     EXPECT_EQ(NamesIn(scratch_.Path("out")), std::vector<std::string>{"movie.swf"});
   }

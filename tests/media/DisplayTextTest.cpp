@@ -169,3 +169,44 @@ TEST(DisplayTextTest, MarksPastThirtyOnACharacterAreLeftOut) {
 }
 
 }  // namespace
+
+namespace {
+
+// The marks of direction never reach the shaper: the marks on either side of one are one stack
+// on the letter before them, and its first 30 are all it keeps, whatever separates them.
+TEST(DisplayTextTest, MarksSeparatedByMarksOfDirectionAreOneStack) {
+  ASSERT_TRUE(testfonts::UseTestFonts());
+  struct Separator {
+    const char* what;
+    const wchar_t* between;
+  };
+  const Separator separators[] = {
+      {"RLM", L"\u200F"},
+      {"LRM", L"\u200E"},
+      {"ALM", L"\u061C"},
+      {"PDF", L"\u202C"},
+      {"RLE, PDF", L"\u202B\u202C"},
+      {"RLI, PDI", L"\u2067\u2069"},
+      {"RLM, ZWNJ", L"\u200F\u200C"},
+  };
+  const std::pair<wchar_t, wchar_t> letters[] = {{L'\u0628', L'\u064E'}, {L'\u05E9', L'\u05B8'}};
+  constexpr size_t kGroups = 40;
+  for (const Separator& separator : separators) {
+    for (const auto& [letter, mark] : letters) {
+      SCOPED_TRACE(std::string(separator.what) + " after " + std::to_string(static_cast<uint32_t>(mark)));
+      WideString text(1, letter);
+      for (size_t g = 0; g < kGroups; ++g) text += WideString(30, mark) + separator.between;
+      text.push_back(letter);
+      const DisplayText shown = LayOutDisplayText(ShownTextFont(), text);
+      // A joiner is seen by the shaper and counts; the marks of direction do not.
+      const size_t stack =
+          kGroups * 30 + (WideString(separator.between).find(L'\u200C') != WideString::npos ? kGroups : 0);
+      EXPECT_EQ(shown.marksLeftOut, stack - 30);
+      EXPECT_LE(shown.characters.size(), 31u + 1u);
+      for (const DisplayCharacter& c : shown.characters)
+        EXPECT_TRUE(c.source <= 31 || c.source == text.size() - 1) << c.source;
+    }
+  }
+}
+
+}  // namespace

@@ -20,7 +20,10 @@
 #include <vector>
 
 #include "preloader/ImportItem.h"
+#include "preloader/Messages.h"
 #include "preloader/PreloaderData.h"
+#include "preloader/ProjectDocument.h"
+#include "preloader/TextEffect.h"
 #include "swf/ControlTags.h"
 #include "swf/SwfFileWriter.h"
 #include "swf/SwfRecord.h"
@@ -354,6 +357,67 @@ TEST(BuildDriverTest, PrintsTheWarningsOfABuildThatSucceeds) {
                          "\nbuild-preloader: warning: The background image is left out of the movie: it names no "
                          "image file.\n");
   EXPECT_FALSE(run.out.empty());
+}
+
+// Marks of direction between stacks of marks never reach the shaper, so those stacks are one
+// stack on the letter before them: the builder keeps its first 30 marks and says so, in a load
+// message or a progress text, in a build or a preview, whatever mark of direction stands
+// between, and writes the movie in place of its temporary.
+TEST(BuildDriverTest, MarksSeparatedByMarksOfDirectionAreBoundAsOneStack) {
+  struct Case {
+    const char* what;
+    wchar_t letter;
+    wchar_t mark;
+    const wchar_t* between;
+    bool progress;
+    bool preview;
+  };
+  const Case cases[] = {
+      {"RLM", L'\u0628', L'\u064E', L"\u200F", false, false},
+      {"ALM", L'\u0628', L'\u064E', L"\u061C", false, false},
+      {"PDF", L'\u0628', L'\u064E', L"\u202C", false, false},
+      {"RLE and PDF", L'\u0628', L'\u064E', L"\u202B\u202C", false, false},
+      {"RLI and PDI", L'\u0628', L'\u064E', L"\u2067\u2069", false, false},
+      {"Hebrew, RLM", L'\u05E9', L'\u05B8', L"\u200F", false, false},
+      {"progress text, RLM", L'\u0628', L'\u064E', L"\u200F", true, false},
+      {"preview, RLM", L'\u0628', L'\u064E', L"\u200F", false, true},
+  };
+  constexpr size_t kGroups = 2200;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    projecttest::ScratchDir dir;
+    WideString text(1, c.letter);
+    for (size_t g = 0; g < kGroups; ++g) text += WideString(30, c.mark) + c.between;
+    PreloaderData project;
+    project.SetTargetUrl(L"http://example.com/t.swf");
+    FontSpec font;
+    ASSERT_TRUE(font.SetFontByName(L"DejaVu Sans"));
+    font.SetSize(20);
+    if (c.progress) {
+      auto message = std::make_unique<ProgressMessage>();
+      message->SetFont(font);
+      message->SetText(text);
+      project.InsertProgressMessage(std::move(message), 0);
+    } else {
+      auto message = std::make_unique<LoadMessage>();
+      message->SetFont(font);
+      message->SetText(text);
+      message->SetTextEffect(project.GetTextEffectLibrary().FindByName(L"None"));
+      project.InsertLoadMessage(std::move(message), 0);
+    }
+    ASSERT_TRUE(SaveProjectFile(dir.Path("p.plw"), project));
+    std::filesystem::create_directories(dir.Native("out"));
+    const DriverRun run = Driver(dir, std::string(c.preview ? "--preview " : "") + Quoted(dir.Native("p.plw")) + " " +
+                                          Quoted(dir.Native("out/movie.swf")));
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string warning = std::string("build-preloader: warning: The ") +
+                                (c.progress ? "progress message 1" : "load message 1") +
+                                " puts more than 30 combining marks on one character: the movie shows the first 30 "
+                                "and leaves out the " +
+                                std::to_string(kGroups * 30 - 30) + " past them.\n";
+    EXPECT_NE(run.err.find(warning), std::string::npos) << run.err;
+    EXPECT_EQ(NamesIn(dir.Native("out")), std::vector<std::string>{"movie.swf"});
+  }
 }
 
 TEST(BuildDriverTest, AFileThatCannotBeReadOrWrittenIsReportedWithTheCause) {

@@ -391,3 +391,87 @@ TEST_F(MessagePlayerTest, AMissingFontIsReplacedWithAWarning) {
 }
 
 }  // namespace
+
+namespace {
+
+// The dark pixels of a screenshot of a white stage, and the highest row of the stage that has
+// one (the stage's height when none has). The player's box shows the stage scaled to fit, between
+// black bars; the text keeps away from the stage's left edge.
+struct Ink {
+  int pixels = 0;
+  int top = 0;
+};
+Ink InkOf(const playertest::Image& image) {
+  const auto dark = [&](int x, int y) {
+    const uint8_t* p = image.At(x, y);
+    return p[0] + p[1] + p[2] < 3 * 128;
+  };
+  Ink ink{0, -1};
+  int stageTop = -1;
+  for (int y = 0; y < image.height; ++y) {
+    if (dark(2, y)) continue;  // a bar beside the stage
+    if (stageTop < 0) stageTop = y;
+    for (int x = 0; x < image.width; ++x) {
+      if (!dark(x, y)) continue;
+      ++ink.pixels;
+      if (ink.top < 0) ink.top = y - stageTop;
+    }
+  }
+  if (ink.top < 0) ink.top = image.height;
+  return ink;
+}
+
+// Real words with their marks show them in the player: each word draws more than its bare
+// letters, and the marks above an Arabic letter rise above it.
+TEST_F(MessagePlayerTest, TheMarksOfRealWordsShowInThePlayer) {
+  struct Case {
+    const char* name;
+    const wchar_t* marked;
+    const wchar_t* bare;
+    bool above;  // marks rise above the highest letter
+  };
+  const Case cases[] = {
+      {"lam-fatha-shadda", L"\u0644\u064E\u0651", L"\u0644", true},
+      {"muhammad", L"\u0645\u064F\u062D\u064E\u0645\u0651\u064E\u062F\u064C", L"\u0645\u062D\u0645\u062F", false},
+      {"shin", L"\u05E9\u05B4\u05C1", L"\u05E9", false},
+      {"bereshit", L"\u05D1\u05BC\u05B0\u05E8\u05B5\u05D0\u05E9\u05C1\u05B4\u05D9\u05EA",
+       L"\u05D1\u05E8\u05D0\u05E9\u05D9\u05EA", false},
+  };
+  ASSERT_TRUE(project.SetTargetSize(300, 200));
+  project.SetBackgroundColor(0xFFFFFF);
+  std::vector<playertest::Movie> movies;
+  for (const Case& c : cases) {
+    for (const bool marked : {true, false}) {
+      while (project.GetProgressMessageCount() > 0) project.DeleteProgressMessage(0);
+      AddProgressMessage(marked ? c.marked : c.bare, 60, 110)->SetFont(Font(60));
+      const std::string name = std::string(c.name) + (marked ? "-marked" : "-bare");
+      PreloaderBuilder builder;
+      ASSERT_TRUE(builder.Build(dir.Path(name + ".swf"), project, true)) << builder.GetError();
+      EXPECT_EQ(builder.GetWarnings(), std::vector<std::string>{}) << name;
+      movies.push_back({name, dir.Native(name + ".swf"), dir.Native(""), 5, kMessagePlayLimitMs});
+      movies.back().screenshot = dir.Native(name + ".png");
+    }
+  }
+  const playertest::PlayRun run = playertest::Play(movies);
+  ASSERT_EQ(run.error, "");
+  ASSERT_EQ(run.results.size(), movies.size());
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    const playertest::MovieResult& marked = run.results[2 * i];
+    const playertest::MovieResult& bare = run.results[2 * i + 1];
+    ASSERT_EQ(marked.error, "");
+    ASSERT_EQ(bare.error, "");
+    ASSERT_GT(marked.screenshot.width, 0);
+    ASSERT_GT(bare.screenshot.width, 0);
+    const Ink withMarks = InkOf(marked.screenshot), without = InkOf(bare.screenshot);
+    ASSERT_GT(without.pixels, 100);
+    // Every mark is a few dozen pixels at this size.
+    EXPECT_GT(withMarks.pixels, without.pixels + 30) << withMarks.pixels << " against " << without.pixels;
+    if (c.above) {
+      EXPECT_LT(withMarks.top, without.top - 3) << withMarks.top << " against " << without.top;
+    }
+  }
+}
+
+}  // namespace

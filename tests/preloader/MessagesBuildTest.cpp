@@ -2,6 +2,7 @@
 // letter layout of load messages, their sprites and effects, and the loader's script parts
 // that start and end them.
 #include <gtest/gtest.h>
+#include <hb.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/FontFaces.h"
 #include "preloader/Messages.h"
 #include "preloader/PreloaderBuilder.h"
 #include "preloader/PreloaderData.h"
@@ -19,6 +21,7 @@
 #include "swf/DoActionTag.h"
 #include "swf/FontTags.h"
 #include "swf/PlaceObject2Tag.h"
+#include "swf/Shape.h"
 #include "swf/SwfReader.h"
 #include "swf/SwfTagList.h"
 #include "swf/TextTags.h"
@@ -539,6 +542,185 @@ TEST_F(MessageMovieTest, MarksPastWhatWritingStacksAreLeftOutWithAWarning) {
   AddLoadMessage((L"\u0628" + std::wstring(30, L'\u064E')).c_str(), L"None");
   ASSERT_TRUE(Build());
   EXPECT_EQ(warnings, std::vector<std::string>{});
+}
+
+// Where a contour starts (its first point), in 1024ths of an em, y downwards, from the point
+// where its letter is drawn.
+struct ContourStart {
+  int32_t x = 0;
+  int32_t y = 0;
+};
+
+// The contours of each letter as the movie draws it: the glyph its font gives the letter's code,
+// with its advance (-1 for a code the font leaves out).
+std::vector<std::vector<ContourStart>> DrawnLetters(const DefineFont2Tag& font, const std::string& lettersUtf8,
+                                                    std::vector<int32_t>& advances) {
+  std::vector<std::vector<ContourStart>> letters;
+  for (wchar_t code : Utf8ToWide(lettersUtf8)) {
+    const auto at = std::find(font.codes.begin(), font.codes.end(), static_cast<uint16_t>(code));
+    letters.emplace_back();
+    if (at == font.codes.end()) {
+      advances.push_back(-1);
+      continue;
+    }
+    const size_t glyph = static_cast<size_t>(at - font.codes.begin());
+    for (const auto& record : font.glyphs[glyph]->records) {
+      if (record->GetKind() != ShapeRecord::kStyleChange) continue;
+      const auto* style = static_cast<const StyleChangeRecord*>(record.get());
+      if ((style->flags & kStyleMoveTo) != 0) letters.back().push_back(ContourStart{style->moveX, style->moveY});
+    }
+    // A character the font lacks draws nothing and takes no room.
+    if (letters.back().empty() && font.advances[glyph] == 0) {
+      letters.pop_back();
+      continue;
+    }
+    advances.push_back(font.advances[glyph]);
+  }
+  return letters;
+}
+
+// The contours HarfBuzz lays the line out with (one run read right to left) in the face's font
+// file, grouped by its clusters left to right: each glyph where the shaper put it from the point
+// where its cluster starts. The glyphs the font lacks (its glyph 0) draw nothing and take no
+// room.
+std::vector<std::vector<ContourStart>> ShapedClusters(const host::fonts::FontFace& face, const std::u32string& text,
+                                                      std::vector<int32_t>& advances) {
+  hb_blob_t* blob = hb_blob_create_from_file(face.FilePath().c_str());
+  hb_face_t* hbFace = hb_face_create(blob, 0);
+  hb_font_t* font = hb_font_create(hbFace);
+  hb_buffer_t* buffer = hb_buffer_create();
+  hb_buffer_add_utf32(buffer, reinterpret_cast<const uint32_t*>(text.data()), static_cast<int>(text.size()), 0,
+                      static_cast<int>(text.size()));
+  hb_buffer_set_direction(buffer, HB_DIRECTION_RTL);
+  hb_buffer_guess_segment_properties(buffer);
+  hb_buffer_set_flags(buffer, HB_BUFFER_FLAG_REMOVE_DEFAULT_IGNORABLES);
+  hb_shape(font, buffer, nullptr, 0);
+  unsigned int count = 0;
+  const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
+  const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, nullptr);
+
+  const double scale = 1024.0 / face.UnitsPerEm();
+  std::vector<std::vector<ContourStart>> clusters;
+  for (unsigned int g = 0; g < count;) {
+    std::vector<ContourStart> contours;
+    int64_t pen = 0;
+    bool drawn = false;
+    unsigned int h = g;
+    for (; h < count && info[h].cluster == info[g].cluster; ++h) {
+      if (info[h].codepoint == 0) continue;
+      drawn = true;
+      const int64_t x = pen + positions[h].x_offset, y = positions[h].y_offset;
+      host::fonts::FontFace::OutlineSink sink;
+      sink.moveTo = [&](host::fonts::FontFace::Point p) {
+        contours.push_back({static_cast<int32_t>((p.x + static_cast<double>(x)) * scale),
+                            -static_cast<int32_t>((p.y + static_cast<double>(y)) * scale)});
+      };
+      sink.lineTo = [](host::fonts::FontFace::Point) {};
+      sink.conicTo = [](host::fonts::FontFace::Point, host::fonts::FontFace::Point) {};
+      sink.cubicTo = [](host::fonts::FontFace::Point, host::fonts::FontFace::Point, host::fonts::FontFace::Point) {};
+      EXPECT_TRUE(face.Outline(info[h].codepoint, sink));
+      pen += positions[h].x_advance;
+    }
+    if (drawn) {
+      clusters.push_back(contours);
+      advances.push_back(static_cast<int32_t>(static_cast<double>(pen) * scale));
+    }
+    g = h;
+  }
+  hb_buffer_destroy(buffer);
+  hb_font_destroy(font);
+  hb_face_destroy(hbFace);
+  hb_blob_destroy(blob);
+  return clusters;
+}
+
+std::string Describe(const std::vector<ContourStart>& contours) {
+  std::string out;
+  for (const ContourStart& c : contours) out += "(" + std::to_string(c.x) + "," + std::to_string(c.y) + ")";
+  return out;
+}
+
+// Real words with their marks, in Arabic and Hebrew, built into a movie: each letter the movie
+// draws is one cluster of the shaper, every glyph of it (a letter, each mark, a glyph that
+// stands for two marks together) where the shaper put it. A mark the font has no glyph for is
+// drawn as nothing, never as another letter, and the build says so once.
+TEST_F(MessageMovieTest, EveryMarkOfRealWordsIsDrawnAsTheShaperLaidItOut) {
+  struct Case {
+    const char* what;
+    const wchar_t* family;
+    const char32_t* text;
+    const char* missing;  // the characters the warning names; empty: no warning
+  };
+  const char32_t* const lamFathaShadda = U"\u0644\u064E\u0651";
+  const char32_t* const muhammad = U"\u0645\u064F\u062D\u064E\u0645\u0651\u064E\u062F\u064C";
+  const char32_t* const basmala =
+      U"\u0628\u0650\u0633\u0652\u0645\u0650 \u0627\u0644\u0644\u0651\u064E\u0647\u0650 "
+      U"\u0627\u0644\u0631\u0651\u064E\u062D\u0652\u0645\u064E\u0670\u0646\u0650 "
+      U"\u0627\u0644\u0631\u0651\u064E\u062D\u0650\u064A\u0645\u0650";
+  const char32_t* const pointedHebrew =
+      U"\u05D1\u05BC\u05B0\u05E8\u05B5\u05D0\u05E9\u05C1\u05B4\u05D9\u05EA "
+      U"\u05D1\u05BC\u05B8\u05E8\u05B8\u05D0";
+  const char32_t* const cantillatedHebrew =
+      U"\u05D1\u05BC\u05B0\u05E8\u05B5\u05D0\u05E9\u05C1\u05B4\u0596\u05D9\u05EA "
+      U"\u05D1\u05BC\u05B8\u05E8\u05B8\u05A3\u05D0 \u05D0\u05B1\u05DC\u05B9\u05D4\u05B4\u0591\u05D9\u05DD";
+  const char32_t* const shin = U"\u05E9\u05B4\u05C1\u0596";
+  const Case cases[] = {
+      {"lam, fatha, shadda", L"DejaVu Sans", lamFathaShadda, ""},
+      {"lam, fatha, shadda", L"FreeSerif", lamFathaShadda, ""},
+      {"Muhammad", L"DejaVu Sans", muhammad, ""},
+      {"the basmala", L"DejaVu Sans", basmala, ""},
+      {"the basmala", L"FreeSerif", basmala, ""},
+      {"pointed Hebrew", L"DejaVu Sans", pointedHebrew, ""},
+      {"a verse with cantillation", L"FreeSerif", cantillatedHebrew, ""},
+      {"a verse with cantillation", L"DejaVu Sans", cantillatedHebrew, "U+0596, U+05A3, U+0591"},
+      {"shin, hiriq, shin dot, tipeha", L"FreeSerif", shin, ""},
+      {"shin, hiriq, shin dot, tipeha", L"DejaVu Sans", shin, "U+0596"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + " in " + WideToUtf8(c.family));
+    RemoveLoadMessages();
+    WideString text;
+    for (const char32_t* p = c.text; *p != 0; ++p) text.push_back(static_cast<wchar_t>(*p));
+    LoadMessage* message = AddLoadMessage(text.c_str(), L"None");
+    ASSERT_TRUE(message->Font().SetFontByName(c.family));
+    std::string error;
+    ASSERT_TRUE(Build(&error)) << error;
+    if (*c.missing == 0) {
+      EXPECT_EQ(warnings, std::vector<std::string>{});
+    } else {
+      EXPECT_EQ(warnings.size(), 1u);
+      for (const std::string& warning : warnings) {
+        EXPECT_NE(warning.find("has no glyph for the character"), std::string::npos) << warning;
+        EXPECT_NE(warning.find(c.missing), std::string::npos) << warning;
+        EXPECT_NE(warning.find("load message 1"), std::string::npos) << warning;
+      }
+    }
+
+    DefineSpriteTag* sprite = MessageSprite();
+    ASSERT_NE(sprite, nullptr);
+    const DefineFont2Tag* font = nullptr;
+    for (const auto& tag : tags)
+      if (auto* f = dynamic_cast<DefineFont2Tag*>(tag.get())) font = f;
+    ASSERT_NE(font, nullptr);
+    std::vector<int32_t> drawnAdvances, shapedAdvances;
+    const auto drawn = DrawnLetters(*font, LeftToRight(Letters(*sprite)), drawnAdvances);
+    auto face = message->GetFont().GetFace();
+    ASSERT_NE(face, nullptr);
+    const auto shaped = ShapedClusters(*face, c.text, shapedAdvances);
+    EXPECT_EQ(drawn.size(), shaped.size()) << "letters drawn, clusters shaped";
+    for (size_t i = 0; i < std::min(shaped.size(), drawn.size()); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_NEAR(drawnAdvances[i], shapedAdvances[i], 1);
+      if (drawn[i].size() != shaped[i].size()) {
+        ADD_FAILURE() << Describe(drawn[i]) << " drawn, shaped " << Describe(shaped[i]);
+        break;
+      }
+      for (size_t k = 0; k < shaped[i].size(); ++k) {
+        EXPECT_NEAR(drawn[i][k].x, shaped[i][k].x, 1) << Describe(drawn[i]) << " drawn, shaped " << Describe(shaped[i]);
+        EXPECT_NEAR(drawn[i][k].y, shaped[i][k].y, 1) << Describe(drawn[i]) << " drawn, shaped " << Describe(shaped[i]);
+      }
+    }
+  }
 }
 
 TEST_F(MessageMovieTest, TrailDotsOfARightToLeftMessageTrailOnItsLeft) {
