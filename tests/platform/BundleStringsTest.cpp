@@ -33,6 +33,7 @@ const std::map<int, std::vector<std::string>> kFormats = {
     {125, {"f", "f"}},                           // end time (seconds)
     {126, {"d", "d"}},                           // start percentage
     {127, {"d", "d"}},                           // end percentage
+    {128, {"ls", "ls"}},                         // Document page: the missing target's name and path
     {129, {"ls"}},                               // Document page: the unreadable target movie
     {141, {"d", "d"}},                           // Progress page, out of range: x
     {142, {"d", "d"}},                           // y

@@ -755,14 +755,6 @@ TEST_F(PreloaderPlayerTest, ATargetLoadedAtRunTimeIsHeldUntilTheHandover) {
     alone += "T" + std::to_string(f) + "\n";
   }
   ASSERT_NO_FATAL_FAILURE(WriteScriptTarget(dir.Native("target.swf"), 6, frames, 300000));
-  struct Mode {
-    const char* name;
-    TargetType type;
-    bool lockRoot;
-  };
-  const Mode modes[] = {{"external_7", kTargetExternal7, false},
-                        {"external", kTargetExternal, false},
-                        {"external with lock root", kTargetExternal, true}};
   constexpr int kArrivalFrames = 30;
   // "l" tells whether the loader is on the stage; the first frame it is not is the handover's.
   const std::string probe =
@@ -771,7 +763,7 @@ TEST_F(PreloaderPlayerTest, ATargetLoadedAtRunTimeIsHeldUntilTheHandover) {
       "trace(\"f=\" + _root._currentframe + \" l=\" + (typeof(_root.ldr) == \"movieclip\"));";
   std::vector<playertest::Movie> movies;
   int n = 0;
-  for (const Mode& m : modes) {
+  for (const projecttest::RunTimeMode& m : projecttest::kRunTimeModes) {
     PreloaderData project;
     project.SetTargetUrl(dir.Path("target.swf"));
     project.SetTargetType(m.type);
@@ -1009,14 +1001,6 @@ TEST_F(PreloaderPlayerTest, ATargetStoppedByAnyFirstFrameScriptStandsAsAlone) {
       {"this.stop()", {.frame = "this.stop();"}, false},
       {"no stop", {}, false},
   };
-  struct Mode {
-    const char* name;
-    TargetType type;
-    bool lockRoot;
-  };
-  const Mode modes[] = {{"external_7", kTargetExternal7, false},
-                        {"external", kTargetExternal, false},
-                        {"external with lock root", kTargetExternal, true}};
   constexpr int kArrivalFrames = 30;
   std::vector<playertest::Movie> movies;
   std::vector<std::vector<std::string>> warnings;
@@ -1041,7 +1025,7 @@ TEST_F(PreloaderPlayerTest, ATargetStoppedByAnyFirstFrameScriptStandsAsAlone) {
     }
     movies.push_back({std::string(targets[t].name) + " alone", dir.Native(target), dir.Native(""), 10});
     int m = 0;
-    for (const Mode& mode : modes) {
+    for (const projecttest::RunTimeMode& mode : projecttest::kRunTimeModes) {
       PreloaderData project;
       project.SetTargetUrl(dir.Path(target));
       project.SetTargetType(mode.type);
@@ -1060,7 +1044,7 @@ TEST_F(PreloaderPlayerTest, ATargetStoppedByAnyFirstFrameScriptStandsAsAlone) {
   const playertest::PlayRun run = playertest::Play(movies);
   ASSERT_EQ(run.error, "");
   ASSERT_EQ(run.results.size(), movies.size());
-  const size_t perTarget = 1 + std::size(modes);
+  const size_t perTarget = 1 + std::size(projecttest::kRunTimeModes);
   for (size_t t = 0; t < std::size(targets); ++t) {
     const playertest::MovieResult& alone = run.results[perTarget * t];
     EXPECT_EQ(alone.error, "") << alone.name;
@@ -1070,11 +1054,11 @@ TEST_F(PreloaderPlayerTest, ATargetStoppedByAnyFirstFrameScriptStandsAsAlone) {
     const std::string aloneText = playertest::TraceText(alone.trace);
     EXPECT_TRUE(stops ? aloneText == "T1\n" || aloneText.empty() : aloneText == "T1\nT2\nT3\nT4\n")
         << alone.name << ": " << aloneText;
-    for (size_t m = 0; m < std::size(modes); ++m) {
+    for (size_t m = 0; m < std::size(projecttest::kRunTimeModes); ++m) {
       const playertest::MovieResult& loaded = run.results[perTarget * t + 1 + m];
-      const std::vector<std::string>& warned = warnings[std::size(modes) * t + m];
+      const std::vector<std::string>& warned = warnings[std::size(projecttest::kRunTimeModes) * t + m];
       EXPECT_EQ(loaded.error, "") << loaded.name;
-      if (targets[t].throughRoot && !modes[m].lockRoot) {
+      if (targets[t].throughRoot && !projecttest::kRunTimeModes[m].lockRoot) {
         EXPECT_EQ(warned.size(), 1u) << loaded.name;
         if (!warned.empty()) {
           EXPECT_NE(warned[0].find("_root"), std::string::npos) << loaded.name << ": " << warned[0];

@@ -25,6 +25,17 @@
 
 namespace projecttest {
 
+// The three ways a built movie loads its target at run time: the movie-clip loader, loadMovie,
+// and loadMovie with the target's _root locked to itself.
+struct RunTimeMode {
+  const char* name;
+  TargetType type;
+  bool lockRoot;
+};
+inline constexpr RunTimeMode kRunTimeModes[] = {{"external_7", kTargetExternal7, false},
+                                                {"external", kTargetExternal, false},
+                                                {"external with lock root", kTargetExternal, true}};
+
 // The warning of a build whose target, loaded at run time, is named by a web address: the build
 // does not read it, so it cannot tell whether the target's first frame stops it.
 inline std::string WebTargetWarning(const std::string& address) {

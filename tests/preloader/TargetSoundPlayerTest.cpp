@@ -123,14 +123,6 @@ TEST(TargetSoundPlayerTest, ASoundTheTargetStartsOnItsFirstFrameIsHeardFromItsSt
   };
   const Kind kinds[] = {{"event sound", SoundKind::kEvent, "event.swf", "T1"},
                         {"stream sound", SoundKind::kStream, "stream.swf", "T2"}};
-  struct Mode {
-    const char* name;
-    TargetType type;
-    bool lockRoot;
-  };
-  const Mode modes[] = {{"external_7", kTargetExternal7, false},
-                        {"external", kTargetExternal, false},
-                        {"external with lock root", kTargetExternal, true}};
   constexpr int kArrivalFrames = 30;
   // "l" tells whether the loader is on the stage; the first frame it is not is the handover's.
   const std::string probe = "trace(\"f=\" + _root._currentframe + \" l=\" + (typeof(_root.ldr) == \"movieclip\"));";
@@ -139,7 +131,7 @@ TEST(TargetSoundPlayerTest, ASoundTheTargetStartsOnItsFirstFrameIsHeardFromItsSt
   int n = 0;
   for (const Kind& k : kinds) {
     ASSERT_NO_FATAL_FAILURE(WriteSoundTarget(dir.Native(k.file), k.kind));
-    for (const Mode& m : modes) {
+    for (const projecttest::RunTimeMode& m : projecttest::kRunTimeModes) {
       PreloaderData project;
       project.SetTargetUrl(dir.Path(k.file));
       project.SetTargetType(m.type);
