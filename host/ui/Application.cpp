@@ -138,6 +138,10 @@ bool WatchTerminationSignals(std::function<void()> onSignal) {
   return true;
 }
 
+void ProcessEvents() {
+  if (QApplication::instance() != nullptr) QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
 void ProcessPendingEvents() {
   if (QApplication::instance() == nullptr) return;
   for (int round = 0; round < 8; ++round) {
