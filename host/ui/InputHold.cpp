@@ -125,4 +125,6 @@ bool InputHold::LetsThrough(const Window& window) {
   });
 }
 
+bool InputHold::InForce() { return !Holds().empty(); }
+
 }  // namespace host::ui

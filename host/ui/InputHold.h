@@ -33,6 +33,8 @@ class InputHold {
   void LetThrough(Window& window);
   // Whether there are holds in force and all of them let this window through.
   static bool LetsThrough(const Window& window);
+  // Whether a hold is in force.
+  static bool InForce();
 
  private:
   class Filter;

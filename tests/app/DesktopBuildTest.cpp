@@ -410,7 +410,8 @@ TEST_F(DesktopBuildTest, AnEscapeAsTheBuildStartsStopsIt) {
     const bool stopped = XSession::WaitUntil([&] { return !BuilderRunning(pid_); }, kLong);
     session_->Screenshot(session_->Path("escape-" + std::to_string(delayMs) + ".png"));
     ASSERT_TRUE(stopped) << "the build did not end";
-    ASSERT_EQ(ReadFile(output), earlier) << "the build was not stopped";
+    // Compared whole, but not printed: a movie that replaced it would fill the log.
+    ASSERT_TRUE(ReadFile(output) == earlier) << "the build was not stopped: the movie was replaced";
     EXPECT_EQ(testutil::ListNames(session_->Path("out")), std::vector<std::string>{"movie.swf"});
     EXPECT_TRUE(session_->WaitUntilNoWindow("^Building", 10));
     // No message follows a cancelled build: the main window has the keys.
