@@ -405,6 +405,15 @@ TEST_F(DesktopBuildTest, AnEscapeAsTheBuildStartsStopsIt) {
     ASSERT_NO_FATAL_FAILURE(ChooseOutput(output, true));
     const auto confirmed = Clock::now();
     ASSERT_TRUE(XSession::WaitUntil([&] { return BuilderRunning(pid_); }, 30)) << "no build started";
+    // The key goes to the program: the window manager has given one of its windows the focus
+    // again once the chooser went (a loaded machine may take a moment over that).
+    ASSERT_TRUE(XSession::WaitUntil(
+        [&] {
+          const std::string active = ActiveWindow();
+          return active == main_ || WindowName(active).rfind("Building", 0) == 0;
+        },
+        30))
+        << "the program's windows have no focus";
     std::this_thread::sleep_until(confirmed + std::chrono::milliseconds(delayMs));
     ASSERT_TRUE(session_->Keys({"Escape"}));
     const bool stopped = XSession::WaitUntil([&] { return !BuilderRunning(pid_); }, kLong);
