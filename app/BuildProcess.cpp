@@ -125,6 +125,19 @@ void BuildProcess::TakeReport() {
     const std::string text = space == std::string::npos ? std::string() : Unescaped(line.substr(space + 1));
     if (word == "step") {
       step_ = text;
+      hasProgress_ = false;
+    } else if (word == "progress") {
+      // "DONE TOTAL", decimal; a line that is not that is passed over.
+      char* end = nullptr;
+      errno = 0;
+      const unsigned long long done = std::strtoull(text.c_str(), &end, 10);
+      char* last = nullptr;
+      const unsigned long long total = *end == ' ' ? std::strtoull(end + 1, &last, 10) : 0;
+      if (errno == 0 && end != text.c_str() && last != nullptr && last != end + 1 && *last == '\0' && done <= total) {
+        progressDone_ = done;
+        progressTotal_ = total;
+        hasProgress_ = true;
+      }
     } else if (word == "warning") {
       warnings_.push_back(text);
     } else if (word == "error") {

@@ -56,6 +56,13 @@ class BuildProcess {
 
   // The step the builder is in ("Reading the target movie"); empty before its first.
   const std::string& GetStep() const { return step_; }
+  // How far the step has got, as the builder tells it within a long step: `done` of `total`
+  // bytes; false before it tells anything in this step.
+  bool GetStepProgress(uint64_t& done, uint64_t& total) const {
+    done = progressDone_;
+    total = progressTotal_;
+    return hasProgress_;
+  }
   // The bytes the builder has read and written so far (its files, all together).
   uint64_t GetBytesRead() const { return bytesRead_; }
   uint64_t GetBytesWritten() const { return bytesWritten_; }
@@ -84,6 +91,8 @@ class BuildProcess {
   bool cancelled_ = false;
   std::chrono::steady_clock::time_point cancelledAt_;
   std::string step_;
+  bool hasProgress_ = false;
+  uint64_t progressDone_ = 0, progressTotal_ = 0;
   uint64_t bytesRead_ = 0, bytesWritten_ = 0;
   std::string error_;
   std::vector<std::string> warnings_;

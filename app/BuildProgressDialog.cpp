@@ -16,7 +16,8 @@ namespace {
 // The id the window's controls carry.
 constexpr int kControlId = 70;
 // Numbered texts.
-constexpr int kTitleText = 170, kTitleWithStepText = 171, kBytesText = 172, kCancellingText = 173, kStartingText = 174;
+constexpr int kTitleText = 170, kTitleWithStepText = 171, kBytesText = 172, kCancellingText = 173, kStartingText = 174,
+              kStepProgressText = 175;
 
 WideString Numbered(int number, std::initializer_list<ui::MessageArg> args) {
   WideTextBuffer text;
@@ -39,8 +40,15 @@ BuildProcess::State BuildProgressDialog::Run(WindowRef parent) {
 }
 
 bool BuildProgressDialog::OnInitDialog() {
-  // Quit's key reaches the program here too; the quit stops the build first.
-  if (WindowRef window = GetWindowRef()) host::ui::ShareMenuKey(*window, commands::kQuit);
+  // Quit's key reaches the program here too; the quit stops the build first. A modal window
+  // shadows the menu's key, so it has one of its own; a window the hold lets through is not
+  // modal, and the menu's key, which works in every window, reaches the program from it.
+  if (WindowRef window = GetWindowRef()) {
+    if (hold_ != nullptr)
+      hold_->LetThrough(*window);
+    else
+      host::ui::ShareMenuKey(*window, commands::kQuit);
+  }
   ShowProgress();
   timer_ = std::make_unique<host::ui::Timer>([this] { Poll(); });
   timer_->Start(kPollMs, kPollMs);
@@ -69,9 +77,15 @@ void BuildProgressDialog::ShowProgress() {
   WindowRef window = GetWindowRef();
   if (window == nullptr) return;
   if (auto line = window->FindControl(build_progress::kStep, kControlId)) {
-    const WideString text = build_.IsCancelling() ? Numbered(kCancellingText, {})
-                            : step.empty()        ? Numbered(kStartingText, {})
-                                                  : step + L"\u2026";
+    // A long step says how far it has got ("Inflating the target movie… 12.5 MB of 440 MB").
+    uint64_t done = 0, total = 0;
+    const bool moving = build_.GetStepProgress(done, total) && total > 0;
+    const WideString text =
+        build_.IsCancelling() ? Numbered(kCancellingText, {})
+        : step.empty()        ? Numbered(kStartingText, {})
+        : moving ? Numbered(kStepProgressText, {std::wstring(step), std::wstring(DocumentPage::FormatByteSize(done)),
+                                                std::wstring(DocumentPage::FormatByteSize(total))})
+                 : step + L"\u2026";
     if (line->Text() != text) line->SetText(text);
   }
   if (auto bytes = window->FindControl(build_progress::kBytes, kControlId)) {
@@ -85,12 +99,16 @@ void BuildProgressDialog::ShowProgress() {
 bool BuildProgressDialog::OnCommand(uint32_t command, UiEvent& event) {
   (void)event;
   if (command != build_progress::kCancel) return false;
-  build_.Cancel();
-  if (WindowRef window = GetWindowRef()) {
-    if (auto button = window->FindControl(build_progress::kCancel, kControlId)) button->SetEnabled(false);
-  }
-  ShowProgress();
+  Cancel();
   return true;
+}
+
+void BuildProgressDialog::Cancel() {
+  build_.Cancel();
+  WindowRef window = GetWindowRef();
+  if (window == nullptr) return;
+  if (auto button = window->FindControl(build_progress::kCancel, kControlId)) button->SetEnabled(false);
+  ShowProgress();
 }
 
 bool BuildProgressDialog::OnClose() {

@@ -22,6 +22,7 @@
 #include "host/ui/Application.h"
 #include "host/ui/Control.h"
 #include "host/ui/Event.h"
+#include "host/ui/InputHold.h"
 #include "host/ui/Window.h"
 #include "platform/FileSystem.h"
 #include "platform/HelpBook.h"
@@ -647,23 +648,30 @@ bool MainWindow::BuildMovie(const WideString& path) {
     buildError_ = build.GetError();
     return false;
   }
+  // From its start the build has the keys: the windows take no input, and Escape in any of
+  // them stops it, before its window is shown or has the focus too.
+  BuildProgressDialog progress(build, GetFileName(path));
+  host::ui::InputHold hold([&progress](host::ui::Event& key) {
+    if (key.character == 27 && key.modifiers == 0) progress.Cancel();
+  });
+  progress.SetInputHold(&hold);
+  ++busy_;
+  build_ = &build;
   // A short build ends before anything is shown; a longer one shows its progress and Cancel.
   BuildProcess::State state = build.Poll();
   for (const auto quick = std::chrono::steady_clock::now() + std::chrono::milliseconds(kQuietBuildMs);
-       state == BuildProcess::State::kRunning && std::chrono::steady_clock::now() < quick; state = build.Poll())
+       state == BuildProcess::State::kRunning && !quitting_ && std::chrono::steady_clock::now() < quick;
+       state = build.Poll()) {
+    host::ui::ProcessEvents();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (state == BuildProcess::State::kRunning && !quitting_) state = progress.Run(GetWindowRef());
+  build_ = nullptr;
+  --busy_;
+  // Its loop ended from outside (the program ends): the build is stopped here.
   if (state == BuildProcess::State::kRunning) {
-    ++busy_;
-    build_ = &build;
-    BuildProgressDialog progress(build, GetFileName(path));
-    state = progress.Run(GetWindowRef());
-    build_ = nullptr;
-    --busy_;
-    // Its loop ended from outside (the program ends): the build is stopped here.
-    if (state == BuildProcess::State::kRunning) {
-      build.CancelAndWait();
-      state = BuildProcess::State::kCancelled;
-    }
+    build.CancelAndWait();
+    state = BuildProcess::State::kCancelled;
   }
   if (state != BuildProcess::State::kSucceeded) {
     // A builder stopped after it had finished the movie leaves it here: it goes too.

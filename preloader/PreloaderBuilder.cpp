@@ -366,7 +366,8 @@ bool PreloaderBuilder::Build(const WideString& outputPath, PreloaderData& projec
   if (compress) {
     errno = 0;
     if (ok) Step("Compressing the movie");
-    if (ok && !CompressSwfFile(tempPath, outputPath, replace))
+    if (ok && !CompressSwfFile(tempPath, outputPath, replace,
+                               [this](uint64_t done, uint64_t total) { Progress(done, total); }))
       ok = Fail("The compressed movie could not be written to " + named + ErrnoText(errno) + ".");
     DeleteFileAtPath(tempPath);
   }
@@ -558,9 +559,29 @@ void PreloaderBuilder::LoadMergedTarget() {
   targetReadErrno_ = 0;
   if (project_->GetTargetType() != kTargetMerge || project_->IsPreview() || project_->GetTargetUrl().empty()) return;
   target_ = std::make_unique<SwfReader>();
+  // A large target takes a while in each phase of its reading: each is a step of its own,
+  // which tells how far it has got.
+  SwfReader::LoadPhase phase = SwfReader::LoadPhase::kReading;
+  target_->SetLoadProgress([this, &phase](SwfReader::LoadPhase now, uint64_t done, uint64_t total) {
+    if (now != phase) {
+      phase = now;
+      Step(now == SwfReader::LoadPhase::kInflating ? "Inflating the target movie" : "Reading the target movie's tags");
+    }
+    Progress(done, total);
+  });
   errno = 0;
   targetLoaded_ = target_->LoadFileWithOptions(project_->GetTargetUrl(), true, 0, true);
   targetReadErrno_ = errno;
+  target_->SetLoadProgress({});
+}
+
+void PreloaderBuilder::Progress(uint64_t done, uint64_t total) {
+  if (!progressObserver_) return;
+  constexpr auto kInterval = std::chrono::milliseconds(200);
+  const auto now = std::chrono::steady_clock::now();
+  if (done != total && now - progressToldAt_ < kInterval) return;
+  progressToldAt_ = now;
+  progressObserver_(done, total);
 }
 
 int PreloaderBuilder::GetProjectVersion() const {
@@ -872,7 +893,15 @@ bool PreloaderBuilder::MergeTargetMovie(SwfFileWriter& writer) {
                 " frames, more than the 65535 a movie can hold.");
   if (!cutShort.empty()) report_.Warn("The target movie " + name + cutShort + ": what it holds is merged.");
   if (!unmoved.empty()) report_.Warn(UnmovedNumbersWarning(name, scan, firstMergedFrame_));
-  for (auto& tag : tags) writer.AddTag(tag.get(), true);
+  // The target's tags as they are written: the bulk of a large target's build.
+  const uint64_t targetBytes = reader.GetLoadedSize();
+  uint64_t merged = 0;
+  Progress(0, targetBytes);
+  for (auto& tag : tags) {
+    merged += writer.AddTag(tag.get(), true);
+    Progress(std::min<uint64_t>(merged, targetBytes), targetBytes);
+  }
+  Progress(targetBytes, targetBytes);
   // The "loaderdone" frame ends with the target's first ShowFrame; only a target without one
   // needs a ShowFrame of its own. Tags after the target's last ShowFrame stay in no frame, as
   // in the target, where no player shows them as a frame.

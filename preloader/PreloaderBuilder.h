@@ -15,6 +15,7 @@
 // movie could not be written completely; the file at the output path is then as it was.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -49,6 +50,12 @@ class PreloaderBuilder {
   // Called as Build starts each of its steps, with the step's name for a person ("Writing the
   // messages"), so that a window can say what is going on.
   void SetStepObserver(std::function<void(const std::string& step)> observer) { stepObserver_ = std::move(observer); }
+  // Called within the long steps (reading, inflating and merging the target, compressing the
+  // movie) with how far the step has got, in bytes: `done` of `total`. At most a few times a
+  // second, and once more at the step's end, so that a window shows that a long build moves.
+  void SetProgressObserver(std::function<void(uint64_t done, uint64_t total)> observer) {
+    progressObserver_ = std::move(observer);
+  }
   // The project document the project was read from (empty: none). Like every file the project
   // names, it is never the output: a build that would replace it is refused.
   void SetProjectPath(const WideString& path) { projectPath_ = path; }
@@ -149,9 +156,14 @@ class PreloaderBuilder {
   WideString finalOutputPath_;
   WideString chosenOutputPath_;
   std::function<void(const std::string& step)> stepObserver_;
-  void Step(const char* name) const {
+  void Step(const char* name) {
     if (stepObserver_) stepObserver_(name);
+    progressToldAt_ = {};
   }
+  // Tells the progress observer how far the current step has got, a bounded number of times.
+  void Progress(uint64_t done, uint64_t total);
+  std::function<void(uint64_t done, uint64_t total)> progressObserver_;
+  std::chrono::steady_clock::time_point progressToldAt_{};
   WideString projectPath_;
   PreloaderData* project_ = nullptr;
   int32_t firstMergedFrame_ = 0;

@@ -117,7 +117,10 @@ size_t ReadFully(Source& source, uint8_t* buffer, size_t size) {
   return got;
 }
 
-SwfInflateResult Inflate(Source& source, Sink& sink, uint64_t ceiling) {
+// Tells the progress, if any, once a chunk of this many bytes more is done.
+constexpr uint64_t kProgressChunk = 4u << 20;
+
+SwfInflateResult Inflate(Source& source, Sink& sink, uint64_t ceiling, const SwfProgress& progress = {}) {
   uint8_t header[8];
   if (ReadFully(source, header, 8) != 8 || std::memcmp(header, "CWS", 3) != 0) {
     return source.Failed() ? SwfInflateResult::kReadFailed : SwfInflateResult::kNotCompressed;
@@ -134,6 +137,14 @@ SwfInflateResult Inflate(Source& source, Sink& sink, uint64_t ceiling) {
   std::vector<uint8_t> in(kChunk);
   std::vector<uint8_t> out(kChunk);
   uint64_t remaining = declared - 8;  // bytes the declared length still allows
+  uint64_t told = 0;
+  const auto tell = [&](bool end) {
+    const uint64_t done = declared - remaining;
+    if (!progress || (!end && done - told < kProgressChunk)) return;
+    told = done;
+    progress(done, declared);
+  };
+  tell(true);
   bool inputEnded = false;
   while (remaining != 0) {
     if (zs.avail_in == 0 && !inputEnded) {
@@ -153,8 +164,12 @@ SwfInflateResult Inflate(Source& source, Sink& sink, uint64_t ceiling) {
     if (produced != 0) {
       if (!sink.Write(out.data(), produced)) return SwfInflateResult::kWriteFailed;
       remaining -= produced;
+      tell(remaining == 0);
     }
-    if (rc == Z_STREAM_END) return SwfInflateResult::kOk;
+    if (rc == Z_STREAM_END) {
+      tell(true);
+      return SwfInflateResult::kOk;
+    }
     if (rc == Z_BUF_ERROR) {
       // No progress: more input is needed.
       if (inputEnded) return SwfInflateResult::kTruncated;
@@ -166,11 +181,14 @@ SwfInflateResult Inflate(Source& source, Sink& sink, uint64_t ceiling) {
   return SwfInflateResult::kOk;  // stopped at the declared length
 }
 
-bool Deflate(Source& source, Sink& sink) {
+bool Deflate(Source& source, Sink& sink, const SwfProgress& progress = {}) {
   uint8_t header[8];
   if (ReadFully(source, header, 8) != 8 || std::memcmp(header, "FWS", 3) != 0) return false;
   header[0] = 'C';
   if (!sink.Write(header, 8)) return false;
+  const uint64_t declared = DeclaredLength(header);
+  uint64_t done = 8, told = 0;
+  if (progress) progress(std::min(done, declared), declared);
 
   z_stream zs{};
   if (deflateInit(&zs, 9) != Z_OK) return false;
@@ -183,6 +201,11 @@ bool Deflate(Source& source, Sink& sink) {
     if (n == 0) {
       if (source.Failed()) return false;
       flush = Z_FINISH;
+    }
+    done += n;
+    if (progress && (n == 0 || done - told >= kProgressChunk)) {
+      told = done;
+      progress(std::min(done, declared), declared);
     }
     zs.next_in = in.data();
     zs.avail_in = static_cast<uInt>(n);
@@ -210,11 +233,19 @@ bool StartsWith(const WideString& path, bool allowFws) {
 
 }  // namespace
 
-SwfInflateResult InflateSwf(const uint8_t* data, size_t size, std::vector<uint8_t>& out, uint64_t ceiling) {
+SwfInflateResult InflateSwf(const uint8_t* data, size_t size, std::vector<uint8_t>& out, uint64_t ceiling,
+                            const SwfProgress& progress) {
   out.clear();
+  // Room for the movie at once where its length is within four times the compressed bytes (as
+  // compressed movies mostly are), so that a large one is not copied over and over as it
+  // grows; a length no bytes could give takes no room.
+  if (size >= 8) {
+    const uint64_t likely = std::min<uint64_t>({DeclaredLength(data), ceiling, uint64_t{size} * 4});
+    out.reserve(static_cast<size_t>(likely));
+  }
   MemorySource source(data, size);
   MemorySink sink(out);
-  const SwfInflateResult result = Inflate(source, sink, ceiling);
+  const SwfInflateResult result = Inflate(source, sink, ceiling, progress);
   if (result != SwfInflateResult::kOk && result != SwfInflateResult::kTruncated) {
     out.clear();
     out.shrink_to_fit();
@@ -257,9 +288,11 @@ bool ConvertSwfFile(const WideString& source, const WideString& destination, boo
 
 }  // namespace
 
-bool CompressSwfFile(const WideString& source, const WideString& destination, bool replace) {
+bool CompressSwfFile(const WideString& source, const WideString& destination, bool replace,
+                     const SwfProgress& progress) {
   if (!HasSwfSignature(source)) return false;
-  return ConvertSwfFile(source, destination, replace, [](Source& in, Sink& sink) { return Deflate(in, sink); });
+  return ConvertSwfFile(source, destination, replace,
+                        [&progress](Source& in, Sink& sink) { return Deflate(in, sink, progress); });
 }
 
 bool DecompressSwfFile(const WideString& source, const WideString& destination, bool replace, uint64_t ceiling) {

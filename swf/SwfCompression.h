@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/WideString.h"
+#include "swf/SwfProgress.h"
 
 inline constexpr uint64_t kSwfMaxInflatedSize = uint64_t{1} << 30;
 
@@ -31,9 +32,10 @@ enum class SwfInflateResult {
 // Inflates a whole "CWS" movie held in memory into its "FWS" form (signature, version and
 // declared length first, then the inflated bytes). `out` is replaced; on kTruncated it holds
 // what the data gave before it ended (a movie cut short, as an "FWS" file cut at that point
-// is), on any other failure it is empty.
+// is), on any other failure it is empty. `progress` is told the bytes made of the declared
+// length.
 [[nodiscard]] SwfInflateResult InflateSwf(const uint8_t* data, size_t size, std::vector<uint8_t>& out,
-                                          uint64_t ceiling = kSwfMaxInflatedSize);
+                                          uint64_t ceiling = kSwfMaxInflatedSize, const SwfProgress& progress = {});
 // Deflates a whole "FWS" movie held in memory into its "CWS" form (zlib level 9). False, with
 // `out` empty, when the data does not start with "FWS" and a length.
 [[nodiscard]] bool DeflateSwf(const uint8_t* data, size_t size, std::vector<uint8_t>& out);
@@ -45,8 +47,10 @@ bool IsCompressedSwfFile(const WideString& path);
 
 // Writes the "CWS" form of an "FWS" file. An existing destination is replaced only when
 // `replace` is true. False when the source is not "FWS" or on any read or write error;
-// the destination is then as it was.
-[[nodiscard]] bool CompressSwfFile(const WideString& source, const WideString& destination, bool replace);
+// the destination is then as it was. `progress` is told the bytes of the source compressed
+// of its declared length.
+[[nodiscard]] bool CompressSwfFile(const WideString& source, const WideString& destination, bool replace,
+                                   const SwfProgress& progress = {});
 // Writes the "FWS" form of a "CWS" file, with the same rules. A damaged or truncated source
 // gives false and leaves no file.
 [[nodiscard]] bool DecompressSwfFile(const WideString& source, const WideString& destination, bool replace,

@@ -12,6 +12,7 @@
 #include "swf/SwfBitWriter.h"
 #include "swf/SwfCompression.h"
 #include "swf/SwfHeader.h"
+#include "swf/SwfProgress.h"
 #include "swf/SwfReader.h"
 #include "swf/SwfRecord.h"
 #include "swf/SwfTagFactory.h"
@@ -21,7 +22,7 @@ namespace {
 // Reads a regular file, at most `limit` bytes, into storage of its own that nothing fills
 // first. The file is opened without blocking, so a pipe or a device named by the path is
 // refused instead of waited on.
-int ReadRegularFile(const WideString& path, uint64_t limit, SwfBytes& out) {
+int ReadRegularFile(const WideString& path, uint64_t limit, SwfBytes& out, const SwfProgress& progress) {
   out.clear();
   const int fd = ::open(WideToUtf8(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return kSwfReadCannotOpen;
@@ -38,9 +39,12 @@ int ReadRegularFile(const WideString& path, uint64_t limit, SwfBytes& out) {
     ::close(fd);
     return kSwfReadOutOfMemory;
   }
+  // In chunks, so that the progress moves as the file comes, a slow one too.
+  constexpr size_t kReadChunk = 8u << 20;
   size_t done = 0;
+  if (progress) progress(0, want);
   while (done < want) {
-    const ssize_t n = ::read(fd, storage + done, want - done);
+    const ssize_t n = ::read(fd, storage + done, std::min(want - done, kReadChunk));
     if (n < 0) {
       if (errno == EINTR) continue;
       ::close(fd);
@@ -48,6 +52,7 @@ int ReadRegularFile(const WideString& path, uint64_t limit, SwfBytes& out) {
     }
     if (n == 0) break;  // the file shrank meanwhile
     done += static_cast<size_t>(n);
+    if (progress) progress(done, want);
   }
   ::close(fd);
   out = file.Slice(0, done);
@@ -134,7 +139,11 @@ bool SwfReader::LoadFileUpTo(const WideString& path, uint64_t limit, bool checkS
                              bool parseNow) {
   Reset();
   SwfBytes file;
-  const int error = ReadRegularFile(path, limit, file);
+  const auto phase = [this](LoadPhase which) -> SwfProgress {
+    if (!loadProgress_) return {};
+    return [this, which](uint64_t done, uint64_t total) { loadProgress_(which, done, total); };
+  };
+  const int error = ReadRegularFile(path, limit, file, phase(LoadPhase::kReading));
   if (error != kSwfReadNoError) {
     error_ = error;
     return false;
@@ -145,7 +154,8 @@ bool SwfReader::LoadFileUpTo(const WideString& path, uint64_t limit, bool checkS
       error_ = kSwfReadNotSwf;
       return false;
     }
-    const SwfInflateResult result = InflateSwf(file.data(), file.size(), plain);
+    const SwfInflateResult result =
+        InflateSwf(file.data(), file.size(), plain, kSwfMaxInflatedSize, phase(LoadPhase::kInflating));
     file.clear();
     if (result == SwfInflateResult::kTooLarge) {
       error_ = kSwfReadOutOfMemory;
@@ -254,7 +264,16 @@ void SwfReader::ParseTags(SwfReader* source, int stopAfterFrames) {
   SwfReader& in = source != nullptr ? *source : *this;
   tags_.clear();
   int frames = 0;
+  // A movie's own tags tell how far they have got (a sprite's children are part of its tag).
+  constexpr size_t kProgressChunk = 4u << 20;
+  const bool tell = source == nullptr && loadProgress_;
+  size_t told = 0;
+  if (tell) loadProgress_(LoadPhase::kParsing, 0, in.GetSize());
   for (;;) {
+    if (tell && in.GetPosition() - told >= kProgressChunk) {
+      told = in.GetPosition();
+      loadProgress_(LoadPhase::kParsing, told, in.GetSize());
+    }
     std::unique_ptr<SwfTag> tag = ReadTagAtCursor(in, this);
     if (!tag) {
       // The data ended without an End tag: the list ends as if it had one.
@@ -269,6 +288,7 @@ void SwfReader::ParseTags(SwfReader* source, int stopAfterFrames) {
     if (code == kSwfTagEnd) break;
     if (code == kSwfTagShowFrame && stopAfterFrames > 0 && ++frames >= stopAfterFrames) break;
   }
+  if (tell) loadProgress_(LoadPhase::kParsing, in.GetSize(), in.GetSize());
 }
 
 void SwfReader::ParseTagsLight() {

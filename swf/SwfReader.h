@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -157,6 +158,13 @@ class SwfReader {
                                          bool parseNow);
   // The same with the check and the declared length; the tags are split by ParseTagsLight.
   [[nodiscard]] bool LoadFile(const WideString& path);
+  // What a load from a file tells as it goes (nothing unless set): the phase it is in and how
+  // far it has got there, in bytes: of the file read, of the movie inflated (a "CWS" file), of
+  // the data whose tags are read (with `parseNow`). Each phase tells its start and its end,
+  // and in between at most once a chunk of megabytes.
+  enum class LoadPhase { kReading, kInflating, kParsing };
+  using LoadProgress = std::function<void(LoadPhase phase, uint64_t done, uint64_t total)>;
+  void SetLoadProgress(LoadProgress progress) { loadProgress_ = std::move(progress); }
   // The head of the movie at `path`: at most `bytes` of the file, inflated when compressed,
   // read as a movie cut there (as far as it goes; the header is parsed, the tags are read
   // with ReadNextTag). Its facts then cost no more than that head, whatever the movie's size.
@@ -255,6 +263,8 @@ class SwfReader {
   size_t dropped_ = 0;
   size_t loadedSize_ = 0;
   std::vector<std::pair<size_t, size_t>> shared_;
+
+  LoadProgress loadProgress_;
 
   std::vector<std::unique_ptr<SwfTag>> tags_;
   std::unique_ptr<SwfHeader> header_;

@@ -16,8 +16,10 @@
 //   --origin X Y       the target's origin (pixels), which the document does not keep: the
 //                      window reads it from the target's header when the target is chosen
 //   --report           tells the caller on stdout, a line each as it goes: "step NAME" as each
-//                      step starts, then "warning TEXT" lines and "size BYTES", or "error TEXT"
-//                      (a backslash and a line feed in a text are written as "\\" and "\n")
+//                      step starts, "progress DONE TOTAL" within a long step (its bytes done of
+//                      its total, a few times a second), then "warning TEXT" lines and "size
+//                      BYTES", or "error TEXT" (a backslash and a line feed in a text are
+//                      written as "\\" and "\n"); a caller passes over a word it does not know
 // Ended by a termination signal, by its caller going or by a closed pipe, it leaves no
 // temporary file behind.
 #include <sys/prctl.h>
@@ -152,7 +154,11 @@ int main(int argc, char** argv) {
   // The output must replace neither the project it is built from nor a file the project names.
   builder.SetProjectPath(Utf8ToWide(document.empty() ? files[0] : document));
   if (!chosen.empty()) builder.SetChosenOutputPath(Utf8ToWide(chosen));
-  if (report) builder.SetStepObserver([](const std::string& step) { Report("step", step); });
+  if (report) {
+    builder.SetStepObserver([](const std::string& step) { Report("step", step); });
+    builder.SetProgressObserver(
+        [](uint64_t done, uint64_t total) { Report("progress", std::to_string(done) + " " + std::to_string(total)); });
+  }
   if (!builder.Build(Utf8ToWide(files[1]), project, true)) return fail(builder.GetError());
   for (const std::string& warning : builder.GetWarnings()) {
     if (report)

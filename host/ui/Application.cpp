@@ -22,6 +22,7 @@
 
 #include "host/MainLoopQueue.h"
 #include "host/ui/Accessibility.h"
+#include "host/ui/InputHold.h"
 
 namespace host::ui {
 namespace {
@@ -138,6 +139,10 @@ bool WatchTerminationSignals(std::function<void()> onSignal) {
   return true;
 }
 
+void ProcessEvents() {
+  if (QApplication::instance() != nullptr) QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
 void ProcessPendingEvents() {
   if (QApplication::instance() == nullptr) return;
   for (int round = 0; round < 8; ++round) {
@@ -149,7 +154,8 @@ void ProcessPendingEvents() {
 
 bool IsModalSessionRunning() {
   if (QApplication::instance() == nullptr) return false;
-  return QApplication::activeModalWidget() != nullptr || QThread::currentThread()->loopLevel() > 1;
+  return QApplication::activeModalWidget() != nullptr || QThread::currentThread()->loopLevel() > 1 ||
+         InputHold::InForce();
 }
 
 void SetModalLoopWatchdog(int milliseconds) { g_watchdogMs = milliseconds < 0 ? 0 : milliseconds; }

@@ -39,10 +39,12 @@ void QuitEventLoop();
 // SIGHUP), so that the program can end as its Quit command does. A later call replaces the
 // function. False when the signals can't be watched.
 bool WatchTerminationSignals(std::function<void()> onSignal);
+// Handles the events that have come, the user's input among them, without waiting.
+void ProcessEvents();
 // Delivers posted events, deferred deletions among them, until none are left.
 void ProcessPendingEvents();
 // Whether a dialog, message box or chooser waits for the user (a modal window is up or a
-// nested event loop runs).
+// nested event loop runs), or an operation holds the user's input (InputHold).
 bool IsModalSessionRunning();
 
 // Ends a modal loop that runs longer than this many milliseconds (0: never), so that a test

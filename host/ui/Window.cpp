@@ -34,6 +34,7 @@
 
 #include "host/ui/Application.h"
 #include "host/ui/Control.h"
+#include "host/ui/InputHold.h"
 #include "host/ui/TypedFocus.h"
 #include "host/ui/Widgets.h"
 
@@ -106,40 +107,6 @@ Window::Class ClassFromName(const QString& name) {
   if (name == QLatin1String("floating")) return Window::kFloating;
   if (name == QLatin1String("utility")) return Window::kUtility;
   return Window::kDocument;
-}
-
-uint32_t Modifiers(Qt::KeyboardModifiers m) {
-  uint32_t bits = 0;
-  if (m & Qt::ControlModifier) bits |= kCmdKey;
-  if (m & Qt::ShiftModifier) bits |= kShiftKey;
-  if (m & Qt::AltModifier) bits |= kOptionKey;
-  if (m & Qt::MetaModifier) bits |= kControlKey;
-  return bits;
-}
-
-// The character a key types, with the codes of the editing keys; 0 for keys that type
-// nothing (and for shortcuts made with Ctrl).
-char32_t KeyCharacter(const QKeyEvent* k) {
-  switch (k->key()) {
-    case Qt::Key_Return: return 13;
-    case Qt::Key_Enter: return 3;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab: return 9;
-    case Qt::Key_Backspace: return 8;
-    case Qt::Key_Delete: return 127;
-    case Qt::Key_Escape: return 27;
-    case Qt::Key_Left: return 28;
-    case Qt::Key_Right: return 29;
-    case Qt::Key_Up: return 30;
-    case Qt::Key_Down: return 31;
-    case Qt::Key_Home: return 1;
-    case Qt::Key_End: return 4;
-    default: break;
-  }
-  if (k->modifiers() & Qt::ControlModifier) return 0;
-  const QList<uint> text = k->text().toUcs4();
-  if (text.isEmpty() || text[0] < 32) return 0;
-  return char32_t(text[0]);
 }
 
 // Shows the page of the tab chosen by a key and puts the focus on the page's first control,
@@ -769,7 +736,10 @@ void Window::RunModalLoop() {
   // when a modal window is shown and lets them go when it is hidden, so a modal window that
   // is not shown again after a hide (a window manager that loses the map of a window hidden
   // and shown in one go) leaves the program blocked behind a window nobody sees.
-  const bool makeModal = class_ != kSheet && root->windowModality() != Qt::ApplicationModal;
+  // A window an input hold lets through is not made modal: the hold keeps the others from the
+  // user, from before this window is shown or has the focus (InputHold).
+  const bool makeModal =
+      class_ != kSheet && !InputHold::LetsThrough(*this) && root->windowModality() != Qt::ApplicationModal;
   if (makeModal) {
     const bool visible = root->isVisible();
     if (visible) root->hide();  // only a caller that showed the window first comes here

@@ -8,14 +8,19 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/WideString.h"
@@ -34,8 +39,109 @@ const std::string kProgram = std::string(PLENWICK_BUNDLE_DIR) + "/bin/plenwick";
 constexpr double kLong = 90;
 // The colour of the window that covers the program's.
 constexpr uint32_t kCoverColour = 0xFF00FF;
+// The inflated size of the compressed target whose reading takes seconds.
+constexpr int kPackedMegabytes = 400;
 
 using testutil::ReadFile;
+using Clock = std::chrono::steady_clock;
+
+// A compressed movie of `megabytes` DefineBinaryData tags of a megabyte each, of text of
+// sixteen letters in no order: it inflates slowly for its size. The data of each tag is the same
+// stretch of deflated bytes, flushed so that it stands alone, so the file is written quickly.
+void WriteCompressedMovie(const std::string& path, int megabytes) {
+  constexpr uint32_t kBlock = 1u << 20;
+  const auto le16 = [](std::string& out, uint32_t v) {
+    out += static_cast<char>(v);
+    out += static_cast<char>(v >> 8);
+  };
+  const auto le32 = [&](std::string& out, uint32_t v) {
+    le16(out, v);
+    le16(out, v >> 16);
+  };
+  // After the eight bytes of signature, version and length: the stage (0..11000 x 0..8000
+  // twips), 12 fps, one frame, FileAttributes and the background.
+  std::string head = {0x78, 0x00, 0x05, 0x5F, 0x00, 0x00, 0x0F, static_cast<char>(0xA0), 0x00};
+  le16(head, 12 << 8);
+  le16(head, 1);
+  le16(head, 69 << 6 | 4);
+  le32(head, 0);
+  le16(head, 9 << 6 | 3);
+  head += std::string(3, static_cast<char>(0xFF));
+  std::string tail;
+  le16(tail, 1 << 6);  // ShowFrame
+  le16(tail, 0);       // End
+  std::string block(kBlock, 'a');
+  uint32_t state = 12345;
+  for (char& c : block) {
+    state = state * 1103515245u + 12345u;
+    c = static_cast<char>('a' + (state >> 27 & 15));
+  }
+  // Raw deflate of a piece on its own, ending on a byte (Z_FULL_FLUSH) or as the last (Z_FINISH).
+  const auto deflated = [](const std::string& piece, int flush) {
+    z_stream zs{};
+    deflateInit2(&zs, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&zs, piece.size()) + 64, '\0');
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
+    zs.avail_in = static_cast<uInt>(piece.size());
+    zs.next_out = reinterpret_cast<Bytef*>(out.data());
+    zs.avail_out = static_cast<uInt>(out.size());
+    deflate(&zs, flush);
+    out.resize(zs.total_out);
+    deflateEnd(&zs);
+    return out;
+  };
+  const auto adlerOf = [](uLong adler, const std::string& piece) {
+    return adler32(adler, reinterpret_cast<const Bytef*>(piece.data()), static_cast<uInt>(piece.size()));
+  };
+  const std::string blockBytes = deflated(block, Z_FULL_FLUSH);
+  const uLong blockAdler = adlerOf(adler32(0, nullptr, 0), block);
+  uLong adler = adlerOf(adler32(0, nullptr, 0), head);
+  std::string body = deflated(head, Z_FULL_FLUSH);
+  uint64_t length = 8 + head.size() + tail.size();
+  for (int m = 0; m < megabytes; ++m) {
+    // The tag's header, id and reserved bytes.
+    std::string tag;
+    le16(tag, 87 << 6 | 0x3F);
+    le32(tag, kBlock + 6);
+    le16(tag, static_cast<uint32_t>(m + 1));
+    le32(tag, 0);
+    body += deflated(tag, Z_FULL_FLUSH);
+    body += blockBytes;
+    adler = adler32_combine(adlerOf(adler, tag), blockAdler, kBlock);
+    length += tag.size() + kBlock;
+  }
+  adler = adlerOf(adler, tail);
+  body += deflated(tail, Z_FINISH);
+  for (int shift = 24; shift >= 0; shift -= 8) body += static_cast<char>(adler >> shift);
+  ASSERT_LT(length, uint64_t{1} << 31);
+  std::string start = "CWS";
+  start += static_cast<char>(8);
+  le32(start, static_cast<uint32_t>(length));
+  start += "\x78\x01";
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(start.data(), static_cast<std::streamsize>(start.size()));
+  out.write(body.data(), static_cast<std::streamsize>(body.size()));
+  ASSERT_TRUE(out.good()) << path;
+}
+
+// Whether a builder that the program started still runs.
+bool BuilderRunning(pid_t program) {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    // "pid (name) state ppid ..."
+    const size_t open = line.find('('), close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close + 2 > line.size()) continue;
+    std::istringstream rest(line.substr(close + 2));
+    char state = 0;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    if (parent == program && line.substr(open + 1, close - open - 1) == "build-preloader") return true;
+  }
+  return false;
+}
 
 struct Rect {
   int x = 0, y = 0, width = 0, height = 0;
@@ -277,6 +383,139 @@ TEST_F(DesktopBuildTest, ABuilderThatCrashesLeavesTheWindowAndTheEdits) {
   ASSERT_TRUE(session_->Keys({"ctrl+s"}));
   EXPECT_TRUE(XSession::WaitUntil([&] { return WindowName(main_).find('*') == std::string::npos; }, 20));
   EXPECT_NE(ReadFile(project).find("<load_message "), std::string::npos) << ReadFile(project);
+  ASSERT_TRUE(session_->Keys({"ctrl+q"}));
+  EXPECT_EQ(session_->WaitForExit(pid_, kLong), 0);
+}
+
+// An Escape pressed as a build starts stops it, before the build's window is shown or has the
+// focus too: the earlier movie stays byte for byte, nothing is left beside it, and no message
+// follows.
+TEST_F(DesktopBuildTest, AnEscapeAsTheBuildStartsStopsIt) {
+  // A target of 100 megabytes that do not compress: the build takes seconds.
+  const std::string target = session_->Path("large.swf");
+  apptest::WriteLargeMovie(target, 100);
+  const std::string project = WriteProject("large.plw", target);
+  const std::string output = session_->Path("out/movie.swf");
+  const std::string earlier = std::string("FWS earlier movie\0\xFF\n", 21);
+  ASSERT_TRUE(testutil::WriteFile(output, earlier));
+  ASSERT_FALSE(Start(project).empty());
+
+  for (const int delayMs : {200, 400}) {
+    SCOPED_TRACE("Escape " + std::to_string(delayMs) + " ms after the build was confirmed");
+    ASSERT_NO_FATAL_FAILURE(ChooseOutput(output, true));
+    const auto confirmed = Clock::now();
+    ASSERT_TRUE(XSession::WaitUntil([&] { return BuilderRunning(pid_); }, 30)) << "no build started";
+    // The key goes to the program: the window manager has given one of its windows the focus
+    // again once the chooser went (a loaded machine may take a moment over that).
+    ASSERT_TRUE(XSession::WaitUntil(
+        [&] {
+          const std::string active = ActiveWindow();
+          return active == main_ || WindowName(active).rfind("Building", 0) == 0;
+        },
+        30))
+        << "the program's windows have no focus";
+    std::this_thread::sleep_until(confirmed + std::chrono::milliseconds(delayMs));
+    ASSERT_TRUE(session_->Keys({"Escape"}));
+    const bool stopped = XSession::WaitUntil([&] { return !BuilderRunning(pid_); }, kLong);
+    session_->Screenshot(session_->Path("escape-" + std::to_string(delayMs) + ".png"));
+    ASSERT_TRUE(stopped) << "the build did not end";
+    // Compared whole, but not printed: a movie that replaced it would fill the log.
+    ASSERT_TRUE(ReadFile(output) == earlier) << "the build was not stopped: the movie was replaced";
+    EXPECT_EQ(testutil::ListNames(session_->Path("out")), std::vector<std::string>{"movie.swf"});
+    EXPECT_TRUE(session_->WaitUntilNoWindow("^Building", 10));
+    // No message follows a cancelled build: the main window has the keys.
+    ASSERT_TRUE(XSession::WaitUntil([&] { return ActiveWindow() == main_; }, 10)) << WindowName(ActiveWindow());
+  }
+  ASSERT_TRUE(session_->Keys({"ctrl+q"}));
+  EXPECT_EQ(session_->WaitForExit(pid_, kLong), 0);
+}
+
+// While a large compressed target is read, inflated and merged, the build's window shows the
+// step moving: its texts change at least about once a second, however long the step.
+TEST_F(DesktopBuildTest, TheProgressOfALongStepMovesEverySecond) {
+  const std::string target = session_->Path("packed.swf");
+  ASSERT_NO_FATAL_FAILURE(WriteCompressedMovie(target, kPackedMegabytes));
+  const std::string project = WriteProject("packed.plw", target);
+  const std::string output = session_->Path("out/movie.swf");
+  ASSERT_FALSE(Start(project).empty());
+  ASSERT_NO_FATAL_FAILURE(ChooseOutput(output, false));
+  const std::string progress = session_->WaitForWindow("^Building", 30);
+  ASSERT_FALSE(progress.empty()) << "the build shows no progress";
+  const Rect dialog = Geometry(progress);
+  ASSERT_GT(dialog.width, 0);
+
+  // The window's texts: its rows but those of the busy bar, which moves by itself. The bar is
+  // the band of blue rows across the window's middle (the highlight of the style), and a few
+  // rows of its frame around it.
+  int barTop = 0, barBottom = 0;
+  ASSERT_TRUE(XSession::WaitUntil(
+      [&] {
+        const XSession::Image image = session_->Capture();
+        if (image.width == 0) return false;
+        barTop = barBottom = 0;
+        for (int y = dialog.y; y < dialog.y + dialog.height && y < image.height; ++y) {
+          const uint32_t p = image.At(dialog.x + dialog.width / 2, y);
+          const int r = static_cast<int>(p >> 16 & 0xFF), b = static_cast<int>(p & 0xFF);
+          if (b < r + 60) continue;
+          if (barTop == 0) barTop = y - dialog.y;
+          barBottom = y - dialog.y + 1;
+        }
+        return barTop > 0;
+      },
+      10))
+      << "no busy bar in the build's window";
+  barTop -= 4;
+  barBottom += 4;
+  const auto texts = [&](const XSession::Image& image) {
+    std::vector<uint32_t> pixels;
+    for (int y = dialog.y; y < dialog.y + dialog.height && y < image.height; ++y) {
+      const int row = y - dialog.y;
+      if (row >= barTop && row < barBottom) continue;
+      for (int x = dialog.x; x < dialog.x + dialog.width && x < image.width; ++x) pixels.push_back(image.At(x, y));
+    }
+    return pixels;
+  };
+  // Until the target's frames are written out (the step after the long ones), or a minute.
+  std::vector<uint32_t> shown;
+  auto changed = Clock::now();
+  Clock::duration longest{};
+  std::set<std::string> steps;
+  int shots = 0;
+  Clock::time_point inflating{};
+  bool pictured = false;
+  for (const auto deadline = Clock::now() + std::chrono::minutes(1); Clock::now() < deadline;) {
+    const std::string title = WindowName(progress);
+    if (title.empty() || title.find("Finishing") != std::string::npos || title.find("Compressing") != std::string::npos)
+      break;
+    if (steps.insert(title).second && title.find("Inflating") != std::string::npos) inflating = Clock::now();
+    // A picture of the window some way into inflating, for a person to look at.
+    if (inflating != Clock::time_point{} && Clock::now() - inflating > std::chrono::milliseconds(800) && !pictured)
+      pictured = session_->Screenshot(session_->Path("progress-inflating.png"));
+    const XSession::Image image = session_->Capture();
+    if (image.width == 0) continue;
+    std::vector<uint32_t> now = texts(image);
+    const auto at = Clock::now();
+    if (now != shown) {
+      shown = std::move(now);
+      changed = at;
+    }
+    longest = std::max(longest, at - changed);
+    if (at - changed > std::chrono::milliseconds(700) && shots < 3)
+      session_->Screenshot(session_->Path("progress-still-" + std::to_string(shots++) + ".png"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  session_->Screenshot(session_->Path("progress-end.png"));
+  std::string seen;
+  for (const std::string& step : steps) seen += "\n  " + step;
+  EXPECT_LT(std::chrono::duration<double>(longest).count(), 1.5)
+      << "the bar's rows " << barTop << " to " << barBottom << " of " << dialog.height << "; the steps seen:" << seen;
+  EXPECT_GE(steps.size(), 2u) << seen;
+  // The build is stopped; the program ends.
+  if (!session_->WaitForWindow("^Building", 1).empty()) {
+    ASSERT_TRUE(session_->Focus(progress));
+    ASSERT_TRUE(session_->Keys({"Escape"}));
+  }
+  EXPECT_TRUE(session_->WaitUntilNoWindow("^Building", 30));
   ASSERT_TRUE(session_->Keys({"ctrl+q"}));
   EXPECT_EQ(session_->WaitForExit(pid_, kLong), 0);
 }

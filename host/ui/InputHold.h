@@ -1,0 +1,44 @@
+// Holds the user's input away from the program's windows while an operation runs that the user
+// may only stop (a build): from the moment it is made, whichever window has the focus, no
+// window takes a click, a wheel turn, a drop or a key, and each key pressed in one of them goes
+// to the hold's owner instead. The windows it lets through (the operation's own window, once
+// made) take their input as usual.
+//
+// A modal window holds the others only once it is shown, and its keys reach it only once the
+// window manager has given it the focus: a key pressed before then goes to the window that had
+// the focus, which the modal window blocks, and is lost. A window the hold lets through is not
+// made modal (Window::RunModalLoop): the hold keeps the other windows from the user instead.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "host/ui/Event.h"
+
+namespace host::ui {
+
+class Window;
+
+class InputHold {
+ public:
+  // `onKey` gets each key pressed in a held window (a keyboard Event of kind kKeyDown or
+  // kKeyRepeat, with its character and modifiers). Holds nest: a window takes its input only
+  // when every hold in force lets it through.
+  explicit InputHold(std::function<void(Event& key)> onKey);
+  ~InputHold();
+  InputHold(const InputHold&) = delete;
+  InputHold& operator=(const InputHold&) = delete;
+
+  // The window, and the windows it opens, take their input as usual.
+  void LetThrough(Window& window);
+  // Whether there are holds in force and all of them let this window through.
+  static bool LetsThrough(const Window& window);
+  // Whether a hold is in force.
+  static bool InForce();
+
+ private:
+  class Filter;
+  std::unique_ptr<Filter> filter_;
+};
+
+}  // namespace host::ui
