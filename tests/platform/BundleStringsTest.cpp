@@ -17,55 +17,65 @@ namespace {
 // The kinds of argument each formatting caller passes, in order:
 //   "d" int, "u" unsigned, "ld" long, "f" double, "ls" wide text, "s" narrow text, "c" character.
 const std::map<int, std::vector<std::string>> kFormats = {
-    {101, {"ls", "ls"}},                         // the main window's open: the path and the reader's reason
-    {102, {"ls", "ls"}},   {103, {"ls", "ls"}},  // save: the path and the reason
-    {112, {"ls"}},                               // open: the missing path
-    {113, {"d", "d"}},     {114, {"d", "d"}},    // Document page: the stage width and height ranges
-    {115, {"d", "d"}},                           // Document page: the frame rate range
-    {117, {"d", "d"}},                           // Document page: the percentage range
-    {118, {"d", "d"}},                           // Imports page, out of range: final width
-    {119, {"d", "d"}},                           // final height
-    {120, {"d", "d"}},                           // width scale (percent)
-    {121, {"d", "d"}},                           // height scale (percent)
-    {122, {"d", "d"}},                           // x
-    {123, {"d", "d"}},                           // y
-    {124, {"f", "f"}},                           // start time (seconds)
-    {125, {"f", "f"}},                           // end time (seconds)
-    {126, {"d", "d"}},                           // start percentage
-    {127, {"d", "d"}},                           // end percentage
-    {128, {"ls", "ls"}},                         // Document page: the missing target's name and path
-    {129, {"ls"}},                               // Document page: the unreadable target movie
-    {141, {"d", "d"}},                           // Progress page, out of range: x
-    {142, {"d", "d"}},                           // y
-    {143, {"d", "d"}},                           // alpha
-    {144, {"d", "d"}},                           // leading
-    {134, {"d", "d"}},     {135, {"d", "d"}},    // Message page: x, y refused (lowest, highest)
-    {136, {"d", "d"}},     {137, {"d", "d"}},    // Message page: leading, tracking refused
-    {138, {"d", "d"}},                           // Message page: alpha refused
-    {139, {"f", "f"}},     {140, {"f", "f"}},    // Message page: start time, duration refused (seconds)
-    {145, {"d", "d"}},     {146, {"d", "d"}},    // Message page: start, end percentage refused
-    {153, {"ls"}},                               // build: the generator's reason
-    {155, {"d", "d"}},                           // Imports page, out of range: image quality
-    {167, {"ls"}},                               // build: the warnings, one line each
-    {111, {"ls"}},                               // Display page: the preview build's reason
-    {147, {"d", "d"}},     {148, {"d", "d"}},    // Display page: width, height refused (limits)
-    {149, {"d", "d"}},     {150, {"d", "d"}},    // Display page: x, y refused (limits)
-    {168, {"d", "d"}},     {169, {"d", "d"}},    // segments panel: count, spacing refused (limits)
-    {170, {"ls"}},                               // build progress title: the movie's name
-    {171, {"ls", "ls"}},                         // build progress title: the movie's name, the step
-    {172, {"ls", "ls"}},                         // build progress: bytes read, bytes written
-    {181, {"ls"}},                               // saved without the merge target: its path
-    {183, {"ls"}},                               // opened without the target: its path
-    {185, {"ls"}},                               // a recent project gone: its path
-    {187, {"ls"}},                               // the project's own file gone at Save: its path
-    {188, {"f", "f"}},                           // effect speed refused (seconds)
-    {191, {"ls"}},                               // help not opened: the help page's path
-    {192, {"f", "f"}},                           // removal effect length refused (seconds)
-    {193, {"ls"}},                               // preview not built: the generator's reason
-    {196, {"ls", "ls"}},                         // numbers not written plainly: the path, the notes
-    {10031, {"ls", "ls"}},                       // not a number: the text, the decimal separator
-    {10032, {"ls"}},                             // not a whole number: the text
-    {10033, {"ls", "ls"}},                       // target not found: its name, where it was looked for
+    {101, {"ls", "ls"}},  // the main window's open: the path and the reader's reason
+    {102, {"ls", "ls"}},
+    {103, {"ls", "ls"}},  // save: the path and the reason
+    {112, {"ls"}},        // open: the missing path
+    {113, {"d", "d"}},
+    {114, {"d", "d"}},    // Document page: the stage width and height ranges
+    {115, {"d", "d"}},    // Document page: the frame rate range
+    {117, {"d", "d"}},    // Document page: the percentage range
+    {118, {"d", "d"}},    // Imports page, out of range: final width
+    {119, {"d", "d"}},    // final height
+    {120, {"d", "d"}},    // width scale (percent)
+    {121, {"d", "d"}},    // height scale (percent)
+    {122, {"d", "d"}},    // x
+    {123, {"d", "d"}},    // y
+    {124, {"f", "f"}},    // start time (seconds)
+    {125, {"f", "f"}},    // end time (seconds)
+    {126, {"d", "d"}},    // start percentage
+    {127, {"d", "d"}},    // end percentage
+    {128, {"ls", "ls"}},  // Document page: the missing target's name and path
+    {129, {"ls"}},        // Document page: the unreadable target movie
+    {141, {"d", "d"}},    // Progress page, out of range: x
+    {142, {"d", "d"}},    // y
+    {143, {"d", "d"}},    // alpha
+    {144, {"d", "d"}},    // leading
+    {134, {"d", "d"}},
+    {135, {"d", "d"}},  // Message page: x, y refused (lowest, highest)
+    {136, {"d", "d"}},
+    {137, {"d", "d"}},  // Message page: leading, tracking refused
+    {138, {"d", "d"}},  // Message page: alpha refused
+    {139, {"f", "f"}},
+    {140, {"f", "f"}},  // Message page: start time, duration refused (seconds)
+    {145, {"d", "d"}},
+    {146, {"d", "d"}},  // Message page: start, end percentage refused
+    {153, {"ls"}},      // build: the generator's reason
+    {155, {"d", "d"}},  // Imports page, out of range: image quality
+    {167, {"ls"}},      // build: the warnings, one line each
+    {111, {"ls"}},      // Display page: the preview build's reason
+    {147, {"d", "d"}},
+    {148, {"d", "d"}},  // Display page: width, height refused (limits)
+    {149, {"d", "d"}},
+    {150, {"d", "d"}},  // Display page: x, y refused (limits)
+    {168, {"d", "d"}},
+    {169, {"d", "d"}},          // segments panel: count, spacing refused (limits)
+    {170, {"ls"}},              // build progress title: the movie's name
+    {171, {"ls", "ls"}},        // build progress title: the movie's name, the step
+    {172, {"ls", "ls"}},        // build progress: bytes read, bytes written
+    {175, {"ls", "ls", "ls"}},  // build progress: the step, its bytes done, its total
+    {181, {"ls"}},              // saved without the merge target: its path
+    {183, {"ls"}},              // opened without the target: its path
+    {185, {"ls"}},              // a recent project gone: its path
+    {187, {"ls"}},              // the project's own file gone at Save: its path
+    {188, {"f", "f"}},          // effect speed refused (seconds)
+    {191, {"ls"}},              // help not opened: the help page's path
+    {192, {"f", "f"}},          // removal effect length refused (seconds)
+    {193, {"ls"}},              // preview not built: the generator's reason
+    {196, {"ls", "ls"}},        // numbers not written plainly: the path, the notes
+    {10031, {"ls", "ls"}},      // not a number: the text, the decimal separator
+    {10032, {"ls"}},            // not a whole number: the text
+    {10033, {"ls", "ls"}},      // target not found: its name, where it was looked for
 };
 
 // Numbers that the program shows and that must therefore exist.
