@@ -181,16 +181,8 @@ class DesktopBuildTest : public ::testing::Test {
     EXPECT_FALSE(main_.empty()) << "no main window";
     return main_;
   }
-  std::string ActiveWindow() {
-    std::string active;
-    session_->Tool({"getactivewindow"}, &active);
-    return active;
-  }
-  std::string WindowName(const std::string& window) {
-    std::string name;
-    session_->Tool({"getwindowname", window}, &name);
-    return name;
-  }
+  std::string ActiveWindow() { return session_->ActiveWindow(); }
+  std::string WindowName(const std::string& window) { return session_->WindowName(window); }
   Rect Geometry(const std::string& window) {
     std::string out;
     Rect r;

@@ -59,16 +59,8 @@ class DesktopEditsTest : public ::testing::Test {
     ASSERT_FALSE(main_.empty()) << "no main window";
     ASSERT_TRUE(session_->Focus(main_));
   }
-  std::string ActiveWindow() {
-    std::string active;
-    session_->Tool({"getactivewindow"}, &active);
-    return active;
-  }
-  std::string WindowName(const std::string& window) {
-    std::string name;
-    session_->Tool({"getwindowname", window}, &name);
-    return name;
-  }
+  std::string ActiveWindow() { return session_->ActiveWindow(); }
+  std::string WindowName(const std::string& window) { return session_->WindowName(window); }
   bool Marked() { return WindowName(main_).find('*') != std::string::npos; }
   // Waits until the title is marked as `marked` says.
   bool WaitForMark(bool marked) {

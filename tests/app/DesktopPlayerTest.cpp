@@ -123,11 +123,7 @@ class DesktopPlayerTest : public ::testing::Test {
     EXPECT_FALSE(window.empty()) << "no window " << title;
     return window;
   }
-  std::string ActiveWindow() {
-    std::string active;
-    session_->Tool({"getactivewindow"}, &active);
-    return active;
-  }
+  std::string ActiveWindow() { return session_->ActiveWindow(); }
   // Waits until a window other than those given is active (a question or a chooser that
   // opened over them); its id, empty when none came.
   std::string WaitForDialogOver(const std::vector<std::string>& others) {
@@ -149,11 +145,7 @@ class DesktopPlayerTest : public ::testing::Test {
     }
     return question;
   }
-  std::string WindowName(const std::string& window) {
-    std::string name;
-    session_->Tool({"getwindowname", window}, &name);
-    return name;
-  }
+  std::string WindowName(const std::string& window) { return session_->WindowName(window); }
 
   std::unique_ptr<XSession> session_;
 };

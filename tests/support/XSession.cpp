@@ -319,6 +319,18 @@ bool XSession::WaitUntilNoWindow(const std::string& name, double seconds) {
       seconds);
 }
 
+std::string XSession::ActiveWindow() {
+  std::string active;
+  Tool({"getactivewindow"}, &active);
+  return active;
+}
+
+std::string XSession::WindowName(const std::string& window) {
+  std::string name;
+  Tool({"getwindowname", window}, &name);
+  return name;
+}
+
 bool XSession::Focus(const std::string& window) {
   Tool({"windowactivate", window});
   return WaitUntil(

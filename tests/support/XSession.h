@@ -58,6 +58,9 @@ class XSession {
   std::string WaitForWindow(const std::string& name, double seconds);
   // Whether no visible window of that name is left within the time.
   bool WaitUntilNoWindow(const std::string& name, double seconds);
+  // The id of the window that has the focus, and a window's name: empty where there is none.
+  std::string ActiveWindow();
+  std::string WindowName(const std::string& window);
   // Activates the window (the window manager gives it the focus) and waits until it has it.
   bool Focus(const std::string& window);
   // Types keys ("ctrl+q", "Return", ...) into the focused window, one after the other, the
