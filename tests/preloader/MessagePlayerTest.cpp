@@ -16,6 +16,9 @@
 #include "preloader/PreloaderBuilder.h"
 #include "preloader/PreloaderData.h"
 #include "preloader/TextEffect.h"
+#include "swf/ActionPush.h"
+#include "swf/DoActionTag.h"
+#include "swf/SimpleActions.h"
 #include "tests/preloader/PlayerProbe.h"
 #include "tests/preloader/ProjectTestSupport.h"
 #include "tests/support/PlayerRunner.h"
@@ -437,6 +440,13 @@ TEST_F(MessagePlayerTest, TheMarksOfRealWordsShowInThePlayer) {
       {"bereshit", L"\u05D1\u05BC\u05B0\u05E8\u05B5\u05D0\u05E9\u05C1\u05B4\u05D9\u05EA",
        L"\u05D1\u05E8\u05D0\u05E9\u05D9\u05EA", false},
   };
+  // A real build, not a preview: its target arrives slowly, so the progress text stands.
+  auto padding = std::make_unique<DoActionTag>();
+  padding->AddAction(std::make_unique<ActionPush>(WideString(60000, L'x')));
+  padding->AddAction(std::make_unique<ActionPop>());
+  projecttest::WriteActionMovie(dir.Native("slow.swf"), 300 * 20, 200 * 20, 30.0f, 6, std::move(padding));
+  project.SetPreviewMode(false, false);
+  project.SetTargetUrl(dir.Path("slow.swf"));
   ASSERT_TRUE(project.SetTargetSize(300, 200));
   project.SetBackgroundColor(0xFFFFFF);
   std::vector<playertest::Movie> movies;
@@ -448,8 +458,10 @@ TEST_F(MessagePlayerTest, TheMarksOfRealWordsShowInThePlayer) {
       PreloaderBuilder builder;
       ASSERT_TRUE(builder.Build(dir.Path(name + ".swf"), project, true)) << builder.GetError();
       EXPECT_EQ(builder.GetWarnings(), std::vector<std::string>{}) << name;
-      movies.push_back({name, dir.Native(name + ".swf"), dir.Native(""), 5, kMessagePlayLimitMs});
+      movies.push_back({name, dir.Native(name + ".swf"), dir.Native(""), 20, kMessagePlayLimitMs});
       movies.back().screenshot = dir.Native(name + ".png");
+      movies.back().slowFile = "slow.swf";
+      movies.back().slowFrames = 200;
     }
   }
   const playertest::PlayRun run = playertest::Play(movies);
