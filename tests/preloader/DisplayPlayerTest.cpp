@@ -890,6 +890,11 @@ TEST_F(DisplayPlayerTest, EveryLibraryDisplayIsDrawnAtItsWidthAndHeight) {
 TEST_F(DisplayPlayerTest, ADisplayWhoseSkewIsNoNumberOrBeyondTheBoundIsDrawn) {
   constexpr uint32_t kBackground = 0xFF00FF;
   const char* const spellings[] = {"nan", "inf", "-inf", "1e308", "-1e308", "99999999999999999999"};
+  // Real builds, not previews: their target arrives slowly, so the display stands.
+  auto padding = std::make_unique<DoActionTag>();
+  padding->AddAction(std::make_unique<ActionPush>(WideString(60000, L'x')));
+  padding->AddAction(std::make_unique<ActionPop>());
+  projecttest::WriteActionMovie(dir.Native("slow.swf"), 550 * 20, 400 * 20, 30.0f, 6, std::move(padding));
   std::vector<playertest::Movie> movies;
   for (const char* spelling : spellings) {
     PreloaderData project;
@@ -899,7 +904,8 @@ TEST_F(DisplayPlayerTest, ADisplayWhoseSkewIsNoNumberOrBeyondTheBoundIsDrawn) {
     const std::string v = spelling;
     projecttest::WriteText(
         dir.Native("p.plw"),
-        projecttest::FileWith("<preloader_data target_url=\"http://example.com/target.swf\" target_fps=\"30\" "
+        projecttest::FileWith("<preloader_data target_url=\"" + dir.Native("slow.swf") +
+                              "\" target_fps=\"30\" "
                               "target_width=\"550\" target_height=\"400\" bg_color=\"" +
                               std::to_string(PixelOf(kBackground)) + "\" >\n<display enable=\"true\" name=\"" + name +
                               "\" width=\"260\" height=\"20\" x=\"145\" y=\"190\" align_to_doc=\"false\" "
@@ -909,12 +915,13 @@ TEST_F(DisplayPlayerTest, ADisplayWhoseSkewIsNoNumberOrBeyondTheBoundIsDrawn) {
     ASSERT_TRUE(OpenProjectFile(dir.Path("p.plw"), project, &error)) << error;
     ASSERT_EQ(project.GetDisplay(), shown) << spelling;
     EXPECT_EQ(project.GetNumberNotes().size(), 2u) << spelling;
-    project.SetPreviewMode(true, false);
     const std::string movie = "skew-" + std::to_string(movies.size());
     PreloaderBuilder builder;
     ASSERT_TRUE(builder.Build(dir.Path(movie + ".swf"), project, true)) << builder.GetError();
     movies.push_back({movie, dir.Native(movie + ".swf"), dir.Native(""), 40, kTimeLimitMs});
     movies.back().screenshot = dir.Native(movie + ".png");
+    movies.back().slowFile = "slow.swf";
+    movies.back().slowFrames = 200;
   }
   const playertest::PlayRun run = playertest::Play(movies);
   ASSERT_EQ(run.error, "");
