@@ -499,12 +499,16 @@ void PreloaderBuilder::WarnOfRaisedTargetVersion(int targetVersion) {
 bool PreloaderBuilder::IsTargetHeld() {
   if (!IsExternalTarget() || project_->IsPreview()) return false;
   const WideString& url = project_->GetTargetUrl();
-  const std::string name = ShownInMessage(WideToUtf8(url));
-  // What a visitor meets of a target that is not held.
-  const std::string unheld =
-      " The target then plays from the moment it arrives, hidden behind the loader, and the visitor "
-      "first sees it when the loader has gone, already past its start.";
   if (url.empty()) return false;
+  // The target as the built movie names it: the address it loads, not this machine's path.
+  const std::string name = IsWebAddress(url) ? ShownInMessage(WideToUtf8(url))
+                                             : QuotedPath(DecodedAddress(TargetAddress(*project_, finalOutputPath_)));
+  // What a visitor may meet of a target that is not held: the build does not know what the
+  // target's own scripts do with it.
+  const std::string unheld =
+      " The built movie does not hold the target on its first frame: if the target's own scripts leave it "
+      "playing, it plays from the moment it arrives, hidden behind the loader, and the visitor first sees it "
+      "when the loader has gone, already past its start; if they stop it, it stays where they put it.";
   // A web address is for the player to reach, not this machine: it goes unread, and unheld.
   if (IsWebAddress(url)) {
     report_.Warn("The target movie " + name +
@@ -537,16 +541,32 @@ bool PreloaderBuilder::IsTargetHeld() {
     return false;
   }
   // The target's `_root` is the target itself only in a clip whose root is locked.
-  TargetStartScan scan(project_->GetLockRoot());
-  scan.ScanFirstFrame(reader.GetTags(), version);
-  switch (scan.Result()) {
+  const auto firstFrameEnd = [&](bool rootIsTarget) {
+    TargetStartScan scan(rootIsTarget);
+    scan.ScanFirstFrame(reader.GetTags(), version);
+    return scan.Result();
+  };
+  switch (firstFrameEnd(project_->GetLockRoot())) {
     case TargetStartScan::End::kPlaysOn: return true;
     case TargetStartScan::End::kStops: return false;  // it stays where its own script puts it
     case TargetStartScan::End::kDepends: break;
   }
+  // A stop through `_root` that would stop the target were its root locked.
+  if (!project_->GetLockRoot() && firstFrameEnd(true) == TargetStartScan::End::kStops) {
+    report_.Warn("The first frame of the target movie " + name +
+                 " stops it through _root, which names the target itself only where the target's root is locked; "
+                 "loaded without that, the target's _root is the built movie's own timeline, so that stop does not "
+                 "reach the target." +
+                 unheld +
+                 " Lock the target's root (the project's lock_root setting) and that stop holds: the target then "
+                 "stands on its first frame as it does alone.");
+    return false;
+  }
   report_.Warn("The first frame of the target movie " + name +
-               " stops it only under a condition, or by a script the build cannot follow (a stop in a function, "
-               "or through a path such as _root), so the built movie leaves it to its own scripts." +
+               " may stop it: its scripts stop it only on some ways through them (under a condition, or where "
+               "another script may play it again), or in a way the build cannot follow (a stop in a function, a "
+               "path such as _root without a locked root, or one made up as the movie plays, a clip nested deeper "
+               "than the build reads), so the built movie leaves the target to its own scripts." +
                unheld +
                " To have the target wait on its first frame, put a plain stop() on that frame, outside any "
                "condition or function; to have it play on, take that frame's stop out.");

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
-#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "swf/ActionCodes.h"
 #include "swf/ActionPush.h"
@@ -68,8 +68,9 @@ uint8_t Either(uint8_t states) {
 constexpr size_t kLongestPath = 1024;
 
 // The clip a path names from a script's own clip at `depth` (0 the target, 1 a clip placed on
-// it): the target (kOwn), another clip below it (kOther), or one the scan can't tell (a level, a
-// root that is not the target, a clip above the target's, or a name beside it). Slash paths
+// it, 2 one placed on that): the target (kOwn), another clip below it (kOther), or one the scan
+// can't tell (a level, a root that is not the target, a clip above the target's, or a name
+// beside it). Slash paths
 // ("../clip", "/") and dot paths ("_parent.clip") alike; "" is the script's own clip.
 int ClipOf(std::string_view path, int depth, bool rootIsTarget) {
   // A path longer than any a movie names a clip by is not followed.
@@ -121,6 +122,23 @@ bool NamesAbove(std::string_view text) {
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return lower.find("_parent") != std::string::npos || lower.find("_root") != std::string::npos ||
          lower.find("_level") != std::string::npos || lower.starts_with("/") || lower.starts_with("..");
+}
+
+// How many steps up a text may take as a path: its "_parent" and ".." (more for "...").
+int StepsUp(std::string_view text) {
+  constexpr std::string_view kParent = "_parent";
+  int steps = 0;
+  for (size_t i = 0; i + 1 < text.size() && steps < TargetStartScan::kDeepestClip; ++i) {
+    if (text[i] == '.' && text[i + 1] == '.') {
+      ++steps;
+    } else if (text[i] == '_' && text.size() - i >= kParent.size()) {
+      bool same = true;
+      for (size_t k = 1; k < kParent.size() && same; ++k)
+        same = std::tolower(static_cast<unsigned char>(text[i + k])) == kParent[k];
+      steps += same ? 1 : 0;
+    }
+  }
+  return steps;
 }
 
 bool NamesOneOf(std::string_view text, std::initializer_list<std::string_view> names) {
@@ -193,81 +211,127 @@ std::vector<uint8_t> InitActionBytes(DoInitActionTag& tag, uint8_t version) {
 }  // namespace
 
 void TargetStartScan::ScanFirstFrame(const std::vector<std::unique_ptr<SwfTag>>& tags, uint8_t version) {
+  // The sprites of the frame, each id by its first definition as a player keeps it: a sprite
+  // placed on the frame, or on a placed sprite's first frame, may be defined anywhere in it.
   std::map<uint16_t, DefineSpriteTag*> sprites;
-  std::set<uint16_t> spritesRead;
-  const auto scanList = [&](DoActionTag& list, Runs runs) {
-    const std::vector<uint8_t> bytes = target_start_scan::ListBytes(list, version);
-    if (runs == Runs::kOnTarget)
-      ScanActions(bytes.data(), bytes.size());
-    else
-      ScanUnordered(bytes.data(), bytes.size(), runs);
-  };
   for (const auto& tag : tags) {
-    const int code = tag->TagCode();
-    if (code == kSwfTagShowFrame) break;
-    if (code == kSwfTagDoAction) {
-      if (auto* list = dynamic_cast<DoActionTag*>(tag.get())) scanList(*list, Runs::kOnTarget);
-    } else if (code == kSwfTagDoInitAction) {
-      if (auto* init = dynamic_cast<DoInitActionTag*>(tag.get())) {
-        const std::vector<uint8_t> bytes = target_start_scan::InitActionBytes(*init, version);
-        ScanUnordered(bytes.data(), bytes.size(), Runs::kOnTarget);
-      }
-    } else if (code == kSwfTagDefineSprite) {
-      if (auto* sprite = dynamic_cast<DefineSpriteTag*>(tag.get())) sprites[sprite->GetCharacterId()] = sprite;
-    } else if (code == kSwfTagPlaceObject || code == kSwfTagPlaceObject2 || code == kSwfTagPlaceObject3) {
+    if (tag->TagCode() == kSwfTagShowFrame) break;
+    if (tag->TagCode() != kSwfTagDefineSprite) continue;
+    if (auto* sprite = dynamic_cast<DefineSpriteTag*>(tag.get())) sprites.emplace(sprite->GetCharacterId(), sprite);
+  }
+  // A depth past the deepest told apart stands for every such depth.
+  constexpr int kBeyond = kDeepestClip + 1;
+  static_assert(kBeyond < 64, "a depth is a bit of a 64-bit set");
+  // The depths each sprite was read at, a bit each; for each script of a clip read, its steps up
+  // and the depths it was read at, where from any depth past its steps up its paths name what
+  // they name from one past them.
+  std::vector<uint64_t> spriteDepthsRead(size_t{1} << 16, 0);
+  struct ListRead {
+    int stepsUp = 0;
+    uint64_t depths = 0;
+  };
+  std::map<const DoActionTag*, ListRead> listsRead;
+  const auto scanClipList = [&](DoActionTag& list, int depth) {
+    const auto [known, first] = listsRead.try_emplace(&list);
+    ListRead& read = known->second;
+    if (!first) {
+      const uint64_t bit = uint64_t{1} << std::min(depth, read.stepsUp + 1);
+      if ((read.depths & bit) != 0) return;
+    }
+    const std::vector<uint8_t> bytes = target_start_scan::ListBytes(list, version);
+    read.stepsUp = ScanUnordered(bytes.data(), bytes.size(), depth);
+    read.depths |= uint64_t{1} << std::min(depth, read.stepsUp + 1);
+  };
+  // The timelines whose first frame's placements are still to read, each with its depth (0 the
+  // target's own): the clip actions of each clip placed there, its sprite's first frame, and the
+  // clips placed there in turn. A sprite goes in once for each depth.
+  std::vector<std::pair<const std::vector<std::unique_ptr<SwfTag>>*, int>> timelines = {{&tags, 0}};
+  while (!timelines.empty()) {
+    const auto [frame, depth] = timelines.back();
+    timelines.pop_back();
+    const int clipDepth = std::min(depth + 1, kBeyond);
+    for (const auto& tag : *frame) {
+      const int code = tag->TagCode();
+      if (code == kSwfTagShowFrame) break;
+      if (code != kSwfTagPlaceObject && code != kSwfTagPlaceObject2 && code != kSwfTagPlaceObject3) continue;
       auto* place = dynamic_cast<PlaceObjectTag*>(tag.get());
       if (place == nullptr) continue;
       auto* place2 = dynamic_cast<PlaceObject2Tag*>(place);
       if (place2 != nullptr) {
         for (const auto& record : place2->ClipActions()) {
           if ((record->eventFlags & kFirstFrameClipEvents) != 0 && record->actions)
-            scanList(*record->actions, Runs::kInChild);
+            scanClipList(*record->actions, clipDepth);
         }
       }
       if (place2 != nullptr && !place2->hasCharacter) continue;
-      // The placed sprite's first frame, read once however often it is placed.
+      // The placed sprite's first frame, read once at a depth however often it is placed there.
       const auto sprite = sprites.find(place->characterId);
-      if (sprite == sprites.end() || !spritesRead.insert(place->characterId).second) continue;
-      for (const auto& child : sprite->second->Children()) {
+      if (sprite == sprites.end()) continue;
+      uint64_t& depthsRead = spriteDepthsRead[sprite->first];
+      if ((depthsRead & (uint64_t{1} << clipDepth)) != 0) continue;
+      depthsRead |= uint64_t{1} << clipDepth;
+      const std::vector<std::unique_ptr<SwfTag>>& children = sprite->second->Children();
+      for (const auto& child : children) {
         if (child->TagCode() == kSwfTagShowFrame) break;
         if (child->TagCode() != kSwfTagDoAction) continue;
-        if (auto* list = dynamic_cast<DoActionTag*>(child.get())) scanList(*list, Runs::kInChild);
+        if (auto* list = dynamic_cast<DoActionTag*>(child.get())) scanClipList(*list, clipDepth);
+      }
+      timelines.emplace_back(&children, clipDepth);
+    }
+  }
+  // The target's own frame actions, in order, and its init actions.
+  for (const auto& tag : tags) {
+    const int code = tag->TagCode();
+    if (code == kSwfTagShowFrame) break;
+    if (code == kSwfTagDoAction) {
+      if (auto* list = dynamic_cast<DoActionTag*>(tag.get())) {
+        const std::vector<uint8_t> bytes = target_start_scan::ListBytes(*list, version);
+        ScanActions(bytes.data(), bytes.size());
+      }
+    } else if (code == kSwfTagDoInitAction) {
+      if (auto* init = dynamic_cast<DoInitActionTag*>(tag.get())) {
+        const std::vector<uint8_t> bytes = target_start_scan::InitActionBytes(*init, version);
+        ScanUnordered(bytes.data(), bytes.size(), 0);
       }
     }
   }
 }
 
 void TargetStartScan::ScanActions(const uint8_t* bytes, size_t size) {
-  const Outcome outcome = Walk(bytes, size, Runs::kOnTarget, mainFromPlaying_, mainFromStopped_);
+  const Outcome outcome = Walk(bytes, size, 0, mainFromPlaying_, mainFromStopped_);
   mainFromPlaying_ = outcome.fromPlaying;
   mainFromStopped_ = outcome.fromStopped;
   timelineFunction_ |= outcome.timelineFunction;
   called_ |= outcome.called;
 }
 
-void TargetStartScan::ScanUnordered(const uint8_t* bytes, size_t size, Runs runs) {
-  const Outcome outcome = Walk(bytes, size, runs, 1, 2);
+int TargetStartScan::ScanUnordered(const uint8_t* bytes, size_t size, int depth) {
+  const Outcome outcome = Walk(bytes, size, depth, 1, 2);
   // A clip's script that names nothing above its clip leaves the target alone.
-  if (runs == Runs::kInChild && !outcome.addressesAbove) return;
-  if (outcome.timelineFunction && outcome.called) {
+  if (depth > 0 && !outcome.addressesAbove) return outcome.stepsUp;
+  // From deeper than the scan follows, a script that may climb that far may reach it: nearer ones
+  // name from there what they name from any depth beyond their steps up.
+  if ((depth > kDeepestClip && outcome.stepsUp >= kDeepestClip) || (outcome.timelineFunction && outcome.called)) {
     otherMayStop_ = otherMayPlay_ = true;
-    return;
+    return outcome.stepsUp;
   }
   otherMayStop_ |= (outcome.fromPlaying & 2) != 0;
   otherMayPlay_ |= (outcome.fromStopped & 1) != 0;
   otherStops_ |= outcome.fromPlaying == 2 && outcome.fromStopped == 2;
+  return outcome.stepsUp;
 }
 
-TargetStartScan::Outcome TargetStartScan::Walk(const uint8_t* bytes, size_t size, Runs runs, uint8_t fromPlaying,
+TargetStartScan::Outcome TargetStartScan::Walk(const uint8_t* bytes, size_t size, int depth, uint8_t fromPlaying,
                                                uint8_t fromStopped) const {
   Outcome outcome;
-  const int depth = runs == Runs::kOnTarget ? 0 : 1;
+  const auto addStepsUp = [&outcome](int steps) { outcome.stepsUp = std::min(outcome.stepsUp + steps, kDeepestClip); };
   std::vector<ActionRecordSpan> records;
   // The last text each record pushed (through the list's constant pool), empty for others: a view
   // of the bytes, so that a pool entry pushed by many records is never copied.
   std::vector<std::string_view> pushed;
   {
     std::vector<std::string_view> pool;
+    std::vector<int> poolStepsUp;
     ActionWalk walk(bytes, 0, size);
     ActionRecordSpan record;
     while (walk.Next(record)) {
@@ -284,12 +348,14 @@ TargetStartScan::Outcome TargetStartScan::Walk(const uint8_t* bytes, size_t size
       };
       if (record.code == kActionConstantPool && record.length >= 2) {
         pool.clear();
+        poolStepsUp.clear();
         const size_t count = U16(at);
         at += 2;
         for (size_t i = 0; i < count && at < end; ++i) {
           pool.push_back(text(at));
           // Read once here, however many records push it.
           outcome.addressesAbove |= NamesAbove(pool.back());
+          poolStepsUp.push_back(StepsUp(pool.back()));
         }
       } else if (record.code == kActionPush) {
         while (at < end) {
@@ -297,19 +363,24 @@ TargetStartScan::Outcome TargetStartScan::Walk(const uint8_t* bytes, size_t size
           if (type == PushValue::kString) {
             pushed.back() = text(at);
             outcome.addressesAbove |= NamesAbove(pushed.back());
+            addStepsUp(StepsUp(pushed.back()));
             continue;
           }
           if (type > PushValue::kConstant16 || kPushFixedValueBytes[type] > static_cast<size_t>(end - at)) break;
           pushed.back() = {};
           if (type == PushValue::kConstant8 || type == PushValue::kConstant16) {
             const size_t index = type == PushValue::kConstant8 ? at[0] : U16(at);
-            if (index < pool.size()) pushed.back() = pool[index];
+            if (index < pool.size()) {
+              pushed.back() = pool[index];
+              addStepsUp(poolStepsUp[index]);
+            }
           }
           at += kPushFixedValueBytes[type];
         }
       } else if (record.code == kActionSetTarget) {
         pushed.back() = text(at);
         outcome.addressesAbove |= NamesAbove(pushed.back());
+        addStepsUp(StepsUp(pushed.back()));
       }
     }
   }
@@ -362,7 +433,7 @@ TargetStartScan::Outcome TargetStartScan::Walk(const uint8_t* bytes, size_t size
     }
   }
 
-  const uint8_t own = runs == Runs::kOnTarget ? kOwn : kOther;
+  const uint8_t own = depth == 0 ? kOwn : kOther;
   const auto entry = [own](uint8_t timeline) {
     return static_cast<uint8_t>((timeline & 1 ? Bit(true, own) : 0) | (timeline & 2 ? Bit(false, own) : 0));
   };

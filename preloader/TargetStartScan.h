@@ -5,14 +5,17 @@
 // A target loaded at run time is held on its first frame until the handover and played on from
 // there, unless its first frame stops it: then it stays where its own script put it. The loader's
 // scripts cannot tell their own stop from the target's, so the build looks at the target's first
-// frame beforehand.
+// frame beforehand. It counts the target as playing on only when it has read every script that
+// runs on that frame; what it cannot read or follow counts as either.
 //
 // The scripts that run on that frame and may stop the target: the main timeline's frame actions,
-// in order; the init actions of the frame; and, in the clips placed on the frame, the clip
-// actions that run there (load, initialize, construct and enterFrame) and the first frame of a
-// placed sprite, wherever they address a clip above their own (`_parent`, `_root`, `..`, `/`). The
-// order in which a player runs the scripts of different clips is not relied on: a stop of one
-// counts as a stop only when no other script can play the target.
+// in order; the init actions of the frame; and, in the clips placed on the frame, in the clips
+// placed on their first frames and so on down, the clip actions that run there (load,
+// initialize, construct and enterFrame) and the first frame of each placed sprite, wherever they
+// address a clip above their own (`_parent`, `_root`, `..`, `/`). A path is resolved from the
+// clip its script runs in: a grandchild's `_parent._parent` is the target. The order in which a
+// player runs the scripts of different clips is not relied on: a stop of one counts as a stop
+// only when no other script can play the target.
 //
 // The scan follows every way through a script (Jump, If, WaitForFrame, the blocks of a Try)
 // without running it, and keeps, for each way, whether the target plays and which clip the
@@ -24,10 +27,13 @@
 // where the build says the target's root is locked to it; elsewhere it is a clip the scan can't
 // tell. The body of a function is not run where it is defined. What the scan can't follow (a
 // call of another frame's actions, a path computed at run time, a branch into the middle of a
-// record) counts as either, as do calls in a script that defines a function which plays or stops
-// a timeline (the calls are not followed). The records are walked with the one walk over action
-// records (ActionWalk): any bytes give a bounded scan, and a sprite placed many times is read
-// once.
+// record, a path of a clip nested deeper than kDeepestClip that may climb as far as that)
+// counts as either, as do calls in a script that defines a function which plays or stops a
+// timeline (the calls are not followed). The records are walked with the one walk over action
+// records (ActionWalk): any bytes give a bounded scan. A sprite is read once for each depth it
+// is placed at, and a script once for each depth its paths can tell apart, so that sprites
+// placed within each other many times over, or within themselves, cost no more than the
+// nesting bound times their size.
 #pragma once
 
 #include <cstddef>
@@ -45,13 +51,19 @@ class TargetStartScan {
     kDepends,  // playing on some ways and stopped on others, or by what the scan can't follow
   };
 
+  // The deepest clip the scan tells apart: a clip placed on the target's first frame is 1 deep,
+  // one placed on that clip's first frame 2. Deeper clips are read as one depth beyond it, where
+  // a path that may climb kDeepestClip clips or more makes the end either.
+  static constexpr int kDeepestClip = 32;
+
   // `rootIsTarget`: the target's `_root` is the target itself, as it is where the target plays
   // alone or in a clip whose root is locked.
   explicit TargetStartScan(bool rootIsTarget) : rootIsTarget_(rootIsTarget) {}
 
   // The first frame among the tags of a movie of the version, up to the first ShowFrame: its
   // DoAction tags in order, its DoInitAction tags, the clip actions of its placements and the
-  // first frames of the sprites it places.
+  // first frames of the sprites it places, and theirs in turn. A sprite is the first one the
+  // frame defines by its id.
   void ScanFirstFrame(const std::vector<std::unique_ptr<SwfTag>>& tags, uint8_t version);
   // One action list of the main timeline's frame, its bytes from the first action to the End
   // that closes it, run after the lists scanned before.
@@ -60,9 +72,6 @@ class TargetStartScan {
   End Result() const;
 
  private:
-  // Where a script runs: on the target's own timeline (frame and init actions), or in a clip
-  // placed on it (clip actions, a placed sprite's frame).
-  enum class Runs { kOnTarget, kInChild };
   // The states of the target's timeline after a script, from each state it may find on entry
   // (bit 0 playing, bit 1 stopped).
   struct Outcome {
@@ -71,11 +80,17 @@ class TargetStartScan {
     bool timelineFunction = false;  // it defines a function that plays or stops a timeline
     bool called = false;            // it calls a function or method
     bool addressesAbove = false;    // it names a clip above its own
+    // How many steps up (`_parent`, `..`) the texts its paths are read from take, at most
+    // kDeepestClip: its paths name the same clips from any depth beyond it.
+    int stepsUp = 0;
   };
-  Outcome Walk(const uint8_t* bytes, size_t size, Runs runs, uint8_t fromPlaying, uint8_t fromStopped) const;
+  // A script that runs in the clip `depth` clips below the target (0: on the target's own
+  // timeline, frame and init actions).
+  Outcome Walk(const uint8_t* bytes, size_t size, int depth, uint8_t fromPlaying, uint8_t fromStopped) const;
   // A script of another clip, or an init action, whose order among the frame's scripts is not
-  // relied on.
-  void ScanUnordered(const uint8_t* bytes, size_t size, Runs runs);
+  // relied on; a depth beyond kDeepestClip is one the scan does not follow. Gives the steps up
+  // its paths take.
+  int ScanUnordered(const uint8_t* bytes, size_t size, int depth);
 
   bool rootIsTarget_;
   // The main timeline's frame actions so far, from either state on entry.

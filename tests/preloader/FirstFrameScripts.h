@@ -1,7 +1,7 @@
 // The tags of a movie's first frame whose scripts stand where a movie may put them: frame
 // actions, an init action, the clip actions of a placed clip, and the first frame of a placed
-// sprite, each compiled from text. The tests of the build's reading of a target's first frame
-// and the player tests of targets that stop themselves there share them.
+// sprite (placed on the frame, or nested in clips placed there), each compiled from text. The tests of the build's
+// reading of a target's first frame and the player tests of targets that stop themselves there share them.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -35,6 +35,9 @@ struct Scripts {
   std::string clip{};   // a clip action of the placed sprite, for the events below
   uint32_t clipEvents = kLoad;
   std::string sprite{};  // the placed sprite's own first frame
+  // How deep the clip with the clip action and the sprite's frame is placed: 1 on the first frame,
+  // 2 on the first frame of a clip placed there (a grandchild of the movie), and so on.
+  int nesting = 1;
 };
 
 // The actions of a script; "tellTarget <path>" stands for a stop told to the path (SetTarget,
@@ -52,8 +55,24 @@ inline std::unique_ptr<DoActionTag> Compiled(const std::string& script, uint8_t 
   return actions ? std::move(actions) : std::make_unique<DoActionTag>();
 }
 
+// The placement at depth 1 of the sprite, with the clip action when one is given.
+inline std::unique_ptr<PlaceObject2Tag> Placed(uint16_t spriteId, const std::string& clip, uint32_t clipEvents,
+                                               uint8_t version) {
+  auto place = std::make_unique<PlaceObject2Tag>();
+  place->SetCharacterId(spriteId);
+  place->depth = 1;
+  if (!clip.empty()) {
+    auto record = std::make_unique<ClipActionRecord>(clipEvents);
+    record->SetActions(Compiled(clip, version));
+    place->AddClipAction(std::move(record));
+  }
+  return place;
+}
+
 // The first frame's tags, without its ShowFrame: the sprite (id `spriteId`, one frame) placed at
-// depth 1 when any script but the frame's is given, its init action, then the frame actions.
+// depth 1 when any script but the frame's is given (nested in sprites of one frame each, ids
+// `spriteId` + 256, + 512 and so on, each placing the one before at depth 1), its init action,
+// then the frame actions.
 inline std::vector<std::unique_ptr<SwfTag>> Tags(const Scripts& scripts, uint8_t version, uint16_t spriteId = 1) {
   std::vector<std::unique_ptr<SwfTag>> tags;
   if (!scripts.init.empty() || !scripts.clip.empty() || !scripts.sprite.empty()) {
@@ -66,15 +85,16 @@ inline std::vector<std::unique_ptr<SwfTag>> Tags(const Scripts& scripts, uint8_t
       for (auto& action : Compiled(scripts.init, version)->TakeActions()) init->AddAction(std::move(action));
       tags.push_back(std::move(init));
     }
-    auto place = std::make_unique<PlaceObject2Tag>();
-    place->SetCharacterId(spriteId);
-    place->depth = 1;
-    if (!scripts.clip.empty()) {
-      auto record = std::make_unique<ClipActionRecord>(scripts.clipEvents);
-      record->SetActions(Compiled(scripts.clip, version));
-      place->AddClipAction(std::move(record));
+    uint16_t placed = spriteId;
+    for (int level = 1; level < scripts.nesting; ++level) {
+      const auto container = static_cast<uint16_t>(spriteId + 256 * level);
+      auto holder = std::make_unique<DefineSpriteTag>(container, 1);
+      holder->AddTag(Placed(placed, level == 1 ? scripts.clip : std::string(), scripts.clipEvents, version));
+      holder->AddTag(std::make_unique<ShowFrameTag>());
+      tags.push_back(std::move(holder));
+      placed = container;
     }
-    tags.push_back(std::move(place));
+    tags.push_back(Placed(placed, scripts.nesting <= 1 ? scripts.clip : std::string(), scripts.clipEvents, version));
   }
   if (!scripts.frame.empty()) tags.push_back(Compiled(scripts.frame, version));
   return tags;

@@ -982,11 +982,12 @@ TEST_F(PreloaderPlayerTest, AMergedVersionFourTargetIsWarnedOfItsScriptsMeaning)
 
 // A target loaded at run time whose first frame stops it by a script other than a plain stop
 // in its frame actions (a placed clip's load event, an init action, a placed sprite's first frame,
-// `this.stop()`) stands on that frame behind the preloader, as alone, with no warning; one
+// `this.stop()`, and the same one clip deeper: a grandchild's first frame or load event stopping
+// `_parent._parent`) stands on that frame behind the preloader, as alone, with no warning; one
 // without a stop plays on. `_root` names the target only where its root is locked: elsewhere it
 // names the preloader's own timeline, a stop through it can't hold the target there, and the
-// build says so. The target traces "T1".."T4", one a frame, frame 4 stops it, and its first frame
-// is padded to arrive over 30 frames.
+// build says so, and that locking the root makes it hold. The target traces "T1".."T4", one a frame, frame 4 stops it,
+// and its first frame is padded to arrive over 30 frames.
 TEST_F(PreloaderPlayerTest, ATargetStoppedByAnyFirstFrameScriptStandsAsAlone) {
   struct Target {
     const char* name;
@@ -999,6 +1000,14 @@ TEST_F(PreloaderPlayerTest, ATargetStoppedByAnyFirstFrameScriptStandsAsAlone) {
       {"a sprite's first frame stops _root", {.sprite = "_root.stop();"}, true},
       {"a sprite's first frame stops _parent", {.sprite = "_parent.stop();"}, false},
       {"this.stop()", {.frame = "this.stop();"}, false},
+      {"a grandchild sprite's first frame stops _parent._parent",
+       {.sprite = "_parent._parent.stop();", .nesting = 2},
+       false},
+      {"a grandchild clip's load event stops _parent._parent",
+       {.clip = "_parent._parent.stop();", .nesting = 2},
+       false},
+      {"a grandchild sprite's first frame stops _root", {.sprite = "_root.stop();", .nesting = 2}, true},
+      {"a grandchild clip's load event stops _root", {.clip = "_root.stop();", .nesting = 2}, true},
       {"no stop", {}, false},
   };
   constexpr int kArrivalFrames = 30;
@@ -1061,7 +1070,8 @@ TEST_F(PreloaderPlayerTest, ATargetStoppedByAnyFirstFrameScriptStandsAsAlone) {
       if (targets[t].throughRoot && !projecttest::kRunTimeModes[m].lockRoot) {
         EXPECT_EQ(warned.size(), 1u) << loaded.name;
         if (!warned.empty()) {
-          EXPECT_NE(warned[0].find("_root"), std::string::npos) << loaded.name << ": " << warned[0];
+          EXPECT_NE(warned[0].find("stops it through _root"), std::string::npos) << loaded.name << ": " << warned[0];
+          EXPECT_NE(warned[0].find("Lock the target's root"), std::string::npos) << loaded.name << ": " << warned[0];
         }
         continue;
       }

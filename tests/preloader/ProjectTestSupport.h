@@ -41,9 +41,11 @@ inline constexpr RunTimeMode kRunTimeModes[] = {{"external_7", kTargetExternal7,
 inline std::string WebTargetWarning(const std::string& address) {
   return "The target movie " + address +
          " is a web address, which the build does not read, so it cannot tell whether the target's first frame "
-         "stops it. The target then plays from the moment it arrives, hidden behind the loader, and the visitor "
-         "first sees it when the loader has gone, already past its start. To have the target wait on its first "
-         "frame until the loader has gone, name a copy of the movie on this computer as the target movie, so that "
+         "stops it. The built movie does not hold the target on its first frame: if the target's own scripts leave "
+         "it playing, it plays from the moment it arrives, hidden behind the loader, and the visitor first sees it "
+         "when the loader has gone, already past its start; if they stop it, it stays where they put it. To have "
+         "the target wait on its first frame until the loader has gone, name a copy of the movie on this computer as "
+         "the target movie, so that "
          "the build can read it (the built movie then loads the copy from its own folder).";
 }
 

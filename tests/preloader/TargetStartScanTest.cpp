@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,9 +17,11 @@
 #include "script/ScriptCompiler.h"
 #include "swf/ActionPush.h"
 #include "swf/ControlTags.h"
+#include "swf/DefineSpriteTag.h"
 #include "swf/DisplayListTags.h"
 #include "swf/DoActionTag.h"
 #include "swf/OperandActions.h"
+#include "swf/PlaceObject2Tag.h"
 #include "swf/SimpleActions.h"
 #include "swf/SwfFileWriter.h"
 #include "tests/fuzz/TargetStartScanExercise.h"
@@ -27,6 +31,13 @@
 namespace {
 
 using End = TargetStartScan::End;
+
+// "_parent." `count` times.
+std::string Parents(int count) {
+  std::string path;
+  for (int k = 0; k < count; ++k) path += "_parent.";
+  return path;
+}
 
 // The first frame's tags: one DoAction per script ("tellTarget <path>": a stop told to the path), a ShowFrame, then a
 // second frame whose script stops the movie (which is not the first frame's).
@@ -168,6 +179,78 @@ TEST(TargetStartScan, ReadsEveryScriptThatRunsOnTheFirstFrame) {
       {"the frame goes to a frame of the root", {.frame = "_root.gotoAndStop(2);"}, End::kStops, End::kDepends},
       {"the frame stops this", {.frame = "this.stop();"}, End::kStops, End::kStops},
       {"no script", {}, End::kPlaysOn, End::kPlaysOn},
+      // A clip placed in a placed clip: its paths are read from where it runs.
+      {"a grandchild sprite's first frame stops _parent._parent",
+       {.sprite = "_parent._parent.stop();", .nesting = 2},
+       End::kStops,
+       End::kStops},
+      {"a grandchild clip's load stops _parent._parent",
+       {.clip = "_parent._parent.stop();", .nesting = 2},
+       End::kStops,
+       End::kStops},
+      {"a grandchild clip's enterFrame stops _parent._parent",
+       {.clip = "_parent._parent.stop();", .clipEvents = firstframe::kEnterFrame, .nesting = 2},
+       End::kStops,
+       End::kStops},
+      {"a grandchild clip's press stops _parent._parent",
+       {.clip = "_parent._parent.stop();", .clipEvents = firstframe::kPress, .nesting = 2},
+       End::kPlaysOn,
+       End::kPlaysOn},
+      {"a grandchild sprite's first frame stops the root",
+       {.sprite = "_root.stop();", .nesting = 2},
+       End::kStops,
+       End::kDepends},
+      {"a grandchild clip's load stops the root", {.clip = "_root.stop();", .nesting = 2}, End::kStops, End::kDepends},
+      {"a grandchild sprite's first frame goes to a frame of this._parent._parent",
+       {.sprite = "this._parent._parent.gotoAndStop(2);", .nesting = 2},
+       End::kStops,
+       End::kStops},
+      {"a grandchild clip's load tells ../../ to stop",
+       {.clip = "tellTarget ../../", .nesting = 2},
+       End::kStops,
+       End::kStops},
+      {"a grandchild sprite's first frame stops its own parent",
+       {.sprite = "_parent.stop();", .nesting = 2},
+       End::kPlaysOn,
+       End::kPlaysOn},
+      {"a grandchild sprite's first frame stops the clip above the target",
+       {.sprite = "_parent._parent._parent.stop();", .nesting = 2},
+       End::kDepends,
+       End::kDepends},
+      {"a grandchild sprite's first frame stops the target under a condition",
+       {.sprite = "if (x) _parent._parent.stop();", .nesting = 2},
+       End::kDepends,
+       End::kDepends},
+      {"a grandchild sprite's first frame plays the target, which its frame stops",
+       {.frame = "stop();", .sprite = "_parent._parent.play();", .nesting = 2},
+       End::kDepends,
+       End::kDepends},
+      {"a clip five deep stops the target", {.sprite = Parents(5) + "stop();", .nesting = 5}, End::kStops, End::kStops},
+      {"a clip five deep stops a clip below the target",
+       {.sprite = Parents(4) + "stop();", .nesting = 5},
+       End::kPlaysOn,
+       End::kPlaysOn},
+      {"a clip at the deepest followed stops the target",
+       {.sprite = Parents(TargetStartScan::kDeepestClip) + "stop();", .nesting = TargetStartScan::kDeepestClip},
+       End::kStops,
+       End::kStops},
+      {"a clip at the deepest followed stops the root",
+       {.clip = "_root.stop();", .nesting = TargetStartScan::kDeepestClip},
+       End::kStops,
+       End::kDepends},
+      // Deeper, a path that may climb as far as the deepest followed is not followed; nearer ones are.
+      {"a clip deeper than followed stops the target",
+       {.sprite = Parents(TargetStartScan::kDeepestClip + 1) + "stop();", .nesting = TargetStartScan::kDeepestClip + 1},
+       End::kDepends,
+       End::kDepends},
+      {"a clip deeper than followed stops the root",
+       {.sprite = "_root.stop();", .nesting = TargetStartScan::kDeepestClip + 1},
+       End::kStops,
+       End::kDepends},
+      {"a clip deeper than followed stops its parent",
+       {.sprite = "_parent.stop();", .nesting = TargetStartScan::kDeepestClip + 1},
+       End::kPlaysOn,
+       End::kPlaysOn},
   };
   for (const Case& c : cases) {
     for (const bool locked : {true, false}) {
@@ -177,6 +260,82 @@ TEST(TargetStartScan, ReadsEveryScriptThatRunsOnTheFirstFrame) {
       Scripts later;
       later.clip = "_parent.stop();";
       for (auto& tag : firstframe::Tags(later, 6, 2)) tags.push_back(std::move(tag));
+      tags.push_back(std::make_unique<ShowFrameTag>());
+      TargetStartScan scan(locked);
+      scan.ScanFirstFrame(tags, 6);
+      EXPECT_EQ(static_cast<int>(scan.Result()), static_cast<int>(locked ? c.locked : c.unlocked))
+          << c.name << (locked ? "" : ", unlocked");
+    }
+  }
+}
+
+// A sprite of one frame: its script, when given, then each of `placed` placed at depths 1, 2, ...
+std::unique_ptr<DefineSpriteTag> Sprite(uint16_t id, const std::string& script, const std::vector<uint16_t>& placed) {
+  auto sprite = std::make_unique<DefineSpriteTag>(id, 1);
+  if (!script.empty()) sprite->AddTag(firstframe::Compiled(script, 6));
+  uint16_t depth = 1;
+  for (const uint16_t child : placed) {
+    std::unique_ptr<PlaceObject2Tag> place = firstframe::Placed(child, "", firstframe::kLoad, 6);
+    place->depth = depth++;
+    sprite->AddTag(std::move(place));
+  }
+  sprite->AddTag(std::make_unique<ShowFrameTag>());
+  return sprite;
+}
+
+// Clips placed within clips as a movie may place them: a sprite placed at several depths is read
+// at each, sprites placed within each other (or within themselves) are read as deep as their
+// paths can tell, many placements of many sprites are read once at a depth, and a sprite is the
+// one its id names when the frame runs.
+TEST(TargetStartScan, FollowsClipsPlacedWithinClips) {
+  struct Case {
+    const char* name;
+    std::function<std::vector<std::unique_ptr<SwfTag>>()> tags;  // the first frame's, without its ShowFrame
+    End locked;
+    End unlocked;
+  };
+  const auto place = [](uint16_t id, uint16_t depth) {
+    std::unique_ptr<PlaceObject2Tag> placed = firstframe::Placed(id, "", firstframe::kLoad, 6);
+    placed->depth = depth;
+    return placed;
+  };
+  const auto frame = [](auto... tag) {
+    std::vector<std::unique_ptr<SwfTag>> tags;
+    (tags.push_back(std::move(tag)), ...);
+    return tags;
+  };
+  const Case cases[] = {
+      {"a sprite in a clip and on the frame stops its parent from the frame",
+       [&] { return frame(Sprite(11, "_parent.stop();", {}), Sprite(10, "", {11}), place(10, 1), place(11, 2)); },
+       End::kStops, End::kStops},
+      {"sprites placed within each other, none naming a clip above",
+       [&] { return frame(Sprite(10, "stop();", {11}), Sprite(11, "trace('b');", {10}), place(10, 1)); }, End::kPlaysOn,
+       End::kPlaysOn},
+      {"sprites placed within each other, the second stopping the target",
+       [&] { return frame(Sprite(10, "", {11}), Sprite(11, "_parent._parent.stop();", {10}), place(10, 1)); },
+       End::kStops, End::kStops},
+      {"a sprite placed within itself stopping its parent's parent",
+       [&] { return frame(Sprite(10, "_parent._parent.stop();", {10}), place(10, 1)); }, End::kDepends, End::kDepends},
+      {"sprites each placing the next twice, forty deep, the last stopping the root",
+       [&] {
+         std::vector<std::unique_ptr<SwfTag>> tags;
+         tags.push_back(Sprite(140, "_root.stop();", {}));
+         for (uint16_t id = 139; id >= 100; --id) tags.push_back(Sprite(id, "", {uint16_t(id + 1), uint16_t(id + 1)}));
+         tags.push_back(place(100, 1));
+         tags.push_back(place(100, 2));
+         return tags;
+       },
+       End::kStops, End::kDepends},
+      {"a sprite placed before its definition",
+       [&] { return frame(Sprite(10, "", {11}), place(10, 1), Sprite(11, "_parent._parent.stop();", {})); },
+       End::kStops, End::kStops},
+      {"an id defined twice names its first sprite",
+       [&] { return frame(Sprite(10, "_parent.stop();", {}), Sprite(10, "trace('b');", {}), place(10, 1)); },
+       End::kStops, End::kStops},
+  };
+  for (const Case& c : cases) {
+    for (const bool locked : {true, false}) {
+      std::vector<std::unique_ptr<SwfTag>> tags = c.tags();
       tags.push_back(std::make_unique<ShowFrameTag>());
       TargetStartScan scan(locked);
       scan.ScanFirstFrame(tags, 6);
@@ -227,8 +386,8 @@ TEST(TargetStartScan, AnyBytesScanWithoutFault) {
 }
 
 // Any bytes read as a target movie give a bounded scan: every cut of a movie whose first frame
-// holds scripts of every kind, and every byte of it set to 0, to 0xFF and inverted (the exercise
-// the fuzz target fuzz_target_start_scan runs on its inputs).
+// holds scripts of every kind (a clip's two deep), and every byte of it set to 0, to 0xFF and
+// inverted (the exercise the fuzz target fuzz_target_start_scan runs on its inputs).
 TEST(TargetStartScan, AnyMovieBytesScanWithoutFault) {
   projecttest::ScratchDir dir;
   {
@@ -239,7 +398,8 @@ TEST(TargetStartScan, AnyMovieBytesScanWithoutFault) {
                                       .init = "_root.stop();",
                                       .clip = "tellTarget ../",
                                       .clipEvents = firstframe::kLoad | firstframe::kEnterFrame,
-                                      .sprite = "_parent.gotoAndStop(2); this._parent.nextFrame();"};
+                                      .sprite = "_parent._parent.gotoAndStop(2); this._parent.nextFrame();",
+                                      .nesting = 2};
     for (auto& tag : firstframe::Tags(scripts, 7)) writer.AddTag(std::move(tag));
     writer.AddTag(std::make_unique<ShowFrameTag>());
     writer.AddTag(std::make_unique<EndTag>());
@@ -282,18 +442,17 @@ TEST(TargetStartScan, ABuildHoldsWhatPlaysOnAndWarnsWhereItCannotTell) {
       {"stops its locked root", "_root.stop();", false, "", "target.swf"},
       // What the visitor meets, and what the person can change.
       {"stops under a condition", "if (x) stop();", false,
-       "stops it only under a condition, or by a script the build cannot follow (a stop in a function, or through "
-       "a path such as _root), so the built movie leaves it to its own scripts. The target then plays from the "
-       "moment it arrives, hidden behind the loader, and the visitor first sees it when the loader has gone, "
-       "already past its start. To have the target wait on its first frame, put a plain stop() on that frame",
+       "may stop it: its scripts stop it only on some ways through them (under a condition, or where another "
+       "script may play it again), or in a way the build cannot follow",
        "target.swf"},
-      {"stops a root that is not its own", "_root.stop();", false, "through a path such as _root", "target.swf", false},
+      {"stops a root that is not its own", "_root.stop();", false,
+       "stops it through _root, which names the target itself only where the target's root is locked", "target.swf",
+       false},
       {"no movie", nullptr, false, "cannot be read", "target.swf"},
       {"a web address", "trace('a');", false,
        "is a web address, which the build does not read, so it cannot tell whether the target's first frame stops "
-       "it. The target then plays from the moment it arrives, hidden behind the loader, and the visitor first sees "
-       "it when the loader has gone, already past its start. To have the target wait on its first frame until the "
-       "loader has gone, name a copy of the movie on this computer as the target movie",
+       "it. The built movie does not hold the target on its first frame: if the target's own scripts leave it "
+       "playing, it plays from the moment it arrives",
        "http://example.com/target.swf"},
       {"a secure web address", "trace('a');", false, "is a web address, which the build does not read",
        "https://example.com/target.swf"},
@@ -325,6 +484,82 @@ TEST(TargetStartScan, ABuildHoldsWhatPlaysOnAndWarnsWhereItCannotTell) {
       // Only a held target is played on at the handover: ptgt (read), Push "play", CallMethod.
       const std::string movie = projecttest::ReadText(dir.Native("out.swf"));
       EXPECT_EQ(movie.find(std::string("\x1C\x96\x06\x00\x00play\x00\x52", 11)) != std::string::npos, c.held) << name;
+    }
+  }
+}
+
+// The warning of a target whose first frame may stop it says what may happen, names the target by
+// the address the built movie loads it from, and, for a stop through a `_root` that is not the
+// target's, that locking the target's root makes the stop hold.
+TEST(TargetStartScan, TheWarningSaysWhatMayHappenAndNamesTheTargetAsTheMovieLoadsIt) {
+  projecttest::ScratchDir dir;
+  const std::string unheld =
+      " The built movie does not hold the target on its first frame: if the target's own scripts leave it playing, "
+      "it plays from the moment it arrives, hidden behind the loader, and the visitor first sees it when the loader "
+      "has gone, already past its start; if they stop it, it stays where they put it.";
+  const std::string either =
+      "The first frame of the target movie \"./movies/target.swf\" may stop it: its scripts stop it only on some ways "
+      "through them (under a condition, or where another script may play it again), or in a way the build cannot "
+      "follow (a stop in a function, a path such as _root without a locked root, or one made up as the movie plays, "
+      "a clip nested deeper than the build reads), so the built movie leaves the target to its own scripts." +
+      unheld +
+      " To have the target wait on its first frame, put a plain stop() on that frame, outside any condition or "
+      "function; to have it play on, take that frame's stop out.";
+  const std::string throughRoot =
+      "The first frame of the target movie \"./movies/target.swf\" stops it through _root, which names the target "
+      "itself only where the target's root is locked; loaded without that, the target's _root is the built movie's "
+      "own timeline, so that stop does not reach the target." +
+      unheld +
+      " Lock the target's root (the project's lock_root setting) and that stop holds: the target then stands on "
+      "its first frame as it does alone.";
+  struct Case {
+    const char* name;
+    firstframe::Scripts scripts;
+    bool lockRoot;
+    const std::string* warning;  // null for none
+  };
+  const Case cases[] = {
+      {"a stop under a condition", {.frame = "if (x) stop();"}, true, &either},
+      {"a stop in a function", {.frame = "function f() { stop(); } f();"}, true, &either},
+      {"the frame stops _root", {.frame = "_root.stop();"}, false, &throughRoot},
+      {"a grandchild's frame stops _root", {.sprite = "_root.stop();", .nesting = 2}, false, &throughRoot},
+      {"a grandchild's load stops _root", {.clip = "_root.stop();", .nesting = 2}, false, &throughRoot},
+      {"a grandchild's frame stops _root, root locked", {.sprite = "_root.stop();", .nesting = 2}, true, nullptr},
+      {"a grandchild's frame stops _parent._parent",
+       {.sprite = "_parent._parent.stop();", .nesting = 2},
+       false,
+       nullptr},
+      // Locked, it would stop it only under a condition still.
+      {"the frame stops _root under a condition", {.frame = "if (x) _root.stop();"}, false, &either},
+  };
+  std::filesystem::create_directories(dir.Native("movies"));
+  for (const Case& c : cases) {
+    {
+      SwfFileWriter writer;
+      writer.SetMovieParameters(11000, 8000, 24.0f, 7);
+      ASSERT_TRUE(writer.Open(dir.Path("movies/target.swf"), true));
+      for (auto& tag : firstframe::Tags(c.scripts, 7)) writer.AddTag(std::move(tag));
+      writer.AddTag(std::make_unique<ShowFrameTag>());
+      writer.AddTag(std::make_unique<EndTag>());
+      ASSERT_NE(writer.Close(), 0u);
+    }
+    for (const projecttest::RunTimeMode& mode : projecttest::kRunTimeModes) {
+      if (mode.lockRoot != c.lockRoot) continue;
+      PreloaderData project;
+      project.SetTargetUrl(dir.Path("movies/target.swf"));
+      project.SetTargetType(mode.type);
+      project.SetLockRoot(mode.lockRoot);
+      project.SetUseRelativeSwfPath(true);
+      PreloaderBuilder builder;
+      ASSERT_TRUE(builder.Build(dir.Path("out.swf"), project, true)) << builder.GetError();
+      const std::vector<std::string>& warnings = builder.GetWarnings();
+      const std::string name = std::string(c.name) + ", " + mode.name;
+      if (c.warning == nullptr) {
+        EXPECT_TRUE(warnings.empty()) << name << ": " << warnings[0];
+        continue;
+      }
+      ASSERT_EQ(warnings.size(), 1u) << name;
+      EXPECT_EQ(warnings[0], *c.warning) << name;
     }
   }
 }
