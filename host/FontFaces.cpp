@@ -98,13 +98,37 @@ struct FontFace::Cluster {
 };
 
 struct FontFace::CodeTables {
-  std::vector<char32_t> codeOfGlyph;           // by glyph index: the character, 0 for none
-  std::map<char32_t, uint32_t> privateGlyphs;  // private-use character to glyph index
-  std::set<char32_t> mappedPrivate;            // the private-use characters the font maps itself
-  char32_t nextPrivate = 0;                    // where the search for a free one goes on
+  std::vector<char32_t> codeOfGlyph;  // by glyph index: the lowest character below U+10000, 0 for none
+  std::vector<bool> mapped;           // by character below U+10000: whether the font maps it
+  // What KeepCodesFree starts afresh: the characters the texts hold, and the codes given.
+  std::vector<bool> kept;                    // by character below U+10000
+  std::map<char32_t, uint32_t> givenGlyphs;  // code given to glyph index
+  std::map<uint32_t, char32_t> glyphCodes;   // glyph of the font's own to the code given it
+  size_t range = 0;                          // the range of kGivenCodes the search goes on in
+  char32_t next = 0;                         // and where in it
   // The glyphs of CodeForCluster, the first with the glyph index just past the font's own.
   std::vector<Cluster> clusters;
   std::map<std::pair<std::vector<PlacedGlyph>, int64_t>, char32_t> clusterCodes;
+
+  // The next code neither the font nor a text holds, given from now on; 0 when none is left.
+  char32_t TakeFreeCode() {
+    for (; range < kGivenCodeRanges; ++range, next = 0) {
+      const auto [first, last] = kGivenCodes[range];
+      if (next < first) next = first;
+      for (; next <= last; ++next) {
+        if (!mapped[next] && !kept[next]) return next++;
+      }
+    }
+    return 0;
+  }
+  void Forget() {
+    givenGlyphs.clear();
+    glyphCodes.clear();
+    clusters.clear();
+    clusterCodes.clear();
+    range = 0;
+    next = 0;
+  }
 };
 
 struct FontFace::Impl {
@@ -272,73 +296,75 @@ std::shared_ptr<FontFace> FontFace::Open(const std::string& familyUtf8, bool bol
 
 FontFace::~FontFace() = default;
 
-namespace {
-
-constexpr char32_t kFirstPrivateUse = 0xE000;
-constexpr char32_t kLastPrivateUse = 0xF8FF;
-
-}  // namespace
+const std::pair<char32_t, char32_t> FontFace::kGivenCodes[kGivenCodeRanges] = {
+    {0xE000, 0xF8FF}, {0x4E00, 0x9FFF}, {0xAC00, 0xD7A3}, {0x3400, 0x4DBF}, {0xA000, 0xA48C}};
 
 uint32_t FontFace::GlyphIndex(char32_t character) const {
   if (character > 0x10FFFF) return 0;
-  const uint32_t glyph = FT_Get_Char_Index(impl_->face, character);
-  if (glyph != 0 || character < kFirstPrivateUse || character > kLastPrivateUse) return glyph;
-  const CodeTables& codes = Codes();
-  const auto it = codes.privateGlyphs.find(character);
-  return it == codes.privateGlyphs.end() ? 0 : it->second;
+  return FT_Get_Char_Index(impl_->face, character);
 }
 
-const FontFace::CodeTables& FontFace::Codes() const {
+uint32_t FontFace::GlyphOfCode(char32_t code) const {
+  const uint32_t own = GlyphIndex(code);
+  if (own != 0 || !impl_->codes) return own;
+  const auto it = impl_->codes->givenGlyphs.find(code);
+  return it == impl_->codes->givenGlyphs.end() ? 0 : it->second;
+}
+
+FontFace::CodeTables& FontFace::Codes() const {
   if (impl_->codes) return *impl_->codes;
   auto codes = std::make_unique<CodeTables>();
   FT_Face ft = impl_->face;
   const auto glyphCount = static_cast<size_t>(std::max<FT_Long>(ft->num_glyphs, 0));
   codes->codeOfGlyph.assign(glyphCount, 0);
-  std::set<char32_t> mappedPrivate;
+  codes->mapped.assign(0x10000, false);
+  codes->kept.assign(0x10000, false);
   FT_UInt glyph = 0;
   // The map is walked in increasing order of character: the first character of a glyph is its
   // lowest.
   for (FT_ULong c = FT_Get_First_Char(ft, &glyph); glyph != 0; c = FT_Get_Next_Char(ft, c, &glyph)) {
-    if (c >= kFirstPrivateUse && c <= kLastPrivateUse) mappedPrivate.insert(static_cast<char32_t>(c));
-    if (c <= 0xFFFF && glyph < glyphCount && codes->codeOfGlyph[glyph] == 0)
-      codes->codeOfGlyph[glyph] = static_cast<char32_t>(c);
+    if (c > 0xFFFF) continue;
+    codes->mapped[c] = true;
+    if (glyph < glyphCount && codes->codeOfGlyph[glyph] == 0) codes->codeOfGlyph[glyph] = static_cast<char32_t>(c);
   }
-  char32_t next = kFirstPrivateUse;
-  for (size_t g = 1; g < glyphCount; ++g) {
-    if (codes->codeOfGlyph[g] != 0) continue;
-    while (next <= kLastPrivateUse && mappedPrivate.count(next) != 0) ++next;
-    if (next > kLastPrivateUse) break;
-    codes->codeOfGlyph[g] = next;
-    codes->privateGlyphs[next] = static_cast<uint32_t>(g);
-    ++next;
-  }
-  codes->mappedPrivate = std::move(mappedPrivate);
-  codes->nextPrivate = next;
   impl_->codes = std::move(codes);
   return *impl_->codes;
+}
+
+void FontFace::KeepCodesFree(const std::u32string& typed) const {
+  CodeTables& codes = Codes();
+  codes.Forget();
+  codes.kept.assign(codes.kept.size(), false);
+  for (char32_t c : typed)
+    if (c <= 0xFFFF) codes.kept[c] = true;
 }
 
 char32_t FontFace::CodeForGlyph(uint32_t glyph, char32_t preferred) const {
   if (glyph == 0) return 0;
   if (preferred <= 0xFFFF && GlyphIndex(preferred) == glyph) return preferred;
-  const CodeTables& codes = Codes();
-  return glyph < codes.codeOfGlyph.size() ? codes.codeOfGlyph[glyph] : 0;
+  CodeTables& codes = Codes();
+  if (glyph >= codes.codeOfGlyph.size()) return 0;
+  if (codes.codeOfGlyph[glyph] != 0) return codes.codeOfGlyph[glyph];
+  const auto given = codes.glyphCodes.find(glyph);
+  if (given != codes.glyphCodes.end()) return given->second;
+  const char32_t code = codes.TakeFreeCode();
+  if (code == 0) return 0;
+  codes.givenGlyphs[code] = glyph;
+  codes.glyphCodes[glyph] = code;
+  return code;
 }
 
 char32_t FontFace::CodeForCluster(const std::vector<PlacedGlyph>& parts, int64_t advance) const {
   if (parts.empty()) return 0;
-  Codes();
-  CodeTables& codes = *impl_->codes;
+  CodeTables& codes = Codes();
   auto key = std::make_pair(parts, advance);
   const auto found = codes.clusterCodes.find(key);
   if (found != codes.clusterCodes.end()) return found->second;
-  char32_t& next = codes.nextPrivate;
-  while (next <= kLastPrivateUse && codes.mappedPrivate.count(next) != 0) ++next;
-  if (next > kLastPrivateUse) return 0;
   const uint64_t glyph = static_cast<uint64_t>(std::max<FT_Long>(impl_->face->num_glyphs, 0)) + codes.clusters.size();
   if (glyph > std::numeric_limits<uint32_t>::max()) return 0;
-  const char32_t code = next++;
-  codes.privateGlyphs[code] = static_cast<uint32_t>(glyph);
+  const char32_t code = codes.TakeFreeCode();
+  if (code == 0) return 0;
+  codes.givenGlyphs[code] = static_cast<uint32_t>(glyph);
   codes.clusters.push_back({parts, advance});
   codes.clusterCodes.emplace(std::move(key), code);
   return code;

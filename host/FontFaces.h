@@ -5,11 +5,13 @@
 // per font file and kept for the life of the process. Only one thread uses these functions.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace host::fonts {
@@ -87,18 +89,33 @@ class FontFace {
   int64_t Descender() const { return descender_; }
   int64_t LineGap() const { return lineGap_; }
 
-  // The glyph index of a Unicode character; 0 when the font has no glyph for it. A private-use
-  // character (U+E000 to U+F8FF) that the font's character map leaves out may stand for a glyph
-  // no character reaches (see CodeForGlyph).
+  // The glyph index the font's own character map gives a Unicode character; 0 when it has none.
+  // A typed character is looked up here only: a code that CodeForGlyph or CodeForCluster gave
+  // is never one of the font's own characters.
   uint32_t GlyphIndex(char32_t character) const;
+  // The glyph a code of a text as drawn stands for: the glyph CodeForGlyph or CodeForCluster gave
+  // it, else the character's own (GlyphIndex); 0 for neither.
+  uint32_t GlyphOfCode(char32_t code) const;
   // The character that shows `glyph`: `preferred` when the font maps it to that glyph, else the
-  // lowest character below U+10000 that the font maps to it, else a private-use character that
-  // the font leaves out and GlyphIndex takes back to the glyph. Shaped forms that no character
-  // reaches (joined letters, ligatures) are named that way, the n-th such glyph by glyph index
-  // the n-th private-use character the font leaves free, so that a font whose glyphs are found
-  // by character can carry them. 0 when the glyph does not exist or no private-use character is
-  // left.
+  // lowest character below U+10000 that the font maps to it, else a code the font leaves out (see
+  // KeepCodesFree) that GlyphOfCode takes back to the glyph. Shaped forms that no character
+  // reaches (joined letters, ligatures) are named that way, so that a font whose glyphs are found
+  // by character can carry them. 0 when the glyph does not exist or no code is left.
   char32_t CodeForGlyph(uint32_t glyph, char32_t preferred) const;
+
+  // The codes CodeForGlyph and CodeForCluster give to the glyphs no character of the font
+  // reaches, in this order, each only while the font's own character map leaves it out: the
+  // private-use area U+E000 to U+F8FF, then the CJK ideographs U+4E00 to U+9FFF, the Hangul
+  // syllables U+AC00 to U+D7A3, the CJK ideographs U+3400 to U+4DBF and the Yi syllables U+A000
+  // to U+A48C. Past the private-use area they are letters a player lays out as any other, one
+  // glyph each, left to right, without joining, reordering or breaking a field's line.
+  static constexpr size_t kGivenCodeRanges = 5;
+  static const std::pair<char32_t, char32_t> kGivenCodes[kGivenCodeRanges];
+  // Starts the codes given afresh, forgetting those given so far, and keeps the characters
+  // `typed` free: no glyph is given a code that a text drawn with the face holds as a character
+  // of its own. A build calls it with every character its texts hold before it lays one out,
+  // so that a typed character is always itself, and gives the same codes to the same texts.
+  void KeepCodesFree(const std::u32string& typed) const;
 
   // A glyph drawn as a part of a cluster: its place, in font units (y up), from the point where
   // the cluster is drawn.
@@ -110,11 +127,11 @@ class FontFace {
       return std::tie(glyph, x, y) < std::tie(other.glyph, other.x, other.y);
     }
   };
-  // A private-use character that shows the glyphs together, each at its place, as one glyph of
-  // that advance: a letter with the marks the shaper placed on it, which a font whose glyphs
-  // are found by character can carry as one. The same glyphs and advance get the same
-  // character. GlyphIndex takes it to a glyph index past the font's own, whose metrics and
-  // outline are those of its parts. 0 when no private-use character is left, or for no glyphs.
+  // A code (see KeepCodesFree) that shows the glyphs together, each at its place, as one glyph
+  // of that advance: a letter with the marks the shaper placed on it, which a font whose glyphs
+  // are found by character can carry as one. The same glyphs and advance get the same code.
+  // GlyphOfCode takes it to a glyph index past the font's own, whose metrics and outline are
+  // those of its parts. 0 when no code is left, or for no glyphs.
   char32_t CodeForCluster(const std::vector<PlacedGlyph>& parts, int64_t advance) const;
 
   // One glyph of a shaped run: its index, the index in the run of the first character it
@@ -147,10 +164,10 @@ class FontFace {
   // The parts of a glyph of CodeForCluster; null for any other glyph.
   struct Cluster;
   const Cluster* ClusterOf(uint32_t glyph) const;
-  // The character map both ways, with the private-use characters of the glyphs it leaves out;
-  // built on first use.
+  // The character map both ways, and the codes given to the glyphs it leaves out; built on
+  // first use.
   struct CodeTables;
-  const CodeTables& Codes() const;
+  CodeTables& Codes() const;
 
   std::unique_ptr<Impl> impl_;
   std::string family_;

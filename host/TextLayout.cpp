@@ -119,11 +119,15 @@ void AddCluster(const FontFace& face, const std::u32string& characters, const st
     out.characters.push_back({code, sources[at]});
     return;
   }
-  // No private-use character left: each glyph by its own character, unplaced.
+  // No code left for the cluster: each glyph that has one by it, unplaced, and the typed
+  // character where none has.
+  ++out.clustersUnplaced;
+  const size_t drawn = out.characters.size();
   for (const FontFace::PlacedGlyph& part : parts) {
     code = face.CodeForGlyph(part.glyph, typed);
-    out.characters.push_back({code != 0 ? code : typed, sources[at]});
+    if (code != 0) out.characters.push_back({code, sources[at]});
   }
+  if (out.characters.size() == drawn) out.characters.push_back({typed, sources[at]});
 }
 
 // The line laid out as it stands (LayOutLine has left out the marks past the bound).

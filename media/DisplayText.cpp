@@ -28,6 +28,7 @@ DisplayText LayOutDisplayText(const PlatformFont& font, const WideString& text) 
       out.characters.push_back({static_cast<wchar_t>(c.code), start + c.source});
     out.endsRightToLeft = laidOut.rightToLeft;
     out.marksLeftOut += laidOut.marksLeftOut;
+    out.clustersUnplaced += laidOut.clustersUnplaced;
     for (char32_t c : laidOut.missing)
       if (out.missing.find(static_cast<wchar_t>(c)) == WideString::npos) out.missing.push_back(static_cast<wchar_t>(c));
     if (end == text.size()) break;

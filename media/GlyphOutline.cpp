@@ -84,7 +84,7 @@ bool GlyphOutline::Outline(char32_t c) {
   if (!hasFont_) return false;
   auto face = font_.GetFace();
   if (!face || face->UnitsPerEm() <= 0) return false;
-  const uint32_t glyph = face->GlyphIndex(c);
+  const uint32_t glyph = face->GlyphOfCode(c);
   if (glyph == 0) return false;
   scale_ = 1024.0 / face->UnitsPerEm();
 
@@ -365,7 +365,7 @@ std::unique_ptr<DefineFont2Tag> GlyphShapeBuilder::MakeDefineFont2(const Platfor
   if (face->HasKerning()) {
     std::vector<std::pair<uint16_t, uint32_t>> glyphs;
     for (wchar_t ch : chars) {
-      const uint32_t glyph = face->GlyphIndex(static_cast<char32_t>(ch));
+      const uint32_t glyph = face->GlyphOfCode(static_cast<char32_t>(ch));
       if (glyph != 0) glyphs.emplace_back(static_cast<uint16_t>(ch), glyph);
     }
     const double scale = 1024.0 / face->UnitsPerEm();

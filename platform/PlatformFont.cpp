@@ -145,7 +145,7 @@ int32_t PlatformFont::GetHeightEm() const { return PerEm(GetAscent() + GetDescen
 bool PlatformFont::GlyphParts(char32_t c, int32_t& lsb, int32_t& advance, int32_t& width) const {
   auto face = GetFace();
   if (!face) return false;
-  const uint32_t glyph = face->GlyphIndex(c);
+  const uint32_t glyph = face->GlyphOfCode(c);
   host::fonts::FontFace::GlyphMetrics m;
   if (glyph == 0 || !face->Metrics(glyph, m)) return false;
   lsb = Px(ToFixed(m.bearingX, face->UnitsPerEm()));
@@ -186,7 +186,7 @@ int32_t PlatformFont::GetCharAdvanceEm(char32_t c) const { return PerEm(GetCharA
 int32_t PlatformFont::GetIdealAdvanceEm(char32_t c) const {
   auto face = GetFace();
   if (!face || face->UnitsPerEm() <= 0) return 0;
-  const uint32_t glyph = face->GlyphIndex(c);
+  const uint32_t glyph = face->GlyphOfCode(c);
   host::fonts::FontFace::GlyphMetrics m;
   if (glyph == 0 || !face->Metrics(glyph, m)) return 0;
   return static_cast<int32_t>(static_cast<double>(m.advance) * 1024.0 / face->UnitsPerEm());

@@ -1,9 +1,12 @@
 #include "preloader/MessageStep.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "host/FontFaces.h"
 #include "host/TextLayout.h"
 #include "media/DisplayText.h"
 #include "media/FontCollection.h"
@@ -90,10 +93,32 @@ void MessageStep::RestoreMissingFonts() {
   substitutedFonts_.clear();
 }
 
+void MessageStep::KeepTypedCharactersFree() const {
+  const PreloaderData& p = project_;
+  // Every character a text holds, the digits and the point a progress text shows at run time,
+  // and what the effects add: what the texts show as themselves.
+  std::u32string typed = U"0123456789.";
+  std::vector<std::shared_ptr<host::fonts::FontFace>> faces;
+  const auto add = [&](const TextMessage& message, const WideString& more) {
+    for (wchar_t c : message.GetText()) typed.push_back(static_cast<char32_t>(c));
+    for (wchar_t c : more) typed.push_back(static_cast<char32_t>(c));
+    if (auto face = message.GetFont().GetFace(); face && std::find(faces.begin(), faces.end(), face) == faces.end())
+      faces.push_back(std::move(face));
+  };
+  for (int i = 0; i < p.GetProgressMessageCount(); ++i) add(*p.GetProgressMessage(i), WideString());
+  for (int i = 0; i < p.GetLoadMessageCount(); ++i) {
+    const LoadMessage& message = *p.GetLoadMessage(i);
+    add(message, message.GetTextEffect() != nullptr ? message.GetTextEffect()->GetExtraGlyphs() : WideString());
+  }
+  for (const auto& face : faces) face->KeepCodesFree(typed);
+}
+
 void MessageStep::CollectFonts() {
   fonts_ = std::make_unique<FontCollection>();
   fonts_->SetUniqueNames(true);
   const PreloaderData& p = project_;
+  // The glyphs the build makes take codes no text holds, given afresh for this build.
+  KeepTypedCharactersFree();
   if (build_.GetVersion() < 6) {
     // Version 5 players read the texts of scripts and fields as Latin-1.
     const auto check = [this](const WideString& text, const char* what, int i) {
@@ -106,15 +131,26 @@ void MessageStep::CollectFonts() {
       check(p.GetProgressMessage(i)->GetText(), "progress message", i);
     for (int i = 0; i < p.GetLoadMessageCount(); ++i) check(p.GetLoadMessage(i)->GetText(), "load message", i);
   }
-  // A character with more marks than writing stacks is drawn with the first of them.
+  // A character with more marks than writing stacks is drawn with the first of them; a letter
+  // with marks that the font has no code left for is drawn with its marks beside it.
   const auto checkMarks = [this](const TextMessage& message, const char* what, int i) {
-    const size_t leftOut = LayOutDisplayText(message.GetFont(), message.GetText()).marksLeftOut;
+    const DisplayText shown = LayOutDisplayText(message.GetFont(), message.GetText());
+    const size_t leftOut = shown.marksLeftOut;
     if (leftOut > 0)
       report_.Warn(std::string("The ") + what + " " + std::to_string(i + 1) + " puts more than " +
                    std::to_string(host::fonts::kMaxMarksOnACharacter) +
                    " combining marks on one character: the movie shows the first " +
                    std::to_string(host::fonts::kMaxMarksOnACharacter) + " and leaves out the " +
                    std::to_string(leftOut) + " past them.");
+    if (shown.clustersUnplaced > 0)
+      report_.Warn(std::string("The font \"") + WideToUtf8(message.GetFont().GetName()) +
+                   "\" has no code left in the movie for " + std::to_string(shown.clustersUnplaced) + " shaped " +
+                   (shown.clustersUnplaced == 1 ? "letter" : "letters") + " of the " + what + " " +
+                   std::to_string(i + 1) +
+                   ": each is drawn from its separate glyphs, its marks not where the shaper put them and a joined "
+                   "letter as it stands alone. Fewer different letters with marks or joined letters in the "
+                   "messages of this font, or fewer private-use, CJK, Hangul and Yi characters that it lacks "
+                   "typed in them, leave codes for all.");
   };
   for (int i = 0; i < p.GetProgressMessageCount(); ++i) checkMarks(*p.GetProgressMessage(i), "progress message", i);
   for (int i = 0; i < p.GetLoadMessageCount(); ++i) checkMarks(*p.GetLoadMessage(i), "load message", i);

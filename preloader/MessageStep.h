@@ -37,7 +37,9 @@ class MessageStep {
   void RestoreMissingFonts();
 
   // The fonts of the message texts with the glyphs each shows. A version 5 movie reads its
-  // texts as Latin-1: a text beyond it fails the build.
+  // texts as Latin-1: a text beyond it fails the build. The glyphs the build makes (a letter
+  // with its marks, a joined form) take codes that no text holds, given afresh for this build;
+  // a letter with marks left without one is drawn with its marks beside it, with a warning.
   void CollectFonts();
   // The fonts' definitions, then each load message's sprite.
   void DefineLoadMessageSprites(SwfFileWriter& writer);
@@ -55,6 +57,10 @@ class MessageStep {
   void AddLoadMessageActions(DoActionTag& actions, ActionConstantPool& pool) const;
 
  private:
+  // Tells the font of every message the characters the texts show as themselves, which the
+  // codes of the glyphs the build makes keep clear of, and starts those codes afresh.
+  void KeepTypedCharactersFree() const;
+
   PreloaderData& project_;
   BuildContext build_;
   BuildReport& report_;

@@ -89,7 +89,7 @@ TEST(DisplayTextTest, AJoinedFormWithoutACharacterOfItsOwnIsEmbeddedUnderAPrivat
   const wchar_t code = shown.characters[1].code;
   EXPECT_GE(static_cast<uint32_t>(code), 0xE000u);
   EXPECT_LE(static_cast<uint32_t>(code), 0xF8FFu);
-  EXPECT_EQ(face->GlyphIndex(static_cast<char32_t>(code)), initialGlyph);
+  EXPECT_EQ(face->GlyphOfCode(static_cast<char32_t>(code)), initialGlyph);
   EXPECT_EQ(face->CodeForGlyph(initialGlyph, U'\u06BA'), static_cast<char32_t>(code));
   // The final form is a presentation form the font maps.
   EXPECT_EQ(shown.characters[0].code, L'\uFB9F');
@@ -107,6 +107,29 @@ TEST(DisplayTextTest, AJoinedFormWithoutACharacterOfItsOwnIsEmbeddedUnderAPrivat
   GlyphShapeBuilder builder;
   ASSERT_TRUE(builder.BuildGlyph(font, static_cast<char32_t>(code), bounds));
   EXPECT_FALSE(builder.GetEdges().empty());
+}
+
+// A letter with its marks is drawn under a code the font leaves out; the same code typed in a
+// text is no character of the font: it is missing, wherever it stands and whichever way its
+// line reads.
+TEST(DisplayTextTest, ACodeGivenToALetterWithMarksIsNoCharacterOfTheFont) {
+  ASSERT_TRUE(testfonts::UseTestFonts());
+  for (const wchar_t* family : {L"DejaVu Sans", L"FreeSerif"}) {
+    SCOPED_TRACE(Utf8(family));
+    const PlatformFont font = ShownTextFont(family);
+    auto face = font.GetFace();
+    ASSERT_NE(face, nullptr);
+    const DisplayText marked = LayOutDisplayText(font, L"\u0628\u064E\u0651");
+    ASSERT_EQ(marked.characters.size(), 1u);
+    const wchar_t given = marked.characters[0].code;
+    ASSERT_EQ(face->GlyphIndex(static_cast<char32_t>(given)), 0u);
+    for (const WideString typed : {L"x" + WideString(1, given) + L"y", L"\u05D0" + WideString(1, given) + L"\u05D1",
+                                   L"\u0628" + WideString(1, given) + L"\u0628"}) {
+      SCOPED_TRACE(Utf8(typed));
+      const DisplayText shown = LayOutDisplayText(font, typed);
+      EXPECT_EQ(shown.missing, WideString(1, given));
+    }
+  }
 }
 
 TEST(DisplayTextTest, WithoutTheFontRightToLeftRunsAreStillReversedAndMirrored) {

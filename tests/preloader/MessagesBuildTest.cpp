@@ -5,9 +5,14 @@
 #include <hb.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/FontFaces.h"
@@ -640,6 +645,28 @@ std::string Describe(const std::vector<ContourStart>& contours) {
   return out;
 }
 
+// The letters drawn (left to right) are the clusters HarfBuzz lays the text out in, one for one,
+// each with its advance and every contour where the shaper put it. The first letter that is not
+// ends the comparison.
+void ExpectDrawnAsShaped(const DefineFont2Tag& font, const std::string& lettersUtf8, const host::fonts::FontFace& face,
+                         const std::u32string& text) {
+  std::vector<int32_t> drawnAdvances, shapedAdvances;
+  const auto drawn = DrawnLetters(font, lettersUtf8, drawnAdvances);
+  const auto shaped = ShapedClusters(face, text, shapedAdvances);
+  EXPECT_EQ(drawn.size(), shaped.size()) << "letters drawn, clusters shaped";
+  for (size_t i = 0; i < std::min(shaped.size(), drawn.size()); ++i) {
+    SCOPED_TRACE(i);
+    bool same = std::abs(drawnAdvances[i] - shapedAdvances[i]) <= 1 && drawn[i].size() == shaped[i].size();
+    for (size_t k = 0; same && k < shaped[i].size(); ++k)
+      same = std::abs(drawn[i][k].x - shaped[i][k].x) <= 1 && std::abs(drawn[i][k].y - shaped[i][k].y) <= 1;
+    if (!same) {
+      ADD_FAILURE() << Describe(drawn[i]) << " advance " << drawnAdvances[i] << " drawn, shaped " << Describe(shaped[i])
+                    << " advance " << shapedAdvances[i];
+      break;
+    }
+  }
+}
+
 // Real words with their marks, in Arabic and Hebrew, built into a movie: each letter the movie
 // draws is one cluster of the shaper, every glyph of it (a letter, each mark, a glyph that
 // stands for two marks together) where the shaper put it. A mark the font has no glyph for is
@@ -702,23 +729,225 @@ TEST_F(MessageMovieTest, EveryMarkOfRealWordsIsDrawnAsTheShaperLaidItOut) {
     for (const auto& tag : tags)
       if (auto* f = dynamic_cast<DefineFont2Tag*>(tag.get())) font = f;
     ASSERT_NE(font, nullptr);
-    std::vector<int32_t> drawnAdvances, shapedAdvances;
-    const auto drawn = DrawnLetters(*font, LeftToRight(Letters(*sprite)), drawnAdvances);
     auto face = message->GetFont().GetFace();
     ASSERT_NE(face, nullptr);
-    const auto shaped = ShapedClusters(*face, c.text, shapedAdvances);
-    EXPECT_EQ(drawn.size(), shaped.size()) << "letters drawn, clusters shaped";
-    for (size_t i = 0; i < std::min(shaped.size(), drawn.size()); ++i) {
-      SCOPED_TRACE(i);
-      EXPECT_NEAR(drawnAdvances[i], shapedAdvances[i], 1);
-      if (drawn[i].size() != shaped[i].size()) {
-        ADD_FAILURE() << Describe(drawn[i]) << " drawn, shaped " << Describe(shaped[i]);
-        break;
+    ExpectDrawnAsShaped(*font, LeftToRight(Letters(*sprite)), *face, c.text);
+  }
+}
+
+WideString Wide(const std::u32string& text) {
+  WideString wide;
+  for (char32_t c : text) wide.push_back(static_cast<wchar_t>(c));
+  return wide;
+}
+
+// The embedded font of the messages (the last one the movie defines); null without one.
+const DefineFont2Tag* MessageFont(const std::vector<std::unique_ptr<SwfTag>>& tags) {
+  const DefineFont2Tag* font = nullptr;
+  for (const auto& tag : tags)
+    if (auto* f = dynamic_cast<DefineFont2Tag*>(tag.get())) font = f;
+  return font;
+}
+
+// Whether the font's glyph for the code draws nothing and takes no room; false when the font
+// has no glyph for the code.
+bool DrawsNothing(const DefineFont2Tag& font, char32_t code) {
+  const auto at = std::find(font.codes.begin(), font.codes.end(), static_cast<uint16_t>(code));
+  if (at == font.codes.end()) return false;
+  const size_t glyph = static_cast<size_t>(at - font.codes.begin());
+  for (const auto& record : font.glyphs[glyph]->records)
+    if (record->GetKind() != ShapeRecord::kEnd) return false;
+  return font.advances[glyph] == 0;
+}
+
+std::string CodePointName(char32_t c) {
+  char name[16];
+  std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(c));
+  return name;
+}
+
+// A private-use character typed in a message is the font's own character or none. Beside a
+// letter with marks, one the font maps is drawn as the font's own glyph; one it leaves out,
+// even the very code the letter with marks takes when nothing else asks for it, is drawn as
+// nothing, and the build says so. The letter with marks is drawn as the shaper placed it, under
+// a code no text holds.
+TEST_F(MessageMovieTest, ATypedPrivateUseCharacterIsTheFontsOwnGlyphOrWarned) {
+  const std::u32string marked = U"\u0628\u064E\u0651";
+  const WideString markedText = Wide(marked);
+  for (const wchar_t* family : {L"DejaVu Sans", L"FreeSerif"}) {
+    SCOPED_TRACE(WideToUtf8(family));
+    RemoveLoadMessages();
+    ASSERT_TRUE(AddLoadMessage(markedText.c_str(), L"None")->Font().SetFontByName(family));
+    ASSERT_TRUE(Build());
+    ASSERT_EQ(warnings, std::vector<std::string>{});
+    DefineSpriteTag* alone = MessageSprite();
+    ASSERT_NE(alone, nullptr);
+    const std::vector<PlacedLetter> aloneLetters = Letters(*alone);
+    ASSERT_EQ(aloneLetters.size(), 1u);
+    const WideString aloneCode = Utf8ToWide(aloneLetters[0].character);
+    ASSERT_EQ(aloneCode.size(), 1u);
+    auto face = project.GetLoadMessage(0)->GetFont().GetFace();
+    ASSERT_NE(face, nullptr);
+    struct Case {
+      std::string what;
+      char32_t typed;
+    };
+    std::vector<Case> cases = {{"the code the letter with marks takes alone", static_cast<char32_t>(aloneCode[0])},
+                               {"U+E372", 0xE372}};
+    for (char32_t c = 0xE000; c <= 0xF8FF; ++c) {
+      if (face->GlyphIndex(c) == 0) continue;
+      cases.push_back({"a private-use character the font maps", c});
+      break;
+    }
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what + ", " + CodePointName(c.typed));
+      const bool own = face->GlyphIndex(c.typed) != 0;
+      RemoveLoadMessages();
+      ASSERT_TRUE(AddLoadMessage(markedText.c_str(), L"None")->Font().SetFontByName(family));
+      const WideString typed = L"x" + WideString(1, static_cast<wchar_t>(c.typed)) + L"y";
+      ASSERT_TRUE(AddLoadMessage(typed.c_str(), L"None")->Font().SetFontByName(family));
+      std::string error;
+      ASSERT_TRUE(Build(&error)) << error;
+      if (own) {
+        EXPECT_EQ(warnings, std::vector<std::string>{});
+      } else {
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_NE(warnings[0].find("has no glyph"), std::string::npos) << warnings[0];
+        EXPECT_NE(warnings[0].find(CodePointName(c.typed)), std::string::npos) << warnings[0];
+        EXPECT_NE(warnings[0].find("load message 2"), std::string::npos) << warnings[0];
       }
-      for (size_t k = 0; k < shaped[i].size(); ++k) {
-        EXPECT_NEAR(drawn[i][k].x, shaped[i][k].x, 1) << Describe(drawn[i]) << " drawn, shaped " << Describe(shaped[i]);
-        EXPECT_NEAR(drawn[i][k].y, shaped[i][k].y, 1) << Describe(drawn[i]) << " drawn, shaped " << Describe(shaped[i]);
-      }
+      const DefineFont2Tag* font = MessageFont(tags);
+      ASSERT_NE(font, nullptr);
+      const std::string typedUtf8 = WideToUtf8(WideString(1, static_cast<wchar_t>(c.typed)));
+      if (own)
+        ExpectDrawnAsShaped(*font, typedUtf8, *face, std::u32string(1, c.typed));
+      else
+        EXPECT_TRUE(DrawsNothing(*font, c.typed));
+      DefineSpriteTag* sprite = MessageSprite();
+      ASSERT_NE(sprite, nullptr);
+      const std::string drawn = LeftToRight(Letters(*sprite));
+      EXPECT_NE(drawn, typedUtf8);
+      ExpectDrawnAsShaped(*font, drawn, *face, marked);
+    }
+  }
+}
+
+// Different Hebrew letters with two or three different points each, `count` of them in a row.
+std::u32string MarkedLetters(size_t count) {
+  const char32_t points[] = {0x05B0, 0x05B1, 0x05B2, 0x05B3, 0x05B4, 0x05B5, 0x05B6,
+                             0x05B7, 0x05B8, 0x05B9, 0x05BB, 0x05BC, 0x05BD};
+  constexpr size_t kPoints = std::size(points);
+  std::vector<std::u32string> stacks;
+  for (size_t a = 0; a < kPoints; ++a)
+    for (size_t b = a + 1; b < kPoints; ++b) {
+      stacks.push_back({points[a], points[b]});
+      for (size_t c = b + 1; c < kPoints; ++c) stacks.push_back({points[a], points[b], points[c]});
+    }
+  std::u32string text;
+  for (size_t i = 0; i < count; ++i) {
+    text.push_back(static_cast<char32_t>(0x05D0 + i % 27));
+    text += stacks[(i / 27) % stacks.size()];
+  }
+  return text;
+}
+
+// 9,000 different letters with marks, more than the private-use area holds, in one message: each
+// is drawn as the shaper placed it, with no warning, under a code of its own that no text holds,
+// also where another message takes up the whole private-use area with characters of its own.
+TEST_F(MessageMovieTest, NineThousandDifferentLettersWithMarksAreEachDrawnAsTheShaperPlacedThem) {
+  constexpr size_t kLetters = 9000;
+  const std::u32string marked = MarkedLetters(kLetters);
+  std::u32string privateUse;
+  for (char32_t c = 0xE000; c <= 0xF8FF; ++c) privateUse.push_back(c);
+  struct Case {
+    const wchar_t* family;
+    std::u32string other;  // the text of a progress message
+  };
+  const Case cases[] = {{L"DejaVu Sans", U""}, {L"FreeSerif", U""}, {L"DejaVu Sans", privateUse}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.family) + (c.other.empty() ? "" : ", the private-use area typed"));
+    RemoveLoadMessages();
+    while (project.GetProgressMessageCount() > 0) project.DeleteProgressMessage(0);
+    LoadMessage* message = AddLoadMessage(Wide(marked).c_str(), L"None");
+    ASSERT_TRUE(message->Font().SetFontByName(c.family));
+    if (!c.other.empty()) {
+      auto other = std::make_unique<ProgressMessage>();
+      other->SetFont(message->GetFont());
+      other->SetText(Wide(c.other));
+      project.InsertProgressMessage(std::move(other), 0);
+    }
+    std::string error;
+    ASSERT_TRUE(Build(&error)) << error;
+    auto face = message->GetFont().GetFace();
+    ASSERT_NE(face, nullptr);
+    std::u32string missing;
+    for (char32_t ch : c.other)
+      if (face->GlyphIndex(ch) == 0) missing.push_back(ch);
+    if (missing.empty()) {
+      EXPECT_EQ(warnings, std::vector<std::string>{});
+    } else {
+      ASSERT_EQ(warnings.size(), 1u);
+      EXPECT_NE(warnings[0].find("has no glyph"), std::string::npos) << warnings[0];
+      EXPECT_NE(warnings[0].find(CodePointName(missing[0])), std::string::npos) << warnings[0];
+    }
+    const DefineFont2Tag* font = MessageFont(tags);
+    ASSERT_NE(font, nullptr);
+    DefineSpriteTag* sprite = MessageSprite();
+    ASSERT_NE(sprite, nullptr);
+    const std::string drawn = LeftToRight(Letters(*sprite));
+    ExpectDrawnAsShaped(*font, drawn, *face, marked);
+    // Every letter with marks has a code of its own, and no text holds one of them.
+    std::set<wchar_t> codes;
+    for (wchar_t code : Utf8ToWide(drawn)) codes.insert(code);
+    EXPECT_EQ(codes.size(), kLetters);
+    for (wchar_t code : codes) {
+      EXPECT_EQ(marked.find(static_cast<char32_t>(code)), std::u32string::npos) << CodePointName(code);
+      EXPECT_EQ(c.other.find(static_cast<char32_t>(code)), std::u32string::npos) << CodePointName(code);
+    }
+    for (char32_t ch : missing) EXPECT_TRUE(DrawsNothing(*font, ch)) << CodePointName(ch);
+  }
+}
+
+// Where the texts themselves hold every code the build could give a letter with marks (the
+// private-use area, the CJK ideographs, the Hangul and Yi syllables), the letters with marks
+// are drawn glyph by glyph, each glyph by a character of the font's own, and the build says so;
+// the characters typed stay themselves.
+TEST_F(MessageMovieTest, LettersWithMarksLeftWithoutACodeAreDrawnUnplacedWithAWarning) {
+  constexpr size_t kLetters = 20;
+  const std::u32string marked = MarkedLetters(kLetters);
+  std::u32string everyCode;
+  for (const auto& [first, last] :
+       {std::pair<char32_t, char32_t>{0x3400, 0x9FFF}, {0xA000, 0xA48C}, {0xAC00, 0xD7A3}, {0xE000, 0xF8FF}})
+    for (char32_t c = first; c <= last; ++c) everyCode.push_back(c);
+  for (const wchar_t* family : {L"DejaVu Sans", L"FreeSerif"}) {
+    SCOPED_TRACE(WideToUtf8(family));
+    RemoveLoadMessages();
+    while (project.GetProgressMessageCount() > 0) project.DeleteProgressMessage(0);
+    LoadMessage* message = AddLoadMessage(Wide(marked).c_str(), L"None");
+    ASSERT_TRUE(message->Font().SetFontByName(family));
+    auto other = std::make_unique<ProgressMessage>();
+    other->SetFont(message->GetFont());
+    other->SetText(Wide(everyCode));
+    project.InsertProgressMessage(std::move(other), 0);
+    std::string error;
+    ASSERT_TRUE(Build(&error)) << error;
+    const std::string unplaced =
+        "has no code left in the movie for " + std::to_string(kLetters) + " shaped letters of the load message 1";
+    EXPECT_EQ(std::count_if(warnings.begin(), warnings.end(),
+                            [&](const std::string& w) { return w.find(unplaced) != std::string::npos; }),
+              1)
+        << ::testing::PrintToString(warnings);
+    auto face = message->GetFont().GetFace();
+    ASSERT_NE(face, nullptr);
+    DefineSpriteTag* sprite = MessageSprite();
+    ASSERT_NE(sprite, nullptr);
+    const DefineFont2Tag* font = MessageFont(tags);
+    ASSERT_NE(font, nullptr);
+    for (wchar_t code : Utf8ToWide(LeftToRight(Letters(*sprite))))
+      EXPECT_NE(face->GlyphIndex(static_cast<char32_t>(code)), 0u) << CodePointName(code);
+    for (char32_t ch : everyCode) {
+      if (face->GlyphIndex(ch) != 0) continue;
+      ASSERT_TRUE(DrawsNothing(*font, ch)) << CodePointName(ch);
     }
   }
 }
