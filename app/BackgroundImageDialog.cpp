@@ -18,7 +18,7 @@
 namespace {
 
 constexpr int kFirstExportText = 156, kExportCount = 5;
-constexpr int kChooserTitleText = 161, kUnreadableText = 162, kNoImageText = 163;
+constexpr int kChooserTitleText = 161, kUnreadableText = 162, kNoImageText = 163, kUnreadableHeading = 10089;
 constexpr int kImageNotFoundMarkText = 10034, kImageUnreadableMarkText = 10035;
 constexpr int kImageQualityText = 164, kImageWidthText = 165, kImageHeightText = 166;
 
@@ -133,7 +133,7 @@ bool BackgroundImageDialog::SetImage(const WideString& path, bool reportFailure)
     ShowPreview(path);
     return true;
   }
-  if (reportFailure) ui::ShowErrorBoxById(GetWindowRef(), ui::kErrorHeading, kUnreadableText);
+  if (reportFailure) ui::ShowErrorBoxById(GetWindowRef(), kUnreadableHeading, kUnreadableText);
   if (!reportFailure && !path.empty()) {
     // The stored picture is not on this machine (a project from another one): its path stays
     // in view and in the project, marked, until another picture is chosen.

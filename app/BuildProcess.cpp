@@ -140,6 +140,8 @@ void BuildProcess::TakeReport() {
       }
     } else if (word == "warning") {
       warnings_.push_back(text);
+    } else if (word == "heading") {
+      errorHeading_ = text;
     } else if (word == "error") {
       error_ = text;
     } else if (word == "size") {

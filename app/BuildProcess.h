@@ -68,6 +68,9 @@ class BuildProcess {
   uint64_t GetBytesWritten() const { return bytesWritten_; }
   // After kFailed: why, in a sentence or two.
   const std::string& GetError() const { return error_; }
+  // After kFailed: what is wrong in a few words, for a box's heading ("Disk full"); empty when
+  // the builder gave none.
+  const std::string& GetErrorHeading() const { return errorHeading_; }
   // After kSucceeded: the builder's warnings and the bytes of the movie's tags.
   const std::vector<std::string>& GetWarnings() const { return warnings_; }
   uint32_t GetWrittenSize() const { return writtenSize_; }
@@ -95,6 +98,7 @@ class BuildProcess {
   uint64_t progressDone_ = 0, progressTotal_ = 0;
   uint64_t bytesRead_ = 0, bytesWritten_ = 0;
   std::string error_;
+  std::string errorHeading_;
   std::vector<std::string> warnings_;
   uint32_t writtenSize_ = 0;
   bool sized_ = false;

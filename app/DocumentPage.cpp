@@ -18,6 +18,7 @@
 #include "platform/Paths.h"
 #include "platform/TextConversions.h"
 #include "preloader/PreloaderData.h"
+#include "preloader/ProjectDocument.h"
 #include "swf/ControlTags.h"
 #include "swf/SwfHeader.h"
 #include "swf/SwfReader.h"
@@ -34,7 +35,7 @@ namespace {
 constexpr int kStageWidthText = 113, kStageHeightText = 114, kFpsText = 115, kNoTargetText = 116, kPercentText = 117;
 constexpr int kEffectLengthText = 192;
 constexpr int kMissingMergeTargetText = 128, kUnreadableTargetText = 129, kTargetNotFoundText = 10033;
-constexpr int kMissingTargetHeading = 182;
+constexpr int kMissingTargetHeading = 182, kNoTargetHeading = 10087, kUnreadableTargetHeading = 10088;
 constexpr int kBackgroundDialogNumber = 2005;
 
 // Tags looked through for the background colour before giving up.
@@ -207,9 +208,9 @@ bool DocumentPage::Commit(bool requireTarget) {
   project_.SetCompress(compress_.IsChecked());
   project_.GetBackgroundImage().SetEnabled(bgImage_.IsChecked());
 
-  const WideString target = target_.GetTextString();
+  const WideString target = TypedTarget();
   if (requireTarget && target.empty()) {
-    ui::ShowErrorBoxById(window, ui::kErrorHeading, kNoTargetText);
+    ui::ShowErrorBoxById(window, kNoTargetHeading, kNoTargetText);
     return false;
   }
   project_.SetTargetUrl(target);
@@ -311,7 +312,7 @@ bool DocumentPage::OnCommand(uint32_t command, UiEvent& event) {
       {document_page::kChooseTarget, nullptr, [](DocumentPage& p) { p.ChooseTarget(); }},
       // Reading the movie again may change the stage: an edit like any other.
       {document_page::kReadTargetAgain, L"Target Movie",
-       [](DocumentPage& p) { p.ReadTargetInfo(p.target_.GetTextString(), true); }},
+       [](DocumentPage& p) { p.ReadTargetInfo(p.TypedTarget(), true); }},
       // The button's picker has run before the page sees the click.
       {document_page::kBackgroundColor, L"Background Colour",
        [](DocumentPage& p) { p.project_.SetBackgroundColor(p.bgColor_.GetColor()); }},
@@ -367,10 +368,12 @@ bool DocumentPage::OnControlChange(ControlRef hit, ControlRef previous) {
 void DocumentPage::ApplyField(ControlRef field) {
   if (field == target_.GetControlRef()) {
     EditTransaction edit(main_, project_, L"Target Movie");
-    // The facts shown are those of the movie named now ("N/A" when it can't be read); a
-    // readable movie is kept by its absolute path, as the field then shows it.
-    ReadTargetInfo(target_.GetTextString(), false);
-    project_.SetTargetUrl(target_.GetTextString());
+    // The facts shown are those of the movie named now ("N/A" when it can't be read), found
+    // where the build finds it; the field shows the whole path the project keeps.
+    const WideString path = TypedTarget();
+    target_.SetText(path, true);
+    ReadTargetInfo(path, false);
+    project_.SetTargetUrl(path);
   } else if (field == width_.GetControlRef() || field == height_.GetControlRef()) {
     const bool isWidth = field == width_.GetControlRef();
     EditTextField& edited = isWidth ? width_ : height_;
@@ -413,6 +416,10 @@ void DocumentPage::ApplyField(ControlRef field) {
     EditTransaction edit(main_, project_, L"Removal Effect");
     StoreRemovalEffect();
   }
+}
+
+WideString DocumentPage::TypedTarget() const {
+  return ProjectFilePath(target_.GetTextString(), main_.GetDocumentPath());
 }
 
 void DocumentPage::Refuse(EditTextField& field, int text, int min, int max, int stored) {
@@ -484,12 +491,12 @@ bool DocumentPage::ReadTargetInfo(const WideString& path, bool apply) {
     SetTargetInfoLabels(L"N/A");
     if (!apply) return false;
     // A file that is not there is told apart from one that is no movie, with where it was
-    // looked for: a relative path is found from the working folder.
+    // looked for.
     if (!path.empty() && !PathExists(path)) {
-      ui::ShowErrorBoxById(GetWindowRef(), ui::kErrorHeading, kTargetNotFoundText,
+      ui::ShowErrorBoxById(GetWindowRef(), kMissingTargetHeading, kTargetNotFoundText,
                            {std::wstring(GetFileName(path)), std::wstring(MakeAbsolutePath(path))});
     } else {
-      ui::ShowErrorBoxById(GetWindowRef(), ui::kErrorHeading, kUnreadableTargetText, {std::wstring(path)});
+      ui::ShowErrorBoxById(GetWindowRef(), kUnreadableTargetHeading, kUnreadableTargetText, {std::wstring(path)});
     }
     return false;
   }

@@ -75,6 +75,9 @@ class DocumentPage : public TabPage {
   // document_page::kRemovalTime; false, after a message and with the effect's own duration
   // shown again, for a duration outside the effect's range.
   bool StoreRemovalEffect();
+  // The target the field names, as the project holds it: a relative path from the project's
+  // folder, as the build reads it.
+  WideString TypedTarget() const;
   // Applies the field that was left or committed.
   void ApplyField(ControlRef field);
   // A refused value: the message with the range, the focus back in the field and the stored

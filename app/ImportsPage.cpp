@@ -21,6 +21,7 @@
 #include "platform/WideTextBuffer.h"
 #include "preloader/ImportItem.h"
 #include "preloader/PreloaderData.h"
+#include "preloader/ProjectDocument.h"
 #include "preloader/ProjectTypes.h"
 #include "ui/EditTextField.h"
 #include "ui/FileDialog.h"
@@ -341,10 +342,12 @@ void ImportsPage::RefuseSeconds(int detail, int minimumMs, int maximumMs, EditTe
   if (ControlRef c = field.GetControlRef()) c->Focus();
 }
 
+WideString ImportsPage::TypedPath() const { return ProjectFilePath(path_.GetTextString(), main_.GetDocumentPath()); }
+
 bool ImportsPage::StoreSelection() {
   ImportItem* item = selection_;
   if (item == nullptr) return true;
-  item->SetPath(path_.GetTextString());
+  item->SetPath(TypedPath());
   // The scales and times are shown rounded: a field the user left as shown keeps the exact
   // stored value.
   if (widthScale_.GetInt() != Percent(item->GetWidthScale()) && !item->SetWidthScale(widthScale_.GetInt() / 100.0)) {
@@ -628,10 +631,14 @@ bool ImportsPage::OnControlChange(ControlRef hit, ControlRef previous) {
   }
   if (previous == path_.GetControlRef()) {
     // A file typed is one edit, as one chosen is: the list's row, the kind and the sizes show
-    // the file named now.
-    if (path_.GetTextString() == selection_->GetPath()) return false;
+    // the file named now, found where the build finds it.
+    const WideString path = TypedPath();
+    if (path == selection_->GetPath()) {
+      path_.SetText(path, true);
+      return false;
+    }
     EditTransaction edit(main_, project_, L"Import Source");
-    selection_->SetPath(path_.GetTextString());
+    selection_->SetPath(path);
     FillList();
     ShowImport(selection_, false);
     return false;

@@ -77,6 +77,9 @@ class ImportsPage : public TabPage {
   void OnAlignToDocChosen();
   void AlignAcross(HAlign h);
   void AlignDown(VAlign v);
+  // The file the File field names, as the project holds it: a relative path from the
+  // project's folder, as the build reads it.
+  WideString TypedPath() const;
   // False after a refused value (the field then shows the stored value).
   bool CommitField(ControlRef field);
   enum class TimeFieldResult { kUnchanged, kStored, kRefused };

@@ -19,6 +19,7 @@
 #include "app/PreferencesDialog.h"
 #include "app/Signatures.h"
 #include "host/XmlTree.h"
+#include "host/ui/Alert.h"
 #include "host/ui/Application.h"
 #include "host/ui/Control.h"
 #include "host/ui/Event.h"
@@ -60,6 +61,10 @@ constexpr int kNumbersReadHeading = 195, kNumbersReadText = 196;
 // A build that ends within this many milliseconds shows no progress window.
 constexpr int kQuietBuildMs = 250;
 constexpr int kRecentGoneHeading = 184, kRecentGoneText = 185, kProjectGoneHeading = 186, kProjectGoneText = 187;
+// Headings that say what is wrong; a failed build takes the builder's own when it gives one.
+constexpr int kProjectNotFoundHeading = 184, kProjectUnreadableHeading = 10081, kProjectNotSavedHeading = 10082;
+constexpr int kBuildFailedHeading = 10083, kFlaFailedHeading = 10084, kPreviewFailedHeading = 10085;
+constexpr int kPlayerFailedHeading = 10086;
 
 std::wstring Wide(const std::string& text) { return Utf8ToWide(text); }
 
@@ -217,6 +222,11 @@ bool MainWindow::OnClose() {
 
 bool MainWindow::OnCommand(uint32_t command, UiEvent& event) {
   (void)event;
+  // A command leaves the field being typed in, as a click elsewhere does; the edit commands
+  // work on the field's text instead.
+  const bool onText = command == commands::kCut || command == commands::kCopy || command == commands::kPaste ||
+                      command == commands::kSelectAll;
+  if (!onText && !TakeTypedValues()) return true;
   if (const WideString* path = recentProjects_.PathForCommand(command)) {
     const WideString chosen = *path;
     if (IsOpenDocument(chosen)) {
@@ -318,7 +328,17 @@ void MainWindow::ShowOpenDocument() {
 
 // --- the project and its pages ---
 
+bool MainWindow::TakeTypedValues() {
+  WindowRef window = GetWindowRef();
+  if (window == nullptr) return true;
+  const int alerts = host::ui::AlertsRun();
+  window->CommitTypedText();
+  return host::ui::AlertsRun() == alerts;
+}
+
 bool MainWindow::CommitPages(bool requireTarget) {
+  // A value typed and not yet taken is its field's own step, named as the field's edits are.
+  if (!TakeTypedValues()) return false;
   // What the fields hold and the project not yet is stored as one edit.
   EditTransaction edit(*this, project_);
   return document_.Commit(requireTarget) && display_.CommitToProject() && progress_.Commit() && message_.Commit() &&
@@ -432,7 +452,7 @@ bool MainWindow::OnOpen() {
 
 bool MainWindow::OpenDocument(const WideString& path) {
   if (!PathExists(path)) {
-    ui::ShowErrorBoxById(GetWindowRef(), ui::kErrorHeading, kMissingFileText, {std::wstring(path)});
+    ui::ShowErrorBoxById(GetWindowRef(), kProjectNotFoundHeading, kMissingFileText, {std::wstring(path)});
     return false;
   }
   // The open project's own file, unchanged since: nothing to read, the history stays.
@@ -447,7 +467,7 @@ bool MainWindow::OpenDocument(const WideString& path) {
   if (!OpenProjectFile(path, project_, &why)) {
     XmlDocument xml(ProjectDocumentLimits());
     const int text = xml.Load(path) ? kNoProjectText : kNotXmlText;
-    ui::ShowErrorBoxById(GetWindowRef(), ui::kErrorHeading, text, {std::wstring(path), Wide(why)});
+    ui::ShowErrorBoxById(GetWindowRef(), kProjectUnreadableHeading, text, {std::wstring(path), Wide(why)});
     return false;
   }
   palette_.SelectDisplayType(nullptr);
@@ -513,7 +533,7 @@ bool MainWindow::SaveDocument(const WideString& path) {
     saved = SaveProjectFile(path, project_, &why);
   }
   if (!saved) {
-    ui::ShowErrorBoxById(GetWindowRef(), ui::kErrorHeading, kSaveFailedText, {std::wstring(path), Wide(why)});
+    ui::ShowErrorBoxById(GetWindowRef(), kProjectNotSavedHeading, kSaveFailedText, {std::wstring(path), Wide(why)});
     return false;
   }
   undo_.MarkSaved();
@@ -627,6 +647,7 @@ MainWindow::BusyLine::~BusyLine() {
 bool MainWindow::BuildMovie(const WideString& path) {
   buildCancelled_ = false;
   buildError_.clear();
+  buildErrorHeading_.clear();
   buildWarnings_.clear();
   project_.SetUseRelativeSwfPath(AppPreferences::Instance().useRelativePaths);
   std::error_code ec;
@@ -678,6 +699,7 @@ bool MainWindow::BuildMovie(const WideString& path) {
     DeleteFileAtPath(temporary, false);
     buildCancelled_ = state == BuildProcess::State::kCancelled;
     buildError_ = buildCancelled_ ? std::string("The build was cancelled.") : build.GetError();
+    buildErrorHeading_ = buildCancelled_ ? std::string() : build.GetErrorHeading();
     return false;
   }
   fs::rename(fs::path(WideToUtf8(temporary)), output, ec);
@@ -706,7 +728,7 @@ bool MainWindow::EndOfBuildCommand() {
 bool MainWindow::BuildCommand(bool fla) {
   // Said before anything is asked: no name chosen could be written.
   if (fla && !kWritesFla) {
-    ui::ShowErrorBoxById(GetWindowRef(), ui::kErrorHeading, kFlaFailedText);
+    ui::ShowErrorBoxById(GetWindowRef(), kFlaFailedHeading, kFlaFailedText);
     return false;
   }
   if (!CommitPages(true)) return false;
@@ -724,26 +746,29 @@ bool MainWindow::BuildCommand(bool fla) {
   if (!folder.empty()) options.folder = folder.c_str();
   options.filters = &filters;
   // An output the build would refuse is refused before anything is asked about it.
-  std::string refusal;
-  if (!fla) options.refuses = [this, &refusal](const WideString& path) { return !OutputAllowed(path, refusal); };
+  std::string refusal, heading;
+  if (!fla)
+    options.refuses = [this, &refusal, &heading](const WideString& path) {
+      return !OutputAllowed(path, refusal, heading);
+    };
   ui::FileDialogResult reply;
   ui::SaveFileDialog chooser;
   if (!chooser.Run(reply, GetWindowRef(), &options) || !reply.chosen) return false;
-  if (!fla && !OutputAllowed(reply.path, refusal)) {
-    ui::ShowErrorBoxById(GetWindowRef(), ui::kErrorHeading, kBuildFailedText, {Wide(refusal)});
+  if (!fla && !OutputAllowed(reply.path, refusal, heading)) {
+    ShowBuildFailure(kBuildFailedHeading, heading, kBuildFailedText, refusal);
     return false;
   }
   project_.SetPreviewMode(false, false);
   if (fla) {
     PreloaderBuilder builder;
     if (!BuildPreloaderFla(builder, reply.path, project_, true)) {
-      ui::ShowErrorBoxById(GetWindowRef(), ui::kErrorHeading, kFlaFailedText);
+      ui::ShowErrorBoxById(GetWindowRef(), kFlaFailedHeading, kFlaFailedText);
       return false;
     }
   } else if (!BuildMovie(reply.path)) {
     // A cancelled build, or one that a quit stopped, needs no word.
     if (EndOfBuildCommand()) return false;
-    ui::ShowErrorBoxById(GetWindowRef(), ui::kErrorHeading, kBuildFailedText, {Wide(buildError_)});
+    ShowBuildFailure(kBuildFailedHeading, buildErrorHeading_, kBuildFailedText, buildError_);
     return false;
   } else {
     // The line tells what the last build wrote (a preview is no build).
@@ -760,13 +785,21 @@ bool MainWindow::BuildCommand(bool fla) {
   return true;
 }
 
-bool MainWindow::OutputAllowed(const WideString& path, std::string& why) {
+bool MainWindow::OutputAllowed(const WideString& path, std::string& why, std::string& heading) {
   // The builder's own check, on the project as it stands and its document.
   PreloaderBuilder builder;
   builder.SetProjectPath(documentPath_);
   if (builder.CheckOutput(path, project_)) return true;
   why = builder.GetError();
+  heading = builder.GetErrorHeading();
   return false;
+}
+
+void MainWindow::ShowBuildFailure(int headingNumber, const std::string& heading, int detail, const std::string& why) {
+  if (heading.empty())
+    ui::ShowErrorBoxById(GetWindowRef(), headingNumber, detail, {Wide(why)});
+  else
+    ui::ShowErrorBoxById(GetWindowRef(), Wide(heading), detail, {Wide(why)});
 }
 
 bool MainWindow::OnBuildSwf() { return BuildCommand(false); }
@@ -780,12 +813,12 @@ bool MainWindow::OnPreview() {
   if (previewMoviePath_.empty()) buildError_ = "The program's temporary folder can't be used.";
   if (previewMoviePath_.empty() || !BuildMovie(previewMoviePath_)) {
     if (!previewMoviePath_.empty() && EndOfBuildCommand()) return false;
-    ui::ShowErrorBoxById(GetWindowRef(), ui::kErrorHeading, kPreviewFailedText, {Wide(buildError_)});
+    ShowBuildFailure(kPreviewFailedHeading, buildErrorHeading_, kPreviewFailedText, buildError_);
     return false;
   }
   // Without a player the preview ends with the movie built.
   if (launcher_ == nullptr || launcher_->Launch(previewMoviePath_)) return true;
-  ui::ShowErrorBoxById(GetWindowRef(), ui::kErrorHeading, kPlayerFailedText);
+  ui::ShowErrorBoxById(GetWindowRef(), kPlayerFailedHeading, kPlayerFailedText);
   return false;
 }
 

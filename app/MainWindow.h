@@ -107,6 +107,10 @@ class MainWindow : public DialogWindow, public UndoSink {
 
   // Every page's controls into the project; stops at the first page that refuses.
   bool CommitPages(bool requireTarget);
+  // The text typed into a field and not yet taken (the field left by a command, a menu or a
+  // key rather than by a click or Tab) is taken as that field's own edit, named as its edits
+  // are, and the pages show it. False when a value was refused (the page said why).
+  bool TakeTypedValues();
   void RefreshPages();
 
   // The player the preview command starts (not owned); null: the preview only builds.
@@ -151,9 +155,13 @@ class MainWindow : public DialogWindow, public UndoSink {
   WideString ProjectFolder() const;
 
   bool BuildCommand(bool fla);
-  // Whether a build may write its movie to the path: false, with the builder's reason, for an
-  // output the builder refuses whatever else the project holds (PreloaderBuilder::CheckOutput).
-  bool OutputAllowed(const WideString& path, std::string& why);
+  // Whether a build may write its movie to the path: false, with the builder's reason and its
+  // heading, for an output the builder refuses whatever else the project holds
+  // (PreloaderBuilder::CheckOutput).
+  bool OutputAllowed(const WideString& path, std::string& why, std::string& heading);
+  // The box of a failed build or preview: the numbered detail with the reason, headed by what
+  // the builder said is wrong, or by the numbered heading when it said nothing of that.
+  void ShowBuildFailure(int headingNumber, const std::string& heading, int detail, const std::string& why);
   // After a build of a command that failed: true when nothing more is to be said (the build
   // was cancelled, or the program ends), and then a quit asked for during the build goes on.
   bool EndOfBuildCommand();
@@ -200,6 +208,7 @@ class MainWindow : public DialogWindow, public UndoSink {
   bool buildCancelled_ = false;
   bool quitAfterBuild_ = false;
   std::string buildError_;
+  std::string buildErrorHeading_;
   std::vector<std::string> buildWarnings_;
   // The desktop's opener of the help page, watched on the event loop until it ends (Help).
   struct HelpOpenerWatch;

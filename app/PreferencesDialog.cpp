@@ -80,7 +80,7 @@ void UpdatesPrefsPage::CheckNow() {
     answered = check.Query(UpdateCheck::kProduct, UpdateCheck::kMajor, UpdateCheck::kMinor);
   }
   if (!answered)
-    ui::ShowErrorBoxById(GetWindowRef(), 10000, 10011);
+    ui::ShowErrorBoxById(GetWindowRef(), 10090, 10011);
   else
     ui::ShowErrorBoxById(GetWindowRef(), 10014, check.IsNewerAvailable() ? 10013 : 10012);
 }

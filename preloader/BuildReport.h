@@ -12,8 +12,13 @@ class BuildReport {
  public:
   // Fails the build for the reason; a later failure keeps the first reason. Returns false.
   bool Fail(const std::string& reason);
+  // The same, with a heading that says in a few words what is wrong ("Disk full"), for a
+  // window's box.
+  bool Fail(const std::string& heading, const std::string& reason);
   bool Failed() const { return !error_.empty(); }
   const std::string& GetError() const { return error_; }
+  // The first failure's heading; empty when it has none of its own.
+  const std::string& GetErrorHeading() const { return heading_; }
 
   // What the movie leaves out of the project or takes as it found it.
   void Warn(std::string warning) { warnings_.push_back(std::move(warning)); }
@@ -31,5 +36,6 @@ class BuildReport {
 
  private:
   std::string error_;
+  std::string heading_;
   std::vector<std::string> warnings_;
 };

@@ -78,13 +78,26 @@ void ImportItem::Reset() {
 }
 
 void ImportItem::SetPath(const WideString& path) {
-  if (path_ != path) CountModification();
+  const bool changed = path_ != path;
+  if (changed) CountModification();
   path_ = path;
   sourceKind_ = kImportSourceSwf;
   // Only regular files are probed: a name of a pipe or a device must not make opening a
   // project wait.
   struct stat info;
-  if (path_.empty() || ::stat(WideToUtf8(path_).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
+  if (path_.empty() || ::stat(WideToUtf8(path_).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    // Nothing is known of a file that is not here: the sizes measured of the file named before
+    // go, and the import has the sizes of a new one until its file is found.
+    if (changed) {
+      startWidth_ = 1;
+      startHeight_ = 1;
+      finalWidth_ = 100;
+      finalHeight_ = 100;
+      widthScale_ = 1.0;
+      heightScale_ = 1.0;
+    }
+    return;
+  }
   if (!HasSwfSignature(path_)) {
     // A picture the image layer opens is measured at its natural size: the kinds known by
     // their first bytes (an animated GIF among them), and every other still image the media

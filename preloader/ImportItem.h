@@ -22,7 +22,8 @@ class ImportItem : public ShowTiming {
   void Reset();
 
   // Counts a change when the text differs; measures a movie source (its stage size becomes
-  // the start size, the final size follows the scales).
+  // the start size, the final size follows the scales). A new path whose file is not here
+  // gives the import the sizes of a new one.
   void SetPath(const WideString& path);
   bool SetFinalWidth(int32_t width);    // 1..5000; the width scale follows
   bool SetFinalHeight(int32_t height);  // 1..5000

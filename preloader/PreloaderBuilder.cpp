@@ -132,11 +132,6 @@ std::string ReadErrorText(int code, int systemError) {
   }
 }
 
-// ": " and the system's reason for a failed file operation.
-std::string ErrnoText(int error) {
-  return std::string(": ") + (error != 0 ? std::strerror(error) : "the system gave no reason");
-}
-
 // The body of a tag as it writes itself.
 std::vector<uint8_t> WrittenBody(SwfTag& tag, uint8_t version) {
   SwfBitWriter writer(version);
@@ -235,8 +230,6 @@ bool PreloaderBuilder::Build(const WideString& outputPath, PreloaderData& projec
   finalOutputPath_ = outputPath;
   anmDisplay_ = false;
 
-  // The file as the user knows it, for the messages.
-  const std::string named = ShownInMessage(WideToUtf8(chosenOutputPath_.empty() ? outputPath : chosenOutputPath_));
   if (!replace && PathExists(FromWorkingFolder(outputPath))) return Fail("The output file exists already.");
   if (!CheckOutput(outputPath, project)) return false;
 
@@ -315,7 +308,7 @@ bool PreloaderBuilder::Build(const WideString& outputPath, PreloaderData& projec
   if (compress && !GetTempFilePath(tempPath, L"_rrw_t0plw.dat", true)) {
     held.reset();
     target_.reset();
-    return Fail("No temporary file can be made for the compressed movie" + ErrnoText(errno) + ".");
+    return FailWriting(GetTempFolderPath(), true, errno);
   }
   const WideString& writePath = compress ? tempPath : outputPath;
   const ListedTemporary listed(compress ? WideToUtf8(tempPath) : std::string());
@@ -340,17 +333,13 @@ bool PreloaderBuilder::Build(const WideString& outputPath, PreloaderData& projec
     messages.SubstituteMissingFonts();
     if (!writer.Open(writePath, compress ? true : replace)) {
       // The temporary's own name means nothing to the user: the folder it goes into does.
-      if (compress)
-        Fail("No temporary file can be made for the compressed movie in " +
-             ShownInMessage(WideToUtf8(GetParentFolderPath(writePath, false))) + ErrnoText(writer.LastError()) + ".");
-      else
-        Fail("The movie cannot be written to " + named + ErrnoText(writer.LastError()));
+      FailWriting(writePath, compress, writer.LastError());
     } else if (WriteMovie(writer, {messages, imports, scripts})) {
       Step("Finishing the movie file");
       writer.AddTag(std::make_unique<EndTag>());
       const uint64_t tagBytes = writer.GetTagBytes();
       if (writer.Close() == 0)
-        Fail("The movie could not be written completely" + ErrnoText(writer.LastError()));
+        FailWriting(writePath, compress, writer.LastError());
       else {
         writtenSize_ = static_cast<uint32_t>(tagBytes);
         ok = true;
@@ -368,7 +357,7 @@ bool PreloaderBuilder::Build(const WideString& outputPath, PreloaderData& projec
     if (ok) Step("Compressing the movie");
     if (ok && !CompressSwfFile(tempPath, outputPath, replace,
                                [this](uint64_t done, uint64_t total) { Progress(done, total); }))
-      ok = Fail("The compressed movie could not be written to " + named + ErrnoText(errno) + ".");
+      ok = FailWriting(outputPath, false, errno);
     DeleteFileAtPath(tempPath);
   }
   if (!ok) writtenSize_ = 0;
@@ -407,7 +396,8 @@ bool PreloaderBuilder::RefuseOutputOverNamedFile(const WideString& outputPath, c
   for (const auto& [what, file] : NamedFiles()) {
     for (const WideString& output : outputs) {
       if (NameOneFile(output, file))
-        return Fail("The output file " + named + " is " + what + " itself, which the build would replace.");
+        return Fail("Output would replace " + what,
+                    "The output file " + named + " is " + what + " itself, which the build would replace.");
     }
   }
   // Nor is it where the movie looks for what it loads when it plays: it would load itself.
@@ -435,15 +425,45 @@ bool PreloaderBuilder::RefuseOutputOverNamedFile(const WideString& outputPath, c
     const WideString file = FileLoadedFrom(l.address, outputPath);
     for (const WideString& output : outputs) {
       if (!NameOneFile(output, file)) continue;
-      return Fail("The built movie would load itself in place of " + l.what + ": it looks for it as " +
-                  QuotedPath(DecodedAddress(l.address)) + " in its own folder" +
-                  (l.byName ? " (its file name alone: the preference to refer to the target relative to the built "
-                              "movie is off)"
-                            : "") +
-                  ", and that is the output file " + named + ". Choose another name or folder for the output.");
+      return Fail("Built movie would load itself",
+                  "The built movie would load itself in place of " + l.what + ": it looks for it as " +
+                      QuotedPath(DecodedAddress(l.address)) + " in its own folder" +
+                      (l.byName ? " (its file name alone: the preference to refer to the target relative to the built "
+                                  "movie is off)"
+                                : "") +
+                      ", and that is the output file " + named + ". Choose another name or folder for the output.");
     }
   }
   return true;
+}
+
+bool PreloaderBuilder::FailWriting(const WideString& written, bool temporary, int error) {
+  const WideString chosen = FromWorkingFolder(chosenOutputPath_.empty() ? finalOutputPath_ : chosenOutputPath_);
+  const std::string named = ShownInMessage(WideToUtf8(chosen));
+  // The folder whose disk or rights stopped the write: the chosen file's, or the temporary
+  // folder's (the temporary's own name means nothing to the user).
+  WideString folderPath = GetParentFolderPath(temporary ? written : chosen, false);
+  if (temporary && !written.empty() && written.back() == L'/') folderPath = written.substr(0, written.size() - 1);
+  const std::string folder =
+      (temporary ? "the temporary folder " : "the folder ") + ShownInMessage(WideToUtf8(folderPath));
+  const std::string why = error != 0 ? std::strerror(error) : "the system gave no reason";
+  const std::string start = "The movie could not be written to " + named + ": ";
+  const std::string kept = " An earlier file of that name is kept as it was.";
+  if (error == ENOSPC)
+    return Fail("Disk full", start + "the disk that holds " + folder + " is full (" + why + "). Free some space on it" +
+                                 (temporary ? "" : ", or choose a folder on another disk") + "." + kept);
+  if (error == EDQUOT)
+    return Fail("Disk quota used up", start + "your share of the disk that holds " + folder + " is used up (" + why +
+                                          "). Free some of your space on it" +
+                                          (temporary ? "" : ", or choose a folder on another disk") + "." + kept);
+  if ((error == ENOENT || error == ENOTDIR) && !temporary)
+    return Fail("Folder not found", start + folder + " does not exist (" + why + "). Choose a folder that exists.");
+  if (error == EACCES || error == EPERM || error == EROFS)
+    return Fail(temporary ? "Temporary folder not writable" : "Folder not writable",
+                start + folder + " may not be written to (" + why + "). " +
+                    (temporary ? "Allow writing in it." : "Choose another folder, or allow writing in this one.") +
+                    kept);
+  return Fail("Movie not written", start + why + (temporary ? " (in " + folder + ")" : "") + "." + kept);
 }
 
 void PreloaderBuilder::WarnOfTargetNotFound(const LoaderScriptStep& scripts) {
@@ -467,10 +487,11 @@ void PreloaderBuilder::WarnOfTargetNotFound(const LoaderScriptStep& scripts) {
                               ? " (its path from there)"
                               : " (its file name alone: the preference to refer to the target relative to the built "
                                 "movie is off)";
+  // What is missing is the copy beside the movie; the target itself is here.
+  const std::string copy = ShownInMessage(WideToUtf8(folder + address));
   report_.Warn("The built movie looks for its target movie as \"" + ShownInMessage(WideToUtf8(address)) +
-               "\" in its own folder" + how + ", and " + ShownInMessage(WideToUtf8(file)) +
-               " is not there: copy the target movie to " + ShownInMessage(WideToUtf8(folder + address)) +
-               " before the movie is played.");
+               "\" in its own folder" + how + ", and " + copy + " is not there: copy the target movie " +
+               ShownInMessage(WideToUtf8(file)) + " to " + copy + " before the movie is played.");
 }
 
 void PreloaderBuilder::WarnOfRaisedTargetVersion(int targetVersion) {
@@ -640,7 +661,7 @@ bool PreloaderBuilder::WriteMovie(SwfFileWriter& writer, const Steps& steps) {
   if (report_.Failed()) return false;
   Step("Writing the target movie's frames");
   if (!AddTargetFrames(writer, steps.scripts)) return false;
-  if (writer.Failed()) return Fail("The movie could not be written" + ErrnoText(writer.LastError()));
+  if (writer.Failed()) return FailWriting(*outputPath_, *outputPath_ != finalOutputPath_, writer.LastError());
   return true;
 }
 
@@ -829,8 +850,9 @@ bool PreloaderBuilder::MergeTargetMovie(SwfFileWriter& writer) {
   if (target_ == nullptr) LoadMergedTarget();
   SwfReader& reader = *target_;
   if (!targetLoaded_)
-    return Fail("The target movie " + name + " cannot be read: " + ReadErrorText(reader.GetError(), targetReadErrno_) +
-                ".");
+    return Fail(
+        targetReadErrno_ == ENOENT ? "Target movie not found" : "Target movie not readable",
+        "The target movie " + name + " cannot be read: " + ReadErrorText(reader.GetError(), targetReadErrno_) + ".");
   // A movie cut short merges as far as it goes, which is as far as a player plays it.
   std::vector<std::string> cuts;
   if (reader.GetHeader().fileLength > reader.GetLoadedSize())
@@ -841,7 +863,8 @@ bool PreloaderBuilder::MergeTargetMovie(SwfFileWriter& writer) {
   std::vector<std::unique_ptr<SwfTag>>& tags = reader.GetTags();
   const uint8_t version = reader.GetHeader().version;
   if (IsActionScript3Movie(tags, version))
-    return Fail("The target movie " + name + " is an ActionScript 3 movie, which cannot be merged.");
+    return Fail("Target movie cannot be merged",
+                "The target movie " + name + " is an ActionScript 3 movie, which cannot be merged.");
 
   // What the target's scripts compute of frames and depths the merge cannot move.
   MergedScriptScan scan;
@@ -854,8 +877,9 @@ bool PreloaderBuilder::MergeTargetMovie(SwfFileWriter& writer) {
   // Everything of the target must move past the preloader's characters, depths and frames.
   std::string why;
   if (!CanRelocateTagList(tags, idDelta, depthDelta, frameDelta, &why))
-    return Fail("The target movie " + name + (cutShort.empty() ? "" : cutShort + " and") + " cannot be merged: " + why +
-                ".");
+    return Fail(
+        "Target movie cannot be merged",
+        "The target movie " + name + (cutShort.empty() ? "" : cutShort + " and") + " cannot be merged: " + why + ".");
   RelocateTagList(tags, idDelta, depthDelta, frameDelta);
   // Ids handed out after the merge lie above every id the target brought.
   *characterIds_ = std::max(*characterIds_, GetLargestCharacterIdPresent(tags));
@@ -909,8 +933,9 @@ bool PreloaderBuilder::MergeTargetMovie(SwfFileWriter& writer) {
   // The header counts the frames in a 16-bit field.
   const int64_t frames = int64_t{firstMergedFrame_} + std::max<int64_t>(targetFrames, 1);
   if (frames > 0xFFFF)
-    return Fail("The target movie " + name + " cannot be merged: the movie would have " + std::to_string(frames) +
-                " frames, more than the 65535 a movie can hold.");
+    return Fail("Target movie cannot be merged",
+                "The target movie " + name + " cannot be merged: the movie would have " + std::to_string(frames) +
+                    " frames, more than the 65535 a movie can hold.");
   if (!cutShort.empty()) report_.Warn("The target movie " + name + cutShort + ": what it holds is merged.");
   if (!unmoved.empty()) report_.Warn(UnmovedNumbersWarning(name, scan, firstMergedFrame_));
   // The target's tags as they are written: the bulk of a large target's build.

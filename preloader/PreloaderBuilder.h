@@ -77,6 +77,9 @@ class PreloaderBuilder {
   uint32_t GetWrittenSize() const { return writtenSize_; }
   // After a failed build: why, in a sentence.
   const std::string& GetError() const { return report_.GetError(); }
+  // After a failed build: what is wrong in a few words, for a box's heading; empty when the
+  // failure has no heading of its own.
+  const std::string& GetErrorHeading() const { return report_.GetErrorHeading(); }
   // After a build: what the movie leaves out of the project or takes as it found it, a
   // sentence each (empty when nothing).
   const std::vector<std::string>& GetWarnings() const { return report_.GetWarnings(); }
@@ -138,6 +141,13 @@ class PreloaderBuilder {
   // version 8 or one whose merged target has it, then a merged target's Metadata.
   void AddFileAttributes(SwfFileWriter& writer);
   bool Fail(const std::string& reason) { return report_.Fail(reason); }
+  bool Fail(const std::string& heading, const std::string& reason) { return report_.Fail(heading, reason); }
+  // Fails the build on a write that failed with the system's error: of the output beside the
+  // chosen file, or (`temporary`) of the file `written` in the temporary folder (or of that
+  // folder itself, a path that ends with '/', when no file could be made there). The reason
+  // names the chosen file and the folder, says a full disk and a folder that may not be written
+  // to as such and what to do; the chosen file is never half written.
+  bool FailWriting(const WideString& written, bool temporary, int error);
   // Refuses, before anything is written, a project whose parts need more character ids than a
   // movie holds.
   bool CheckCharacterIdCount();

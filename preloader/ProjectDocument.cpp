@@ -31,6 +31,12 @@ bool WriteDocument(const WideString& path, const PreloaderData& project, const X
   return true;
 }
 
+// The folder a project file's relative paths are read in: its own, taken whole as the system
+// finds it, however the project was named ("../proj/p.plw").
+WideString PathsFolderOf(const WideString& document) {
+  return GetParentFolderPath(MakeWholePath(FromWorkingFolder(document)), true);
+}
+
 // Reads every "preloader_data" child of the element, in order (the last one decides).
 void ReadProjectElements(const XmlElement& parent, PreloaderData& project) {
   for (const XmlElement& child : parent.ChildElements()) {
@@ -91,7 +97,7 @@ bool OpenProjectFile(const WideString& path, PreloaderData& project, std::string
   // A relative path (a project written by hand, or moved with its movies) names a file beside
   // the project, wherever the program was started; the project's folder is taken whole, as the
   // system finds it, however the project was named ("../proj/p.plw").
-  document.SetPathsFolder(GetParentFolderPath(MakeWholePath(FromWorkingFolder(path)), true));
+  document.SetPathsFolder(PathsFolderOf(path));
   ReadProjectElements(projectRoot, project);
   // A file keeps the rows that were selected when it was saved; a selection that names no
   // element of its list (a file written elsewhere) is none.
@@ -99,6 +105,12 @@ bool OpenProjectFile(const WideString& path, PreloaderData& project, std::string
   project.SelectLoadMessage(project.GetLoadMessageSelection());
   project.SelectImport(project.GetImportSelection());
   return true;
+}
+
+WideString ProjectFilePath(const WideString& path, const WideString& document) {
+  if (path.empty() || IsWebAddress(path) || !FileAddressPath(path).empty()) return path;
+  if (!IsRelativePath(path) || document.empty()) return MakeWholePath(FromWorkingFolder(path));
+  return MakeWholePath(PathsFolderOf(document) + path);
 }
 
 bool WriteProjectSnapshot(const WideString& path, const PreloaderData& project, std::string* error) {

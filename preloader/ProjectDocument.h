@@ -35,6 +35,12 @@ const host::xml::Limits& ProjectDocumentLimits();
 // there or not. Every path is held and written whole (MakeWholePath).
 [[nodiscard]] bool OpenProjectFile(const WideString& path, PreloaderData& project, std::string* error = nullptr);
 
+// A path of a file given to the project (typed into the window) as the project holds it once
+// its file is read: a relative path names the file in the folder of the project's file
+// `document` (the working folder's when the project has no file yet), there or not; an address
+// (a web or a "file:" one) stays as written; every path whole (MakeWholePath).
+WideString ProjectFilePath(const WideString& path, const WideString& document);
+
 [[nodiscard]] bool WriteProjectSnapshot(const WideString& path, const PreloaderData& project,
                                         std::string* error = nullptr);
 // Reads a snapshot, selections included. False, with the project untouched, when the file

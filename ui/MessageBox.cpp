@@ -114,6 +114,12 @@ MessageResult ShowErrorBoxById(WindowRef parent, int headingNumber, int detailNu
   return ShowMessageBox(parent, kStyleStop | kStyleOk, headingText, *detail, args);
 }
 
+MessageResult ShowErrorBoxById(WindowRef parent, std::wstring_view heading, int detailNumber, MessageArgs args) {
+  const std::wstring* detail = host::strings::MainStringTable().Find(detailNumber);
+  if (detail == nullptr) return ShowMessageSheet(parent, kStyleStop | kStyleOk, heading, L"Error");
+  return ShowMessageBox(parent, kStyleStop | kStyleOk, heading, *detail, args);
+}
+
 MessageResult ShowNoteBoxById(WindowRef parent, int headingNumber, int detailNumber, MessageArgs args) {
   return ShowMessageBoxById(parent, kStyleNote | kStyleOk, headingNumber, detailNumber, args);
 }

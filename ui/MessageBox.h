@@ -66,6 +66,8 @@ MessageResult ShowMessageBoxById(WindowRef parent, MessageBoxStyle style, int he
                                  MessageArgs args = {});
 // As above with a stop icon and OK; a missing heading or detail becomes "Error".
 MessageResult ShowErrorBoxById(WindowRef parent, int headingNumber, int detailNumber, MessageArgs args = {});
+// The same with a heading made elsewhere, shown as it stands.
+MessageResult ShowErrorBoxById(WindowRef parent, std::wstring_view heading, int detailNumber, MessageArgs args = {});
 MessageResult ShowNoteBoxById(WindowRef parent, int headingNumber, int detailNumber, MessageArgs args = {});
 // The window-modal form with a detail text shown as it stands. It shows the same buttons as
 // the application-modal alert, so a question on a window can still be refused.

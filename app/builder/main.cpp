@@ -18,8 +18,10 @@
 //   --report           tells the caller on stdout, a line each as it goes: "step NAME" as each
 //                      step starts, "progress DONE TOTAL" within a long step (its bytes done of
 //                      its total, a few times a second), then "warning TEXT" lines and "size
-//                      BYTES", or "error TEXT" (a backslash and a line feed in a text are
-//                      written as "\\" and "\n"); a caller passes over a word it does not know
+//                      BYTES", or "error TEXT", after "heading TEXT" when the failure has a
+//                      heading of its own that says in a few words what is wrong (a backslash
+//                      and a line feed in a text are written as "\\" and "\n"); a caller passes
+//                      over a word it does not know
 // Ended by a termination signal, by its caller going or by a closed pipe, it leaves no
 // temporary file behind.
 #include <sys/prctl.h>
@@ -117,7 +119,8 @@ int main(int argc, char** argv) {
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (::getppid() == 1) return 1;
   }
-  const auto fail = [&](const std::string& reason) {
+  const auto fail = [&](const std::string& reason, const std::string& heading = {}) {
+    if (report && !heading.empty()) Report("heading", heading);
     if (report)
       Report("error", reason);
     else
@@ -159,7 +162,7 @@ int main(int argc, char** argv) {
     builder.SetProgressObserver(
         [](uint64_t done, uint64_t total) { Report("progress", std::to_string(done) + " " + std::to_string(total)); });
   }
-  if (!builder.Build(Utf8ToWide(files[1]), project, true)) return fail(builder.GetError());
+  if (!builder.Build(Utf8ToWide(files[1]), project, true)) return fail(builder.GetError(), builder.GetErrorHeading());
   for (const std::string& warning : builder.GetWarnings()) {
     if (report)
       Report("warning", warning);

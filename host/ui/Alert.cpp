@@ -16,6 +16,7 @@ void CountWatchdogEnd();
 namespace {
 
 AlertResponder g_alertResponder;
+int g_alertsRun = 0;
 
 QMessageBox::Icon QtIcon(AlertIcon icon) {
   switch (icon) {
@@ -108,7 +109,10 @@ class ArrowWhileShown {
 
 }  // namespace
 
+int AlertsRun() { return g_alertsRun; }
+
 int RunAlert(const AlertSpec& spec, Window* parent) {
+  ++g_alertsRun;
   const ArrowWhileShown arrow;
   if (g_alertResponder) return g_alertResponder(spec, parent);
   if (!EnsureApplication()) return 0;

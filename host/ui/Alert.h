@@ -29,6 +29,9 @@ struct AlertSpec {
 // the default button.
 using AlertResponder = std::function<int(const AlertSpec& spec, Window* parent)>;
 int RunAlert(const AlertSpec& spec, Window* parent = nullptr);
+// How many alerts have run (the tests' answered ones too) since the program started: a caller
+// tells by it whether what it called said something.
+int AlertsRun();
 // Draws the alert (without running it) into a PNG file; false when it can't be written.
 bool SaveAlertImage(const AlertSpec& spec, const std::string& path);
 // Tests answer alerts without a window; an empty function restores the real alert.

@@ -222,7 +222,14 @@ MenuBar::MenuBar(QMenuBar* bar) : d_(std::make_unique<Data>()) {
   d_->bar = bar;
   if (bar == nullptr) return;
   for (QAction* a : bar->actions()) {
-    if (a->menu() != nullptr) HookMenu(a->menu());
+    QMenu* menu = a->menu();
+    if (menu == nullptr) continue;
+    HookMenu(menu);
+    // Opening a menu leaves the field being typed in: its text is taken first, so that the
+    // menu's items (the name Undo gives its step) and the command chosen see it.
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [] {
+      if (std::shared_ptr<Window> w = g_menuBarWindow.lock(); w && w->Alive()) w->CommitTypedText();
+    });
   }
 }
 

@@ -178,6 +178,26 @@ bool ProgramTakesUndoKey(QWidget* w, const QKeyEvent* k) {
   return false;
 }
 
+// Whether text was typed into the field since its text was last set or committed; the mark is
+// cleared, so that the typing is reported once.
+bool TakeTypedMark(QWidget* w) {
+  bool typed = false;
+  if (auto* line = qobject_cast<QLineEdit*>(w)) {
+    typed = line->isModified();
+    line->setModified(false);
+  } else if (auto* text = qobject_cast<QPlainTextEdit*>(w)) {
+    typed = text->document()->isModified();
+    text->document()->setModified(false);
+  }
+  return typed;
+}
+
+bool HasTypedMark(const QWidget* w) {
+  if (const auto* line = qobject_cast<const QLineEdit*>(w)) return line->isModified();
+  if (const auto* text = qobject_cast<const QPlainTextEdit*>(w)) return text->document()->isModified();
+  return false;
+}
+
 }  // namespace
 
 std::shared_ptr<Window> Window::FromWidget(QWidget* widget) {
@@ -275,6 +295,33 @@ void Window::Hook(QWidget* w) {
               QKeySequence(Qt::CTRL | Qt::Key_Backtab), QKeySequence(Qt::CTRL | Qt::Key_PageUp)},
              -1);
   }
+}
+
+void Window::ReportTypedText(QWidget* widget) {
+  auto it = d_->controls.find(widget);
+  if (it == d_->controls.end()) return;
+  std::shared_ptr<Window> self = shared_from_this();
+  Event e;
+  e.eventClass = kClassControl;
+  e.kind = kControlTypedFocusLost;
+  e.control = it->second.get();
+  SendFrom(widget, e);
+}
+
+bool Window::CommitTypedText() {
+  if (!Alive()) return false;
+  std::shared_ptr<Window> self = shared_from_this();
+  // What each report does may add or remove controls: the typed fields are listed first.
+  std::vector<QPointer<QWidget>> typed;
+  for (const auto& [widget, control] : d_->controls)
+    if (HasTypedMark(widget)) typed.emplace_back(widget);
+  bool any = false;
+  for (const QPointer<QWidget>& widget : typed) {
+    if (widget.isNull() || !Alive() || !TakeTypedMark(widget)) continue;
+    ReportTypedText(widget);
+    any = true;
+  }
+  return any;
 }
 
 void Window::SendControlHit(QWidget* widget) {
@@ -385,28 +432,15 @@ bool Window::OnQtEvent(QWidget* w, QEvent* event) {
       return ProgramTakesUndoKey(w, static_cast<QKeyEvent*>(event));
     }
     case QEvent::FocusOut: {
-      // A field left for another control of the window (a click, a shortcut, a tab of the
-      // window) with text typed into it reports so once, so that the text is stored like a
-      // committed one; what it holds is then the program's. A focus that goes to another
-      // window (a message box, a menu) is no leaving; Tab commits by itself.
+      // A field left for another control of the window (a click, a shortcut, a page of the
+      // window shown, which hides the field and moves the focus on as Tab would) with text
+      // typed into it reports so once, so that the text is stored like a committed one; what
+      // it holds is then the program's. A focus that goes to another window (a message box, a
+      // menu) is no leaving. Tab itself commits before the focus moves, so its focus change
+      // finds nothing typed.
       const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
       if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return false;
-      bool typed = false;
-      if (auto* line = qobject_cast<QLineEdit*>(w)) {
-        typed = line->isModified();
-        line->setModified(false);
-      } else if (auto* text = qobject_cast<QPlainTextEdit*>(w)) {
-        typed = text->document()->isModified();
-        text->document()->setModified(false);
-      }
-      if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) return false;
-      if (!typed || d_->controls.find(w) == d_->controls.end()) return false;
-      std::shared_ptr<Window> self = shared_from_this();
-      Event e;
-      e.eventClass = kClassControl;
-      e.kind = kControlTypedFocusLost;
-      e.control = d_->controls[w].get();
-      SendFrom(w, e);
+      if (TakeTypedMark(w)) ReportTypedText(w);
       return false;
     }
     case QEvent::KeyPress:

@@ -117,6 +117,12 @@ class Window : public std::enable_shared_from_this<Window> {
   void QuitModalLoop();
   bool InModalLoop() const { return loopDepth_ > 0; }
 
+  // Every field of the window that holds text typed and not yet committed reports it as a
+  // field left does (kControlTypedFocusLost), so that the text is stored as if confirmed; for
+  // a command that leaves the fields where they are (a menu, a key of the window). True when
+  // any did.
+  bool CommitTypedText();
+
   // Sends an event along the chain that starts at the widget (a control of this window, or
   // the window itself for null): controls, panes, window, application.
   int SendFrom(QWidget* from, Event& event);
@@ -135,6 +141,8 @@ class Window : public std::enable_shared_from_this<Window> {
   void Init(QWidget* root, Class windowClass);
   bool OnQtEvent(QWidget* widget, QEvent* event);
   void SendControlHit(QWidget* widget);
+  // The field's typed text reported to its chain (kControlTypedFocusLost).
+  void ReportTypedText(QWidget* widget);
 
   struct Data;
   std::unique_ptr<Data> d_;

@@ -237,7 +237,7 @@ TEST_F(BackgroundImageDialogTest, ChoosingThePicture) {
     scratch_.AnswerChoosers({WPath("text.png")});
     Click(background_image_dialog::kChooseImage);
     ASSERT_EQ(scratch_.Alerts().size(), 1u);
-    EXPECT_EQ(scratch_.Alerts()[0].heading, apptest::Numbered(10000));
+    EXPECT_EQ(scratch_.Alerts()[0].heading, apptest::Numbered(10089));
     EXPECT_EQ(scratch_.Alerts()[0].detail, apptest::Numbered(162));
     EXPECT_EQ(Utf8ToWide(Text(background_image_dialog::kImagePath)), apptest::Numbered(163));
     EXPECT_FALSE(Enabled(background_image_dialog::kTile));

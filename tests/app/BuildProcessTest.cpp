@@ -212,7 +212,7 @@ TEST_F(MainWindowBuildTest, ABuilderThatCrashesLeavesTheWindowItsProjectAndItsEd
     scratch_.AnswerChoosers({WPath("out/movie.swf")});
     Command(command);
     ASSERT_EQ(scratch_.Alerts().size(), 1u);
-    EXPECT_EQ(scratch_.Alerts()[0].heading, apptest::Numbered(10000));
+    EXPECT_EQ(scratch_.Alerts()[0].heading, apptest::Numbered(command == commands::kBuild ? 10083 : 10085));
     EXPECT_NE(window_->GetBuildError().find("stopped unexpectedly (Aborted)"), std::string::npos)
         << window_->GetBuildError();
     EXPECT_EQ(scratch_.Alerts()[0].detail,

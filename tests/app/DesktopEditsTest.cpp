@@ -31,6 +31,9 @@ using testutil::ReadFile;
 const std::string kProgram = std::string(PLENWICK_BUNDLE_DIR) + "/bin/plenwick";
 // Generous: the machine may be loaded.
 constexpr double kLong = 90;
+// Where the main window shows the Display page's tab (from its top left corner, below the
+// title bar).
+constexpr int kDisplayTabX = 201, kTabsY = 78;
 
 class DesktopEditsTest : public ::testing::Test {
  protected:
@@ -161,6 +164,97 @@ TEST_F(DesktopEditsTest, ALengthAndAFileTypedAreEachOneUndoStep) {
   EXPECT_TRUE(WaitForMark(true)) << "Redo did nothing";
   session_->Screenshot(session_->Path("imports-redone.png"));
   EXPECT_TRUE(SavedAs(project, imported(other, 400, 300))) << ReadFile(project);
+  Quit();
+}
+
+// A value typed and left without Return or Tab, by a click on another page's tab, by Ctrl+S
+// and by Ctrl+B, is taken at once as a step of its own: the title is marked (or Ctrl+S saves
+// it), and one Edit > Undo takes back that value alone, the step before it kept. A file typed
+// for an import as a relative path is read beside the project, not in the program's working
+// folder, and Ctrl+S saves it with its own sizes, which the page shows at once; one that is
+// not there is saved and shown as missing, without the sizes of the file before it.
+TEST_F(DesktopEditsTest, AValueLeftByATabCtrlSOrCtrlBIsAStepOfItsOwn) {
+  const std::string target = session_->Path("target.swf"), old = session_->Path("old.swf");
+  apptest::WriteMovie(target, 400, 300, 12.0f);
+  apptest::WriteMovie(old, 1200, 800, 12.0f);
+  fs::create_directories(session_->Path("pics"));
+  apptest::WriteMovie(session_->Path("pics/clip.swf"), 320, 240, 12.0f);
+  // The program is started in another folder than the project's.
+  ASSERT_NE(fs::current_path(), fs::path(session_->Home()));
+  ASSERT_FALSE(fs::exists("pics/clip.swf"));
+  PreloaderData made;
+  made.SetTargetType(kTargetExternal);
+  made.SetTargetUrl(Utf8ToWide(target));
+  made.SetTargetFps(12.0f);
+  auto import = std::make_unique<ImportItem>();
+  import->SetPath(Utf8ToWide(old));
+  made.InsertImport(std::move(import), 0);
+  made.SelectImport(0);
+  const std::string project = Save("typed.plw", made);
+  ASSERT_NO_FATAL_FAILURE(Start(project));
+  const auto rate = [](float fps) { return [fps](const PreloaderData& p) { return p.GetTargetFps() == fps; }; };
+  const auto typeRate = [&](const char* fps) {
+    ASSERT_TRUE(session_->Keys({"alt+d", "alt+r", "ctrl+a"}));
+    ASSERT_TRUE(session_->Type(fps));
+  };
+  // The step before: a rate typed and confirmed.
+  ASSERT_NO_FATAL_FAILURE(typeRate("20"));
+  ASSERT_TRUE(session_->Keys({"Return"}));
+  ASSERT_TRUE(SavedAs(project, rate(20)));
+
+  // Left by a click on the Display tab.
+  ASSERT_NO_FATAL_FAILURE(typeRate("17"));
+  ASSERT_FALSE(Marked());
+  ASSERT_TRUE(session_->Tool({"mousemove", "--window", main_, std::to_string(kDisplayTabX), std::to_string(kTabsY)}) &&
+              session_->Tool({"click", "1"}));
+  EXPECT_TRUE(WaitForMark(true)) << "the rate left by a tab click was not taken";
+  session_->Screenshot(session_->Path("rate-left-by-tab.png"));
+  ASSERT_TRUE(session_->Keys({"alt+e"}));
+  session_->Screenshot(session_->Path("rate-left-by-tab-edit-menu.png"));
+  ASSERT_TRUE(session_->Keys({"Escape"}));
+  EXPECT_TRUE(SavedAs(project, rate(17))) << ReadFile(project);
+  ASSERT_TRUE(session_->Keys({"alt+e", "u"}));
+  EXPECT_TRUE(WaitForMark(true));
+  EXPECT_TRUE(SavedAs(project, rate(20))) << "one Undo took back more or less than the typed rate";
+
+  // Left by Ctrl+S: saved as its own step.
+  ASSERT_NO_FATAL_FAILURE(typeRate("19"));
+  EXPECT_TRUE(SavedAs(project, rate(19))) << ReadFile(project);
+  EXPECT_TRUE(WaitForMark(false));
+  ASSERT_TRUE(session_->Keys({"alt+e", "u"}));
+  EXPECT_TRUE(WaitForMark(true));
+  EXPECT_TRUE(SavedAs(project, rate(20))) << "one Undo took back more or less than the saved rate";
+
+  // Left by Ctrl+B: the chooser comes, and the rate is a step of its own before it.
+  ASSERT_NO_FATAL_FAILURE(typeRate("23"));
+  ASSERT_TRUE(session_->Keys({"ctrl+b"}));
+  const std::string chooser = WaitForWindowOver({main_});
+  ASSERT_FALSE(chooser.empty()) << "no chooser";
+  ASSERT_TRUE(session_->Keys({"Escape"}));
+  ASSERT_TRUE(XSession::WaitUntil([&] { return ActiveWindow() == main_; }, 20));
+  EXPECT_TRUE(WaitForMark(true)) << "the rate left by Ctrl+B was not taken";
+  EXPECT_TRUE(SavedAs(project, rate(23))) << ReadFile(project);
+  ASSERT_TRUE(session_->Keys({"alt+e", "u"}));
+  EXPECT_TRUE(SavedAs(project, rate(20))) << "one Undo took back more or less than the rate left by Ctrl+B";
+
+  // A relative file typed on the Imports page and saved with Ctrl+S.
+  const auto imported = [](const std::string& path, int startWidth, int finalWidth) {
+    return [=](const PreloaderData& p) {
+      const ImportItem* i = p.GetImport(0);
+      return i != nullptr && i->GetPath() == Utf8ToWide(path) && i->GetStartWidth() == startWidth &&
+             i->GetFinalWidth() == finalWidth;
+    };
+  };
+  ASSERT_TRUE(session_->Keys({"alt+i", "alt+l", "ctrl+a"}));
+  ASSERT_TRUE(session_->Type("pics/clip.swf"));
+  EXPECT_TRUE(SavedAs(project, imported(session_->Path("pics/clip.swf"), 320, 320))) << ReadFile(project);
+  session_->Screenshot(session_->Path("relative-import-saved.png"));
+  ASSERT_TRUE(session_->Keys({"alt+l", "ctrl+a"}));
+  ASSERT_TRUE(session_->Type("pics/gone.swf"));
+  EXPECT_TRUE(SavedAs(project, imported(session_->Path("pics/gone.swf"), 1, 100))) << ReadFile(project);
+  session_->Screenshot(session_->Path("missing-import-saved.png"));
+  ASSERT_TRUE(session_->Keys({"alt+e", "u"}));
+  EXPECT_TRUE(SavedAs(project, imported(session_->Path("pics/clip.swf"), 320, 320))) << ReadFile(project);
   Quit();
 }
 

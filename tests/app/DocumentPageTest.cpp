@@ -376,7 +376,7 @@ TEST_F(DocumentPageTest, ACommitStopsAtTheFirstRefusalAndKeepsWhatCameBefore) {
     EXPECT_FALSE(Page().Commit(r.requireTarget));
     ASSERT_EQ(scratch_.Alerts().size(), 1u);
     // A missing target is said by its name and where it was looked for.
-    EXPECT_EQ(scratch_.Alerts()[0].heading, apptest::Numbered(r.text == 116 ? 10000 : 182));
+    EXPECT_EQ(scratch_.Alerts()[0].heading, apptest::Numbered(r.text == 116 ? 10087 : 182));
     EXPECT_EQ(scratch_.Alerts()[0].detail,
               r.text == 116 ? apptest::Numbered(r.text)
                             : Filled(r.text, {std::wstring(L"target.swf"), std::wstring(L"/nowhere/target.swf")}));

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <algorithm>
 #include <cwchar>
 #include <filesystem>
 #include <functional>
@@ -16,6 +17,7 @@
 
 #include "app/AppPreferences.h"
 #include "app/Signatures.h"
+#include "app/UndoHistory.h"
 #include "preloader/PreloaderData.h"
 #include "tests/app/PageTestSupport.h"
 #include "ui/ToolkitDialogs.h"
@@ -420,6 +422,53 @@ TEST_F(ImportsPageTest, AFileTypedIsOneStepThatShowsTheFileEverywhere) {
   EXPECT_EQ(Cell(imports_page::kImportsList, 0, 1), "Image");
   EXPECT_TRUE(W(imports_page::kImportsEmbed)->isVisible());
   EXPECT_TRUE(scratch_.Alerts().empty());
+}
+
+// A file typed for an import is read where the build reads it: a relative path from the
+// project's folder, whatever the working folder holds, and one that is not there is shown as
+// missing, without the sizes of the file named before. Save with the name still in the field
+// takes it first as its own step, which the row, the kind and the sizes show.
+TEST_F(ImportsPageTest, AFileTypedIsReadBesideTheProjectAndSavedAsItsOwnStep) {
+  fs::create_directories(scratch_.Path("project/pics"));
+  fs::create_directories(scratch_.Path("elsewhere/pics"));
+  WriteMovie(scratch_.Path("project/pics/clip.swf"), 320, 240);
+  // The working folder holds other movies of the same names.
+  WriteMovie(scratch_.Path("elsewhere/pics/clip.swf"), 64, 48);
+  WriteMovie(scratch_.Path("elsewhere/pics/gone.swf"), 64, 48);
+  Add("movie.swf");
+  ASSERT_TRUE(window_->SaveDocument(WPath("project/p.plw")));
+  struct WorkingFolder {
+    explicit WorkingFolder(const std::string& folder) : was(fs::current_path()) { fs::current_path(folder); }
+    ~WorkingFolder() { fs::current_path(was); }
+    fs::path was;
+  } working(scratch_.Path("elsewhere"));
+  const std::string missing = WideToUtf8(apptest::Numbered(10034)) + ": ";
+  const std::string clip = scratch_.Path("project/pics/clip.swf"), gone = scratch_.Path("project/pics/gone.swf");
+  const struct {
+    const char* typed;
+    std::string path, row, sizes;  // sizes: start, then final
+  } cases[] = {
+      {"pics/clip.swf", clip, clip, "320x240|320x240"},
+      {"pics/gone.swf", gone, missing + gone, "1x1|100x100"},
+      {"./pics/../pics/clip.swf", clip, clip, "320x240|320x240"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    Type(imports_page::kImportsPath, c.typed, false);
+    const int steps = Steps();
+    EXPECT_TRUE(Command(commands::kSave));
+    EXPECT_EQ(Steps(), std::min(steps + 1, UndoHistory::kLimit));
+    EXPECT_EQ(window_->GetUndoHistory().UndoName(), L"Import Source");
+    EXPECT_EQ(WideToUtf8(Item()->GetPath()), c.path);
+    EXPECT_EQ(Text(imports_page::kImportsPath), c.path);
+    EXPECT_EQ(Cell(imports_page::kImportsList, 0, 0), c.row);
+    EXPECT_EQ(Cell(imports_page::kImportsList, 0, 1), "SWF");
+    EXPECT_EQ(Text(imports_page::kImportsStartWidth) + "x" + Text(imports_page::kImportsStartHeight) + "|" +
+                  Text(imports_page::kImportsFinalWidth) + "x" + Text(imports_page::kImportsFinalHeight),
+              c.sizes);
+    const std::string saved = testutil::ReadFile(scratch_.Path("project/p.plw"));
+    EXPECT_NE(saved.find("src=\"" + c.path + "\""), std::string::npos) << saved;
+  }
 }
 
 // The kind of an import is read from its file, which the project does not keep: one whose file

@@ -262,7 +262,7 @@ TEST_F(MainWindowTest, AFailedOpenLeavesTheProjectUntouched) {
     scratch_.ClearAlerts();
     EXPECT_FALSE(window_->OpenDocument(Utf8ToWide(path)));
     ASSERT_EQ(scratch_.Alerts().size(), 1u);
-    EXPECT_EQ(scratch_.Alerts()[0].heading, apptest::Numbered(10000));
+    EXPECT_EQ(scratch_.Alerts()[0].heading, apptest::Numbered(c.text == 112 ? 184 : 10081));
     EXPECT_EQ(scratch_.Alerts()[0].icon, host::ui::AlertIcon::kStop);
     // The text is the number's, with the file (and for a file that was read, the reason).
     const std::wstring marker = L"\x01";
@@ -400,7 +400,7 @@ TEST_F(MainWindowTest, BuildMessagesAndFiles) {
   scratch_.AnswerChoosers({WPath("out/movie.swf")});
   ASSERT_TRUE(Command(commands::kBuild));
   ASSERT_EQ(scratch_.Alerts().size(), 1u);
-  EXPECT_EQ(scratch_.Alerts()[0].heading, apptest::Numbered(10000));
+  EXPECT_EQ(scratch_.Alerts()[0].heading, L"Target movie not readable");
   EXPECT_FALSE(window_->GetBuildError().empty());
   EXPECT_EQ(scratch_.Alerts()[0].detail, Filled(153, {Utf8ToWide(window_->GetBuildError())}));
   EXPECT_EQ(ReadFile(scratch_.Path("out/movie.swf")), "earlier");
@@ -414,7 +414,7 @@ TEST_F(MainWindowTest, BuildMessagesAndFiles) {
   scratch_.AnswerChoosers({WPath("target.swf")});
   ASSERT_TRUE(Command(commands::kBuild));
   ASSERT_EQ(scratch_.Alerts().size(), 1u);
-  EXPECT_EQ(scratch_.Alerts()[0].heading, apptest::Numbered(10000));
+  EXPECT_EQ(scratch_.Alerts()[0].heading, L"Output would replace the target movie");
   EXPECT_EQ(ReadFile(scratch_.Path("target.swf")), target);
 
   // FLA export says it can't before a name is asked for.
@@ -456,7 +456,7 @@ TEST_F(MainWindowTest, ABuildIsRefusedBeforeAnyQuestionAndEndsInOneBox) {
   ASSERT_TRUE(Command(commands::kBuild));
   EXPECT_FALSE(scratch_.Choosers().back().askedToReplace);
   ASSERT_EQ(scratch_.Alerts().size(), 1u);
-  EXPECT_EQ(scratch_.Alerts()[0].heading, apptest::Numbered(10000));
+  EXPECT_EQ(scratch_.Alerts()[0].heading, L"Output would replace the target movie");
   EXPECT_NE(scratch_.Alerts()[0].detail.find(L"is the target movie itself"), std::wstring::npos)
       << WideToUtf8(scratch_.Alerts()[0].detail);
   EXPECT_EQ(ReadFile(scratch_.Path("target.swf")), target);
@@ -552,7 +552,7 @@ TEST_F(MainWindowTest, ARefusedBuildNamesTheChosenFile) {
     scratch_.AnswerChoosers({WPath("no-such-folder/movie.swf")});
     Command(commands::kBuild);
     ASSERT_EQ(scratch_.Alerts().size(), 1u);
-    EXPECT_EQ(scratch_.Alerts()[0].heading, apptest::Numbered(10000));
+    EXPECT_EQ(scratch_.Alerts()[0].heading, L"Folder not found");
     const std::wstring& said = scratch_.Alerts()[0].detail;
     EXPECT_NE(said.find(WPath("no-such-folder/movie.swf")), std::wstring::npos) << WideToUtf8(said);
     EXPECT_EQ(said.find(L".part"), std::wstring::npos) << WideToUtf8(said);
@@ -619,7 +619,7 @@ TEST_F(MainWindowTest, APreviewThatFailsSaysWhy) {
     EXPECT_EQ(player.launched, c.text == 193 ? 0 : 1);
     ASSERT_EQ(scratch_.Alerts().size(), c.text == 0 ? 0u : 1u);
     if (c.text == 0) continue;
-    EXPECT_EQ(scratch_.Alerts()[0].heading, apptest::Numbered(10000));
+    EXPECT_EQ(scratch_.Alerts()[0].heading, apptest::Numbered(c.text == 193 ? 10085 : 10086));
     if (c.text == 193) {
       EXPECT_FALSE(window_->GetBuildError().empty());
       EXPECT_EQ(scratch_.Alerts()[0].detail, Filled(193, {Utf8ToWide(window_->GetBuildError())}));

@@ -113,7 +113,7 @@ TEST(PreferencesDialog, CheckNowTellsTheAnswer) {
   } cases[] = {
       {"newer", {200, "1.300"}, nullptr, 10014, 10013},
       {"the same", {200, "1.210"}, nullptr, 10014, 10012},
-      {"no answer", {200, ""}, "http://127.0.0.1:1", 10000, 10011},
+      {"no answer", {200, ""}, "http://127.0.0.1:1", 10090, 10011},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

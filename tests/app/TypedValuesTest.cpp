@@ -3,12 +3,16 @@
 // New, Open or a recent project, so that the close question sees it and Save keeps it.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <algorithm>
+#include <functional>
 #include <string>
 
 #include "app/Signatures.h"
+#include "host/ui/Menu.h"
 #include "tests/app/PageTestSupport.h"
 
 namespace {
@@ -30,6 +34,13 @@ class TypedValues : public apptest::PageFixture {
     QWidget* root = window_->GetWindowRef()->Widget();
     root->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(root));
+  }
+
+ public:
+  // The Edit menu's Undo item as it reads now.
+  std::wstring UndoItemText() {
+    MenuRef edit = MenuBar().GetMenu(MainWindow::kEditMenu);
+    return edit ? edit->ItemText(edit->IndexOfCommand(commands::kUndo)) : std::wstring();
   }
   // Types into the field and leaves it unconfirmed, the focus still in it.
   void TypeOnly(uint32_t signature, const char* text) {
@@ -95,6 +106,75 @@ TEST_F(TypedValues, TheCloseQuestionSeesAnUnconfirmedValueAndSaveKeepsIt) {
   EXPECT_TRUE(window_->IsQuitting());
   const std::string saved = testutil::ReadFile(scratch_.Path("kept.plw"));
   EXPECT_NE(saved.find("percent=\"43\""), std::string::npos) << saved;
+}
+
+// A value typed and left without Return or Tab, by whatever comes next in the window, is taken
+// at once as the field's own step, named as the field's edits are ("Frame Rate") and marking the
+// project: a click on another page's tab, the Edit menu opened, Save, Build. Undo then takes
+// back that value alone; the step before it stays.
+TEST_F(TypedValues, AValueLeftAnyWayIsItsFieldsOwnNamedStep) {
+  struct Way {
+    const char* name;
+    bool saves;  // the project is then as its file is: no mark
+    std::function<void(TypedValues&)> leave;
+  };
+  const Way ways[] = {
+      {"a click on the Display tab", false,
+       [](TypedValues& t) {
+         auto* tabs = qobject_cast<QTabBar*>(apptest::WidgetOf(t.window_->GetWindowRef(), main_window::kPageTabs, 0));
+         ASSERT_NE(tabs, nullptr);
+         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+         ASSERT_EQ(tabs->currentIndex(), 1);
+       }},
+      {"Save", true, [](TypedValues& t) { EXPECT_TRUE(t.Command(commands::kSave)); }},
+      {"Build, its chooser cancelled", false,
+       [](TypedValues& t) {
+         t.scratch_.AnswerChoosers({std::wstring()});
+         EXPECT_TRUE(t.Command(commands::kBuild));
+       }},
+      {"the Edit menu opened with its key", false,
+       [](TypedValues& t) {
+         QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::AltModifier);
+         QWidget* menu = QApplication::activePopupWidget();
+         ASSERT_NE(menu, nullptr);
+         // The menu names the step the value made.
+         EXPECT_EQ(t.UndoItemText(), L"&Undo Frame Rate");
+         // Escape closes the menu, and a second one leaves the menu bar.
+         QTest::keyClick(menu, Qt::Key_Escape);
+         if (QWidget* focus = QApplication::focusWidget()) QTest::keyClick(focus, Qt::Key_Escape);
+         ASSERT_EQ(QApplication::activePopupWidget(), nullptr);
+       }},
+  };
+  apptest::WriteMovie(scratch_.Path("target.swf"), 400, 300, 12.0f);
+  window_->GetProject().SetTargetUrl(WPath("target.swf"));
+  window_->RefreshPages();
+  EditPercent(10);
+  ASSERT_TRUE(window_->SaveDocument(WPath("typed.plw")));
+  QWidget* root = window_->GetWindowRef()->Widget();
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    ShowPage(0);
+    // A menu or a chooser may have taken the activation.
+    root->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(root));
+    // The step before: the percent, typed and confirmed.
+    Type(document_page::kPreloadPercent, "37");
+    ASSERT_EQ(window_->GetUndoHistory().UndoName(), L"Preload Percent");
+    const float rate = window_->GetProject().GetTargetFps();
+    const int steps = window_->GetUndoHistory().Position();
+    TypeOnly(document_page::kStageRate, "17");
+    ASSERT_NO_FATAL_FAILURE(way.leave(*this));
+    EXPECT_EQ(window_->GetProject().GetTargetFps(), 17.0f);
+    EXPECT_EQ(window_->GetUndoHistory().Position(), std::min(steps + 1, UndoHistory::kLimit));
+    EXPECT_EQ(window_->GetUndoHistory().UndoName(), L"Frame Rate");
+    EXPECT_EQ(root->isWindowModified(), !way.saves);
+    EXPECT_TRUE(Command(commands::kUndo));
+    EXPECT_EQ(window_->GetProject().GetTargetFps(), rate);
+    EXPECT_EQ(window_->GetProject().GetPercent(), 37);
+    EXPECT_EQ(window_->GetUndoHistory().UndoName(), L"Preload Percent");
+    ASSERT_TRUE(window_->SaveDocument(WPath("typed.plw")));
+    EditPercent(10);
+  }
 }
 
 }  // namespace

@@ -437,9 +437,11 @@ TEST(BuildDriverTest, AFileThatCannotBeReadOrWrittenIsReportedWithTheCause) {
       {"p.plw", merge + "folder.swf\"", "out.swf", "folder.swf cannot be read: it is not a regular file."},
       {"p.plw", merge + "text.swf\"", "out.swf", "text.swf cannot be read: it is no SWF movie"},
       {"p.plw", "target_type=\"external\" target_url=\"http://example.com/t.swf\"", "none/out.swf",
-       "cannot be written to " + dir.Native("none/out.swf") + ": No such file or directory"},
+       "could not be written to " + dir.Native("none/out.swf") + ": the folder " + dir.Native("none") +
+           " does not exist (No such file or directory). Choose a folder that exists."},
       {"p.plw", "target_type=\"external\" target_url=\"http://example.com/t.swf\" compress=\"true\"", "none/out.swf",
-       "The compressed movie could not be written to " + dir.Native("none/out.swf") + ": No such file or directory."},
+       "The movie could not be written to " + dir.Native("none/out.swf") + ": the folder " + dir.Native("none") +
+           " does not exist (No such file or directory). Choose a folder that exists."},
   };
   for (const Case& c : cases) {
     if (!c.attributes.empty())

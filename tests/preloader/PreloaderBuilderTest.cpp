@@ -792,12 +792,13 @@ TEST_F(PreloaderBuilderTest, TheWarningOfATargetNotFoundLooksForItsDecodedAddres
       {"sub dir/caf\u00e9 #2.swf", kTargetExternal, true, ""},
       {"elsewhere/my movie.swf", kTargetExternal7, false,
        "The built movie looks for its target movie as \"my movie.swf\" in its own folder" + kByName + ", and " +
-           dir.Native("elsewhere/my movie.swf") + " is not there: copy the target movie to " +
-           dir.Native("my movie.swf") + " before the movie is played."},
+           dir.Native("my movie.swf") + " is not there: copy the target movie " + dir.Native("elsewhere/my movie.swf") +
+           " to " + dir.Native("my movie.swf") + " before the movie is played."},
       {"elsewhere/caf\u00e9.swf", kTargetExternal, false,
        "The built movie looks for its target movie as \"caf\u00e9.swf\" in its own folder" + kByName + ", and " +
-           dir.Native("elsewhere/caf\u00e9.swf") + " is not there: copy the target movie to " +
-           dir.Native("caf\u00e9.swf") + " before the movie is played."},
+           dir.Native("caf\u00e9.swf") + " is not there: copy the target movie " +
+           dir.Native("elsewhere/caf\u00e9.swf") + " to " + dir.Native("caf\u00e9.swf") +
+           " before the movie is played."},
       {"gone movie.swf", kTargetExternal7, false,
        "The target movie " + dir.Native("gone movie.swf") +
            " does not exist: the built movie will find no movie to load."},
@@ -1043,6 +1044,77 @@ TEST_F(PreloaderBuilderTest, FailedBuildLeavesTheOldFile) {
   EXPECT_NE(builder.GetError(), "");
 }
 
+// An output on a full disk or in a folder that may not be written to is refused with a heading
+// that says what is wrong, and a reason that names the chosen file and the folder, says what to
+// do and ends with a full stop; the earlier file stays as it was.
+TEST_F(PreloaderBuilderTest, AWriteThatFailsSaysWhatIsWrongAndWhatToDo) {
+  projecttest::WriteText(dir.Native("target.swf"), projecttest::MovieWithVersion(6));
+  project.SetTargetType(kTargetExternal);
+  const struct {
+    const char* name;
+    bool compress;
+    bool full;                    // else read-only
+    std::string heading, reason;  // "@" stands for the mounted folder
+  } cases[] = {
+      {"full", false, true, "Disk full",
+       "The movie could not be written to @/out.swf: the disk that holds the folder @ is full (" +
+           std::string(std::strerror(ENOSPC)) +
+           "). Free some space on it, or choose a folder on another disk. An earlier file of that name is kept as "
+           "it was."},
+      {"full, compressed", true, true, "Disk full",
+       "The movie could not be written to @/out.swf: the disk that holds the folder @ is full (" +
+           std::string(std::strerror(ENOSPC)) +
+           "). Free some space on it, or choose a folder on another disk. An earlier file of that name is kept as "
+           "it was."},
+      {"read-only", false, false, "Folder not writable",
+       "The movie could not be written to @/out.swf: the folder @ may not be written to (" +
+           std::string(std::strerror(EROFS)) +
+           "). Choose another folder, or allow writing in this one. An earlier file of that name is kept as it was."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    project.SetCompress(c.compress);
+    std::string why;
+    const int result = testutil::RunOnFreshMount(
+        "tmpfs", "size=64k",
+        [&](const std::string& mnt) {
+          const std::string out = mnt + "/out.swf";
+          projecttest::WriteText(out, "old movie");
+          if (c.full) {
+            // The disk is filled to its last byte.
+            FILE* filler = std::fopen((mnt + "/filler").c_str(), "wb");
+            if (filler == nullptr) return 10;
+            const std::string block(4096, 'x');
+            while (std::fwrite(block.data(), 1, block.size(), filler) == block.size()) {
+            }
+            std::fclose(filler);
+            while (FILE* more = std::fopen((mnt + "/filler").c_str(), "ab")) {
+              const bool wrote = std::fputc('x', more) != EOF;
+              const bool closed = std::fclose(more) == 0;
+              if (!wrote || !closed) break;
+            }
+          } else if (::mount(mnt.c_str(), mnt.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+                     ::mount(nullptr, mnt.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
+            return 11;
+          }
+          if (builder.Build(Utf8ToWide(out), project, true)) return 12;
+          std::string reason = c.reason;
+          for (size_t at = reason.find('@'); at != std::string::npos; at = reason.find('@', at + mnt.size()))
+            reason.replace(at, 1, mnt);
+          if (builder.GetErrorHeading() != c.heading || builder.GetError() != reason) {
+            std::fprintf(stderr, "heading: %s\nerror: %s\nexpected: %s\n", builder.GetErrorHeading().c_str(),
+                         builder.GetError().c_str(), reason.c_str());
+            return 13;
+          }
+          if (projecttest::ReadText(out) != "old movie") return 14;
+          return 0;
+        },
+        why);
+    if (result == 11 || result < 0) GTEST_SKIP() << (result < 0 ? why : "cannot mount a folder read-only here");
+    EXPECT_EQ(result, 0) << "12: built all the same; 13: another message (on stderr); 14: the old movie changed";
+  }
+}
+
 // A compressed movie goes to a temporary file first: when none can be made there, the message
 // says so and names the folder, not the temporary's own name, which the user never chose.
 TEST_F(PreloaderBuilderTest, ATemporaryFolderThatCannotBeWrittenIsNamedAsSuch) {
@@ -1062,8 +1134,9 @@ TEST_F(PreloaderBuilderTest, ATemporaryFolderThatCannotBeWrittenIsNamedAsSuch) {
             ::mount(nullptr, mnt.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
           return 11;
         if (builder.Build(dir.Path("out.swf"), project, true)) return 12;
-        const std::string expected = "No temporary file can be made for the compressed movie in " + folder.string() +
-                                     ": " + std::strerror(EROFS) + ".";
+        const std::string expected = "The movie could not be written to " + out + ": the temporary folder " +
+                                     folder.string() + " may not be written to (" + std::strerror(EROFS) +
+                                     "). Allow writing in it. An earlier file of that name is kept as it was.";
         if (builder.GetError() != expected) {
           std::fprintf(stderr, "error: %s\nexpected: %s\n", builder.GetError().c_str(), expected.c_str());
           return 13;
