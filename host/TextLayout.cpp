@@ -261,4 +261,17 @@ DisplayLine LayOutLine(const FontFace* face, const std::u32string& line) {
   return out;
 }
 
+std::u32string ShownAlone(char32_t c) {
+  if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) || IsDefaultIgnorable(c)) return {};
+  switch (hb_unicode_general_category(hb_unicode_funcs_get_default(), c)) {
+    case HB_UNICODE_GENERAL_CATEGORY_CONTROL:
+    case HB_UNICODE_GENERAL_CATEGORY_FORMAT:
+    case HB_UNICODE_GENERAL_CATEGORY_SURROGATE: return {};
+    case HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK:
+    case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK:
+    case HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK: return std::u32string{U'\u25CC', c};
+    default: return std::u32string(1, c);
+  }
+}
+
 }  // namespace host::fonts

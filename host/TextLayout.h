@@ -50,4 +50,9 @@ inline constexpr size_t kMaxMarksOnACharacter = 30;
 // whichever way the line reads.
 DisplayLine LayOutLine(const FontFace* face, const std::u32string& line);
 
+// The character as a reader sees it named alone: itself, a combining mark on a dotted circle
+// (U+25CC) as character charts show one; empty for what shows nothing alone (a control or
+// format character, a surrogate, a value beyond Unicode).
+std::u32string ShownAlone(char32_t c);
+
 }  // namespace host::fonts

@@ -652,9 +652,10 @@ TEST_F(MessageMovieTest, EveryMarkOfRealWordsIsDrawnAsTheShaperLaidItOut) {
       {"the basmala", L"FreeSerif", basmala, ""},
       {"pointed Hebrew", L"DejaVu Sans", pointedHebrew, ""},
       {"a verse with cantillation", L"FreeSerif", cantillatedHebrew, ""},
-      {"a verse with cantillation", L"DejaVu Sans", cantillatedHebrew, "U+0596, U+05A3, U+0591"},
+      {"a verse with cantillation", L"DejaVu Sans", cantillatedHebrew,
+       "\"\u25CC\u0596\" (U+0596), \"\u25CC\u05A3\" (U+05A3), \"\u25CC\u0591\" (U+0591)"},
       {"shin, hiriq, shin dot, tipeha", L"FreeSerif", shin, ""},
-      {"shin, hiriq, shin dot, tipeha", L"DejaVu Sans", shin, "U+0596"},
+      {"shin, hiriq, shin dot, tipeha", L"DejaVu Sans", shin, "\"\u25CC\u0596\" (U+0596)"},
       {"Hindi", L"FreeSerif", hindi, ""},
       {"Hindi", L"FreeSans", hindi, ""},
       {"Thai", L"FreeSerif", thaiHere, ""},
@@ -705,6 +706,47 @@ TEST_F(MessageMovieTest, EveryMarkOfRealWordsIsDrawnAsTheShaperLaidItOut) {
         EXPECT_NEAR(drawn[i][k].y, shaped[i][k].y, 1) << Describe(drawn[i]) << " drawn, shaped " << Describe(shaped[i]);
       }
     }
+  }
+}
+
+// A character the font lacks is named in the warning as it shows (a mark on a dotted circle)
+// and by its code point, the first eight of them, and the warning says what to do.
+TEST_F(MessageMovieTest, TheMissingGlyphWarningShowsTheCharactersAndSaysToChooseAnotherFont) {
+  struct Case {
+    const wchar_t* text;
+    bool progress;
+    const char* warning;
+  };
+  const Case cases[] = {
+      {L"Hi \u0915\u093E", false,
+       "The font \"DejaVu Sans\" has no glyph for the characters \"\u0915\" (U+0915), \"\u25CC\u093E\" (U+093E) of "
+       "the load message 1: the movie shows nothing in their place. Choose a font that has them."},
+      {L"x\u0E01 %percent%%", true,
+       "The font \"DejaVu Sans\" has no glyph for the character \"\u0E01\" (U+0E01) of the progress message 1: the "
+       "movie shows nothing in its place. Choose a font that has it."},
+      {L"\u0E01\u0E02\u0E03\u0E04\u0E05\u0E06\u0E07\u0E08\u0E09\u0E0A", false,
+       "The font \"DejaVu Sans\" has no glyph for the characters \"\u0E01\" (U+0E01), \"\u0E02\" (U+0E02), \"\u0E03\" "
+       "(U+0E03), \"\u0E04\" (U+0E04), \"\u0E05\" (U+0E05), \"\u0E06\" (U+0E06), \"\u0E07\" (U+0E07), \"\u0E08\" "
+       "(U+0E08) and 2 more of the load message 1: the movie shows nothing in their place. Choose a font that has "
+       "them."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.text));
+    RemoveLoadMessages();
+    while (project.GetProgressMessageCount() > 0) project.DeleteProgressMessage(0);
+    if (c.progress) {
+      auto added = std::make_unique<ProgressMessage>();
+      FontSpec font;
+      ASSERT_TRUE(font.SetFontByName(L"DejaVu Sans"));
+      added->SetFont(font);
+      added->SetText(c.text);
+      project.InsertProgressMessage(std::move(added), 0);
+    } else {
+      AddLoadMessage(c.text, L"None");
+    }
+    std::string error;
+    ASSERT_TRUE(Build(&error)) << error;
+    EXPECT_EQ(warnings, std::vector<std::string>{c.warning});
   }
 }
 
