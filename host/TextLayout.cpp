@@ -187,20 +187,18 @@ DisplayLine LayOutKept(const FontFace* face, const std::u32string& line) {
             [](const LevelRun& a, const LevelRun& b) { return a.visualStart < b.visualStart; });
 
   for (const LevelRun& run : runs) {
-    if (!run.rightToLeft) {
-      for (size_t i = run.start; i < run.end; ++i) {
-        if (IsDirectionControl(line[i])) continue;
-        if (face != nullptr && face->GlyphIndex(line[i]) == 0 && Visible(line[i])) NoteMissing(out, line[i]);
-        out.characters.push_back({line[i], i});
-      }
-      continue;
-    }
     if (face == nullptr) {
-      for (size_t i = run.end; i-- > run.start;) {
-        if (IsDirectionControl(line[i])) continue;
-        FriBidiChar mirrored = line[i];
-        fribidi_get_mirror_char(line[i], &mirrored);
-        out.characters.push_back({static_cast<char32_t>(mirrored), i});
+      // Unshaped: left to right as typed, right to left reversed with its brackets mirrored.
+      const auto add = [&](size_t i) {
+        if (IsDirectionControl(line[i])) return;
+        FriBidiChar drawn = line[i];
+        if (run.rightToLeft) fribidi_get_mirror_char(line[i], &drawn);
+        out.characters.push_back({static_cast<char32_t>(drawn), i});
+      };
+      if (run.rightToLeft) {
+        for (size_t i = run.end; i-- > run.start;) add(i);
+      } else {
+        for (size_t i = run.start; i < run.end; ++i) add(i);
       }
       continue;
     }
@@ -211,13 +209,17 @@ DisplayLine LayOutKept(const FontFace* face, const std::u32string& line) {
       characters.push_back(line[i]);
       sources.push_back(i);
     }
-    const std::vector<FontFace::ShapedGlyph> shaped = face->Shape(characters, true);
+    if (characters.empty()) continue;
+    const std::vector<FontFace::ShapedGlyph> shaped = face->Shape(characters, run.rightToLeft);
     for (size_t g = 0; g < shaped.size();) {
       size_t h = g;
       while (h < shaped.size() && shaped[h].cluster == shaped[g].cluster) ++h;
-      // The run is drawn reversed: the cluster before this one as drawn begins after it.
-      const size_t end = g > 0 && shaped[g - 1].cluster > shaped[g].cluster ? shaped[g - 1].cluster : characters.size();
-      AddCluster(*face, characters, sources, shaped, g, h, std::min(end, characters.size()), out);
+      // A cluster's characters end where the next cluster in reading order begins: the one
+      // after it as drawn left to right, the one before it in a run that is drawn reversed.
+      const size_t next = run.rightToLeft ? (g > 0 ? shaped[g - 1].cluster : characters.size())
+                                          : (h < shaped.size() ? shaped[h].cluster : characters.size());
+      const size_t end = next > shaped[g].cluster ? std::min(next, characters.size()) : characters.size();
+      AddCluster(*face, characters, sources, shaped, g, h, end, out);
       g = h;
     }
   }
@@ -261,6 +263,19 @@ DisplayLine LayOutLine(const FontFace* face, const std::u32string& line) {
   out.marksLeftOut = leftOut;
   OrderMissing(out, shortened);
   return out;
+}
+
+std::u32string ShownAlone(char32_t c) {
+  if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) || IsDefaultIgnorable(c)) return {};
+  switch (hb_unicode_general_category(hb_unicode_funcs_get_default(), c)) {
+    case HB_UNICODE_GENERAL_CATEGORY_CONTROL:
+    case HB_UNICODE_GENERAL_CATEGORY_FORMAT:
+    case HB_UNICODE_GENERAL_CATEGORY_SURROGATE: return {};
+    case HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK:
+    case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK:
+    case HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK: return std::u32string{U'\u25CC', c};
+    default: return std::u32string(1, c);
+  }
 }
 
 }  // namespace host::fonts

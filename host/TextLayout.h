@@ -1,7 +1,9 @@
 // One line of text laid out for display: the Unicode bidirectional algorithm (GNU FriBidi)
-// orders it left to right as it is drawn, and the runs that read right to left are shaped with
-// the font (HarfBuzz), so that joining letters take their joined forms and brackets are
-// mirrored. Runs that read left to right are drawn as typed, character by character.
+// orders it left to right as it is drawn, and each run, whichever way it reads, is shaped with
+// the font (HarfBuzz): joining letters take their joined forms, brackets that read right to left
+// are mirrored, a vowel sign goes where its script writes it, conjuncts and ligatures form, and
+// marks stand where the font places them. A run that needs none of that comes out as typed,
+// character by character.
 #pragma once
 
 #include <cstddef>
@@ -39,13 +41,21 @@ struct DisplayLine {
 // process in its mark attachment), so the marks past the bound are left out.
 inline constexpr size_t kMaxMarksOnACharacter = 30;
 
-// Lays out a line (it holds no line end). Without a face the right-to-left runs are reversed
-// and their brackets mirrored, unshaped. The marks of direction and the embeddings, overrides
-// and isolates have done their work once the line is ordered and are left out. A shaped letter
-// with marks is drawn as one character that shows its glyphs as the shaper placed them
-// (FontFace::CodeForCluster); a character the face has no glyph for is drawn as nothing and
-// noted in `missing`. A character's marks past kMaxMarksOnACharacter are left out, whichever
-// way the line reads.
+// Lays out a line (it holds no line end). Without a face nothing is shaped: the right-to-left
+// runs are reversed and their brackets mirrored, the left-to-right runs stay as typed. The
+// marks of direction and the embeddings, overrides and isolates have done their work once the
+// line is ordered and are left out. Several glyphs the shaper put together (a letter with its
+// marks, a vowel sign and its letter, a conjunct) are drawn as one character that shows them as
+// the shaper placed them (FontFace::CodeForCluster); one glyph that stands alone where the pen
+// is keeps its own advance (the shaper's kerning is not taken), so that a character the shaper
+// leaves as it is stays its typed self. A character the face has no glyph for is drawn as
+// nothing and noted in `missing`. A character's marks past kMaxMarksOnACharacter are left out,
+// whichever way the line reads.
 DisplayLine LayOutLine(const FontFace* face, const std::u32string& line);
+
+// The character as a reader sees it named alone: itself, a combining mark on a dotted circle
+// (U+25CC) as character charts show one; empty for what shows nothing alone (a control or
+// format character, a surrogate, a value beyond Unicode).
+std::u32string ShownAlone(char32_t c);
 
 }  // namespace host::fonts

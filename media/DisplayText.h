@@ -1,12 +1,14 @@
 // Texts as a movie draws them. SWF players lay a text out character by character from left to
 // right in the order the characters are stored, and show each character with the glyph that the
-// embedded font gives its code. Texts that read right to left (Hebrew, Arabic) are therefore
-// ordered and shaped here, before they go into a movie: each line is put in the order it is
-// drawn (the Unicode bidirectional algorithm), and its right-to-left runs take the forms the font
-// joins them into, each named by the character the font maps to that form: an Arabic
-// presentation form where the font maps one, a private-use character otherwise (the font's
-// glyph lookup takes it back, so the embedded font carries that glyph under it). Texts that read
-// left to right come out as they stand.
+// embedded font gives its code. Texts are therefore ordered and shaped here, before they go into
+// a movie: each line is put in the order it is drawn (the Unicode bidirectional algorithm), and
+// every run of it, left to right or right to left, takes the glyphs the font shapes it into
+// (joined Arabic letters, a Devanagari vowel sign before its letter, conjuncts, ligatures, marks
+// where the font places them), each named by the character the font maps to that glyph: the
+// typed character where the shaper left it alone, a presentation form where the font maps one,
+// a private-use character otherwise (the font's glyph lookup takes it back, so the embedded font
+// carries that glyph under it). A letter with its marks is one such glyph. Text that needs
+// nothing of the shaper comes out as it stands.
 #pragma once
 
 #include <cstddef>
@@ -37,6 +39,6 @@ struct DisplayText {
 };
 
 // The text laid out line by line (lines end at each CR and at each LF) in the font; without
-// the font installed its right-to-left runs are reversed but not shaped. A character keeps at
-// most host::fonts::kMaxMarksOnACharacter marks.
+// the font installed nothing is shaped and its right-to-left runs are reversed. A character
+// keeps at most host::fonts::kMaxMarksOnACharacter marks.
 DisplayText LayOutDisplayText(const PlatformFont& font, const WideString& text);

@@ -64,6 +64,13 @@ std::string CodePoint(wchar_t c) {
   return text;
 }
 
+// A character as the writer of the text finds it: as it shows, then its code point.
+std::string NamedCharacter(wchar_t c) {
+  const std::u32string shown = host::fonts::ShownAlone(static_cast<char32_t>(c));
+  if (shown.empty()) return CodePoint(c);
+  return "\"" + WideToUtf8(std::wstring(shown.begin(), shown.end())) + "\" (" + CodePoint(c) + ")";
+}
+
 }  // namespace
 
 MessageStep::MessageStep(PreloaderData& project, const BuildContext& build, BuildReport& report)
@@ -159,12 +166,13 @@ void MessageStep::CollectFonts() {
     if (missing.empty()) return;
     std::string named;
     for (size_t k = 0; k < missing.size() && k < kMissingNamed; ++k)
-      named += (k > 0 ? ", " : "") + CodePoint(missing[k]);
+      named += (k > 0 ? ", " : "") + NamedCharacter(missing[k]);
     if (missing.size() > kMissingNamed) named += " and " + std::to_string(missing.size() - kMissingNamed) + " more";
+    const bool one = missing.size() == 1;
     report_.Warn(std::string("The font \"") + WideToUtf8(message.GetFont().GetName()) + "\" has no glyph for " +
-                 (missing.size() == 1 ? "the character " : "the characters ") + named + " of the " + what + " " +
-                 std::to_string(i + 1) + ": the movie shows nothing in " + (missing.size() == 1 ? "its" : "their") +
-                 " place.");
+                 (one ? "the character " : "the characters ") + named + " of the " + what + " " +
+                 std::to_string(i + 1) + ": the movie shows nothing in " + (one ? "its" : "their") +
+                 " place. Choose a font that has " + (one ? "it." : "them."));
   };
   for (int i = 0; i < p.GetProgressMessageCount(); ++i) {
     const ProgressMessage& message = *p.GetProgressMessage(i);

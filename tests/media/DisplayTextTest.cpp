@@ -41,8 +41,9 @@ TEST(DisplayTextTest, LinesComeOutInTheOrderTheyAreDrawn) {
       {L"\u0633\u0644\u0627\u0645 \u0628\u0628\u0628", L"\uFE90\uFE92\uFE91 \u0645\uFEFC\uFEB3", true},
       // Each line has its own direction; line ends stay where they are.
       {L"\u05D0\u05D1\r\nab \u05D2\u05D3", L"\u05D1\u05D0\r\nab \u05D3\u05D2", false},
-      // Left-to-right texts are drawn as typed, marks of direction left out.
-      {L"Loaded (50%) \u201Cfi\u201D", L"Loaded (50%) \u201Cfi\u201D", false},
+      // Left-to-right texts are shaped too: f and i are drawn as the ligature the font maps;
+      // what the shaper leaves alone stays as typed, marks of direction left out.
+      {L"Loaded (50%) \u201Cfi\u201D", L"Loaded (50%) \u201C\uFB01\u201D", false},
       {L"a\u200Fb\u202Ec\u202C", L"abc", false},
       {L"", L"", false},
   };

@@ -4,6 +4,8 @@
 
 #include "MediaTestSupport.h"
 #include "media/TextBlock.h"
+#include "platform/Checksum.h"
+#include "swf/ControlTags.h"
 
 namespace {
 
@@ -384,6 +386,60 @@ TEST(TextBlock, AnEditTextHoldsARightToLeftTextInDrawingOrder) {
   auto tag = block.MakeEditText(f.fonts, f.movie.writer);
   ASSERT_NE(tag, nullptr);
   EXPECT_EQ(host::text::WideToUtf8(tag->initialText), host::text::WideToUtf8(L"\uFEFB \u05D1\u05D0"));
+}
+
+}  // namespace
+
+namespace {
+
+// Text that needs nothing of the shaper (each character one glyph of its own, at its own place)
+// builds byte for byte as it always has: the font tag with the glyphs its texts draw, an edit
+// text and a static text, in fonts of TrueType and CFF outlines. Kerned pairs ("AV", "To") are
+// drawn at their glyphs' own advances, as before. The checksums are of movies built before
+// every line was shaped.
+TEST(TextBlock, PlainTextBuildsTheSameBytesAsBefore) {
+  ASSERT_TRUE(testfonts::UseTestFonts());
+  struct Case {
+    const wchar_t* family;
+    const wchar_t* text;
+    uint32_t crc;  // of the whole movie
+  };
+  const Case cases[] = {
+      {L"DejaVu Sans", L"Loading... 42% done", 0x3e14cc2d},
+      {L"DejaVu Sans", L"AVoid To Wave, Yes!\r\nCaf\u00E9 cr\u00E8me, Z\u00FCrich \u2014 \u00BD price", 0xa63a7e96},
+      {L"DejaVu Serif", L"PLENWICK 0123456789 (a+b) [x] {y} <z> \"q\" 'r' @#$&*", 0x0067507e},
+      {L"DejaVu Sans Mono", L"\u0396\u03C9\u03AE \u0416\u0438\u0437\u043D\u044C\nline two", 0x043c5476},
+      {L"FreeSerif", L"Please wait while the movie loads\u2026 %", 0x2736416d},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(host::text::WideToUtf8(c.family) + ": " + host::text::WideToUtf8(c.text));
+    const PlatformFont font = BlockFont(c.family, 18);
+    StaticTextBlock shown;
+    shown.SetFont(font);
+    shown.SetText(c.text);
+    shown.SetBounds(TextBox{0, 0, 200, 500});
+    shown.SetHorizontalAlign(StaticTextBlock::kCenter);
+    TextBlock field;
+    field.SetFont(font);
+    field.SetText(c.text);
+    field.SetAlignment(TextBlock::kCenter);
+    Fixture f;
+    f.Prepare(font, 0, shown.GetGlyphText());
+    auto edit = field.MakeEditText(f.fonts, f.movie.writer);
+    ASSERT_NE(edit, nullptr);
+    edit->SetCharacterId(++f.nextId);
+    f.movie.writer.AddTag(std::move(edit));
+    auto text = shown.MakeText(f.fonts, f.movie.writer, f.nextId);
+    ASSERT_NE(text, nullptr);
+    f.movie.writer.AddTag(std::move(text));
+    f.movie.writer.AddTag(std::make_unique<EndTag>());
+    ASSERT_GT(f.movie.writer.Close(), 0u);
+    const std::string bytes = testutil::ReadFile(f.movie.path);
+    ASSERT_FALSE(bytes.empty());
+    uint32_t crc = 0;
+    ASSERT_TRUE(Crc32Bytes(bytes.data(), bytes.size(), crc));
+    EXPECT_EQ(crc, c.crc) << std::hex << "0x" << crc;
+  }
 }
 
 }  // namespace

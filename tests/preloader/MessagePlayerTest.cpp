@@ -12,15 +12,22 @@
 #include <string>
 #include <vector>
 
+#include "media/FontCollection.h"
+#include "media/GlyphOutline.h"
 #include "preloader/Messages.h"
 #include "preloader/PreloaderBuilder.h"
 #include "preloader/PreloaderData.h"
 #include "preloader/TextEffect.h"
 #include "swf/ActionPush.h"
+#include "swf/ControlTags.h"
 #include "swf/DoActionTag.h"
+#include "swf/PlaceObject2Tag.h"
 #include "swf/SimpleActions.h"
+#include "swf/SwfFileWriter.h"
+#include "swf/TextTags.h"
 #include "tests/preloader/PlayerProbe.h"
 #include "tests/preloader/ProjectTestSupport.h"
+#include "tests/preloader/ShapedText.h"
 #include "tests/support/PlayerRunner.h"
 #include "tests/support/TestFonts.h"
 
@@ -483,6 +490,210 @@ TEST_F(MessagePlayerTest, TheMarksOfRealWordsShowInThePlayer) {
     if (c.above) {
       EXPECT_LT(withMarks.top, without.top - 3) << withMarks.top << " against " << without.top;
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The dark pixels of a screenshot of a white stage; the bars the player's box shows beside a
+// stage of another shape (rows or columns dark from end to end) are left out.
+struct InkMask {
+  int width = 0;
+  int height = 0;
+  std::vector<bool> dark;
+  std::vector<std::pair<int, int>> points;
+  int left = 0, top = 0;  // the top left corner of the ink's bounds
+  bool At(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height && dark[y * width + x]; }
+  // Ink here or at a neighbouring pixel.
+  bool Near(int x, int y) const {
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx)
+        if (At(x + dx, y + dy)) return true;
+    return false;
+  }
+};
+InkMask MaskOf(const playertest::Image& image) {
+  const auto dark = [&](int x, int y) {
+    const uint8_t* p = image.At(x, y);
+    return p[0] + p[1] + p[2] < 3 * 128;
+  };
+  std::vector<bool> barRow(static_cast<size_t>(image.height), true), barColumn(static_cast<size_t>(image.width), true);
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      if (dark(x, y)) continue;
+      barRow[y] = false;
+      barColumn[x] = false;
+    }
+  }
+  InkMask mask{image.width, image.height, std::vector<bool>(static_cast<size_t>(image.width * image.height)),
+               {},          image.width,  image.height};
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      if (barRow[y] || barColumn[x] || !dark(x, y)) continue;
+      mask.dark[y * image.width + x] = true;
+      mask.points.emplace_back(x, y);
+      mask.left = std::min(mask.left, x);
+      mask.top = std::min(mask.top, y);
+    }
+  }
+  return mask;
+}
+
+// The ink pixels of each mask with no ink of the other within a pixel, the other laid over it
+// where the two agree best (their ink's corners together, then up to 8 pixels either way): a
+// glyph out of place by more than a pixel or two shows as such pixels.
+int StrayInk(const InkMask& a, const InkMask& b) {
+  int best = static_cast<int>(a.points.size() + b.points.size());
+  for (int sy = -8; sy <= 8; ++sy) {
+    for (int sx = -8; sx <= 8; ++sx) {
+      const int ox = b.left - a.left + sx, oy = b.top - a.top + sy;  // a's pixel (x, y) is b's (x + ox, y + oy)
+      int stray = 0;
+      for (const auto& [x, y] : a.points)
+        if (!b.Near(x + ox, y + oy)) ++stray;
+      for (const auto& [x, y] : b.points)
+        if (!a.Near(x - ox, y - oy)) ++stray;
+      best = std::min(best, stray);
+    }
+  }
+  return best;
+}
+
+// A movie of the stage's size that draws each glyph HarfBuzz gives the text in the font where
+// HarfBuzz puts it, black on white: a static text of one record per glyph, each at its own
+// place, the glyphs embedded under the characters the font's face names them by.
+void WriteShapedReference(const std::string& path, const FontSpec& font, const std::u32string& text, int32_t width,
+                          int32_t height) {
+  const auto face = font.GetFace();
+  ASSERT_NE(face, nullptr);
+  struct Placed {
+    char32_t code;
+    int64_t x, y;  // font units from the line's start, y up
+  };
+  std::vector<Placed> placed;
+  WideString codes;
+  int64_t pen = 0;
+  for (const shapedtext::Cluster& cluster : shapedtext::Shape(face->FilePath(), text)) {
+    for (const shapedtext::Glyph& glyph : cluster.glyphs) {
+      const char32_t code = face->CodeForGlyph(glyph.glyph, 0);
+      ASSERT_NE(code, 0u) << glyph.glyph;
+      ASSERT_EQ(face->GlyphIndex(code), glyph.glyph);
+      placed.push_back({code, pen + glyph.x, glyph.y});
+      codes.push_back(static_cast<wchar_t>(code));
+    }
+    pen += cluster.advance;
+  }
+  codes = SortUniqueCharacters(codes);
+  WideString error;
+  std::unique_ptr<DefineFont2Tag> fontTag = GlyphShapeBuilder::MakeDefineFont2(font, codes, 1, false, &error);
+  ASSERT_NE(fontTag, nullptr) << WideToUtf8(error);
+
+  const int64_t textHeight = static_cast<int64_t>(font.GetSize()) * 20;
+  const double twipsPerUnit = static_cast<double>(textHeight) / face->UnitsPerEm();
+  auto tag = std::make_unique<DefineText2Tag>();
+  tag->Init(2, std::make_unique<SwfRect>(0, 0, width * 20, height * 20), std::make_unique<SwfMatrix>(), 0, 0);
+  bool first = true;
+  for (const Placed& p : placed) {
+    auto style = std::make_unique<TextStyleRecord>(TextStyleRecord::kRecordType, false);
+    if (first) {
+      style->SetFontId(1);
+      style->SetColor(std::make_unique<SwfRgba>(0, 0, 0, 255));
+      style->SetTextHeight(static_cast<uint16_t>(textHeight));
+      first = false;
+    }
+    style->SetOffsets(static_cast<int16_t>(std::lround(static_cast<double>(p.x) * twipsPerUnit)),
+                      static_cast<int16_t>(-std::lround(static_cast<double>(p.y) * twipsPerUnit)));
+    tag->AddRecord(std::move(style));
+    auto glyphs = std::make_unique<TextGlyphRecord>(0, false);
+    GlyphEntry entry;
+    entry.glyphIndex = static_cast<uint32_t>(codes.find(static_cast<wchar_t>(p.code)));
+    entry.advance = 0;
+    glyphs->entries.push_back(entry);
+    tag->AddRecord(std::move(glyphs));
+  }
+
+  SwfFileWriter writer;
+  writer.SetMovieParameters(width * 20, height * 20, 30.0f, 8);
+  ASSERT_TRUE(writer.Open(Utf8ToWide(path), true));
+  writer.AddTag(std::make_unique<SetBackgroundColorTag>(255, 255, 255));
+  writer.AddTag(std::move(fontTag));
+  writer.AddTag(std::move(tag));
+  auto place = std::make_unique<PlaceObject2Tag>();
+  place->SetCharacterId(2);
+  place->depth = 1;
+  auto matrix = std::make_unique<SwfMatrix>();
+  matrix->translateX = 40 * 20;
+  matrix->translateY = (height / 2) * 20;
+  place->SetMatrix(std::move(matrix));
+  writer.AddTag(std::move(place));
+  writer.AddTag(std::make_unique<ShowFrameTag>());
+  writer.AddTag(std::make_unique<EndTag>());
+  ASSERT_NE(writer.Close(), 0u);
+}
+
+// Words of scripts that read left to right and need the shaper, in a real build whose target
+// arrives slowly: the progress text the player shows is, pixel for pixel within a pixel, the
+// glyphs HarfBuzz gives the words where it puts them. Drawn unshaped, the Devanagari vowel sign
+// i stands after its letter and the conjunct falls apart, the Thai tone marks sink into the
+// vowels above, the Vietnamese acute sits on the circumflex.
+TEST_F(MessagePlayerTest, WordsThatNeedTheShaperShowAsItLaysThemOut) {
+  struct Case {
+    const char* name;
+    const wchar_t* family;
+    int32_t size;
+    const char32_t* text;
+  };
+  const Case cases[] = {
+      {"hindi", L"FreeSerif", 60, U"\u0939\u093F\u0928\u094D\u0926\u0940"},
+      {"thai", L"FreeSerif", 60, U"\u0E17\u0E35\u0E48\u0E19\u0E35\u0E48"},
+      {"vietnamese", L"DejaVu Sans", 48, U"Tie\u0302\u0301ng Vie\u0323\u0302t"},
+  };
+  auto padding = std::make_unique<DoActionTag>();
+  padding->AddAction(std::make_unique<ActionPush>(WideString(60000, L'x')));
+  padding->AddAction(std::make_unique<ActionPop>());
+  projecttest::WriteActionMovie(dir.Native("slow.swf"), 300 * 20, 200 * 20, 30.0f, 6, std::move(padding));
+  project.SetPreviewMode(false, false);
+  project.SetTargetUrl(dir.Path("slow.swf"));
+  ASSERT_TRUE(project.SetTargetSize(300, 200));
+  project.SetBackgroundColor(0xFFFFFF);
+  std::vector<playertest::Movie> movies;
+  for (const Case& c : cases) {
+    const std::string name = c.name;
+    WideString text;
+    for (const char32_t* p = c.text; *p != 0; ++p) text.push_back(static_cast<wchar_t>(*p));
+    while (project.GetProgressMessageCount() > 0) project.DeleteProgressMessage(0);
+    ProgressMessage* message = AddProgressMessage(text.c_str(), 20, 110);
+    FontSpec font = Font(c.size);
+    ASSERT_TRUE(font.SetFontByName(c.family));
+    font.SetSize(c.size);
+    message->SetFont(font);
+    PreloaderBuilder builder;
+    ASSERT_TRUE(builder.Build(dir.Path(name + ".swf"), project, true)) << builder.GetError();
+    EXPECT_EQ(builder.GetWarnings(), std::vector<std::string>{}) << name;
+    movies.push_back({name, dir.Native(name + ".swf"), dir.Native(""), 20, kMessagePlayLimitMs});
+    movies.back().screenshot = dir.Native(name + ".png");
+    movies.back().slowFile = "slow.swf";
+    movies.back().slowFrames = 200;
+    WriteShapedReference(dir.Native(name + "-shaped.swf"), font, c.text, 300, 200);
+    movies.push_back({name + "-shaped", dir.Native(name + "-shaped.swf"), dir.Native(""), 2, kMessagePlayLimitMs});
+    movies.back().screenshot = dir.Native(name + "-shaped.png");
+  }
+  const playertest::PlayRun run = playertest::Play(movies);
+  ASSERT_EQ(run.error, "");
+  ASSERT_EQ(run.results.size(), movies.size());
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const playertest::MovieResult& built = run.results[2 * i];
+    const playertest::MovieResult& shaped = run.results[2 * i + 1];
+    ASSERT_EQ(built.error, "");
+    ASSERT_EQ(shaped.error, "");
+    const InkMask drawn = MaskOf(built.screenshot), expected = MaskOf(shaped.screenshot);
+    const int inked = static_cast<int>(expected.points.size());
+    ASSERT_GT(inked, 200);
+    const int stray = StrayInk(drawn, expected);
+    EXPECT_LE(stray, inked / 100) << stray << " stray of " << drawn.points.size() << " drawn and " << inked
+                                  << " shaped";
   }
 }
 

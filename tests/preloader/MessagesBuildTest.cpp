@@ -2,7 +2,6 @@
 // letter layout of load messages, their sprites and effects, and the loader's script parts
 // that start and end them.
 #include <gtest/gtest.h>
-#include <hb.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -32,6 +31,7 @@
 #include "swf/TextTags.h"
 #include "tests/preloader/ProjectTestSupport.h"
 #include "tests/preloader/ScriptNotation.h"
+#include "tests/preloader/ShapedText.h"
 #include "tests/support/ActionChecker.h"
 #include "tests/support/TestFonts.h"
 
@@ -66,7 +66,8 @@ TEST(ProgressTextTest, PlaceholdersBecomeTheLoaderValuesJoinedInOrder) {
        "Push [\"btl\"]; GetVariable; Push [dbl 1024]; Divide; ToInteger; Push [inline \"/\"]; Add2; "
        "Push [\"btt\"]; GetVariable; Push [dbl 1024]; Divide; ToInteger; Add2",
        L"./.0123456789"},
-      {L"50%off", "Push [inline \"50off\"]", L"50off"},
+      // The letters f and f are drawn as the ligature the font has for them.
+      {L"50%off", "Push [inline \"50o\uFB00\"]", L"50o\uFB00"},
       {L"%%", "Push [inline \"%\"]", L"%0123456789"},
       {L"%totalframes", "Push [\"frt\"]; GetVariable", L"0123456789"},
       {L"%frames of %totalframes, %bytes/%totalbytes",
@@ -584,58 +585,29 @@ std::vector<std::vector<ContourStart>> DrawnLetters(const DefineFont2Tag& font, 
   return letters;
 }
 
-// The contours HarfBuzz lays the line out with (one run read right to left) in the face's font
-// file, grouped by its clusters left to right: each glyph where the shaper put it from the point
-// where its cluster starts. The glyphs the font lacks (its glyph 0) draw nothing and take no
-// room.
+// The contours HarfBuzz lays the line out with (shapedtext::Shape) grouped by its clusters left
+// to right: each glyph where the shaper put it from the point where its cluster starts, and the
+// cluster's advance.
 std::vector<std::vector<ContourStart>> ShapedClusters(const host::fonts::FontFace& face, const std::u32string& text,
                                                       std::vector<int32_t>& advances) {
-  hb_blob_t* blob = hb_blob_create_from_file(face.FilePath().c_str());
-  hb_face_t* hbFace = hb_face_create(blob, 0);
-  hb_font_t* font = hb_font_create(hbFace);
-  hb_buffer_t* buffer = hb_buffer_create();
-  hb_buffer_add_utf32(buffer, reinterpret_cast<const uint32_t*>(text.data()), static_cast<int>(text.size()), 0,
-                      static_cast<int>(text.size()));
-  hb_buffer_set_direction(buffer, HB_DIRECTION_RTL);
-  hb_buffer_guess_segment_properties(buffer);
-  hb_buffer_set_flags(buffer, HB_BUFFER_FLAG_REMOVE_DEFAULT_IGNORABLES);
-  hb_shape(font, buffer, nullptr, 0);
-  unsigned int count = 0;
-  const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
-  const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, nullptr);
-
   const double scale = 1024.0 / face.UnitsPerEm();
   std::vector<std::vector<ContourStart>> clusters;
-  for (unsigned int g = 0; g < count;) {
+  for (const shapedtext::Cluster& cluster : shapedtext::Shape(face.FilePath(), text)) {
     std::vector<ContourStart> contours;
-    int64_t pen = 0;
-    bool drawn = false;
-    unsigned int h = g;
-    for (; h < count && info[h].cluster == info[g].cluster; ++h) {
-      if (info[h].codepoint == 0) continue;
-      drawn = true;
-      const int64_t x = pen + positions[h].x_offset, y = positions[h].y_offset;
+    for (const shapedtext::Glyph& glyph : cluster.glyphs) {
       host::fonts::FontFace::OutlineSink sink;
       sink.moveTo = [&](host::fonts::FontFace::Point p) {
-        contours.push_back({static_cast<int32_t>((p.x + static_cast<double>(x)) * scale),
-                            -static_cast<int32_t>((p.y + static_cast<double>(y)) * scale)});
+        contours.push_back({static_cast<int32_t>((p.x + static_cast<double>(glyph.x)) * scale),
+                            -static_cast<int32_t>((p.y + static_cast<double>(glyph.y)) * scale)});
       };
       sink.lineTo = [](host::fonts::FontFace::Point) {};
       sink.conicTo = [](host::fonts::FontFace::Point, host::fonts::FontFace::Point) {};
       sink.cubicTo = [](host::fonts::FontFace::Point, host::fonts::FontFace::Point, host::fonts::FontFace::Point) {};
-      EXPECT_TRUE(face.Outline(info[h].codepoint, sink));
-      pen += positions[h].x_advance;
+      EXPECT_TRUE(face.Outline(glyph.glyph, sink));
     }
-    if (drawn) {
-      clusters.push_back(contours);
-      advances.push_back(static_cast<int32_t>(static_cast<double>(pen) * scale));
-    }
-    g = h;
+    clusters.push_back(contours);
+    advances.push_back(static_cast<int32_t>(static_cast<double>(cluster.advance) * scale));
   }
-  hb_buffer_destroy(buffer);
-  hb_font_destroy(font);
-  hb_face_destroy(hbFace);
-  hb_blob_destroy(blob);
   return clusters;
 }
 
@@ -667,9 +639,10 @@ void ExpectDrawnAsShaped(const DefineFont2Tag& font, const std::string& lettersU
   }
 }
 
-// Real words with their marks, in Arabic and Hebrew, built into a movie: each letter the movie
-// draws is one cluster of the shaper, every glyph of it (a letter, each mark, a glyph that
-// stands for two marks together) where the shaper put it. A mark the font has no glyph for is
+// Real words with their marks, in Arabic and Hebrew, Hindi, Thai and Vietnamese, built into a
+// movie: each letter the movie draws is one cluster of the shaper, every glyph of it (a letter,
+// each mark, a glyph that stands for two marks together, a vowel sign written before its letter,
+// the half form of a conjunct) where the shaper put it. A mark the font has no glyph for is
 // drawn as nothing, never as another letter, and the build says so once.
 TEST_F(MessageMovieTest, EveryMarkOfRealWordsIsDrawnAsTheShaperLaidItOut) {
   struct Case {
@@ -691,6 +664,13 @@ TEST_F(MessageMovieTest, EveryMarkOfRealWordsIsDrawnAsTheShaperLaidItOut) {
       U"\u05D1\u05BC\u05B0\u05E8\u05B5\u05D0\u05E9\u05C1\u05B4\u0596\u05D9\u05EA "
       U"\u05D1\u05BC\u05B8\u05E8\u05B8\u05A3\u05D0 \u05D0\u05B1\u05DC\u05B9\u05D4\u05B4\u0591\u05D9\u05DD";
   const char32_t* const shin = U"\u05E9\u05B4\u05C1\u0596";
+  // "Hindi": the vowel sign i is written before the letter it follows; n and d form a conjunct.
+  const char32_t* const hindi = U"\u0939\u093F\u0928\u094D\u0926\u0940";
+  // "Here": each tone mark stands above the vowel above its letter.
+  const char32_t* const thaiHere = U"\u0E17\u0E35\u0E48\u0E19\u0E35\u0E48";
+  // "Vietnamese language" with its marks typed apart: e, circumflex, acute; e, dot below,
+  // circumflex.
+  const char32_t* const vietnamese = U"Tie\u0302\u0301ng Vie\u0323\u0302t";
   const Case cases[] = {
       {"lam, fatha, shadda", L"DejaVu Sans", lamFathaShadda, ""},
       {"lam, fatha, shadda", L"FreeSerif", lamFathaShadda, ""},
@@ -699,9 +679,15 @@ TEST_F(MessageMovieTest, EveryMarkOfRealWordsIsDrawnAsTheShaperLaidItOut) {
       {"the basmala", L"FreeSerif", basmala, ""},
       {"pointed Hebrew", L"DejaVu Sans", pointedHebrew, ""},
       {"a verse with cantillation", L"FreeSerif", cantillatedHebrew, ""},
-      {"a verse with cantillation", L"DejaVu Sans", cantillatedHebrew, "U+0596, U+05A3, U+0591"},
+      {"a verse with cantillation", L"DejaVu Sans", cantillatedHebrew,
+       "\"\u25CC\u0596\" (U+0596), \"\u25CC\u05A3\" (U+05A3), \"\u25CC\u0591\" (U+0591)"},
       {"shin, hiriq, shin dot, tipeha", L"FreeSerif", shin, ""},
-      {"shin, hiriq, shin dot, tipeha", L"DejaVu Sans", shin, "U+0596"},
+      {"shin, hiriq, shin dot, tipeha", L"DejaVu Sans", shin, "\"\u25CC\u0596\" (U+0596)"},
+      {"Hindi", L"FreeSerif", hindi, ""},
+      {"Hindi", L"FreeSans", hindi, ""},
+      {"Thai", L"FreeSerif", thaiHere, ""},
+      {"Vietnamese", L"DejaVu Sans", vietnamese, ""},
+      {"Vietnamese", L"FreeSerif", vietnamese, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.what) + " in " + WideToUtf8(c.family));
@@ -949,6 +935,47 @@ TEST_F(MessageMovieTest, LettersWithMarksLeftWithoutACodeAreDrawnUnplacedWithAWa
       if (face->GlyphIndex(ch) != 0) continue;
       ASSERT_TRUE(DrawsNothing(*font, ch)) << CodePointName(ch);
     }
+  }
+}
+
+// A character the font lacks is named in the warning as it shows (a mark on a dotted circle)
+// and by its code point, the first eight of them, and the warning says what to do.
+TEST_F(MessageMovieTest, TheMissingGlyphWarningShowsTheCharactersAndSaysToChooseAnotherFont) {
+  struct Case {
+    const wchar_t* text;
+    bool progress;
+    const char* warning;
+  };
+  const Case cases[] = {
+      {L"Hi \u0915\u093E", false,
+       "The font \"DejaVu Sans\" has no glyph for the characters \"\u0915\" (U+0915), \"\u25CC\u093E\" (U+093E) of "
+       "the load message 1: the movie shows nothing in their place. Choose a font that has them."},
+      {L"x\u0E01 %percent%%", true,
+       "The font \"DejaVu Sans\" has no glyph for the character \"\u0E01\" (U+0E01) of the progress message 1: the "
+       "movie shows nothing in its place. Choose a font that has it."},
+      {L"\u0E01\u0E02\u0E03\u0E04\u0E05\u0E06\u0E07\u0E08\u0E09\u0E0A", false,
+       "The font \"DejaVu Sans\" has no glyph for the characters \"\u0E01\" (U+0E01), \"\u0E02\" (U+0E02), \"\u0E03\" "
+       "(U+0E03), \"\u0E04\" (U+0E04), \"\u0E05\" (U+0E05), \"\u0E06\" (U+0E06), \"\u0E07\" (U+0E07), \"\u0E08\" "
+       "(U+0E08) and 2 more of the load message 1: the movie shows nothing in their place. Choose a font that has "
+       "them."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.text));
+    RemoveLoadMessages();
+    while (project.GetProgressMessageCount() > 0) project.DeleteProgressMessage(0);
+    if (c.progress) {
+      auto added = std::make_unique<ProgressMessage>();
+      FontSpec font;
+      ASSERT_TRUE(font.SetFontByName(L"DejaVu Sans"));
+      added->SetFont(font);
+      added->SetText(c.text);
+      project.InsertProgressMessage(std::move(added), 0);
+    } else {
+      AddLoadMessage(c.text, L"None");
+    }
+    std::string error;
+    ASSERT_TRUE(Build(&error)) << error;
+    EXPECT_EQ(warnings, std::vector<std::string>{c.warning});
   }
 }
 
