@@ -596,8 +596,8 @@ void PreloaderBuilder::WarnOfSoundsApart(const std::string& name, const std::vec
                " starts an event sound and the target's stream sound together, which come apart behind the loader: "
                "the target waits on its first frame until the loader has gone, and the player starts the event "
                "sound as the target arrives but the stream sound only as the target plays on, at least " +
-               SecondsShown(apart) + " later, so the event sound stays that far ahead for the whole movie." +
-               together + " Merging the target (target type merge) keeps them together.");
+               SecondsShown(apart) + " later, so the event sound stays that far ahead for the whole movie." + together +
+               " Merging the target (target type merge) keeps them together.");
 }
 
 void PreloaderBuilder::LoadMergedTarget() {

@@ -39,7 +39,8 @@ TargetStartSounds TargetStartSounds::OfFirstFrame(const std::vector<std::unique_
     if (code == kSwfTagStartSound || code == kStartSound2) sounds.eventSound = true;
     if (code == kSwfTagSoundStreamBlock) sounds.streamSound = true;
     if (code == kSwfTagDefineSprite) {
-      if (const auto* sprite = dynamic_cast<const DefineSpriteTag*>(tag.get())) sprites[sprite->GetCharacterId()] = sprite;
+      if (const auto* sprite = dynamic_cast<const DefineSpriteTag*>(tag.get()))
+        sprites[sprite->GetCharacterId()] = sprite;
     } else if (IsPlacement(code)) {
       if (const uint16_t id = PlacedSprite(*tag); id != 0) placed.push_back(id);
     }

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -321,8 +321,10 @@ TEST(TargetSoundPlayerTest, AnEventSoundAndAStreamSoundStartedTogetherAreHeardTo
     const double played = static_cast<double>(a.traceAt[second] - a.traceAt[first]) / a.rate;
     const double heard = static_cast<double>(a.last - a.first + 1) / a.rate;
     const double expected = std::max(kSoundSeconds, played + kSoundSeconds - 1.0 / kFps);
-    EXPECT_GE(heard, expected - 0.1) << r.name << ": heard for " << heard << " s, T1 to T2 played in " << played << " s";
-    EXPECT_LE(heard, expected + 0.5) << r.name << ": heard for " << heard << " s, T1 to T2 played in " << played << " s";
+    EXPECT_GE(heard, expected - 0.1) << r.name << ": heard for " << heard << " s, T1 to T2 played in " << played
+                                     << " s";
+    EXPECT_LE(heard, expected + 0.5) << r.name << ": heard for " << heard << " s, T1 to T2 played in " << played
+                                     << " s";
     // Apart at the movie's frame rate by the frames between, less the stream's first block.
     const double apart = (framesBetween - 1.0) / kFps;
     if (warnings[i].empty()) {
