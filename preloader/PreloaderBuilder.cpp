@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -11,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/Locale.h"
 #include "media/FontCollection.h"
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
@@ -26,6 +28,7 @@
 #include "preloader/MessageStep.h"
 #include "preloader/PreloaderData.h"
 #include "preloader/TargetStartScan.h"
+#include "preloader/TargetStartSounds.h"
 #include "swf/ActionPush.h"
 #include "swf/ControlTags.h"
 #include "swf/DefineSpriteTag.h"
@@ -157,6 +160,20 @@ bool IsActionScript3Movie(const std::vector<std::unique_ptr<SwfTag>>& tags, uint
     }
   }
   return false;
+}
+
+// Seconds as a person reads them: two decimals, with the user's decimal separator.
+std::string SecondsShown(double seconds) {
+  char text[32];
+  {
+    host::locale::ScopedClassicLocale classic;
+    std::snprintf(text, sizeof text, "%.2f", seconds);
+  }
+  std::string shown(text);
+  const wchar_t separator = host::locale::UserDecimalSeparator();
+  const size_t point = shown.find('.');
+  if (point != std::string::npos && separator != L'.') shown.replace(point, 1, WideToUtf8(WideString(1, separator)));
+  return shown + " s";
 }
 
 }  // namespace
@@ -568,7 +585,7 @@ bool PreloaderBuilder::IsTargetHeld() {
     return scan.Result();
   };
   switch (firstFrameEnd(project_->GetLockRoot())) {
-    case TargetStartScan::End::kPlaysOn: return true;
+    case TargetStartScan::End::kPlaysOn: WarnOfSoundsApart(name, reader.GetTags()); return true;
     case TargetStartScan::End::kStops: return false;  // it stays where its own script puts it
     case TargetStartScan::End::kDepends: break;
   }
@@ -592,6 +609,36 @@ bool PreloaderBuilder::IsTargetHeld() {
                " To have the target wait on its first frame, put a plain stop() on that frame, outside any "
                "condition or function; to have it play on, take that frame's stop out.");
   return false;
+}
+
+// A held target's first frame runs as the target arrives, and the event sounds it starts play
+// from then on: the player neither holds them nor starts them again. The main timeline's stream
+// sound goes with the held timeline and is heard from the frame after the handover, which comes
+// once the loader has left: the frames it stands and leaves in, and the handover's own. The
+// stream's first block, which the hold cuts off, brings it one frame nearer. A player that runs
+// the first frame before the whole target is in holds the loader longer still.
+void PreloaderBuilder::WarnOfSoundsApart(const std::string& name, const std::vector<std::unique_ptr<SwfTag>>& tags) {
+  const TargetStartSounds sounds = TargetStartSounds::OfFirstFrame(tags);
+  if (!sounds.eventSound || !sounds.streamSound) return;
+  const double fps = project_->GetTargetFps();
+  const auto gap = [fps](const RemovalEffect* effect) {
+    return static_cast<double>(RemovalEffect::LeavingFrameCount(effect, fps) + 1) / fps;
+  };
+  // Apart by no more than this, the two are heard together.
+  constexpr double kTogether = 0.1;
+  const RemovalEffect* effect = project_->GetRemovalEffect();
+  const double apart = gap(effect);
+  if (apart <= kTogether) return;
+  const RemovalEffect* remove = project_->GetRemovalEffectLibrary().FindByName(L"Remove");
+  std::string together;
+  if (remove != nullptr && effect != remove && gap(remove) <= kTogether)
+    together = " The removal effect \"Remove\" brings them within " + SecondsShown(gap(remove)) + " of each other.";
+  report_.Warn("The first frame of the target movie " + name +
+               " starts an event sound and the target's stream sound together, which come apart behind the loader: "
+               "the target waits on its first frame until the loader has gone, and the player starts the event "
+               "sound as the target arrives but the stream sound only as the target plays on, at least " +
+               SecondsShown(apart) + " later, so the event sound stays that far ahead for the whole movie." + together +
+               " Merging the target (target type merge) keeps them together.");
 }
 
 void PreloaderBuilder::LoadMergedTarget() {

@@ -4,8 +4,10 @@
 // target is still held on its first frame, unseen, until the handover.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,10 +43,10 @@ constexpr double kSoundSeconds = static_cast<double>(kSoundFrames) / kFps;
 constexpr double kAmplitude = 9000;
 
 // The tone's samples from `first` on, `count` of them, as 16-bit little-endian bytes.
-std::vector<uint8_t> ToneBytes(int first, int count) {
+std::vector<uint8_t> ToneBytes(int first, int count, double hertz = 440) {
   std::vector<uint8_t> bytes;
   for (int i = first; i < first + count; ++i) {
-    const double angle = 2 * 3.14159265358979323846 * 440 * i / kRate;
+    const double angle = 2 * 3.14159265358979323846 * hertz * i / kRate;
     const auto v = static_cast<uint16_t>(static_cast<int16_t>(std::lround(kAmplitude * std::sin(angle))));
     bytes.push_back(static_cast<uint8_t>(v));
     bytes.push_back(static_cast<uint8_t>(v >> 8));
@@ -199,6 +201,142 @@ TEST(TargetSoundPlayerTest, ASoundTheTargetStartsOnItsFirstFrameIsHeardFromItsSt
     EXPECT_NEAR(heard, kSoundSeconds, 1.0 / 12) << r.name << ": heard for " << heard << " s of " << kSoundSeconds;
     EXPECT_NEAR(static_cast<double>(a.crossings) / heard, 880.0, 20.0) << r.name;
     EXPECT_NEAR(a.peak, kAmplitude / 32767, 0.04) << r.name;
+  }
+}
+
+// A target of kSoundFrames frames whose first frame starts an event sound and the timeline's
+// stream sound together: the same tone of 4 s at two pitches (440 Hz the event sound, 550 Hz the
+// stream, so that together they never cancel out), tracing "T1" and "T2" on its first two frames.
+void WriteTwoSoundsTarget(const std::string& path) {
+  SwfFileWriter writer;
+  writer.SetMovieParameters(6400, 4800, static_cast<float>(kFps), 6);
+  ASSERT_TRUE(writer.Open(Utf8ToWide(path), true));
+  auto sound = std::make_unique<DefineSoundTag>();
+  sound->SetCharacterId(1);
+  sound->flags = kToneFormat;
+  sound->sampleCount = kSoundFrames * kSamplesPerFrame;
+  sound->data = SwfBytes(ToneBytes(0, kSoundFrames * kSamplesPerFrame, 440));
+  writer.AddTag(std::move(sound));
+  auto head = std::make_unique<SoundStreamHead2Tag>();
+  head->playbackByte = kToneFormat & 0x0F;
+  head->streamByte = kToneFormat;
+  head->sampleCount = kSamplesPerFrame;
+  writer.AddTag(std::move(head));
+  auto start = std::make_unique<StartSoundTag>();
+  start->soundId = 1;
+  writer.AddTag(std::move(start));
+  for (int f = 1; f <= kSoundFrames; ++f) {
+    auto block = std::make_unique<SoundStreamBlockTag>();
+    block->data = SwfBytes(ToneBytes((f - 1) * kSamplesPerFrame, kSamplesPerFrame, 550));
+    writer.AddTag(std::move(block));
+    if (f <= 2 || f == kSoundFrames) writer.AddTag(Trace(L"T" + std::to_wstring(f), f == kSoundFrames));
+    writer.AddTag(std::make_unique<ShowFrameTag>());
+  }
+  writer.AddTag(std::make_unique<EndTag>());
+  ASSERT_NE(writer.Close(), 0u);
+}
+
+// A target whose first frame starts an event sound and its stream sound together, behind a
+// preloader that fades out over 2 s or is simply removed, in each way of loading it at run time
+// and merged. The event sound plays from the target's arrival (its frame "T1"), the stream sound
+// from the frame after the handover ("T2"), less its first block: they sound apart by the frames
+// between less that one. Within 0.1 s of each other they are heard together, and the build says
+// nothing; further apart, the build says so, with the gap at the movie's frame rate. Merged, the
+// target's first frame comes after the loader and starts both at once.
+TEST(TargetSoundPlayerTest, AnEventSoundAndAStreamSoundStartedTogetherAreHeardTogetherOrWarnedApart) {
+  ASSERT_EQ(playertest::PlayerUnavailableReason(), "");
+  projecttest::ScratchDir dir;
+  constexpr int kArrivalFrames = 30;
+  const std::string probe = "trace(\"f=\" + _root._currentframe);";
+  struct Case {
+    std::string name;
+    TargetType type;
+    bool lockRoot;
+    const wchar_t* effect;
+  };
+  std::vector<Case> cases;
+  for (const wchar_t* effect : {L"Fade Out", L"Remove"}) {
+    for (const projecttest::RunTimeMode& m : projecttest::kRunTimeModes)
+      cases.push_back({WideToUtf8(effect) + ", " + m.name, m.type, m.lockRoot, effect});
+  }
+  cases.push_back({"Fade Out, merge", kTargetMerge, false, L"Fade Out"});
+  ASSERT_NO_FATAL_FAILURE(WriteTwoSoundsTarget(dir.Native("two.swf")));
+  std::vector<playertest::Movie> movies;
+  std::vector<std::vector<std::string>> warnings;
+  for (size_t n = 0; n < cases.size(); ++n) {
+    const Case& c = cases[n];
+    PreloaderData project;
+    project.SetTargetUrl(dir.Path("two.swf"));
+    project.SetTargetType(c.type);
+    project.SetLockRoot(c.lockRoot);
+    project.SetTargetFps(static_cast<float>(kFps));
+    ASSERT_TRUE(project.SetTargetWidth(320));
+    ASSERT_TRUE(project.SetTargetHeight(240));
+    RemovalEffect* effect = project.GetRemovalEffectLibrary().FindByName(c.effect);
+    ASSERT_NE(effect, nullptr);
+    effect->SetDuration(2000);
+    project.SetRemovalEffect(effect);
+    PreloaderDisplay* display = displaytest::ShowDisplay(project, displaytest::Shipped("Bars/classic-bar.swf"));
+    ASSERT_NE(display, nullptr);
+    const std::string name = "two" + std::to_string(n) + ".swf";
+    PreloaderBuilder builder;
+    ASSERT_TRUE(builder.Build(dir.Path(name), project, true)) << builder.GetError();
+    warnings.push_back(builder.GetWarnings());
+    playerprobe::AddProbe(dir.Native(name), probe);
+    playertest::Movie movie{c.name, dir.Native(name), dir.Native(""), kArrivalFrames + 3 * kFps + kSoundFrames + kFps,
+                            kPlayLimitMs};
+    if (c.type != kTargetMerge) {
+      movie.slowFile = "two.swf";
+      movie.slowFrames = kArrivalFrames;
+    }
+    movie.audio = true;
+    movies.push_back(movie);
+  }
+  const playertest::PlayRun run = playertest::Play(movies);
+  ASSERT_EQ(run.error, "");
+  ASSERT_EQ(run.results.size(), movies.size());
+  for (size_t i = 0; i < run.results.size(); ++i) {
+    const playertest::MovieResult& r = run.results[i];
+    EXPECT_EQ(r.error, "") << r.name;
+    const std::string log = "\n" + playertest::TraceText(r.trace);
+    size_t first = r.trace.size(), second = r.trace.size();
+    int framesBetween = 0;
+    for (size_t t = 0; t < r.trace.size(); ++t) {
+      if (r.trace[t] == "T1") first = t;
+      if (r.trace[t] == "T2") second = t;
+      if (first < t && second == r.trace.size() && r.trace[t].rfind("f=", 0) == 0) ++framesBetween;
+    }
+    ASSERT_LT(first, r.trace.size()) << r.name << log;
+    ASSERT_LT(second, r.trace.size()) << r.name << log;
+    const playertest::AudioRecord& a = r.audio;
+    ASSERT_TRUE(a.recorded) << r.name;
+    ASSERT_GT(a.rate, 0) << r.name;
+    ASSERT_GE(a.first, 0) << r.name << ": nothing was heard";
+    ASSERT_EQ(a.traceAt.size(), r.trace.size()) << r.name;
+    // The event sound is heard from the arrival, the stream sound (less its first block) from
+    // "T2", up to its end: as the player played the frames between, the sound lasts from the one
+    // to the other's end (longer where a busy machine held the stream back a moment).
+    const double start = static_cast<double>(a.first - a.traceAt[first]) / a.rate;
+    EXPECT_NEAR(start, 0.0, 0.1) << r.name << ": heard from " << start << " s after T1";
+    const double played = static_cast<double>(a.traceAt[second] - a.traceAt[first]) / a.rate;
+    const double heard = static_cast<double>(a.last - a.first + 1) / a.rate;
+    const double expected = std::max(kSoundSeconds, played + kSoundSeconds - 1.0 / kFps);
+    EXPECT_GE(heard, expected - 0.1) << r.name << ": heard for " << heard << " s, T1 to T2 played in " << played
+                                     << " s";
+    EXPECT_LE(heard, expected + 0.5) << r.name << ": heard for " << heard << " s, T1 to T2 played in " << played
+                                     << " s";
+    // Apart at the movie's frame rate by the frames between, less the stream's first block.
+    const double apart = (framesBetween - 1.0) / kFps;
+    if (warnings[i].empty()) {
+      EXPECT_LE(apart, 0.1) << r.name << ": " << framesBetween << " frames from T1 to T2, and no warning" << log;
+    } else {
+      ASSERT_EQ(warnings[i].size(), 1u) << r.name << ": " << warnings[i][0];
+      char shown[32];
+      std::snprintf(shown, sizeof shown, "at least %.2f s later", apart);
+      EXPECT_GT(apart, 0.1) << r.name << ": " << warnings[i][0];
+      EXPECT_NE(warnings[i][0].find(shown), std::string::npos) << r.name << ": " << warnings[i][0];
+      EXPECT_NE(warnings[i][0].find("target type merge"), std::string::npos) << r.name << ": " << warnings[i][0];
+    }
   }
 }
 
