@@ -178,7 +178,7 @@ TEST(ProjectDocumentBounds, NumbersNotWrittenPlainlyAreNotedAsWritten) {
       {"a decimal comma", "target_fps=\"12,5\"", "", "12",
        "The project (element preloader_data): target_fps=\"12,5\" is not a plain number; it is read as 12."},
       {"a fraction", "target_fps=\"12.5\"", "", "12.5", ""},
-      {"a fraction beyond a double", "buffer_factor=\"1e999\"", "", "2.14748e+09",
+      {"a fraction beyond a double", "buffer_factor=\"1e999\"", "", "2147483647",
        "The project (element preloader_data): buffer_factor=\"1e999\" is beyond the numbers a project holds; it is "
        "read as 2147483647."},
       {"a colour in hexadecimal", "bg_color=\"0xFFFFFF\"", "", "0",
