@@ -1,6 +1,7 @@
 #include "platform/XmlText.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 
 bool IsXmlChar(wchar_t c) {
@@ -59,6 +60,19 @@ std::string XmlFormatUShort(uint16_t value) { return Integer(static_cast<unsigne
 
 std::string XmlFormatDouble(double value) {
   char buf[64];
-  const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 6);
+  const auto r = std::to_chars(buf, buf + sizeof buf, value);
   return std::string(buf, r.ptr);
+}
+
+std::string XmlFormatFloat(float value) {
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, value);
+  std::string text(buf, r.ptr);
+  // The float's shortest digits, read as a double, could round to the neighbouring float in
+  // a rare case: the double's own digits never do.
+  double read = 0;
+  const auto back = std::from_chars(text.data(), text.data() + text.size(), read);
+  if (std::isfinite(value) && (back.ec != std::errc() || static_cast<float>(read) != value))
+    return XmlFormatDouble(static_cast<double>(value));
+  return text;
 }

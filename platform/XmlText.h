@@ -28,7 +28,11 @@ bool IsXmlChar(wchar_t c);
 std::string XmlFormatLong(int32_t value);
 std::string XmlFormatULong(uint32_t value);
 std::string XmlFormatUShort(uint16_t value);
-// The standard stream's default floating format: at most 6 significant digits, no trailing
-// zeros, no decimal point for whole numbers, the exponent form (1.23457e+06, 1e-07) when the
-// decimal exponent is below -4 or at least 6.
+// The shortest text that reads back (strtod in the C locale) as the same value: "0.5", "100",
+// "1234567", "2147483647", "12.345678", "1e-07"; the exponent form only where it is shorter.
+// Older files hold the stream's default form (six significant digits, "1.23457e+06"), which
+// reads as ever.
 std::string XmlFormatDouble(double value);
+// The same for a value held as a float, which is read as a double and narrowed: the shortest
+// text that gives the same float ("29.97", not the double's "29.969999313354492").
+std::string XmlFormatFloat(float value);

@@ -91,7 +91,10 @@ XmlWriter& XmlWriter::WriteDouble(double value) {
   return *this;
 }
 
-XmlWriter& XmlWriter::WriteFloat(float value) { return WriteDouble(static_cast<double>(value)); }
+XmlWriter& XmlWriter::WriteFloat(float value) {
+  Put(XmlFormatFloat(value));
+  return *this;
+}
 
 bool XmlWriter::Close() {
   if (!IsOpen()) return !failed_;

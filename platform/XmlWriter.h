@@ -58,6 +58,8 @@ class XmlWriter {
   XmlWriter& WriteLong(int32_t value);
   XmlWriter& WriteULong(uint32_t value);
   XmlWriter& WriteUShort(uint16_t value);
+  // Real numbers as the shortest text that reads back as the same value (XmlFormatDouble,
+  // XmlFormatFloat).
   XmlWriter& WriteDouble(double value);
   XmlWriter& WriteFloat(float value);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -45,26 +46,63 @@ TEST(XmlText, EscapesMarkupAndHighCharacters) {
   for (const auto& c : cases) EXPECT_EQ(XmlEscaped(c.text), c.written);
 }
 
-TEST(XmlText, NumbersUseTheStreamDefaultFormatInAnyLocale) {
+// Real numbers are written as the shortest text that reads back as the same value, in the C
+// locale whatever the user's; six significant digits would cut 2147483647 to 2147480000.
+TEST(XmlText, RealsAreTheShortestTextThatReadsBackTheSameInAnyLocale) {
   const char* saved = std::setlocale(LC_ALL, nullptr);
   const std::string restore = saved ? saved : "C";
+  const struct {
+    double value;
+    const char* text;
+  } doubles[] = {
+      {0.5, "0.5"},
+      {100.0, "100"},
+      {1234567.0, "1234567"},
+      {0.0000001, "1e-07"},
+      {-12.25, "-12.25"},
+      {2147483647.0, "2147483647"},
+      {-2147483648.0, "-2147483648"},
+      {12.345678, "12.345678"},
+      {0.1 + 0.2, "0.30000000000000004"},
+      {static_cast<double>(29.97f), "29.969999313354492"},
+      {4.9e-324, "5e-324"},
+      {-0.0, "-0"},
+      {1e22, "1e+22"},
+  };
+  const struct {
+    float value;
+    const char* text;
+  } floats[] = {{29.97f, "29.97"}, {12.0f, "12"}, {2147483648.0f, "2147483648"}, {0.1f, "0.1"}, {1e-45f, "1e-45"}};
   for (const char* loc : {"C", "de_DE.UTF-8"}) {
     std::setlocale(LC_ALL, loc);
-    EXPECT_EQ(XmlFormatDouble(0.5), "0.5") << loc;
-    EXPECT_EQ(XmlFormatDouble(100.0), "100");
-    EXPECT_EQ(XmlFormatDouble(1234567.0), "1.23457e+06");
-    EXPECT_EQ(XmlFormatDouble(0.0000001), "1e-07");
-    EXPECT_EQ(XmlFormatDouble(static_cast<double>(29.97f)), "29.97");
-    EXPECT_EQ(XmlFormatDouble(-12.25), "-12.25");
+    const auto readBack = [](const std::string& text) {
+      XmlDocument doc;
+      XmlElement root, v;
+      XmlAttributes attrs;
+      if (!doc.Parse("<r v=\"" + text + "\"/>") || !doc.GetRootElement(root) || !root.GetAttributes(attrs) ||
+          !attrs.Find("v", v))
+        return std::nan("");
+      return v.GetDouble(0);
+    };
+    for (const auto& d : doubles) {
+      SCOPED_TRACE(std::string(loc) + " " + d.text);
+      EXPECT_EQ(XmlFormatDouble(d.value), d.text);
+      const double back = readBack(XmlFormatDouble(d.value));
+      EXPECT_EQ(std::signbit(back), std::signbit(d.value));
+      EXPECT_EQ(back, d.value);
+    }
+    for (const auto& f : floats) {
+      SCOPED_TRACE(std::string(loc) + " " + f.text);
+      EXPECT_EQ(XmlFormatFloat(f.value), f.text);
+      EXPECT_EQ(static_cast<float>(readBack(XmlFormatFloat(f.value))), f.value);
+    }
     EXPECT_EQ(XmlFormatLong(-2147483647 - 1), "-2147483648");
     EXPECT_EQ(XmlFormatULong(4294967295u), "4294967295");
     EXPECT_EQ(XmlFormatUShort(65535), "65535");
-    XmlDocument doc;
-    ASSERT_TRUE(doc.Parse("<r v=\"2.5\"/>"));
-    XmlElement root, v;
-    XmlAttributes attrs;
-    ASSERT_TRUE(doc.GetRootElement(root) && root.GetAttributes(attrs) && attrs.Find("v", v));
-    EXPECT_EQ(v.GetDouble(0), 2.5) << loc;
+    // What older files hold reads as ever.
+    EXPECT_EQ(readBack("2.14748e+09"), 2147480000.0) << loc;
+    EXPECT_EQ(readBack("1.23457e+06"), 1234570.0) << loc;
+    EXPECT_EQ(readBack("2.5"), 2.5) << loc;
   }
   std::setlocale(LC_ALL, restore.c_str());
 }

@@ -66,7 +66,7 @@ TEST_F(XmlWriterTest, EveryKindOfValueReadsBackEqual) {
       L"  spaced  ",
   };
   const int32_t longs[] = {0, -1, INT32_MIN, INT32_MAX};
-  const double doubles[] = {0.5, 100.0, 1234567.0, 1e-07, -3.25, 29.97};
+  const double doubles[] = {0.5, 100.0, 1234567.0, 1e-07, -3.25, 29.97, 2147483647.0, 12.345678};
   {
     XmlWriter w;
     ASSERT_TRUE(w.Open(Path("v.xml")));
@@ -110,7 +110,7 @@ TEST_F(XmlWriterTest, EveryKindOfValueReadsBackEqual) {
   EXPECT_EQ(v.GetInt(0), 65535);
   for (double d : doubles) {
     ASSERT_TRUE(children.GetChild(i++, e) && e.GetAttributes(attrs) && attrs.Find("v", v));
-    EXPECT_NEAR(v.GetDouble(0), d, std::fabs(d) * 1e-5);
+    EXPECT_EQ(v.GetDouble(0), d);  // exactly the value written
   }
   ASSERT_TRUE(children.GetChild(i++, e) && e.GetAttributes(attrs) && attrs.Find("v", v));
   EXPECT_EQ(v.GetString(), L"29.97");

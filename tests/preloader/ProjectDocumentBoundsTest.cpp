@@ -178,7 +178,7 @@ TEST(ProjectDocumentBounds, NumbersNotWrittenPlainlyAreNotedAsWritten) {
       {"a decimal comma", "target_fps=\"12,5\"", "", "12",
        "The project (element preloader_data): target_fps=\"12,5\" is not a plain number; it is read as 12."},
       {"a fraction", "target_fps=\"12.5\"", "", "12.5", ""},
-      {"a fraction beyond a double", "buffer_factor=\"1e999\"", "", "2.14748e+09",
+      {"a fraction beyond a double", "buffer_factor=\"1e999\"", "", "2147483647",
        "The project (element preloader_data): buffer_factor=\"1e999\" is beyond the numbers a project holds; it is "
        "read as 2147483647."},
       {"a colour in hexadecimal", "bg_color=\"0xFFFFFF\"", "", "0",
@@ -304,18 +304,22 @@ TEST(ProjectDocumentBounds, RealNumbersBeyondWhatAProjectHoldsAreTakenAtABoundAn
       const std::string attribute = std::string(place.attribute) + "=\"" + spelling.text + "\"";
       SCOPED_TRACE(std::string(place.where) + ": " + attribute);
       WriteText(dir.Native("p.plw"), FileWith(place.document(attribute)));
+      const auto withBar = [](PreloaderData& project) {
+        auto owned = std::make_unique<ColorPairDisplay>();
+        owned->SetName(L"Bar");
+        owned->SetBaseSize(100, 20);
+        std::unique_ptr<PreloaderDisplay> display(std::move(owned));
+        project.GetPreloaderLibrary().Insert(display);
+      };
       PreloaderData project;
-      auto owned = std::make_unique<ColorPairDisplay>();
-      owned->SetName(L"Bar");
-      owned->SetBaseSize(100, 20);
-      std::unique_ptr<PreloaderDisplay> display(std::move(owned));
-      project.GetPreloaderLibrary().Insert(display);
+      withBar(project);
       std::string error;
       ASSERT_TRUE(OpenProjectFile(dir.Path("p.plw"), project, &error)) << error;
-      // The frame rate is held as a float.
+      // The frame rate is held as a float: the nearest, within the bound, which is no float.
       const bool single = std::string(place.attribute) == "target_fps";
-      EXPECT_EQ(place.value(project),
-                single ? static_cast<double>(static_cast<float>(spelling.value)) : spelling.value);
+      EXPECT_EQ(
+          place.value(project),
+          single ? static_cast<double>(std::min(static_cast<float>(spelling.value), 2147483520.0f)) : spelling.value);
       std::vector<std::string> notes;
       for (const projectxml::NumberNote& note : project.GetNumberNotes()) notes.push_back(note.Sentence());
       const std::string note = std::string(place.where) + " (element " + place.element + "): " + attribute + " is " +
@@ -325,8 +329,10 @@ TEST(ProjectDocumentBounds, RealNumbersBeyondWhatAProjectHoldsAreTakenAtABoundAn
       // Saved by the program and read again: nothing to note.
       ASSERT_TRUE(SaveProjectFile(dir.Path("saved.plw"), project, &error)) << error;
       PreloaderData again;
+      withBar(again);
       ASSERT_TRUE(OpenProjectFile(dir.Path("saved.plw"), again, &error)) << error;
       EXPECT_EQ(again.GetNumberNotes().size(), 0u);
+      EXPECT_EQ(place.value(again), place.value(project));
     }
   }
 }
