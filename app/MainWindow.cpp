@@ -222,10 +222,11 @@ bool MainWindow::OnClose() {
 
 bool MainWindow::OnCommand(uint32_t command, UiEvent& event) {
   (void)event;
-  // A command leaves the field being typed in, as a click elsewhere does; the edit commands
-  // work on the field's text instead.
+  // A command leaves the field being typed in, as a click elsewhere does. The edit commands
+  // work on the field's text instead, and Undo and Redo on the steps taken: typing not yet
+  // taken is the field's own to undo, as the keys there do (a menu opened has taken it).
   const bool onText = command == commands::kCut || command == commands::kCopy || command == commands::kPaste ||
-                      command == commands::kSelectAll;
+                      command == commands::kSelectAll || command == commands::kUndo || command == commands::kRedo;
   if (!onText && !TakeTypedValues()) return true;
   if (const WideString* path = recentProjects_.PathForCommand(command)) {
     const WideString chosen = *path;
