@@ -225,7 +225,7 @@ void TargetStartScan::ScanFirstFrame(const std::vector<std::unique_ptr<SwfTag>>&
   // The depths each sprite was read at, a bit each; for each script of a clip read, its steps up
   // and the depths it was read at, where from any depth past its steps up its paths name what
   // they name from one past them.
-  std::vector<uint64_t> spriteDepthsRead(size_t{1} << 16, 0);
+  std::map<uint16_t, uint64_t> spriteDepthsRead;
   struct ListRead {
     int stepsUp = 0;
     uint64_t depths = 0;

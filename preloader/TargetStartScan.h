@@ -31,9 +31,9 @@
 // counts as either, as do calls in a script that defines a function which plays or stops a
 // timeline (the calls are not followed). The records are walked with the one walk over action
 // records (ActionWalk): any bytes give a bounded scan. A sprite is read once for each depth it
-// is placed at, and a script once for each depth its paths can tell apart, so that sprites
-// placed within each other many times over, or within themselves, cost no more than the
-// nesting bound times their size.
+// is placed at (those beyond kDeepestClip read as one), and a script once for each depth its
+// paths can tell apart, so that sprites placed within each other many times over, or within
+// themselves, cost no more than the nesting bound times their size.
 #pragma once
 
 #include <cstddef>
