@@ -48,6 +48,7 @@
 #include "tests/support/AvmVerifier.h"
 #include "tests/support/MovieInflater.h"
 #include "tests/support/Scratch.h"
+#include "tests/support/UserLocale.h"
 
 namespace {
 namespace preloader_builder_test {
@@ -1343,6 +1344,21 @@ TEST_F(PreloaderBuilderTest, ATargetStartingAnEventSoundAndItsStreamSoundTogethe
     else
       EXPECT_EQ(b.GetWarnings(), std::vector<std::string>{c.expected}) << c.name;
   }
+  // The seconds as the user writes numbers.
+  testsupport::UserLocale german("de_DE.UTF-8");
+  ASSERT_NO_FATAL_FAILURE(WriteTwoSoundsTarget(dir.Native("target.swf"), {}));
+  PreloaderData p;
+  p.SetTargetUrl(dir.Path("target.swf"));
+  p.SetTargetFps(25);
+  RemovalEffect* fade = p.GetRemovalEffectLibrary().FindByName(L"Fade Out");
+  ASSERT_NE(fade, nullptr);
+  fade->SetDuration(2000);
+  p.SetRemovalEffect(fade);
+  PreloaderBuilder b;
+  ASSERT_TRUE(b.Build(dir.Path("out.swf"), p, true)) << b.GetError();
+  ASSERT_EQ(b.GetWarnings().size(), 1u);
+  EXPECT_NE(b.GetWarnings()[0].find("at least 2,04 s later"), std::string::npos) << b.GetWarnings()[0];
+  EXPECT_NE(b.GetWarnings()[0].find("within 0,08 s of each other"), std::string::npos) << b.GetWarnings()[0];
 }
 
 }  // namespace preloader_builder_test
