@@ -27,11 +27,15 @@
 #include "preloader/PreloaderData.h"
 #include "preloader/PreloaderDisplay.h"
 #include "preloader/ProjectDocument.h"
+#include "preloader/RemovalEffect.h"
 #include "preloader/SkipButton.h"
 #include "preloader/TextEffect.h"
 #include "swf/ControlTags.h"
 #include "swf/DefineSpriteTag.h"
+#include "swf/DoActionTag.h"
 #include "swf/PlaceObject2Tag.h"
+#include "swf/SimpleActions.h"
+#include "swf/SoundTags.h"
 #include "swf/SwfFileWriter.h"
 #include "swf/SwfReader.h"
 #include "swf/SwfRecord.h"
@@ -44,6 +48,7 @@
 #include "tests/support/AvmVerifier.h"
 #include "tests/support/MovieInflater.h"
 #include "tests/support/Scratch.h"
+#include "tests/support/UserLocale.h"
 
 namespace {
 namespace preloader_builder_test {
@@ -1330,6 +1335,152 @@ TEST_F(PreloaderBuilderTest, DisplayPreviewStageTakesTheDisplaysSizeWithItsMargi
   EXPECT_EQ(m.width, 5020 * 20);
   EXPECT_EQ(m.height, 21 * 20);
   project.SetDisplay(nullptr);
+}
+
+// A target of three frames at 25 frames a second: its first frame starts an event sound (on the
+// main timeline, or from a sprite placed inside a sprite placed there) and its stream sound
+// starts on the frame given (0: none), unless its first frame stops it.
+struct TwoSoundsTarget {
+  enum EventAt { kNoEvent, kOnMainTimeline, kInNestedSprite } event = kOnMainTimeline;
+  int streamFrom = 1;
+  bool stops = false;
+};
+
+void WriteTwoSoundsTarget(const std::string& path, const TwoSoundsTarget& t) {
+  SwfFileWriter writer;
+  writer.SetMovieParameters(6400, 4800, 25.0f, 6);
+  ASSERT_TRUE(writer.Open(Utf8ToWide(path), true));
+  if (t.event != TwoSoundsTarget::kNoEvent) {
+    auto sound = std::make_unique<DefineSoundTag>();
+    sound->SetCharacterId(1);
+    sound->flags = 0x36;
+    sound->sampleCount = 2;
+    sound->data = SwfBytes(std::vector<uint8_t>(4, 0));
+    writer.AddTag(std::move(sound));
+  }
+  if (t.streamFrom != 0) {
+    auto head = std::make_unique<SoundStreamHead2Tag>();
+    head->playbackByte = 0x06;
+    head->streamByte = 0x36;
+    head->sampleCount = 882;
+    writer.AddTag(std::move(head));
+  }
+  if (t.event == TwoSoundsTarget::kOnMainTimeline) {
+    auto start = std::make_unique<StartSoundTag>();
+    start->soundId = 1;
+    writer.AddTag(std::move(start));
+  } else if (t.event == TwoSoundsTarget::kInNestedSprite) {
+    const auto place = [](uint16_t id) {
+      auto p = std::make_unique<PlaceObject2Tag>();
+      p->SetCharacterId(id);
+      p->depth = 1;
+      return p;
+    };
+    auto inner = std::make_unique<DefineSpriteTag>(2, 1);
+    auto start = std::make_unique<StartSoundTag>();
+    start->soundId = 1;
+    inner->AddTag(std::move(start));
+    inner->AddTag(std::make_unique<ShowFrameTag>());
+    writer.AddTag(std::move(inner));
+    auto outer = std::make_unique<DefineSpriteTag>(3, 1);
+    outer->AddTag(place(2));
+    outer->AddTag(std::make_unique<ShowFrameTag>());
+    writer.AddTag(std::move(outer));
+    writer.AddTag(place(3));
+  }
+  if (t.stops) {
+    auto stop = std::make_unique<DoActionTag>();
+    stop->AddAction(std::make_unique<ActionStop>());
+    writer.AddTag(std::move(stop));
+  }
+  for (int f = 1; f <= 3; ++f) {
+    if (t.streamFrom != 0 && f >= t.streamFrom) {
+      auto block = std::make_unique<SoundStreamBlockTag>();
+      block->data = SwfBytes(std::vector<uint8_t>(1764, 0));
+      writer.AddTag(std::move(block));
+    }
+    writer.AddTag(std::make_unique<ShowFrameTag>());
+  }
+  writer.AddTag(std::make_unique<EndTag>());
+  ASSERT_NE(writer.Close(), 0u);
+}
+
+// A target held on its first frame, which starts an event sound and the stream sound together:
+// the event sound plays from the arrival, the stream from the frame after the handover, less its
+// first block. The build says how far apart they come when that is more than 0.1 s: the frames
+// the loader stands and leaves in, and the handover's, at the movie's frame rate.
+TEST_F(PreloaderBuilderTest, ATargetStartingAnEventSoundAndItsStreamSoundTogetherIsWarnedOfTheirGap) {
+  const std::string shown = dir.Native("target.swf");
+  const auto warning = [&shown](const std::string& gap, const std::string& together) {
+    return "The first frame of the target movie " + shown +
+           " starts an event sound and the target's stream sound together, which come apart behind the loader: the "
+           "target waits on its first frame until the loader has gone, and the player starts the event sound as the "
+           "target arrives but the stream sound only as the target plays on, at least " +
+           gap + " later, so the event sound stays that far ahead for the whole movie." + together +
+           " Merging the target (target type merge) keeps them together.";
+  };
+  const std::string withRemove = " The removal effect \"Remove\" brings them within 0.08 s of each other.";
+  using T = TwoSoundsTarget;
+  struct Case {
+    const char* name;
+    T target;
+    TargetType type;
+    const wchar_t* effect;
+    int32_t durationMs;
+    float fps;
+    std::string expected;  // empty: no warning
+  };
+  const Case cases[] = {
+      {"fade out of 2 s", {}, kTargetExternal7, L"Fade Out", 2000, 25, warning("2.04 s", withRemove)},
+      {"loadMovie, exit of 1 s", {}, kTargetExternal, L"Exit Left", 1000, 25, warning("1.04 s", withRemove)},
+      {"in a nested sprite",
+       {T::kInNestedSprite},
+       kTargetExternal,
+       L"Fade Out",
+       2000,
+       25,
+       warning("2.04 s", withRemove)},
+      {"Remove", {}, kTargetExternal7, L"Remove", 0, 25, ""},
+      {"Remove at 10 frames a second", {}, kTargetExternal, L"Remove", 0, 10, warning("0.20 s", "")},
+      {"a fade shorter than a frame", {}, kTargetExternal, L"Fade Out", 30, 25, ""},
+      {"no event sound", {T::kNoEvent}, kTargetExternal7, L"Fade Out", 2000, 25, ""},
+      {"no stream sound", {T::kOnMainTimeline, 0}, kTargetExternal7, L"Fade Out", 2000, 25, ""},
+      {"a stream from frame 2", {T::kOnMainTimeline, 2}, kTargetExternal7, L"Fade Out", 2000, 25, ""},
+      {"stopped by its first frame", {T::kOnMainTimeline, 1, true}, kTargetExternal7, L"Fade Out", 2000, 25, ""},
+      {"merged", {}, kTargetMerge, L"Fade Out", 2000, 25, ""},
+  };
+  for (const Case& c : cases) {
+    ASSERT_NO_FATAL_FAILURE(WriteTwoSoundsTarget(dir.Native("target.swf"), c.target));
+    PreloaderData p;
+    p.SetTargetUrl(dir.Path("target.swf"));
+    p.SetTargetType(c.type);
+    p.SetTargetFps(c.fps);
+    RemovalEffect* effect = p.GetRemovalEffectLibrary().FindByName(c.effect);
+    ASSERT_NE(effect, nullptr);
+    effect->SetDuration(c.durationMs);
+    p.SetRemovalEffect(effect);
+    PreloaderBuilder b;
+    ASSERT_TRUE(b.Build(dir.Path("out.swf"), p, true)) << c.name << ": " << b.GetError();
+    if (c.expected.empty())
+      EXPECT_EQ(b.GetWarnings(), std::vector<std::string>{}) << c.name;
+    else
+      EXPECT_EQ(b.GetWarnings(), std::vector<std::string>{c.expected}) << c.name;
+  }
+  // The seconds as the user writes numbers.
+  testsupport::UserLocale german("de_DE.UTF-8");
+  ASSERT_NO_FATAL_FAILURE(WriteTwoSoundsTarget(dir.Native("target.swf"), {}));
+  PreloaderData p;
+  p.SetTargetUrl(dir.Path("target.swf"));
+  p.SetTargetFps(25);
+  RemovalEffect* fade = p.GetRemovalEffectLibrary().FindByName(L"Fade Out");
+  ASSERT_NE(fade, nullptr);
+  fade->SetDuration(2000);
+  p.SetRemovalEffect(fade);
+  PreloaderBuilder b;
+  ASSERT_TRUE(b.Build(dir.Path("out.swf"), p, true)) << b.GetError();
+  ASSERT_EQ(b.GetWarnings().size(), 1u);
+  EXPECT_NE(b.GetWarnings()[0].find("at least 2,04 s later"), std::string::npos) << b.GetWarnings()[0];
+  EXPECT_NE(b.GetWarnings()[0].find("within 0,08 s of each other"), std::string::npos) << b.GetWarnings()[0];
 }
 
 }  // namespace preloader_builder_test
