@@ -10,10 +10,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <set>
 #include <tuple>
+#include <utility>
 
 namespace host::fonts {
 namespace {
@@ -97,6 +99,15 @@ struct FontFace::Cluster {
   int64_t advance = 0;
 };
 
+namespace {
+
+// The codes given to glyphs no character reaches, in the order they are given (see
+// FontFace::KeepCodesFree).
+constexpr std::pair<char32_t, char32_t> kGivenCodes[] = {
+    {0xE000, 0xF8FF}, {0x4E00, 0x9FFF}, {0xAC00, 0xD7A3}, {0x3400, 0x4DBF}, {0xA000, 0xA48C}};
+
+}  // namespace
+
 struct FontFace::CodeTables {
   std::vector<char32_t> codeOfGlyph;  // by glyph index: the lowest character below U+10000, 0 for none
   std::vector<bool> mapped;           // by character below U+10000: whether the font maps it
@@ -112,7 +123,7 @@ struct FontFace::CodeTables {
 
   // The next code neither the font nor a text holds, given from now on; 0 when none is left.
   char32_t TakeFreeCode() {
-    for (; range < kGivenCodeRanges; ++range, next = 0) {
+    for (; range < std::size(kGivenCodes); ++range, next = 0) {
       const auto [first, last] = kGivenCodes[range];
       if (next < first) next = first;
       for (; next <= last; ++next) {
@@ -295,9 +306,6 @@ std::shared_ptr<FontFace> FontFace::Open(const std::string& familyUtf8, bool bol
 }
 
 FontFace::~FontFace() = default;
-
-const std::pair<char32_t, char32_t> FontFace::kGivenCodes[kGivenCodeRanges] = {
-    {0xE000, 0xF8FF}, {0x4E00, 0x9FFF}, {0xAC00, 0xD7A3}, {0x3400, 0x4DBF}, {0xA000, 0xA48C}};
 
 uint32_t FontFace::GlyphIndex(char32_t character) const {
   if (character > 0x10FFFF) return 0;

@@ -5,13 +5,11 @@
 // per font file and kept for the life of the process. Only one thread uses these functions.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <tuple>
-#include <utility>
 #include <vector>
 
 namespace host::fonts {
@@ -103,14 +101,13 @@ class FontFace {
   // by character can carry them. 0 when the glyph does not exist or no code is left.
   char32_t CodeForGlyph(uint32_t glyph, char32_t preferred) const;
 
-  // The codes CodeForGlyph and CodeForCluster give to the glyphs no character of the font
-  // reaches, in this order, each only while the font's own character map leaves it out: the
+  // CodeForGlyph and CodeForCluster give the glyphs no character of the font reaches these
+  // codes, in this order, each only while the font's own character map leaves it out: the
   // private-use area U+E000 to U+F8FF, then the CJK ideographs U+4E00 to U+9FFF, the Hangul
   // syllables U+AC00 to U+D7A3, the CJK ideographs U+3400 to U+4DBF and the Yi syllables U+A000
   // to U+A48C. Past the private-use area they are letters a player lays out as any other, one
   // glyph each, left to right, without joining, reordering or breaking a field's line.
-  static constexpr size_t kGivenCodeRanges = 5;
-  static const std::pair<char32_t, char32_t> kGivenCodes[kGivenCodeRanges];
+  //
   // Starts the codes given afresh, forgetting those given so far, and keeps the characters
   // `typed` free: no glyph is given a code that a text drawn with the face holds as a character
   // of its own. A build calls it with every character its texts hold before it lays one out,

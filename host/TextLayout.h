@@ -25,8 +25,8 @@ struct DisplayLine {
   bool rightToLeft = false;
   // The marks past kMaxMarksOnACharacter on one character, left out of the line.
   size_t marksLeftOut = 0;
-  // The shaped letters with marks drawn glyph by glyph, unplaced, because the face had no code
-  // left to give them (FontFace::CodeForCluster).
+  // The shaped letters (a letter with its marks, a joined form) drawn glyph by glyph, unplaced,
+  // because the face had no code left to give them (FontFace::CodeForCluster).
   size_t clustersUnplaced = 0;
   // The visible characters the face has no glyph for, each once, in the order of the line as
   // typed: drawn as nothing.

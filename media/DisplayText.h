@@ -28,8 +28,8 @@ struct DisplayText {
   bool endsRightToLeft = false;
   // The marks left out: those past host::fonts::kMaxMarksOnACharacter on one character.
   size_t marksLeftOut = 0;
-  // The letters with marks drawn glyph by glyph, their marks unplaced: the font had no code left
-  // to give them (host::fonts::DisplayLine::clustersUnplaced).
+  // The shaped letters drawn glyph by glyph, their marks unplaced: the font had no code left to
+  // give them (host::fonts::DisplayLine::clustersUnplaced).
   size_t clustersUnplaced = 0;
   // The visible characters the font has no glyph for, each once, in the order of the text:
   // drawn as nothing.

@@ -698,3 +698,64 @@ TEST_F(MessagePlayerTest, WordsThatNeedTheShaperShowAsItLaysThemOut) {
 }
 
 }  // namespace
+
+namespace {
+
+// A letter with marks is drawn in the player as it is alone where another message of its font
+// holds the whole private-use area, which the font lacks: those characters show nothing (never
+// a glyph the build made, nor one of the font's unnamed glyphs), and the letter, whose code now
+// lies past the private-use area, keeps its marks where the shaper put them.
+TEST_F(MessagePlayerTest, ALetterWithMarksShowsAsAloneBesideEveryPrivateUseCharacterTyped) {
+  WideString privateUse;
+  for (wchar_t c = 0xE000; c <= 0xF8FF; ++c) privateUse.push_back(c);
+  auto padding = std::make_unique<DoActionTag>();
+  padding->AddAction(std::make_unique<ActionPush>(WideString(60000, L'x')));
+  padding->AddAction(std::make_unique<ActionPop>());
+  projecttest::WriteActionMovie(dir.Native("slow.swf"), 300 * 20, 200 * 20, 30.0f, 6, std::move(padding));
+  project.SetPreviewMode(false, false);
+  project.SetTargetUrl(dir.Path("slow.swf"));
+  ASSERT_TRUE(project.SetTargetSize(300, 200));
+  project.SetBackgroundColor(0xFFFFFF);
+  FontSpec font;
+  ASSERT_TRUE(font.SetFontByName(L"FreeSerif"));
+  font.SetSize(60);
+  struct Kind {
+    const char* name;
+    const wchar_t* letter;
+    bool beside;  // with the message of private-use characters
+  };
+  const Kind kinds[] = {
+      {"alone", L"\u0644\u064E\u0651", false}, {"beside", L"\u0644\u064E\u0651", true}, {"bare", L"\u0644", false}};
+  std::vector<playertest::Movie> movies;
+  for (const Kind& kind : kinds) {
+    while (project.GetProgressMessageCount() > 0) project.DeleteProgressMessage(0);
+    AddProgressMessage(kind.letter, 60, 110)->SetFont(font);
+    if (kind.beside) AddProgressMessage(privateUse.c_str(), 10, 20)->SetFont(font);
+    PreloaderBuilder builder;
+    ASSERT_TRUE(builder.Build(dir.Path(std::string(kind.name) + ".swf"), project, true)) << builder.GetError();
+    // The characters the font lacks are named; nothing else is said.
+    EXPECT_EQ(builder.GetWarnings().size(), kind.beside ? 1u : 0u) << ::testing::PrintToString(builder.GetWarnings());
+    movies.push_back({kind.name, dir.Native(std::string(kind.name) + ".swf"), dir.Native(""), 20, kMessagePlayLimitMs});
+    movies.back().screenshot = dir.Native(std::string(kind.name) + ".png");
+    movies.back().slowFile = "slow.swf";
+    movies.back().slowFrames = 200;
+  }
+  const playertest::PlayRun run = playertest::Play(movies);
+  ASSERT_EQ(run.error, "");
+  ASSERT_EQ(run.results.size(), movies.size());
+  for (const playertest::MovieResult& result : run.results) {
+    ASSERT_EQ(result.error, "");
+    ASSERT_GT(result.screenshot.width, 0);
+  }
+  const Ink alone = InkOf(run.results[0].screenshot), beside = InkOf(run.results[1].screenshot),
+            bare = InkOf(run.results[2].screenshot);
+  ASSERT_GT(bare.pixels, 100);
+  // The marks show, above the letter.
+  EXPECT_GT(alone.pixels, bare.pixels + 30) << alone.pixels << " against " << bare.pixels;
+  EXPECT_LT(alone.top, bare.top - 3) << alone.top << " against " << bare.top;
+  // Beside the private-use characters it is drawn as alone, and they add nothing.
+  EXPECT_NEAR(beside.pixels, alone.pixels, 10);
+  EXPECT_EQ(beside.top, alone.top);
+}
+
+}  // namespace
