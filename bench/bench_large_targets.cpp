@@ -16,6 +16,8 @@
 //   movie_MiB        the target's length as its header declares it (inflated);
 //   silence_ms       the longest time between two report lines from the first "step" line to
 //                    the last line;
+//   read_silence_ms  the same within the steps that read the target ("Reading ...",
+//                    "Inflating ...") and up to the line that ends the last of them;
 //   progress_lines   the "progress" lines of the report.
 //
 // The builder run is the one built with the benchmarks, or the one $PLENWICK_BENCH_BUILDER names
@@ -176,6 +178,7 @@ struct Run {
   double seconds = 0;
   double peakMiB = 0;
   double silenceMs = 0;
+  double readingSilenceMs = 0;
   int progressLines = 0;
 };
 
@@ -205,12 +208,18 @@ Run RunBuilder(const Target& target, const std::string& output) {
   std::FILE* report = ::fdopen(fds[0], "r");
   char line[4096];
   bool stepped = false;
+  bool reading = false;
   auto last = start;
   while (report != nullptr && std::fgets(line, sizeof line, report) != nullptr) {
     const auto now = std::chrono::steady_clock::now();
     const std::string text(line);
-    if (stepped) run.silenceMs = std::max(run.silenceMs, std::chrono::duration<double, std::milli>(now - last).count());
-    if (text.rfind("step ", 0) == 0) stepped = true;
+    const double silence = std::chrono::duration<double, std::milli>(now - last).count();
+    if (stepped) run.silenceMs = std::max(run.silenceMs, silence);
+    if (reading) run.readingSilenceMs = std::max(run.readingSilenceMs, silence);
+    if (text.rfind("step ", 0) == 0) {
+      stepped = true;
+      reading = text.rfind("step Reading", 0) == 0 || text.rfind("step Inflating", 0) == 0;
+    }
     if (text.rfind("progress ", 0) == 0) ++run.progressLines;
     last = now;
   }
@@ -243,6 +252,7 @@ void BuildOf(benchmark::State& state) {
   state.counters["movie_MiB"] = static_cast<double>(target.length) / (1 << 20);
   state.counters["peak_MiB"] = run.peakMiB;
   state.counters["silence_ms"] = run.silenceMs;
+  state.counters["read_silence_ms"] = run.readingSilenceMs;
   state.counters["progress_lines"] = run.progressLines;
 }
 

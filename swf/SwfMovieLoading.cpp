@@ -103,7 +103,7 @@ std::unique_ptr<SwfTag> ReadTagAtCursor(SwfReader& in, SwfReader* facts) {
 
 // The head of a movie taken from its stream into one buffer, as far as a reader asks and at
 // most a ceiling. A large read reserves its room at once, as far as the stream can still give
-// it, so that the bytes before it are copied once at most.
+// it, so that the bytes are not copied as they come.
 class MovieHead {
  public:
   MovieHead(SwfMovieStream& stream, uint64_t ceiling, const SwfProgress& progress)
@@ -143,12 +143,14 @@ class MovieHead {
  private:
   static constexpr size_t kPiece = 4u << 20;
 
+  // Room for `count` more bytes, as far as the stream can give them, and an eighth more for
+  // the tags that follow a large one: a head is copied only when those overflow it too.
   void Reserve(uint64_t count) {
     const uint64_t most = std::min(ceiling_ - bytes_.size(), stream_.MostLeft());
     const uint64_t need = bytes_.size() + std::min(count, most);
     if (need <= bytes_.capacity()) return;
-    const uint64_t doubled = std::min<uint64_t>(uint64_t{bytes_.capacity()} * 2, bytes_.size() + most);
-    bytes_.reserve(static_cast<size_t>(std::max(need, doubled)));
+    const uint64_t room = std::max(need + need / 8, uint64_t{bytes_.capacity()} * 2);
+    bytes_.reserve(static_cast<size_t>(std::max(need, std::min(room, bytes_.size() + most))));
   }
   void Tell(bool always) {
     if (!progress_) return;
