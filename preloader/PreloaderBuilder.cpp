@@ -525,7 +525,7 @@ bool PreloaderBuilder::IsTargetHeld() {
   reader.SetLoadProgress([this, &parsing](SwfReader::LoadPhase now, uint64_t done, uint64_t total) {
     if (now == SwfReader::LoadPhase::kParsing && !parsing) {
       parsing = true;
-      Step("Reading the target movie's first frame");
+      Step("Reading the tags of the target movie's first frame");
     }
     Progress(done, total);
   });
