@@ -560,11 +560,21 @@ bool PreloaderBuilder::IsTargetHeld() {
   }
   // A target that does not exist here is named by its own warning.
   if (!PathExists(FromWorkingFolder(url))) return false;
+  // Only the target's head, up to the end of its first frame, is read: what follows costs the
+  // build nothing. A long first frame tells how far its reading has got.
   SwfReader reader;
+  bool parsing = false;
+  reader.SetLoadProgress([this, &parsing](SwfReader::LoadPhase now, uint64_t done, uint64_t total) {
+    if (now == SwfReader::LoadPhase::kParsing && !parsing) {
+      parsing = true;
+      Step("Reading the tags of the target movie's first frame");
+    }
+    Progress(done, total);
+  });
   errno = 0;
-  bool read = reader.LoadFileWithOptions(FromWorkingFolder(url), true, 0, false);
+  const bool read = reader.LoadFileFirstFrame(FromWorkingFolder(url));
   const int readErrno = errno;
-  if (read) reader.ParseTags(nullptr, 1);
+  reader.SetLoadProgress({});
   const uint8_t version = reader.GetHeader().version;
   if (read && IsActionScript3Movie(reader.GetTags(), version)) {
     report_.Warn("The target movie " + name +

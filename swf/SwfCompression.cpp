@@ -236,18 +236,22 @@ bool StartsWith(const WideString& path, bool allowFws) {
 SwfInflateResult InflateSwf(const uint8_t* data, size_t size, std::vector<uint8_t>& out, uint64_t ceiling,
                             const SwfProgress& progress) {
   out.clear();
-  // Room for the movie at once where its length is within four times the compressed bytes (as
-  // compressed movies mostly are), so that a large one is not copied over and over as it
-  // grows; a length no bytes could give takes no room.
-  if (size >= 8) {
-    const uint64_t likely = std::min<uint64_t>({DeclaredLength(data), ceiling, uint64_t{size} * 4});
-    out.reserve(static_cast<size_t>(likely));
+  out.shrink_to_fit();
+  // Room for the whole movie at once, so that it is held once and never copied as it grows. A
+  // declared length beyond what the compressed bytes could inflate to is a lie: it takes no
+  // more room than they could fill.
+  if (size >= 8 && std::memcmp(data, "CWS", 3) == 0 && DeclaredLength(data) <= ceiling) {
+    const uint64_t possible = 8 + uint64_t{size - 8} * kZlibMostInflatedPerByte;
+    out.reserve(static_cast<size_t>(std::min<uint64_t>(DeclaredLength(data), possible)));
   }
   MemorySource source(data, size);
   MemorySink sink(out);
   const SwfInflateResult result = Inflate(source, sink, ceiling, progress);
   if (result != SwfInflateResult::kOk && result != SwfInflateResult::kTruncated) {
     out.clear();
+    out.shrink_to_fit();
+  } else if (out.size() < out.capacity() / 2) {
+    // A movie much shorter than its header said gives the room back (a copy of the shorter).
     out.shrink_to_fit();
   }
   return result;

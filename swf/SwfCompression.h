@@ -5,9 +5,9 @@
 //
 // Inflation is bounded: it stops at the declared length and at the end of the zlib stream,
 // never produces more than a ceiling (1 GiB unless a caller gives a smaller one), and never
-// allocates from the declared length. A stream that ends early or is damaged is an error,
-// and the file functions then leave no partial file: they write through a temporary file in
-// the destination's folder that replaces the destination only when everything succeeded.
+// allocates from the declared length more than the compressed bytes could inflate to. A stream that ends early or is
+// damaged is an error, and the file functions then leave no partial file: they write through a temporary file in the
+// destination's folder that replaces the destination only when everything succeeded.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +18,9 @@
 #include "swf/SwfProgress.h"
 
 inline constexpr uint64_t kSwfMaxInflatedSize = uint64_t{1} << 30;
+
+// The most bytes one byte of a zlib stream inflates to: a match of 258 bytes coded in two bits.
+inline constexpr uint64_t kZlibMostInflatedPerByte = 1032;
 
 enum class SwfInflateResult {
   kOk,
@@ -32,8 +35,10 @@ enum class SwfInflateResult {
 // Inflates a whole "CWS" movie held in memory into its "FWS" form (signature, version and
 // declared length first, then the inflated bytes). `out` is replaced; on kTruncated it holds
 // what the data gave before it ended (a movie cut short, as an "FWS" file cut at that point
-// is), on any other failure it is empty. `progress` is told the bytes made of the declared
-// length.
+// is), on any other failure it is empty. The movie is inflated into room for its declared
+// length, taken at once (no more than the ceiling and than the data could inflate to), so that
+// it is never copied as it grows; room a shorter movie left unused is given back. `progress` is
+// told the bytes made of the declared length.
 [[nodiscard]] SwfInflateResult InflateSwf(const uint8_t* data, size_t size, std::vector<uint8_t>& out,
                                           uint64_t ceiling = kSwfMaxInflatedSize, const SwfProgress& progress = {});
 // Deflates a whole "FWS" movie held in memory into its "CWS" form (zlib level 9). False, with

@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <limits>
 
 #include "swf/ControlTags.h"
 #include "swf/SwfBitWriter.h"
 #include "swf/SwfCompression.h"
 #include "swf/SwfHeader.h"
+#include "swf/SwfMovieStream.h"
 #include "swf/SwfProgress.h"
 #include "swf/SwfReader.h"
 #include "swf/SwfRecord.h"
@@ -99,6 +101,100 @@ std::unique_ptr<SwfTag> ReadTagAtCursor(SwfReader& in, SwfReader* facts) {
   return tag;
 }
 
+// The head of a movie taken from its stream into one buffer, as far as a reader asks and at
+// most a ceiling. A large read reserves its room at once, as far as the stream can still give
+// it, so that the bytes are not copied as they come.
+class MovieHead {
+ public:
+  MovieHead(SwfMovieStream& stream, uint64_t ceiling, const SwfProgress& progress)
+      : stream_(stream), ceiling_(ceiling), progress_(progress) {}
+
+  // Takes `count` more bytes; false when the movie or the ceiling ends first (what there was
+  // is taken).
+  bool Take(uint64_t count) {
+    const uint64_t allowed = std::min(count, ceiling_ - bytes_.size());
+    Reserve(allowed);
+    uint64_t left = allowed;
+    while (left != 0) {
+      const size_t piece = static_cast<size_t>(std::min<uint64_t>(left, kPiece));
+      const size_t at = bytes_.size();
+      bytes_.resize(at + piece);
+      const size_t got = stream_.Read(bytes_.data() + at, piece);
+      bytes_.resize(at + got);
+      left -= got;
+      Tell(false);
+      if (got != piece) return false;
+    }
+    return allowed == count;
+  }
+  const std::vector<uint8_t>& Bytes() const { return bytes_; }
+  // The bytes taken; the progress ends with them as its total.
+  std::vector<uint8_t> TakeBytes() {
+    total_ = bytes_.size();
+    Tell(true);
+    return std::move(bytes_);
+  }
+  // The declared length, known once the header is taken, is the total the progress tells.
+  void Start() {
+    total_ = std::min<uint64_t>(stream_.GetDeclaredLength(), ceiling_);
+    Tell(true);
+  }
+
+ private:
+  static constexpr size_t kPiece = 4u << 20;
+
+  // Room for `count` more bytes, as far as the stream can give them, and an eighth more for
+  // the tags that follow a large one: a head is copied only when those overflow it too.
+  void Reserve(uint64_t count) {
+    const uint64_t most = std::min(ceiling_ - bytes_.size(), stream_.MostLeft());
+    const uint64_t need = bytes_.size() + std::min(count, most);
+    if (need <= bytes_.capacity()) return;
+    const uint64_t room = std::max(need + need / 8, uint64_t{bytes_.capacity()} * 2);
+    bytes_.reserve(static_cast<size_t>(std::max(need, std::min(room, bytes_.size() + most))));
+  }
+  void Tell(bool always) {
+    if (!progress_) return;
+    const uint64_t done = bytes_.size();
+    if (!always && done - told_ < kPiece) return;
+    told_ = done;
+    progress_(done, std::max(done, total_));
+  }
+
+  SwfMovieStream& stream_;
+  const uint64_t ceiling_;
+  const SwfProgress& progress_;
+  std::vector<uint8_t> bytes_;
+  uint64_t total_ = 0;
+  uint64_t told_ = 0;
+};
+
+// Takes the header and the main timeline's tags up to the first ShowFrame or End; false when
+// the movie ends before that (what it held is taken).
+bool TakeFirstFrame(MovieHead& head) {
+  // A file that is no movie goes no further than its signature.
+  if (!head.Take(8) || std::memcmp(head.Bytes().data(), "FWS", 3) != 0) return false;
+  head.Start();
+  if (!head.Take(1)) return false;
+  // The stage rectangle: five bits give the size of its four fields. Then the rate and count.
+  const int fieldBits = head.Bytes()[8] >> 3;
+  const uint64_t rectBytes = (5 + 4 * static_cast<uint64_t>(fieldBits) + 7) / 8;
+  if (!head.Take(rectBytes - 1 + 4)) return false;
+  for (uint32_t tags = 0; tags < kSwfMaxTagCount; ++tags) {
+    if (!head.Take(2)) return false;
+    const uint8_t* tag = head.Bytes().data() + head.Bytes().size() - 2;
+    const int code = (tag[0] | (tag[1] << 8)) >> 6;
+    uint32_t length = tag[0] & 0x3F;
+    if (length == 0x3F) {
+      if (!head.Take(4)) return false;
+      const uint8_t* field = head.Bytes().data() + head.Bytes().size() - 4;
+      length = uint32_t{field[0]} | (uint32_t{field[1]} << 8) | (uint32_t{field[2]} << 16) | (uint32_t{field[3]} << 24);
+    }
+    if (!head.Take(length)) return false;
+    if (code == kSwfTagShowFrame || code == kSwfTagEnd) return true;
+  }
+  return true;
+}
+
 const SwfHeader& DefaultHeader() {
   static const SwfHeader header;
   return header;
@@ -133,6 +229,33 @@ bool SwfReader::LoadFileWithOptions(const WideString& path, bool checkSignature,
 
 bool SwfReader::LoadFileHead(const WideString& path, uint64_t bytes) {
   return LoadFileUpTo(path, std::min(bytes, kSwfMaxInflatedSize), true, 0, false);
+}
+
+bool SwfReader::LoadFileFirstFrame(const WideString& path, uint64_t ceiling) {
+  Reset();
+  SwfMovieStream stream(path);
+  if (!stream.IsOpen()) {
+    error_ = kSwfReadCannotOpen;
+    return false;
+  }
+  SwfProgress progress;
+  if (loadProgress_)
+    progress = [this](uint64_t done, uint64_t total) { loadProgress_(LoadPhase::kReading, done, total); };
+  MovieHead head(stream, std::max<uint64_t>(ceiling, 8), progress);
+  TakeFirstFrame(head);
+  // Damage met on the way is an error; a movie that merely ends early is read as far as it goes.
+  if (stream.GetStatus() == SwfInflateResult::kReadFailed) {
+    error_ = kSwfReadCannotOpen;
+    return false;
+  }
+  if (stream.GetStatus() == SwfInflateResult::kCorrupt) {
+    error_ = kSwfReadNotSwf;
+    return false;
+  }
+  if (!LoadBytes(SwfBytes(head.TakeBytes()), true, 0, false)) return false;
+  compressed_ = stream.IsCompressed();
+  ParseTags(nullptr, 1);
+  return true;
 }
 
 bool SwfReader::LoadFileUpTo(const WideString& path, uint64_t limit, bool checkSignature, uint32_t forcedLength,

@@ -21,6 +21,7 @@
 
 #include "platform/WideString.h"
 #include "swf/SwfBytes.h"
+#include "swf/SwfCompression.h"
 
 class SwfBitWriter;
 class SwfHeader;
@@ -169,6 +170,14 @@ class SwfReader {
   // read as a movie cut there (as far as it goes; the header is parsed, the tags are read
   // with ReadNextTag). Its facts then cost no more than that head, whatever the movie's size.
   [[nodiscard]] bool LoadFileHead(const WideString& path, uint64_t bytes);
+  // The movie at `path` as far as the end of its first frame: its header, then its main
+  // timeline's tags up to and including the first ShowFrame (or its End, or the end of its
+  // data), parsed (ParseTags with one frame). Only those bytes are read from the file, and of a
+  // "CWS" file only they are inflated, as they are read: what follows the first frame costs
+  // nothing, damaged or cut bytes there too. The head taken is at most `ceiling` bytes (a
+  // movie whose first frame goes on is read as cut there). Progress: kReading tells the bytes
+  // of the movie taken, of the length its header declares; kParsing as ParseTags tells it.
+  [[nodiscard]] bool LoadFileFirstFrame(const WideString& path, uint64_t ceiling = kSwfMaxInflatedSize);
   // The same from a memory block. A block starting with 'C' sets the compressed flag and is
   // refused with kSwfReadNotSwf: compressed movies are inflated first (InflateSwf).
   [[nodiscard]] bool LoadFromMemory(const uint8_t* bytes, size_t size, bool checkSignature, uint32_t forcedLength,

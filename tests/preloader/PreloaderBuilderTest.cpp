@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <random>
 #include <set>
 #include <string>
 #include <utility>
@@ -30,6 +31,7 @@
 #include "preloader/RemovalEffect.h"
 #include "preloader/SkipButton.h"
 #include "preloader/TextEffect.h"
+#include "script/ScriptCompiler.h"
 #include "swf/ControlTags.h"
 #include "swf/DefineSpriteTag.h"
 #include "swf/DoActionTag.h"
@@ -43,6 +45,7 @@
 #include "tests/preloader/MovieInspector.h"
 #include "tests/preloader/ProjectTestSupport.h"
 #include "tests/preloader/ScriptNotation.h"
+#include "tests/preloader/TargetFiles.h"
 #include "tests/support/ActionChecker.h"
 #include "tests/support/ActionDecoder.h"
 #include "tests/support/AvmVerifier.h"
@@ -1481,6 +1484,74 @@ TEST_F(PreloaderBuilderTest, ATargetStartingAnEventSoundAndItsStreamSoundTogethe
   ASSERT_EQ(b.GetWarnings().size(), 1u);
   EXPECT_NE(b.GetWarnings()[0].find("at least 2,04 s later"), std::string::npos) << b.GetWarnings()[0];
   EXPECT_NE(b.GetWarnings()[0].find("within 0,08 s of each other"), std::string::npos) << b.GetWarnings()[0];
+}
+
+// A build reads of a target loaded at run time only its head, up to the end of its first frame:
+// what follows (bytes that are no tags, a cut, a damaged zlib stream, a length no movie of the
+// program's bounds has) changes nothing of what the build makes of that frame.
+TEST(RunTimeTargetReading, WhatFollowsTheFirstFrameChangesNothing) {
+  projecttest::ScratchDir dir;
+  std::mt19937 random(7);
+  targetfiles::Bytes noise(256 * 1024);
+  for (uint8_t& byte : noise) byte = static_cast<uint8_t>(random());
+  // A second frame of bytes that do not compress, so that a place in the compressed file is as
+  // far into the movie.
+  targetfiles::Bytes rest = targetfiles::LongTag(kSwfTagDefineBinaryData, noise);
+  rest.insert(rest.end(), {0x40, 0x00, 0x00, 0x00});  // ShowFrame, End
+  using Bytes = targetfiles::Bytes;
+  const auto cut = [](Bytes bytes) {
+    bytes.resize(bytes.size() * 3 / 4);
+    return bytes;
+  };
+  const struct {
+    const char* name;
+    std::function<Bytes(const Bytes& head, const Bytes& movie)> file;
+  } forms[] = {
+      {"uncompressed", [](const Bytes&, const Bytes& movie) { return movie; }},
+      {"uncompressed, cut in its second frame", [&](const Bytes&, const Bytes& movie) { return cut(movie); }},
+      {"uncompressed, no tags after its first frame",
+       [&](const Bytes& head, const Bytes& movie) {
+         Bytes file(head);
+         file.insert(file.end(), noise.begin(), noise.end());
+         targetfiles::SetLength(file, static_cast<uint32_t>(movie.size()));
+         return file;
+       }},
+      {"compressed", [](const Bytes&, const Bytes& movie) { return targetfiles::Compressed(movie); }},
+      {"compressed, cut in its second frame",
+       [&](const Bytes&, const Bytes& movie) { return cut(targetfiles::Compressed(movie)); }},
+      {"compressed, damaged in its second frame",
+       [](const Bytes&, const Bytes& movie) {
+         Bytes file = targetfiles::Compressed(movie);
+         for (size_t at = file.size() / 2; at < file.size() / 2 + 64; ++at) file[at] ^= 0x5A;
+         return file;
+       }},
+      {"compressed, declaring 4 GiB",
+       [](const Bytes&, const Bytes& movie) {
+         Bytes file = targetfiles::Compressed(movie);
+         targetfiles::SetLength(file, 0xFFFFFFFFu);
+         return file;
+       }},
+  };
+  for (const bool stops : {false, true}) {
+    movietest::TagList firstFrame;
+    firstFrame.push_back(CompileScriptToDoAction(stops ? L"stop();" : L"trace('a');", 7));
+    firstFrame.push_back(std::make_unique<ShowFrameTag>());
+    const Bytes head = targetfiles::Movie(firstFrame, {});
+    const Bytes movie = targetfiles::Movie(firstFrame, rest);
+    for (const auto& form : forms) {
+      const std::string name = std::string(form.name) + (stops ? ", stops" : ", plays on");
+      ASSERT_TRUE(testutil::WriteFile(dir.Native("target.swf"), form.file(head, movie))) << name;
+      PreloaderData project;
+      project.SetTargetUrl(dir.Path("target.swf"));
+      project.SetTargetType(kTargetExternal7);
+      PreloaderBuilder builder;
+      ASSERT_TRUE(builder.Build(dir.Path("out.swf"), project, true)) << name << ": " << builder.GetError();
+      EXPECT_TRUE(builder.GetWarnings().empty()) << name << ": " << builder.GetWarnings()[0];
+      // Only a held target is played on at the handover: ptgt (read), Push "play", CallMethod.
+      const std::string out = projecttest::ReadText(dir.Native("out.swf"));
+      EXPECT_EQ(out.find(std::string("\x1C\x96\x06\x00\x00play\x00\x52", 11)) != std::string::npos, !stops) << name;
+    }
+  }
 }
 
 }  // namespace preloader_builder_test

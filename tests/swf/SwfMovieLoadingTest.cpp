@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 #include "swf/ControlTags.h"
@@ -348,6 +349,48 @@ TEST(SwfMovieLoading, MoviesOfMoreTagsThanTheLimitAreRefused) {
   EXPECT_FALSE(reader.LoadFromMemory(overInSprite.data(), overInSprite.size(), true, 0, true));
   EXPECT_EQ(reader.GetError(), kSwfReadOutOfMemory);
   EXPECT_TRUE(reader.GetTags().empty());
+}
+
+// A first frame read alone, however large, is read up to the ceiling and no further, and tells
+// how far it has got as it goes: in chunks of megabytes, each of its declared total.
+TEST(SwfMovieLoading, AFirstFrameReadAloneIsBoundedAndTellsHowFarItHasGot) {
+  swftest::ScratchDir dir;
+  constexpr size_t kLarge = size_t{12} << 20;
+  Bytes large = SwfTag::MakeTagHeader(kSwfTagDefineBinaryData, kLarge, true);
+  large.resize(large.size() + kLarge, 0);
+  const Bytes movie = Movie({T(9, {0xFF, 0, 0}), large, T(1), T(43, {'a', 0}), T(1), T(0)});
+  Bytes cws;
+  ASSERT_TRUE(DeflateSwf(movie.data(), movie.size(), cws));
+  swftest::WriteFile(dir.Native("packed.swf"), cws);
+  const size_t head = movie.size() - 4 - 2 - 2;  // the second frame and the End follow
+  for (const uint64_t ceiling : {kSwfMaxInflatedSize, uint64_t{1} << 20}) {
+    SCOPED_TRACE(ceiling);
+    SwfReader reader;
+    std::vector<std::pair<uint64_t, uint64_t>> told;
+    reader.SetLoadProgress([&](SwfReader::LoadPhase phase, uint64_t done, uint64_t total) {
+      if (phase == SwfReader::LoadPhase::kReading) told.emplace_back(done, total);
+    });
+    ASSERT_TRUE(reader.LoadFileFirstFrame(dir.Path("packed.swf"), ceiling));
+    EXPECT_TRUE(reader.IsCompressed());
+    EXPECT_EQ(reader.GetHeader().fileLength, movie.size());
+    const size_t taken = std::min<size_t>(head, ceiling);
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.back(), std::make_pair(uint64_t{taken}, uint64_t{taken}));
+    for (size_t i = 0; i + 1 < told.size(); ++i) {
+      EXPECT_LE(told[i].first, told[i + 1].first);
+      EXPECT_LE(told[i].first, told[i].second);
+      EXPECT_EQ(told[i].second, std::min<uint64_t>(movie.size(), ceiling));
+    }
+    if (ceiling == kSwfMaxInflatedSize) {
+      EXPECT_GE(told.size(), 4u);
+      EXPECT_EQ(Codes(reader.GetTags()), (std::vector<int>{9, kSwfTagDefineBinaryData, 1}));
+      EXPECT_FALSE(reader.HasCutTag());
+    } else {
+      // Cut at the ceiling, as a movie whose data ends there.
+      EXPECT_EQ(Codes(reader.GetTags()), (std::vector<int>{9, kSwfTagDefineBinaryData, 0}));
+      EXPECT_TRUE(reader.HasCutTag());
+    }
+  }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The allocation tests' global operator new and delete (AllocationHooks.h).
 #include "tests/preloader/allocation/AllocationHooks.h"
 
+#include <malloc.h>
+
 #include <cstdlib>
 #include <new>
 
@@ -9,6 +11,10 @@ namespace allocationhooks {
 std::atomic<long> allocationsLeft{-1};
 std::atomic<bool> failed{false};
 std::atomic<std::size_t> bytesAllocated{0};
+std::atomic<std::size_t> bytesHeld{0};
+std::atomic<std::size_t> peakHeld{0};
+
+void ResetPeak() { peakHeld.store(bytesHeld.load()); }
 
 }  // namespace allocationhooks
 
@@ -29,7 +35,18 @@ void* Allocate(std::size_t size, std::size_t alignment) {
                 ? std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment)
                 : std::malloc(size);
   if (p == nullptr) throw std::bad_alloc();
+  const std::size_t usable = malloc_usable_size(p);
+  const std::size_t held = allocationhooks::bytesHeld.fetch_add(usable) + usable;
+  std::size_t peak = allocationhooks::peakHeld.load();
+  while (held > peak && !allocationhooks::peakHeld.compare_exchange_weak(peak, held)) {
+  }
   return p;
+}
+
+void Free(void* p) noexcept {
+  if (p == nullptr) return;
+  allocationhooks::bytesHeld.fetch_sub(malloc_usable_size(p));
+  std::free(p);
 }
 
 void* AllocateNoThrow(std::size_t size, std::size_t alignment) noexcept {
@@ -59,15 +76,15 @@ void* operator new(std::size_t size, std::align_val_t a, const std::nothrow_t&) 
 void* operator new[](std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
   return AllocateNoThrow(size, static_cast<std::size_t>(a));
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p) noexcept { Free(p); }
+void operator delete[](void* p) noexcept { Free(p); }
+void operator delete(void* p, std::size_t) noexcept { Free(p); }
+void operator delete[](void* p, std::size_t) noexcept { Free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { Free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { Free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { Free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { Free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { Free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { Free(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { Free(p); }
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { Free(p); }

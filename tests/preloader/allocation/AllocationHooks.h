@@ -13,5 +13,11 @@ extern std::atomic<long> allocationsLeft;
 extern std::atomic<bool> failed;
 // The bytes every allocation has asked for, from the start of the binary.
 extern std::atomic<std::size_t> bytesAllocated;
+// The bytes held by allocations not yet freed (as the allocator sizes them), and the most they
+// have been since the last ResetPeak.
+extern std::atomic<std::size_t> bytesHeld;
+extern std::atomic<std::size_t> peakHeld;
+// Starts the peak afresh from what is held now.
+void ResetPeak();
 
 }  // namespace allocationhooks

@@ -1,0 +1,277 @@
+// Builds of large targets as the window runs them: `build-preloader --report` started as a
+// program, its report read line by line as it comes.
+//
+// The targets (generated once into the user's private temporary folder, deleted at exit):
+//   BM_RunTimeTargetBuild/target:0  a movie loaded at run time (external_7) whose first frame is
+//                                   small and stops it, followed by 100 MB of incompressible
+//                                   bytes (a "CWS" file of about 100 MB);
+//   BM_RunTimeTargetBuild/target:1  the same first frame followed by about 1 GiB of zeros (a
+//                                   "CWS" file of about 1 MB);
+//   BM_RunTimeTargetBuild/target:2  a first frame that itself holds 200 MB of zeros (a "CWS"
+//                                   file of about 200 KB): read whole, within the reader's bound;
+//   BM_MergeBuild/target:3          a merged movie of 200 MB of zeros, compressed about 1000:1.
+// What is measured, once each (a run of the largest takes seconds):
+//   seconds          the build's wall time;
+//   peak_MiB         the builder's peak resident memory (the child's ru_maxrss);
+//   movie_MiB        the target's length as its header declares it (inflated);
+//   silence_ms       the longest time between two report lines from the first "step" line to
+//                    the last line;
+//   read_silence_ms  the same within the steps that read the target ("Reading ...",
+//                    "Inflating ...") and up to the line that ends the last of them;
+//   progress_lines   the "progress" lines of the report.
+//
+// The builder run is the one built with the benchmarks, or the one $PLENWICK_BENCH_BUILDER names
+// (with $PLENWICK_BENCH_BUNDLE as its bundle), so that two builds can be compared on the same
+// targets.
+//
+// Run from <build>/bench: ./bench_large_targets (build with CMAKE_BUILD_TYPE=Release for figures).
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench/TempPath.h"
+#include "preloader/PreloaderData.h"
+#include "preloader/ProjectDocument.h"
+#include "swf/SwfRecord.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+enum TargetKind : int64_t { kIncompressibleAfter = 0, kZerosAfter = 1, kLargeFirstFrame = 2, kMergedZeros = 3 };
+
+// A "CWS" movie written in pieces through one zlib stream, so that a movie of a gigabyte never
+// stands in memory.
+class CompressedMovieWriter {
+ public:
+  CompressedMovieWriter(const std::string& path, uint32_t length, int level) : out_(path, std::ios::binary) {
+    const uint8_t header[8] = {'C',
+                               'W',
+                               'S',
+                               7,
+                               static_cast<uint8_t>(length),
+                               static_cast<uint8_t>(length >> 8),
+                               static_cast<uint8_t>(length >> 16),
+                               static_cast<uint8_t>(length >> 24)};
+    out_.write(reinterpret_cast<const char*>(header), sizeof header);
+    ok_ = deflateInit(&zs_, level) == Z_OK;
+  }
+  ~CompressedMovieWriter() { deflateEnd(&zs_); }
+  void Write(const Bytes& bytes) { Deflate(bytes.data(), bytes.size(), Z_NO_FLUSH); }
+  bool Finish() {
+    Deflate(nullptr, 0, Z_FINISH);
+    out_.flush();
+    return ok_ && static_cast<bool>(out_);
+  }
+
+ private:
+  void Deflate(const uint8_t* data, size_t size, int flush) {
+    zs_.next_in = const_cast<uint8_t*>(data);
+    zs_.avail_in = static_cast<uInt>(size);
+    Bytes buffer(1 << 20);
+    int rc = Z_OK;
+    do {
+      zs_.next_out = buffer.data();
+      zs_.avail_out = static_cast<uInt>(buffer.size());
+      rc = deflate(&zs_, flush);
+      if (rc == Z_STREAM_ERROR) ok_ = false;
+      out_.write(reinterpret_cast<const char*>(buffer.data()),
+                 static_cast<std::streamsize>(buffer.size() - zs_.avail_out));
+    } while (zs_.avail_out == 0 || (flush == Z_FINISH && rc != Z_STREAM_END && ok_));
+  }
+
+  std::ofstream out_;
+  z_stream zs_{};
+  bool ok_ = false;
+};
+
+// The movie's header after its first eight bytes: a 550 x 400 stage (15-bit fields), 24 frames
+// a second, `frames` frames.
+Bytes HeaderRest(uint16_t frames) {
+  return {0x78, 0x00, 0x05, 0x5F, 0x00, 0x00, 0x0F, 0xA0, 0x00, 0x00, 24, static_cast<uint8_t>(frames), 0};
+}
+
+// A first frame whose script stops the movie: DoAction [Stop], ShowFrame.
+Bytes StoppingFrame() { return {0x02, 0x03, 0x07, 0x00, 0x40, 0x00}; }
+
+struct Target {
+  TempPath movie{L"plenwick-bench-large-target.swf"};
+  TempPath project{L"plenwick-bench-large-target.plw"};
+  uint64_t length = 0;
+  std::string error;
+};
+
+// Writes the movie of `kind`: the header, the first frame, a tag of `body` bytes (zeros or
+// random) in the first frame or after it, a ShowFrame and the End.
+void Generate(Target& target, int64_t kind) {
+  if (!target.movie.Made() || !target.project.Made()) {
+    target.error = "no private temporary folder";
+    return;
+  }
+  const bool random = kind == kIncompressibleAfter;
+  const uint64_t body = kind == kIncompressibleAfter ? 100'000'000
+                        : kind == kZerosAfter        ? (uint64_t{1} << 30) - 4096
+                                                     : 200'000'000;
+  const bool inFirstFrame = kind == kLargeFirstFrame || kind == kMergedZeros;
+  Bytes head = HeaderRest(inFirstFrame ? 1 : 2);
+  if (!inFirstFrame) {
+    const Bytes frame = StoppingFrame();
+    head.insert(head.end(), frame.begin(), frame.end());
+  }
+  const Bytes tagHeader = SwfTag::MakeTagHeader(87, body, true);  // DefineBinaryData
+  head.insert(head.end(), tagHeader.begin(), tagHeader.end());
+  const Bytes tail = {0x40, 0x00, 0x00, 0x00};  // ShowFrame, End
+  target.length = 8 + head.size() + body + tail.size();
+  {
+    CompressedMovieWriter writer(target.movie.Native(), static_cast<uint32_t>(target.length), random ? 1 : 9);
+    writer.Write(head);
+    std::mt19937_64 rng(17);
+    Bytes piece(4 << 20);
+    for (uint64_t done = 0; done < body;) {
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(piece.size(), body - done));
+      if (random) {
+        for (size_t i = 0; i + 8 <= n; i += 8) {
+          const uint64_t v = rng();
+          std::copy_n(reinterpret_cast<const uint8_t*>(&v), 8, piece.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+      }
+      writer.Write(Bytes(piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(n)));
+      done += n;
+    }
+    writer.Write(tail);
+    if (!writer.Finish()) target.error = "cannot write the target movie";
+  }
+  PreloaderData project;
+  project.SetTargetUrl(target.movie.Wide());
+  project.SetTargetType(kind == kMergedZeros ? kTargetMerge : kTargetExternal7);
+  std::string error;
+  if (!SaveProjectFile(target.project.Wide(), project, &error)) target.error = "cannot save the project: " + error;
+}
+
+const Target& TargetOf(int64_t kind) {
+  static std::map<int64_t, std::unique_ptr<Target>> targets;
+  auto it = targets.find(kind);
+  if (it == targets.end()) {
+    // Only one target is kept on disk at a time.
+    targets.clear();
+    it = targets.emplace(kind, std::make_unique<Target>()).first;
+    Generate(*it->second, kind);
+  }
+  return *it->second;
+}
+
+struct Run {
+  bool ok = false;
+  double seconds = 0;
+  double peakMiB = 0;
+  double silenceMs = 0;
+  double readingSilenceMs = 0;
+  int progressLines = 0;
+};
+
+// Runs the builder with --report on the project and reads its report as it comes.
+Run RunBuilder(const Target& target, const std::string& output) {
+  Run run;
+  const char* builder = std::getenv("PLENWICK_BENCH_BUILDER");
+  const char* bundle = std::getenv("PLENWICK_BENCH_BUNDLE");
+  const std::string program = builder != nullptr ? builder : PLENWICK_BUILD_PRELOADER;
+  int fds[2];
+  if (::pipe(fds) != 0) return run;
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = ::fork();
+  if (pid < 0) return run;
+  if (pid == 0) {
+    ::dup2(fds[1], STDOUT_FILENO);
+    ::close(fds[0]);
+    ::close(fds[1]);
+    std::FILE* null = std::freopen("/dev/null", "w", stderr);
+    (void)null;
+    ::setenv("PLENWICK_BUNDLE", bundle != nullptr ? bundle : PLENWICK_BUNDLE_DIR, 1);
+    ::execl(program.c_str(), program.c_str(), "--report", target.project.Native().c_str(), output.c_str(),
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(fds[1]);
+  std::FILE* report = ::fdopen(fds[0], "r");
+  char line[4096];
+  bool stepped = false;
+  bool reading = false;
+  auto last = start;
+  while (report != nullptr && std::fgets(line, sizeof line, report) != nullptr) {
+    const auto now = std::chrono::steady_clock::now();
+    const std::string text(line);
+    const double silence = std::chrono::duration<double, std::milli>(now - last).count();
+    if (stepped) run.silenceMs = std::max(run.silenceMs, silence);
+    if (reading) run.readingSilenceMs = std::max(run.readingSilenceMs, silence);
+    if (text.rfind("step ", 0) == 0) {
+      stepped = true;
+      reading = text.rfind("step Reading", 0) == 0 || text.rfind("step Inflating", 0) == 0;
+    }
+    if (text.rfind("progress ", 0) == 0) ++run.progressLines;
+    last = now;
+  }
+  if (report != nullptr) std::fclose(report);
+  int status = 0;
+  struct rusage usage {};
+  if (::wait4(pid, &status, 0, &usage) != pid) return run;
+  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return run;
+}
+
+void BuildOf(benchmark::State& state) {
+  const Target& target = TargetOf(state.range(0));
+  if (!target.error.empty()) {
+    state.SkipWithError(target.error.c_str());
+    return;
+  }
+  TempPath output(L"plenwick-bench-large-out.swf");
+  Run run;
+  for (auto _ : state) {
+    run = RunBuilder(target, output.Native());
+    if (!run.ok) {
+      state.SkipWithError("the build failed");
+      return;
+    }
+    state.SetIterationTime(run.seconds);
+  }
+  state.counters["movie_MiB"] = static_cast<double>(target.length) / (1 << 20);
+  state.counters["peak_MiB"] = run.peakMiB;
+  state.counters["silence_ms"] = run.silenceMs;
+  state.counters["read_silence_ms"] = run.readingSilenceMs;
+  state.counters["progress_lines"] = run.progressLines;
+}
+
+void BM_RunTimeTargetBuild(benchmark::State& state) { BuildOf(state); }
+BENCHMARK(BM_RunTimeTargetBuild)
+    ->ArgName("target")
+    ->Arg(kIncompressibleAfter)
+    ->Arg(kZerosAfter)
+    ->Arg(kLargeFirstFrame)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+void BM_MergeBuild(benchmark::State& state) { BuildOf(state); }
+BENCHMARK(BM_MergeBuild)
+    ->ArgName("target")
+    ->Arg(kMergedZeros)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+}  // namespace
