@@ -72,6 +72,7 @@ void PreloaderData::Reset() {
   display_ = nullptr;
   unresolvedDisplay_.clear();
   numberNotes_.clear();
+  numberSpellings_.clear();
   displayEnabled_ = false;
   skipButtonEnabled_ = false;
   preview_ = displayOnlyPreview_ = false;
@@ -280,15 +281,16 @@ bool PreloaderData::WriteXml(XmlWriter& w) const {
 
 std::string PreloaderData::NumberAsWritten(const std::string& where, const char* attribute, int64_t value) const {
   const std::string decimal = std::to_string(value);
-  for (const projectxml::NumberNote& note : numberNotes_)
-    if (note.where == where && note.attribute == attribute && note.taken == decimal) return note.written;
+  for (const projectxml::NumberNote& spelling : numberSpellings_)
+    if (spelling.where == where && spelling.attribute == attribute && spelling.taken == decimal)
+      return spelling.written;
   return decimal;
 }
 
 std::string PreloaderData::RealAsWritten(const std::string& where, const char* attribute, float value) const {
-  for (const projectxml::NumberNote& note : numberNotes_) {
-    if (note.where == where && note.attribute == attribute && static_cast<float>(note.TakenReal()) == value)
-      return note.written;
+  for (const projectxml::NumberNote& spelling : numberSpellings_) {
+    if (spelling.where == where && spelling.attribute == attribute && static_cast<float>(spelling.TakenReal()) == value)
+      return spelling.written;
   }
   char buf[32];
   const auto r = std::to_chars(buf, buf + sizeof buf, value);
@@ -297,7 +299,7 @@ std::string PreloaderData::RealAsWritten(const std::string& where, const char* a
 
 bool PreloaderData::ReadXml(const XmlElement& element) {
   Reset();
-  const projectxml::NumberNotes notes(numberNotes_);
+  const projectxml::NumberNotes notes(numberNotes_, numberSpellings_);
   const projectxml::ReadingPlace place("");
   projectxml::Attributes a;
   if (a.Load(element)) {
@@ -310,8 +312,7 @@ bool PreloaderData::ReadXml(const XmlElement& element) {
     a.Int("percent", percent_);
     a.UInt("forced_min_display_msec", forcedMinDisplayMsec_);
     a.UInt("bg_color", backgroundColor_);
-    double number = 0.0;
-    if (a.Double("target_fps", number)) targetFps_ = static_cast<float>(number);
+    a.Float("target_fps", targetFps_);
     a.Double("buffer_factor", bufferFactor_);
     a.Bool("protect", protect_);
     a.Bool("compress", compress_);

@@ -119,12 +119,13 @@ class PreloaderData {
   // beyond what their values hold, each with the value it was read as (the program writes
   // only plain numbers: its own files have none).
   const std::vector<projectxml::NumberNote>& GetNumberNotes() const { return numberNotes_; }
-  // A value as the user wrote it: the text it was read from when the reading noted the
-  // attribute of the element that `where` names ("load message 2", "" for the project's own
-  // attributes) and the value is still the one read; else the value in decimal.
+  // A value as the user wrote it: the text it was read from ("-0", "007", "1e3", "5pt") where
+  // that is not how the program writes the value, the attribute is that of the element that
+  // `where` names ("load message 2", "" for the project's own attributes) and the value is
+  // still the one read; else the value in decimal.
   std::string NumberAsWritten(const std::string& where, const char* attribute, int64_t value) const;
-  // The same for a real value held as a float (the frame rate): the text it was read from, or
-  // the value in its shortest form.
+  // The same for a real value held as a float (the frame rate): the text it was read from
+  // (".5", "4.9e-324", "2147483647" held as 2147483648), or the value in its shortest form.
   std::string RealAsWritten(const std::string& where, const char* attribute, float value) const;
 
   // --- lists ---
@@ -198,6 +199,8 @@ class PreloaderData {
   RemovalEffectLibrary removalEffectLibrary_;
   std::vector<std::pair<std::wstring, std::wstring>> unresolvedDisplay_;
   std::vector<projectxml::NumberNote> numberNotes_;
+  // The numbers of the last document read whose text is not the one the program writes.
+  std::vector<projectxml::NumberNote> numberSpellings_;
   uint32_t forcedMinDisplayMsec_ = 0;
   WideString targetUrl_;
   int32_t targetWidth_ = 300;

@@ -23,6 +23,7 @@ int32_t g_modificationCount = 0;
 
 // Where the reading of a project notes numbers that are not plain, and what it reads.
 thread_local std::vector<projectxml::NumberNote>* g_notes = nullptr;
+thread_local std::vector<projectxml::NumberNote>* g_spellings = nullptr;
 thread_local std::string g_where;
 
 // A whole number written plainly, whatever its size: a '-' at most, then decimal digits.
@@ -54,10 +55,19 @@ bool PlainReal(const WideString& text) {
 }
 
 // A real number in its shortest form that reads back as the same number ("2147483647", "12.5").
-std::string ShortestReal(double value) {
+template <typename Real>
+std::string ShortestReal(Real value) {
   char buf[32];
   const auto r = std::to_chars(buf, buf + sizeof buf, value);
   return std::string(buf, r.ptr);
+}
+
+// The start of a number's text, as a note or a message shows it: a value may be long.
+std::string ShownText(const WideString& text) {
+  constexpr size_t kShown = 40;
+  std::string shown = WideToUtf8(text.substr(0, kShown));
+  if (text.size() > kShown) shown += "\u2026";
+  return shown;
 }
 
 void Open(XmlWriter& w, const wchar_t* name) { w.WriteRaw(L" ").WriteRaw(name).WriteRaw(L"=\""); }
@@ -150,20 +160,29 @@ std::string NumberNote::Sentence() const {
   return sentence + "; it is read as " + taken + ".";
 }
 
-NumberNotes::NumberNotes(std::vector<NumberNote>& notes) : previous_(g_notes) { g_notes = &notes; }
-NumberNotes::~NumberNotes() { g_notes = previous_; }
+NumberNotes::NumberNotes(std::vector<NumberNote>& notes, std::vector<NumberNote>& spellings)
+    : previous_(g_notes), previousSpellings_(g_spellings) {
+  g_notes = &notes;
+  g_spellings = &spellings;
+}
+NumberNotes::~NumberNotes() {
+  g_notes = previous_;
+  g_spellings = previousSpellings_;
+}
 
 ReadingPlace::ReadingPlace(std::string where) : previous_(std::move(g_where)) { g_where = std::move(where); }
 ReadingPlace::~ReadingPlace() { g_where = std::move(previous_); }
 
 void Attributes::Note(const char* name, const XmlElement& value, bool plain, std::string taken) const {
   if (g_notes == nullptr) return;
-  // A value may be long; the note shows its start.
-  constexpr size_t kShown = 40;
+  g_notes->push_back({g_where, WideToUtf8(element_), name, ShownText(value.GetString()), std::move(taken), plain});
+}
+
+void Attributes::Spelling(const char* name, const XmlElement& value, const std::string& taken) const {
+  if (g_spellings == nullptr) return;
   const WideString text = value.GetString();
-  std::string written = WideToUtf8(text.substr(0, kShown));
-  if (text.size() > kShown) written += "\u2026";
-  g_notes->push_back({g_where, WideToUtf8(element_), name, std::move(written), std::move(taken), plain});
+  if (text == Utf8ToWide(taken)) return;
+  g_spellings->push_back({g_where, WideToUtf8(element_), name, ShownText(text), taken, false});
 }
 
 bool Attributes::Int(const char* name, int32_t& out) const {
@@ -171,6 +190,7 @@ bool Attributes::Int(const char* name, int32_t& out) const {
   if (!attributes_.Find(name, value)) return false;
   out = value.GetInt(0);
   if (!value.IsPlainInteger(INT32_MIN, INT32_MAX)) Note(name, value, AllDigits(value.GetString()), std::to_string(out));
+  Spelling(name, value, std::to_string(out));
   return true;
 }
 
@@ -187,28 +207,45 @@ bool Attributes::UInt(const char* name, uint32_t& out) const {
   }
   if (!value.IsPlainInteger(INT32_MIN, UINT32_MAX))
     Note(name, value, AllDigits(value.GetString()), std::to_string(out));
+  Spelling(name, value, std::to_string(out));
   return true;
 }
 
 bool Attributes::Double(const char* name, double& out) const {
   XmlElement value;
   if (!attributes_.Find(name, value)) return false;
+  out = Real(name, value, false);
+  Spelling(name, value, ShortestReal(out));
+  return true;
+}
+
+bool Attributes::Float(const char* name, float& out) const {
+  XmlElement value;
+  if (!attributes_.Find(name, value)) return false;
+  out = static_cast<float>(Real(name, value, true));
+  Spelling(name, value, ShortestReal(out));
+  return true;
+}
+
+double Attributes::Real(const char* name, const XmlElement& value, bool single) const {
   const double read = value.GetDouble(0.0);
+  // A float holds the upper bound only rounded (2147483647 as 2147483648): that float is within
+  // the bound, so that a float saved at the bound reads back as the same.
+  const bool boundsFloat = single && read == static_cast<double>(static_cast<float>(kRealMax));
   // A real holds the numbers a whole number holds: one beyond them is taken at the nearer
   // bound, and "nan", which names no number, as 0, as a whole number's text without digits is.
   // The movie then gets a number it can draw by.
   double taken = read;
   if (std::isnan(read)) {
     taken = 0.0;
-  } else if (read > kRealMax) {
+  } else if (read > kRealMax && !boundsFloat) {
     taken = kRealMax;
   } else if (read < kRealMin) {
     taken = kRealMin;
   }
-  out = taken;
   const bool plain = PlainReal(value.GetString());
   if (!plain || taken != read || !value.IsPlainNumber()) Note(name, value, plain && taken != read, ShortestReal(taken));
-  return true;
+  return taken;
 }
 
 double NumberNote::TakenReal() const {

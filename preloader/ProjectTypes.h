@@ -103,16 +103,20 @@ struct NumberNote {
 inline constexpr double kRealMin = -2147483648.0;
 inline constexpr double kRealMax = 2147483647.0;
 
-// While one lives, the attribute readers note each such number in `notes`.
+// While one lives, the attribute readers note each such number in `notes`, and keep in
+// `spellings` every number whose text is not the one the program writes for the value it was
+// read as (each noted number, and also "-0", "007", ".5", or a frame rate of "2147483647" that a
+// float holds as 2147483648), so that a message can show the value as written.
 class NumberNotes {
  public:
-  explicit NumberNotes(std::vector<NumberNote>& notes);
+  NumberNotes(std::vector<NumberNote>& notes, std::vector<NumberNote>& spellings);
   ~NumberNotes();
   NumberNotes(const NumberNotes&) = delete;
   NumberNotes& operator=(const NumberNotes&) = delete;
 
  private:
   std::vector<NumberNote>* previous_;
+  std::vector<NumberNote>* previousSpellings_;
 };
 
 // While one lives, the notes say that the elements read belong to `where`.
@@ -148,6 +152,9 @@ class Attributes {
   // bound and "nan" as 0, each noted; a text not written plainly is read by its leading number
   // and noted.
   bool Double(const char* name, double& out) const;
+  // The same for a value held as a float (read as a double and narrowed); the upper bound's own
+  // float (2147483648) is within the bound.
+  bool Float(const char* name, float& out) const;
   bool Bool(const char* name, bool& out) const;
   // True only when the attribute is present and its text is one of the words (exactly).
   bool Word(const char* name, const WordList& words, int32_t& out) const;
@@ -156,6 +163,10 @@ class Attributes {
  private:
   // Notes the number when its text is not plain.
   void Note(const char* name, const XmlElement& value, bool plain, std::string taken) const;
+  // Keeps the number's text when it is not `taken`, the text of the value held.
+  void Spelling(const char* name, const XmlElement& value, const std::string& taken) const;
+  // Double and Float (`single`): the value read and taken within the bounds, noted.
+  double Real(const char* name, const XmlElement& value, bool single) const;
 
   XmlAttributes attributes_;
   WideString element_;

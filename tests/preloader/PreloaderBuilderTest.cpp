@@ -1197,6 +1197,55 @@ TEST_F(PreloaderBuilderTest, ValuesADocumentHoldsUncheckedAreRefused) {
       << builder.GetError();
 }
 
+// A refusal names the value exactly as the project file has it, whatever the value held: a
+// sign on zero, leading zeros, a fraction without its zero, a frame rate that a float holds
+// only rounded (to another number, or to 0).
+TEST_F(PreloaderBuilderTest, RefusalsShowTheValueExactlyAsWritten) {
+  const std::string file = dir.Native("p.plw");
+  const struct {
+    std::string attributes;
+    std::string children;
+    std::string reason;
+  } cases[] = {
+      {"target_fps=\"2147483647\"", "", "The frame rate 2147483647 is outside 1 to 120 frames per second."},
+      {"target_fps=\"2147483646\"", "", "The frame rate 2147483646 is outside 1 to 120 frames per second."},
+      {"target_fps=\"16777217\"", "", "The frame rate 16777217 is outside"},
+      {"target_fps=\"2147483648\"", "", "The frame rate 2147483648 is outside"},
+      {"target_fps=\"4.9e-324\"", "", "The frame rate 4.9e-324 is outside 1 to 120 frames per second."},
+      {"target_fps=\"-4.9e-324\"", "", "The frame rate -4.9e-324 is outside"},
+      {"target_fps=\"1e-50\"", "", "The frame rate 1e-50 is outside"},
+      {"target_fps=\"1e-45\"", "", "The frame rate 1e-45 is outside"},
+      {"target_fps=\".5\"", "", "The frame rate .5 is outside 1 to 120 frames per second."},
+      {"target_fps=\"-.5\"", "", "The frame rate -.5 is outside"},
+      {"target_fps=\"0.50\"", "", "The frame rate 0.50 is outside"},
+      {"target_fps=\"5e-1\"", "", "The frame rate 5e-1 is outside"},
+      {"target_fps=\"0.5\"", "", "The frame rate 0.5 is outside"},
+      {"target_fps=\"-0\"", "", "The frame rate -0 is outside"},
+      {"target_fps=\"0.0\"", "", "The frame rate 0.0 is outside"},
+      {"target_fps=\"120.5\"", "", "The frame rate 120.5 is outside"},
+      {"target_width=\"-0\"", "", "The stage size -0 x 200 is outside 1 to 5000 pixels."},
+      {"target_width=\"300\" target_height=\"-0\"", "", "The stage size 300 x -0 is outside"},
+      {"target_width=\"00\"", "", "The stage size 00 x 200 is outside"},
+      {"target_width=\"+0\"", "", "The stage size +0 x 200 is outside"},
+      {"target_width=\"05001\"", "", "The stage size 05001 x 200 is outside"},
+      {"target_width=\"0\"", "", "The stage size 0 x 200 is outside"},
+      {"target_xpos=\"-053687092\"", "", "The loader's position (-053687092, 0) is outside"},
+      {"", "<load_messages >\n<load_message txt=\"m\" font_size=\"-01\" >\n</load_message>\n</load_messages>\n",
+       "Load message 1: the font size -01 is outside 0 to 32767 points"},
+      {"", "<preloader_fx_remove enable=\"true\" name=\"Exit Left\" duration=\"06000000\" />\n",
+       "The removal effect \"Exit Left\" lasts 06000000 ms"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.attributes + c.children);
+    projecttest::WriteText(file, projecttest::FileWith("<preloader_data target_url=\"http://example.com/t.swf\" " +
+                                                       c.attributes + " >\n" + c.children + "</preloader_data>\n"));
+    std::string error;
+    ASSERT_TRUE(OpenProjectFile(Utf8ToWide(file), project, &error)) << error;
+    EXPECT_FALSE(builder.Build(dir.Path("out.swf"), project, true));
+    EXPECT_EQ(builder.GetError().substr(0, c.reason.size()), c.reason) << builder.GetError();
+  }
+}
+
 TEST_F(PreloaderBuilderTest, DisplayPreviewStageTakesTheDisplaysSizeWithItsMargin) {
   PreloaderDisplay display;
   ASSERT_TRUE(display.SetWidth(5000));

@@ -304,12 +304,15 @@ TEST(ProjectDocumentBounds, RealNumbersBeyondWhatAProjectHoldsAreTakenAtABoundAn
       const std::string attribute = std::string(place.attribute) + "=\"" + spelling.text + "\"";
       SCOPED_TRACE(std::string(place.where) + ": " + attribute);
       WriteText(dir.Native("p.plw"), FileWith(place.document(attribute)));
+      const auto withBar = [](PreloaderData& project) {
+        auto owned = std::make_unique<ColorPairDisplay>();
+        owned->SetName(L"Bar");
+        owned->SetBaseSize(100, 20);
+        std::unique_ptr<PreloaderDisplay> display(std::move(owned));
+        project.GetPreloaderLibrary().Insert(display);
+      };
       PreloaderData project;
-      auto owned = std::make_unique<ColorPairDisplay>();
-      owned->SetName(L"Bar");
-      owned->SetBaseSize(100, 20);
-      std::unique_ptr<PreloaderDisplay> display(std::move(owned));
-      project.GetPreloaderLibrary().Insert(display);
+      withBar(project);
       std::string error;
       ASSERT_TRUE(OpenProjectFile(dir.Path("p.plw"), project, &error)) << error;
       // The frame rate is held as a float.
@@ -325,8 +328,10 @@ TEST(ProjectDocumentBounds, RealNumbersBeyondWhatAProjectHoldsAreTakenAtABoundAn
       // Saved by the program and read again: nothing to note.
       ASSERT_TRUE(SaveProjectFile(dir.Path("saved.plw"), project, &error)) << error;
       PreloaderData again;
+      withBar(again);
       ASSERT_TRUE(OpenProjectFile(dir.Path("saved.plw"), again, &error)) << error;
       EXPECT_EQ(again.GetNumberNotes().size(), 0u);
+      EXPECT_EQ(place.value(again), place.value(project));
     }
   }
 }
