@@ -578,7 +578,7 @@ void PreloaderBuilder::LoadMergedTarget() {
 void PreloaderBuilder::Progress(uint64_t done, uint64_t total) {
   if (!progressObserver_) return;
   constexpr auto kInterval = std::chrono::milliseconds(200);
-  const auto now = std::chrono::steady_clock::now();
+  const auto now = clock_ ? clock_() : std::chrono::steady_clock::now();
   if (done != total && now - progressToldAt_ < kInterval) return;
   progressToldAt_ = now;
   progressObserver_(done, total);
@@ -895,12 +895,17 @@ bool PreloaderBuilder::MergeTargetMovie(SwfFileWriter& writer) {
   if (!unmoved.empty()) report_.Warn(UnmovedNumbersWarning(name, scan, firstMergedFrame_));
   // The target's tags as they are written: the bulk of a large target's build.
   const uint64_t targetBytes = reader.GetLoadedSize();
+  // A large tag tells how far its bytes have gone too.
+  const uint64_t before = writer.GetTagBytes();
   uint64_t merged = 0;
   Progress(0, targetBytes);
+  writer.SetProgress(
+      [&](uint64_t done, uint64_t) { Progress(std::min<uint64_t>(done - before, targetBytes), targetBytes); });
   for (auto& tag : tags) {
     merged += writer.AddTag(tag.get(), true);
     Progress(std::min<uint64_t>(merged, targetBytes), targetBytes);
   }
+  writer.SetProgress({});
   Progress(targetBytes, targetBytes);
   // The "loaderdone" frame ends with the target's first ShowFrame; only a target without one
   // needs a ShowFrame of its own. Tags after the target's last ShowFrame stay in no frame, as

@@ -56,6 +56,8 @@ class PreloaderBuilder {
   void SetProgressObserver(std::function<void(uint64_t done, uint64_t total)> observer) {
     progressObserver_ = std::move(observer);
   }
+  // The clock that spaces the progress out (steady_clock's unless a test gives another).
+  void SetClockForTesting(std::function<std::chrono::steady_clock::time_point()> clock) { clock_ = std::move(clock); }
   // The project document the project was read from (empty: none). Like every file the project
   // names, it is never the output: a build that would replace it is refused.
   void SetProjectPath(const WideString& path) { projectPath_ = path; }
@@ -164,6 +166,7 @@ class PreloaderBuilder {
   void Progress(uint64_t done, uint64_t total);
   std::function<void(uint64_t done, uint64_t total)> progressObserver_;
   std::chrono::steady_clock::time_point progressToldAt_{};
+  std::function<std::chrono::steady_clock::time_point()> clock_;
   WideString projectPath_;
   PreloaderData* project_ = nullptr;
   int32_t firstMergedFrame_ = 0;

@@ -113,6 +113,7 @@ bool SwfFileWriter::Open(const WideString& path, bool replaceExisting) {
   error_ = 0;
   path_ = path;
   tagBytes_ = 0;
+  progressTold_ = 0;
   labels_.clear();
   frameCount_ = 0;
   if (!replaceExisting && PathExists(path)) {
@@ -185,13 +186,31 @@ size_t SwfFileWriter::WriteTag(SwfTag& tag) {
     return 0;
   }
   bool written = true;
-  scratch_.ForEachSpan([&](const uint8_t* data, size_t n) { written = written && file_.Write(data, n); });
+  uint64_t done = tagBytes_;
+  scratch_.ForEachSpan([&](const uint8_t* data, size_t n) { written = written && WriteBytes(data, n, done); });
   if (!written) {
     Fail(file_.LastError());
     return 0;
   }
   tagBytes_ += size;
   return size;
+}
+
+bool SwfFileWriter::WriteBytes(const uint8_t* data, size_t size, uint64_t& done) {
+  while (size > 0) {
+    // Up to the next point where the progress is told.
+    const uint64_t due = progressTold_ + kProgressChunk;
+    const size_t take = progress_ && due > done ? static_cast<size_t>(std::min<uint64_t>(size, due - done)) : size;
+    if (!file_.Write(data, take)) return false;
+    data += take;
+    size -= take;
+    done += take;
+    if (progress_ && done >= due) {
+      progressTold_ = done;
+      progress_(done, 0);
+    }
+  }
+  return true;
 }
 
 uint32_t SwfFileWriter::Close() {

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "platform/AtomicFile.h"
@@ -22,6 +23,7 @@
 #include "platform/WideString.h"
 #include "swf/SwfHeader.h"
 #include "swf/SwfMinimumStage.h"
+#include "swf/SwfProgress.h"
 #include "swf/SwfRecord.h"
 
 // Type 'SWFL' and creator 'SWF2', given to every movie file written.
@@ -86,14 +88,24 @@ class SwfFileWriter : public Signal<int> {
   // SoundStreamHead2, SoundStreamBlock).
   void SetNoSound(bool noSound) { noSound_ = noSound; }
 
+  // Told how far the writing has got as the bytes go out, within a large tag too: the bytes of
+  // the tags written since Open, the part of the tag being written included (its total 0, not
+  // known), once for each kProgressChunk of them.
+  void SetProgress(SwfProgress progress) { progress_ = std::move(progress); }
+  static constexpr size_t kProgressChunk = size_t{4} << 20;
+
  private:
   size_t WriteTag(SwfTag& tag);
+  // Writes a tag's bytes to the file in pieces, telling the progress as they go.
+  bool WriteBytes(const uint8_t* data, size_t size, uint64_t& done);
   void ForgetFile();
   void Fail(int error);
   SwfHeader MakeHeader() const;
 
   std::unordered_set<std::wstring> labels_;
   uint64_t tagBytes_ = 0;
+  SwfProgress progress_;
+  uint64_t progressTold_ = 0;  // tag bytes when the progress was last told
   SwfBitWriter scratch_{4};
   AtomicFileWriter file_;
   WideString path_;

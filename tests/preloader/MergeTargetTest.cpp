@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -179,6 +180,38 @@ TEST_F(MergeTargetTest, TagsOfVersion8MoveWithTheTarget) {
     const Bytes child(tag.body.begin() + 4, tag.body.begin() + 12);
     EXPECT_EQ(child, (Bytes{0x86, 0x11, 0x02, 0x00, 0x01, 0x00, static_cast<uint8_t>(5 + idDelta), 0x00}));
   }
+}
+
+// A target whose bytes are one large tag still tells how far its merge has got while that tag
+// is written, not only before it and after it. The clock moves a second at each look, so that
+// every telling the bytes allow passes.
+TEST_F(MergeTargetTest, AOneTagTargetTellsItsProgressWithinTheTag) {
+  constexpr size_t kData = 6 * SwfFileWriter::kProgressChunk;
+  std::vector<std::unique_ptr<SwfTag>> extra;
+  extra.push_back(std::unique_ptr<SwfTag>(new RawTag(kSwfTagDefineBinaryData, std::vector<uint8_t>(kData, 0x3C))));
+  WriteTarget(dir.Native("target.swf"), 1, std::move(extra), false, 8);
+  std::chrono::steady_clock::time_point now{};
+  builder.SetClockForTesting([&now] { return now += std::chrono::seconds(1); });
+  std::string step;
+  std::vector<std::pair<uint64_t, uint64_t>> told;
+  builder.SetStepObserver([&](const std::string& name) { step = name; });
+  builder.SetProgressObserver([&](uint64_t done, uint64_t total) {
+    if (step == "Writing the target movie's frames") told.emplace_back(done, total);
+  });
+  const movieinspect::Movie m = Build();
+  ASSERT_EQ(m.error, "");
+  ASSERT_FALSE(told.empty());
+  const uint64_t total = told.front().second;
+  EXPECT_GT(total, kData);
+  // Within the tag: a telling for each chunk of its bytes, in order.
+  std::vector<uint64_t> within;
+  for (const auto& [done, of] : told) {
+    EXPECT_EQ(of, total);
+    if (done > total / 10 && done < total - total / 10) within.push_back(done);
+  }
+  EXPECT_GE(within.size(), 4u);
+  EXPECT_TRUE(std::is_sorted(within.begin(), within.end()));
+  EXPECT_EQ(told.back().first, total);
 }
 
 TEST_F(MergeTargetTest, LoopTypesBeforeTheTargetsLastFrame) {

@@ -114,6 +114,41 @@ TEST(SwfFileWriter, PatchesLengthAndFrameCount) {
   EXPECT_FLOAT_EQ(h.frameRate, 24.0f);
 }
 
+// A large tag tells how far its bytes have gone as they go, not only once it is written: a
+// chunk of bytes at a time, each told once, and nothing for the small tags in between.
+TEST(SwfFileWriter, ALargeTagTellsItsProgressAsItsBytesGo) {
+  ScratchDir dir;
+  SwfFileWriter writer;
+  std::vector<uint64_t> told;
+  writer.SetProgress([&](uint64_t done, uint64_t total) {
+    told.push_back(done);
+    EXPECT_EQ(total, 0u);
+  });
+  ASSERT_TRUE(writer.Open(dir.Path("m.swf"), false));
+  constexpr size_t kChunk = SwfFileWriter::kProgressChunk;
+  const size_t body = 5 * kChunk + 1000;
+  EXPECT_EQ(writer.AddTag(Tag(12, Bytes(100, 0x07))), 106u);  // a long record header
+  EXPECT_TRUE(told.empty());
+  EXPECT_EQ(writer.AddTag(Tag(87, Bytes(body, 0x5A))), body + 6);
+  EXPECT_EQ(writer.AddTag(Tag(1)), 2u);
+  EXPECT_EQ(writer.AddTag(Tag(0)), 2u);
+  // Every chunk of the tags' bytes, the last told within the large tag.
+  ASSERT_EQ(told.size(), 5u);
+  for (size_t i = 0; i < told.size(); ++i) EXPECT_EQ(told[i], (i + 1) * kChunk);
+  EXPECT_GT(told.front(), 106u);
+  EXPECT_LT(told.back(), 106 + body + 6);
+  EXPECT_EQ(writer.GetTagBytes(), 106 + body + 6 + 2 + 2);
+  const uint32_t length = writer.Close();
+  EXPECT_EQ(length, ReadFile(dir.Native("m.swf")).size());
+  // A writer opened again counts from its new start.
+  told.clear();
+  ASSERT_TRUE(writer.Open(dir.Path("n.swf"), true));
+  EXPECT_EQ(writer.AddTag(Tag(87, Bytes(kChunk + 10, 0))), kChunk + 16);
+  EXPECT_EQ(told, std::vector<uint64_t>{kChunk});
+  writer.AddTag(Tag(0));
+  EXPECT_NE(writer.Close(), 0u);
+}
+
 TEST(SwfFileWriter, CloseWithoutTagsPatchesZeroFrames) {
   ScratchDir dir;
   SwfFileWriter writer;
