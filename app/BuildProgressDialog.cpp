@@ -1,5 +1,6 @@
 #include "app/BuildProgressDialog.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "app/DocumentPage.h"
@@ -87,6 +88,15 @@ void BuildProgressDialog::ShowProgress() {
                                                 std::wstring(DocumentPage::FormatByteSize(total))})
                  : step + L"\u2026";
     if (line->Text() != text) line->SetText(text);
+  }
+  if (auto bar = window->FindControl(build_progress::kBar, kControlId)) {
+    // The step's fraction wherever the builder tells one; busy where it does not.
+    constexpr int kBarSteps = 1000;
+    uint64_t done = 0, total = 0;
+    const bool fraction = !build_.IsCancelling() && build_.GetStepProgress(done, total) && total > 0;
+    const double part = fraction ? static_cast<double>(std::min(done, total)) / static_cast<double>(total) : 0.0;
+    bar->SetMaximum(fraction ? kBarSteps : 0);
+    bar->SetValue(static_cast<int>(part * kBarSteps));
   }
   if (auto bytes = window->FindControl(build_progress::kBytes, kControlId)) {
     const WideString text =

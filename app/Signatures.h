@@ -270,6 +270,7 @@ inline constexpr uint32_t kClose = host::ui::FourCC("ok  ");
 namespace build_progress {
 
 inline constexpr uint32_t kStep = host::ui::FourCC("bStp");
+inline constexpr uint32_t kBar = host::ui::FourCC("bBar");
 inline constexpr uint32_t kBytes = host::ui::FourCC("bByt");
 inline constexpr uint32_t kCancel = host::ui::FourCC("not!");
 

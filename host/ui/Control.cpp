@@ -14,6 +14,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProgressBar>
 #include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QTabBar>
@@ -176,6 +177,11 @@ bool Control::SetValue(int value) {
     d_->tabValue = value;
     const QSignalBlocker quiet(t);
     if (value >= 1 && value <= t->count()) t->setCurrentIndex(value - 1);
+  } else if (auto* bar = qobject_cast<QProgressBar*>(w)) {
+    d_->value = value;
+    const int high = std::max(minimum_, maximum_);
+    if (bar->minimum() != minimum_ || bar->maximum() != high) bar->setRange(minimum_, high);
+    bar->setValue(std::clamp(value, minimum_, high));
   } else {
     d_->value = value;
   }

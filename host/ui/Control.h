@@ -43,7 +43,8 @@ class Control : public std::enable_shared_from_this<Control> {
   void* RefCon() const { return refCon_; }
 
   // Value, minimum and maximum: checked state of buttons (0/1), the 1-based item of popups
-  // and tabs, 0 for the others.
+  // and tabs, 0 for the others. A progress bar shows its value between the minimum and the
+  // maximum set before; a minimum and a maximum of 0 show it busy, with no fraction.
   int Value() const;
   bool SetValue(int value);
   int Minimum() const { return minimum_; }
