@@ -214,7 +214,7 @@ bool Attributes::UInt(const char* name, uint32_t& out) const {
 bool Attributes::Double(const char* name, double& out) const {
   XmlElement value;
   if (!attributes_.Find(name, value)) return false;
-  out = Real(name, value);
+  out = Real(name, value, false);
   Spelling(name, value, ShortestReal(out));
   return true;
 }
@@ -222,23 +222,23 @@ bool Attributes::Double(const char* name, double& out) const {
 bool Attributes::Float(const char* name, float& out) const {
   XmlElement value;
   if (!attributes_.Find(name, value)) return false;
-  out = static_cast<float>(Real(name, value));
-  // The bound itself is no float: the largest float within it, so that the value saved reads
-  // back as the same, within the bound.
-  if (out > kRealMax) out = std::nextafter(static_cast<float>(kRealMax), 0.0f);
+  out = static_cast<float>(Real(name, value, true));
   Spelling(name, value, ShortestReal(out));
   return true;
 }
 
-double Attributes::Real(const char* name, const XmlElement& value) const {
+double Attributes::Real(const char* name, const XmlElement& value, bool single) const {
   const double read = value.GetDouble(0.0);
+  // A float holds the upper bound only rounded (2147483647 as 2147483648): that float is within
+  // the bound, so that a float saved at the bound reads back as the same.
+  const bool boundsFloat = single && read == static_cast<double>(static_cast<float>(kRealMax));
   // A real holds the numbers a whole number holds: one beyond them is taken at the nearer
   // bound, and "nan", which names no number, as 0, as a whole number's text without digits is.
   // The movie then gets a number it can draw by.
   double taken = read;
   if (std::isnan(read)) {
     taken = 0.0;
-  } else if (read > kRealMax) {
+  } else if (read > kRealMax && !boundsFloat) {
     taken = kRealMax;
   } else if (read < kRealMin) {
     taken = kRealMin;

@@ -152,8 +152,8 @@ class Attributes {
   // bound and "nan" as 0, each noted; a text not written plainly is read by its leading number
   // and noted.
   bool Double(const char* name, double& out) const;
-  // The same for a value held as a float (read as a double and narrowed); one beyond the
-  // largest float within kRealMax is taken at that float (2147483520).
+  // The same for a value held as a float (read as a double and narrowed); the upper bound's own
+  // float (2147483648) is within the bound.
   bool Float(const char* name, float& out) const;
   bool Bool(const char* name, bool& out) const;
   // True only when the attribute is present and its text is one of the words (exactly).
@@ -165,8 +165,8 @@ class Attributes {
   void Note(const char* name, const XmlElement& value, bool plain, std::string taken) const;
   // Keeps the number's text when it is not `taken`, the text of the value held.
   void Spelling(const char* name, const XmlElement& value, const std::string& taken) const;
-  // Double and Float: the value read and taken within the bounds, noted.
-  double Real(const char* name, const XmlElement& value) const;
+  // Double and Float (`single`): the value read and taken within the bounds, noted.
+  double Real(const char* name, const XmlElement& value, bool single) const;
 
   XmlAttributes attributes_;
   WideString element_;

@@ -315,11 +315,10 @@ TEST(ProjectDocumentBounds, RealNumbersBeyondWhatAProjectHoldsAreTakenAtABoundAn
       withBar(project);
       std::string error;
       ASSERT_TRUE(OpenProjectFile(dir.Path("p.plw"), project, &error)) << error;
-      // The frame rate is held as a float: the nearest, within the bound, which is no float.
+      // The frame rate is held as a float.
       const bool single = std::string(place.attribute) == "target_fps";
-      EXPECT_EQ(
-          place.value(project),
-          single ? static_cast<double>(std::min(static_cast<float>(spelling.value), 2147483520.0f)) : spelling.value);
+      EXPECT_EQ(place.value(project),
+                single ? static_cast<double>(static_cast<float>(spelling.value)) : spelling.value);
       std::vector<std::string> notes;
       for (const projectxml::NumberNote& note : project.GetNumberNotes()) notes.push_back(note.Sentence());
       const std::string note = std::string(place.where) + " (element " + place.element + "): " + attribute + " is " +
