@@ -1413,7 +1413,8 @@ void WriteTwoSoundsTarget(const std::string& path, const TwoSoundsTarget& t) {
 // first block. The build says how far apart they come when that is more than 0.1 s: the frames
 // the loader stands and leaves in, and the handover's, at the movie's frame rate.
 TEST_F(PreloaderBuilderTest, ATargetStartingAnEventSoundAndItsStreamSoundTogetherIsWarnedOfTheirGap) {
-  const std::string shown = dir.Native("target.swf");
+  // The target as the built movie names it: beside the output, by its own name.
+  const std::string shown = "\"target.swf\"";
   const auto warning = [&shown](const std::string& gap, const std::string& together) {
     return "The first frame of the target movie " + shown +
            " starts an event sound and the target's stream sound together, which come apart behind the loader: the "
