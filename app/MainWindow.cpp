@@ -666,17 +666,22 @@ bool MainWindow::BuildMovie(const WideString& path) {
   request.libraryFolders = PreloadersPalette::GetLibraryFolders();
   request.preview = project_.IsPreview();
   BuildProcess build;
+  // From its start the build has the keys: the windows take no input, and Escape in any of
+  // them stops it, before its window is shown or has the focus too, wherever the focus passes
+  // meanwhile; the quit key works in every one of them, and stops the build first.
+  BuildProgressDialog progress(build, GetFileName(path));
+  host::ui::InputHold hold([this, &progress](host::ui::Event& key) {
+    if (key.character == 27 && key.modifiers == 0) progress.Cancel();
+    if (key.command == commands::kQuit) {
+      progress.Cancel();
+      OnQuit();
+    }
+  });
+  progress.SetInputHold(&hold);
   if (!build.Start(project_, request)) {
     buildError_ = build.GetError();
     return false;
   }
-  // From its start the build has the keys: the windows take no input, and Escape in any of
-  // them stops it, before its window is shown or has the focus too.
-  BuildProgressDialog progress(build, GetFileName(path));
-  host::ui::InputHold hold([&progress](host::ui::Event& key) {
-    if (key.character == 27 && key.modifiers == 0) progress.Cancel();
-  });
-  progress.SetInputHold(&hold);
   ++busy_;
   build_ = &build;
   // A short build ends before anything is shown; a longer one shows its progress and Cancel.
@@ -690,6 +695,9 @@ bool MainWindow::BuildMovie(const WideString& path) {
   if (state == BuildProcess::State::kRunning && !quitting_) state = progress.Run(GetWindowRef());
   build_ = nullptr;
   --busy_;
+  // The keys go back to the window the build was started from, wherever the window manager
+  // put the focus when the build's window went.
+  TakeBackFocus();
   // Its loop ended from outside (the program ends): the build is stopped here.
   if (state == BuildProcess::State::kRunning) {
     build.CancelAndWait();
@@ -712,6 +720,13 @@ bool MainWindow::BuildMovie(const WideString& path) {
   buildWarnings_ = build.GetWarnings();
   lastWrittenSize_ = build.GetWrittenSize();
   return true;
+}
+
+void MainWindow::TakeBackFocus() {
+  // The commands that build are the main window's own (its menus and keys), so the user was
+  // in it.
+  WindowRef window = GetWindowRef();
+  if (window != nullptr && !quitting_ && window->IsVisible()) window->Activate(true);
 }
 
 bool MainWindow::EndOfBuildCommand() {
@@ -755,6 +770,9 @@ bool MainWindow::BuildCommand(bool fla) {
   ui::FileDialogResult reply;
   ui::SaveFileDialog chooser;
   if (!chooser.Run(reply, GetWindowRef(), &options) || !reply.chosen) return false;
+  // The window manager may give the focus to another of the program's windows (the palette)
+  // once the chooser and its question are gone: the window has it again.
+  TakeBackFocus();
   if (!fla && !OutputAllowed(reply.path, refusal, heading)) {
     ShowBuildFailure(kBuildFailedHeading, heading, kBuildFailedText, refusal);
     return false;

@@ -165,6 +165,8 @@ class MainWindow : public DialogWindow, public UndoSink {
   // After a build of a command that failed: true when nothing more is to be said (the build
   // was cancelled, or the program ends), and then a quit asked for during the build goes on.
   bool EndOfBuildCommand();
+  // Gives the window the keys again after a chooser or a build's window went.
+  void TakeBackFocus();
   // The window's place, the palette and the recent lists into the preferences, and the end
   // of the event loop.
   void EndProgram();

@@ -57,7 +57,7 @@ struct Event {
   uint32_t eventClass = 0;
   uint32_t kind = 0;
   Control* control = nullptr;  // the control hit ('cntl')
-  uint32_t command = 0;        // 'cmds': the command; 'cntl': unused
+  uint32_t command = 0;        // 'cmds': the command; 'keyb' held (InputHold): the menu key's, or 0
   int menuId = 0, menuItem = 0;
   int x = 0, y = 0;  // 'mous': in window content coordinates
   uint32_t modifiers = 0;

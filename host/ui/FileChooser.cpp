@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "host/ui/Application.h"
+#include "host/ui/InputHold.h"
 #include "host/ui/Window.h"
 
 namespace host::ui {
@@ -44,9 +45,17 @@ class ChooserProxy : public QSortFilterProxyModel {
 // question would come before the refusal, and a Yes would replace nothing.
 class Chooser : public QFileDialog {
  public:
-  Chooser(QWidget* parent, const ChooserSpec& spec) : QFileDialog(parent), spec_(spec) {}
+  Chooser(Window* parent, const ChooserSpec& spec)
+      : QFileDialog(parent != nullptr ? parent->Widget() : nullptr), parent_(parent), spec_(spec) {}
 
  protected:
+  // A name chosen (and a question about it answered) is the user's go-ahead: the keys pressed
+  // from then on are the program's, wherever the window manager moves the focus meanwhile.
+  void done(int result) override {
+    if (result == Accepted && parent_ != nullptr) InputHold::KeepKeysFor(*parent_);
+    QFileDialog::done(result);
+  }
+
   void accept() override {
     const QStringList files = selectedFiles();
     const bool refused = acceptMode() == AcceptSave && spec_.refuses && !files.isEmpty() &&
@@ -58,6 +67,7 @@ class Chooser : public QFileDialog {
   }
 
  private:
+  Window* parent_;
   const ChooserSpec& spec_;
 };
 
@@ -150,7 +160,7 @@ ChooserResult RunFileChooser(const ChooserSpec& spec, Window* parent) {
   result.filterIndex = spec.filterIndex;
   if (!EnsureApplication()) return result;
   int index = 0;  // outlives the dialog, whose proxy reads it
-  Chooser dialog(parent != nullptr ? parent->Widget() : nullptr, spec);
+  Chooser dialog(parent, spec);
   Configure(dialog, spec, index);
   QTimer watchdog;
   if (ModalLoopWatchdogMs() > 0) {

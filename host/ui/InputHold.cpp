@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "host/ui/Application.h"
+#include "host/ui/Menu.h"
 #include "host/ui/Widgets.h"
 #include "host/ui/Window.h"
 
@@ -20,9 +22,33 @@ namespace host::ui {
 
 class InputHold::Filter : public QObject {
  public:
-  explicit Filter(std::function<void(Event&)> onKey) : onKey_(std::move(onKey)) {}
+  explicit Filter(std::function<void(Event&)> onKey) : onKey_(std::move(onKey)) {
+    // The keys stay the hold's until a window it lets through has the focus.
+    QObject::connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* window) {
+      const QWidget* top = TopLevelOf(window);
+      if (top != nullptr && LetsThrough(top)) ReleaseKeyboard();
+    });
+  }
+  ~Filter() override { ReleaseKeyboard(); }
+  Filter(const Filter&) = delete;
+  Filter& operator=(const Filter&) = delete;
 
   void LetThrough(QWidget* root) { through_.emplace_back(root); }
+
+  // Takes the keyboard for a window of the program that is shown (the active one, else a
+  // document window), so that its keys reach the program wherever the focus is.
+  void GrabKeyboard() {
+    QWidget* on = QApplication::activeWindow();
+    if (on == nullptr || !on->isVisible()) {
+      on = nullptr;
+      for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible() || top->windowType() == Qt::Popup || top->windowType() == Qt::ToolTip) continue;
+        if (on == nullptr || (top->windowType() == Qt::Window && on->windowType() != Qt::Window)) on = top;
+      }
+    }
+    QWindow* handle = on != nullptr ? on->windowHandle() : nullptr;
+    if (handle != nullptr && handle->setKeyboardGrabEnabled(true)) grabbed_ = handle;
+  }
 
   bool LetsThrough(const QWidget* top) const {
     // A window the let-through window opened (a message, a pop-up list) counts as its.
@@ -68,6 +94,7 @@ class InputHold::Filter : public QObject {
       key.kind = k->isAutoRepeat() ? kKeyRepeat : kKeyDown;
       key.character = KeyCharacter(k);
       key.modifiers = Modifiers(k->modifiers());
+      key.command = MenuCommandForKey(k->keyCombination().toCombined());
       // The owner may end the hold (and this filter) while it handles the key.
       const std::function<void(Event&)> onKey = onKey_;
       onKey(key);
@@ -76,9 +103,15 @@ class InputHold::Filter : public QObject {
   }
 
  private:
+  void ReleaseKeyboard() {
+    if (grabbed_) grabbed_->setKeyboardGrabEnabled(false);
+    grabbed_ = nullptr;
+  }
+
   // The top-level widget an event goes to: the widget's window, or the widget of a window of
   // the system (null for a window that is no widget's).
   static const QWidget* TopLevelOf(QObject* object) {
+    if (object == nullptr) return nullptr;
     if (object->isWidgetType()) return static_cast<QWidget*>(object)->window();
     if (auto* window = qobject_cast<QWindow*>(object)) {
       for (QWidget* top : QApplication::topLevelWidgets())
@@ -89,6 +122,7 @@ class InputHold::Filter : public QObject {
 
   std::function<void(Event&)> onKey_;
   std::vector<QPointer<QWidget>> through_;
+  QPointer<QWindow> grabbed_;
 };
 
 namespace {
@@ -99,6 +133,12 @@ std::vector<QObject*>& Holds() {
   return holds;
 }
 
+// The window that keeps the keyboard until the event loop runs again (KeepKeysFor).
+QPointer<QWindow>& KeptFor() {
+  static QPointer<QWindow> window;
+  return window;
+}
+
 }  // namespace
 
 InputHold::InputHold(std::function<void(Event& key)> onKey) {
@@ -106,6 +146,7 @@ InputHold::InputHold(std::function<void(Event& key)> onKey) {
   filter_ = std::make_unique<Filter>(std::move(onKey));
   qApp->installEventFilter(filter_.get());
   Holds().push_back(filter_.get());
+  filter_->GrabKeyboard();
 }
 
 InputHold::~InputHold() {
@@ -126,5 +167,19 @@ bool InputHold::LetsThrough(const Window& window) {
 }
 
 bool InputHold::InForce() { return !Holds().empty(); }
+
+void InputHold::KeepKeysFor(Window& window) {
+  if (!window.Alive() || !window.Widget()->isVisible()) return;
+  QWindow* handle = window.Widget()->window()->windowHandle();
+  if (handle == nullptr || !handle->setKeyboardGrabEnabled(true)) return;
+  KeptFor() = handle;
+  // Given back once the event loop runs again; a hold made before then has taken the keyboard
+  // over and gives it back itself.
+  QTimer::singleShot(0, qApp, [] {
+    QPointer<QWindow> kept = KeptFor();
+    KeptFor() = nullptr;
+    if (kept && !InForce()) kept->setKeyboardGrabEnabled(false);
+  });
+}
 
 }  // namespace host::ui

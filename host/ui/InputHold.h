@@ -8,6 +8,10 @@
 // window manager has given it the focus: a key pressed before then goes to the window that had
 // the focus, which the modal window blocks, and is lost. A window the hold lets through is not
 // made modal (Window::RunModalLoop): the hold keeps the other windows from the user instead.
+// Between two windows the focus may pass through the window manager and no window of the
+// program has it: from its start until a window it lets through has the focus, the hold takes
+// the keyboard (a grab on one of the program's windows shown), so a key pressed meanwhile
+// reaches the hold wherever the focus stands.
 #pragma once
 
 #include <functional>
@@ -22,8 +26,9 @@ class Window;
 class InputHold {
  public:
   // `onKey` gets each key pressed in a held window (a keyboard Event of kind kKeyDown or
-  // kKeyRepeat, with its character and modifiers). Holds nest: a window takes its input only
-  // when every hold in force lets it through.
+  // kKeyRepeat, with its character and modifiers, and as its command the command of the menu
+  // bar's item whose key it is, 0 for none). Holds nest: a window takes its input only when
+  // every hold in force lets it through.
   explicit InputHold(std::function<void(Event& key)> onKey);
   ~InputHold();
   InputHold(const InputHold&) = delete;
@@ -35,6 +40,11 @@ class InputHold {
   static bool LetsThrough(const Window& window);
   // Whether a hold is in force.
   static bool InForce();
+  // Takes the keyboard for the window (one shown) until control is back in the event loop, or,
+  // when a hold is made before then, until that hold ends: a key pressed while the focus passes
+  // through the window manager (a window the user just answered closing) reaches the program
+  // and the hold that follows, as the window manager can't lose it.
+  static void KeepKeysFor(Window& window);
 
  private:
   class Filter;

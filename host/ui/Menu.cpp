@@ -202,6 +202,16 @@ class BarWidthFilter : public QObject {
 
 }  // namespace
 
+uint32_t MenuCommandForKey(int combinedKey) {
+  std::shared_ptr<Window> owner = g_menuBarWindow.lock();
+  if (!owner || !owner->Alive() || combinedKey == 0) return 0;
+  const QKeySequence key(combinedKey);
+  for (QAction* a : owner->Widget()->findChildren<QAction*>()) {
+    if (a->isEnabled() && !a->shortcut().isEmpty() && a->shortcut() == key) return CommandOf(a);
+  }
+  return 0;
+}
+
 bool ShareMenuKey(Window& window, uint32_t command) {
   std::shared_ptr<Window> owner = g_menuBarWindow.lock();
   if (!owner || !owner->Alive() || !window.Alive()) return false;

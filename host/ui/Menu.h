@@ -68,6 +68,10 @@ class MenuBar {
 // to when none is active), then the application.
 int SendCommand(uint32_t command, int menuId, int menuItem);
 
+// The command of the menu bar's enabled item whose key this is (a Qt key code with its
+// modifiers, as QKeyCombination::toCombined gives them); 0 when no item has that key.
+uint32_t MenuCommandForKey(int combinedKey);
+
 // The key of the menu bar's item for the command works in the window too, as the item does: a
 // modal window, which the menu bar's keys do not reach, sends the command on. False when the
 // menu bar has no item with a key for it.

@@ -772,12 +772,17 @@ void Window::RunModalLoop() {
   // and shown in one go) leaves the program blocked behind a window nobody sees.
   // A window an input hold lets through is not made modal: the hold keeps the others from the
   // user, from before this window is shown or has the focus (InputHold).
-  const bool makeModal =
-      class_ != kSheet && !InputHold::LetsThrough(*this) && root->windowModality() != Qt::ApplicationModal;
+  const bool letThrough = InputHold::LetsThrough(*this);
+  const bool makeModal = class_ != kSheet && !letThrough && root->windowModality() != Qt::ApplicationModal;
   if (makeModal) {
     const bool visible = root->isVisible();
     if (visible) root->hide();  // only a caller that showed the window first comes here
     root->setWindowModality(Qt::ApplicationModal);
+  } else if (letThrough && class_ != kSheet && d_->parent && !root->isVisible() && root->parentWidget() == nullptr) {
+    // Not modal, it belongs to its parent's window (the window manager keeps it in front of
+    // that window, which a click would otherwise raise over it).
+    QWidget* owner = d_->parent->window();
+    if (owner != root && owner->isVisible()) root->setParent(owner, root->windowFlags());
   }
   if (!root->isVisible()) {
     root->show();

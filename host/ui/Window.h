@@ -110,7 +110,8 @@ class Window : public std::enable_shared_from_this<Window> {
 
   // Runs an application-modal loop for the window until QuitModalLoop; loops nest. A window
   // that is not shown yet is made modal and then shown; it leaves the loop hidden and no longer
-  // modal (unless an input hold lets it through: the hold then keeps the others from the user).
+  // modal (unless an input hold lets it through: the hold then keeps the others from the user,
+  // and the window, shown as its parent window's own, stays in front of that window).
   // A window that stays unseen (never mapped by the window manager) is shown again, and in the
   // end the loop gives up on it.
   void RunModalLoop();

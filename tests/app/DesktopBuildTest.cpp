@@ -422,6 +422,132 @@ TEST_F(DesktopBuildTest, AnEscapeAsTheBuildStartsStopsIt) {
   EXPECT_EQ(session_->WaitForExit(pid_, kLong), 0);
 }
 
+// A click on the main window during a build leaves the build's window in front of it, and the
+// quit key pressed there stops the build and ends the program, the earlier movie unchanged.
+TEST_F(DesktopBuildTest, AClickOnTheMainWindowLeavesTheBuildInFrontAndTheQuitKeyWorksThere) {
+  const std::string target = session_->Path("large.swf");
+  apptest::WriteLargeMovie(target, 300);
+  const std::string project = WriteProject("large.plw", target);
+  const std::string output = session_->Path("out/movie.swf");
+  std::ofstream(output) << "earlier";
+  ASSERT_FALSE(Start(project).empty());
+  ASSERT_NO_FATAL_FAILURE(ChooseOutput(output, true));
+  const std::string progress = session_->WaitForWindow("^Building", 30);
+  ASSERT_FALSE(progress.empty()) << "the build shows no progress";
+  ASSERT_TRUE(XSession::WaitUntil([&] { return session_->Above(progress, main_); }, 10))
+      << "the build's window did not come in front";
+
+  // A click in the main window where the build's window does not cover it: the window manager
+  // gives the main window the focus and raises it, and the build's window stays above it.
+  const Rect window = Geometry(main_), dialog = Geometry(progress);
+  ASSERT_GT(window.width, 0);
+  const int x = window.x + 24, y = window.y + window.height - 24;
+  ASSERT_FALSE(dialog.Holds(x, y));
+  ASSERT_TRUE(session_->Tool({"mousemove", std::to_string(x), std::to_string(y)}) && session_->Tool({"click", "1"}));
+  ASSERT_TRUE(XSession::WaitUntil([&] { return ActiveWindow() == main_; }, 10)) << "the click did not reach the window";
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  session_->Screenshot(session_->Path("clicked.png"));
+  EXPECT_TRUE(session_->Above(progress, main_)) << "the main window came in front of the build's";
+  ASSERT_FALSE(session_->WaitForWindow("^Building", 1).empty()) << "the build ended before the quit key";
+
+  ASSERT_TRUE(session_->Keys({"ctrl+q"}));
+  EXPECT_EQ(session_->WaitForExit(pid_, 30), 0) << "the quit key did not end the program";
+  // Compared whole, but not printed: a movie that replaced it would fill the log.
+  EXPECT_TRUE(ReadFile(output) == "earlier") << "the movie was replaced";
+  EXPECT_EQ(testutil::ListNames(session_->Path("out")), std::vector<std::string>{"movie.swf"});
+}
+
+// An Escape pressed a moment after the build is confirmed, while the focus passes from the
+// chooser's question back through the window manager, stops the build wherever the focus
+// stands: the earlier movie stays byte for byte and nothing is left beside it.
+TEST_F(DesktopBuildTest, AnEscapeRightAfterTheConfirmationStopsTheBuild) {
+  const std::string target = session_->Path("large.swf");
+  apptest::WriteLargeMovie(target, 100);
+  const std::string project = WriteProject("large.plw", target);
+  const std::string output = session_->Path("out/movie.swf");
+  const std::string earlier = std::string("FWS earlier movie\0\xFF\n", 21);
+  ASSERT_TRUE(testutil::WriteFile(output, earlier));
+  ASSERT_FALSE(Start(project).empty());
+
+  int round = 0;
+  for (const int delayMs : {0, 50, 100, 100, 100, 150}) {
+    SCOPED_TRACE("Escape " + std::to_string(delayMs) + " ms after the build was confirmed, round " +
+                 std::to_string(++round));
+    ASSERT_NO_FATAL_FAILURE(ChooseOutput(output, true));
+    const auto confirmed = Clock::now();
+    std::this_thread::sleep_until(confirmed + std::chrono::milliseconds(delayMs));
+    // Sent to wherever the focus is: no wait for a window of the program to have it.
+    ASSERT_TRUE(session_->Keys({"Escape"}));
+    // The program is idle again: no builder, no build's window, the main window has the keys
+    // (no message follows a cancelled build), and stays so for a second.
+    auto idleSince = Clock::now();
+    const bool idle = XSession::WaitUntil(
+        [&] {
+          if (BuilderRunning(pid_) || ActiveWindow() != main_) idleSince = Clock::now();
+          return Clock::now() - idleSince > std::chrono::seconds(1);
+        },
+        kLong);
+    session_->Screenshot(session_->Path("early-escape-" + std::to_string(round) + ".png"));
+    // Compared whole, but not printed: a movie that replaced it would fill the log.
+    EXPECT_TRUE(ReadFile(output) == earlier) << "the build was not stopped: the movie was replaced";
+    ASSERT_TRUE(idle) << "the program did not come back to its window; " << WindowName(ActiveWindow());
+    EXPECT_EQ(testutil::ListNames(session_->Path("out")), std::vector<std::string>{"movie.swf"});
+  }
+  ASSERT_TRUE(session_->Keys({"ctrl+q"}));
+  EXPECT_EQ(session_->WaitForExit(pid_, kLong), 0);
+}
+
+// With the preloaders palette open, a stopped build gives the keys back to the window the user
+// was in, the main window, every time; and the quit key pressed in the palette during a build
+// stops it and ends the program.
+TEST_F(DesktopBuildTest, AStoppedBuildGivesTheKeysBackToTheMainWindowAndTheQuitKeyWorksInThePalette) {
+  session_->WriteQuietSettings(true);
+  const std::string target = session_->Path("large.swf");
+  apptest::WriteLargeMovie(target, 100);
+  const std::string project = WriteProject("large.plw", target);
+  const std::string output = session_->Path("out/movie.swf");
+  std::ofstream(output) << "earlier";
+  ASSERT_FALSE(Start(project).empty());
+  const std::string palette = session_->WaitForWindow("^Preloaders", 30);
+  ASSERT_FALSE(palette.empty()) << "the palette is not shown";
+
+  for (int round = 1; round <= 5; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    ASSERT_NO_FATAL_FAILURE(ChooseOutput(output, true));
+    ASSERT_TRUE(XSession::WaitUntil([&] { return BuilderRunning(pid_); }, 30)) << "no build started";
+    // The window manager has given the focus back to one of the program's windows.
+    std::string active;
+    ASSERT_TRUE(XSession::WaitUntil(
+        [&] {
+          active = ActiveWindow();
+          return active == main_ || active == palette || WindowName(active).rfind("Building", 0) == 0;
+        },
+        30))
+        << "the program's windows have no focus";
+    EXPECT_NE(active, palette) << "the palette took the focus as the build started";
+    ASSERT_TRUE(session_->Keys({"Escape"}));
+    ASSERT_TRUE(XSession::WaitUntil([&] { return !BuilderRunning(pid_); }, kLong)) << "the build did not end";
+    ASSERT_TRUE(session_->WaitUntilNoWindow("^Building", 10));
+    // The main window has the keys and keeps them.
+    bool held = XSession::WaitUntil([&] { return ActiveWindow() == main_; }, 10);
+    for (int i = 0; held && i < 10; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      held = ActiveWindow() == main_;
+    }
+    session_->Screenshot(session_->Path("stopped-" + std::to_string(round) + ".png"));
+    ASSERT_TRUE(held) << "the keys went to " << WindowName(ActiveWindow());
+    EXPECT_TRUE(ReadFile(output) == "earlier") << "the movie was replaced";
+  }
+
+  ASSERT_NO_FATAL_FAILURE(ChooseOutput(output, true));
+  ASSERT_FALSE(session_->WaitForWindow("^Building", 30).empty()) << "the build shows no progress";
+  ASSERT_TRUE(session_->Focus(palette));
+  ASSERT_TRUE(session_->Keys({"ctrl+q"}));
+  EXPECT_EQ(session_->WaitForExit(pid_, 30), 0) << "the quit key did not end the program";
+  EXPECT_TRUE(ReadFile(output) == "earlier") << "the movie was replaced";
+  EXPECT_EQ(testutil::ListNames(session_->Path("out")), std::vector<std::string>{"movie.swf"});
+}
+
 // While a large compressed target is read, inflated and merged, the build's window shows the
 // step moving: its texts change at least about once a second, however long the step.
 TEST_F(DesktopBuildTest, TheProgressOfALongStepMovesEverySecond) {

@@ -10,8 +10,10 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -196,12 +198,12 @@ XSession::~XSession() {
   if (!home_.empty() && !std::getenv("PLENWICK_KEEP_X_HOME")) std::filesystem::remove_all(home_, ec);
 }
 
-void XSession::WriteQuietSettings() const {
+void XSession::WriteQuietSettings(bool palette) const {
   std::filesystem::create_directories(Path("config/Plenwick"));
-  std::ofstream(Path("config/Plenwick/Plenwick.xml"))
-      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<preferences>\n"
-         "<bool key=\"check_software_updates\" value=\"false\" />\n"
-         "<bool key=\"preloaders_window_visible\" value=\"false\" />\n</preferences>\n";
+  std::ofstream(Path("config/Plenwick/Plenwick.xml")) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<preferences>\n"
+                                                         "<bool key=\"check_software_updates\" value=\"false\" />\n"
+                                                         "<bool key=\"preloaders_window_visible\" value=\""
+                                                      << (palette ? "true" : "false") << "\" />\n</preferences>\n";
 }
 
 pid_t XSession::Start(const std::vector<std::string>& argv,
@@ -256,11 +258,15 @@ bool XSession::Running(pid_t pid) {
 }
 
 bool XSession::Tool(const std::vector<std::string>& args, std::string* out) {
+  std::vector<std::string> argv{"xdotool"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return Run(std::move(argv), out);
+}
+
+bool XSession::Run(std::vector<std::string> argv, std::string* out) {
   if (display_.empty()) return false;
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return false;
-  std::vector<std::string> argv{"xdotool"};
-  argv.insert(argv.end(), args.begin(), args.end());
   const pid_t pid = Spawn(argv, Environment({{"DISPLAY", display_}}), std::string(), fds[1]);
   ::close(fds[1]);
   std::string text;
@@ -329,6 +335,28 @@ std::string XSession::WindowName(const std::string& window) {
   std::string name;
   Tool({"getwindowname", window}, &name);
   return name;
+}
+
+std::vector<std::string> XSession::StackingOrder() {
+  // "_NET_CLIENT_LIST_STACKING: window id # 0x200007, 0x600003"
+  std::string text;
+  std::vector<std::string> order;
+  if (!Run({"xprop", "-root", "_NET_CLIENT_LIST_STACKING"}, &text)) return order;
+  const size_t hash = text.find('#');
+  if (hash == std::string::npos) return order;
+  std::istringstream ids(text.substr(hash + 1));
+  for (std::string id; std::getline(ids, id, ',');) {
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(id.c_str(), &end, 16);
+    if (end != id.c_str()) order.push_back(std::to_string(value));
+  }
+  return order;
+}
+
+bool XSession::Above(const std::string& upper, const std::string& lower) {
+  const std::vector<std::string> order = StackingOrder();
+  const auto up = std::find(order.begin(), order.end(), upper), low = std::find(order.begin(), order.end(), lower);
+  return up != order.end() && low != order.end() && up > low;
 }
 
 bool XSession::Focus(const std::string& window) {

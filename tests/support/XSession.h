@@ -36,8 +36,8 @@ class XSession {
   const std::string& Home() const { return home_; }
   std::string Path(const std::string& name) const { return home_ + "/" + name; }
   // Writes Plenwick's settings in the private home: no update server is asked, and the
-  // preloaders palette stays closed.
-  void WriteQuietSettings() const;
+  // preloaders palette stays closed unless `palette`.
+  void WriteQuietSettings(bool palette = false) const;
 
   // Starts the program with the arguments on the display in the private home, with the test's
   // environment plus `environment` (an offscreen platform is taken away); its pid, -1 when it
@@ -61,6 +61,12 @@ class XSession {
   // The id of the window that has the focus, and a window's name: empty where there is none.
   std::string ActiveWindow();
   std::string WindowName(const std::string& window);
+  // The windows the window manager keeps, from the bottom to the top (its
+  // _NET_CLIENT_LIST_STACKING, read with xprop), as xdotool names them; empty when it can't be
+  // read.
+  std::vector<std::string> StackingOrder();
+  // Whether `upper` is stacked above `lower` (both among the windows the manager keeps).
+  bool Above(const std::string& upper, const std::string& lower);
   // Activates the window (the window manager gives it the focus) and waits until it has it.
   bool Focus(const std::string& window);
   // Types keys ("ctrl+q", "Return", ...) into the focused window, one after the other, the
@@ -85,6 +91,9 @@ class XSession {
 
  private:
   static bool Sleep50();
+  // Runs a program of the X tools on the display: true when it succeeded; its output, trimmed,
+  // in `out`.
+  bool Run(std::vector<std::string> argv, std::string* out);
 
   bool ready_ = false;
   std::string why_;
