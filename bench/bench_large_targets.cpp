@@ -26,9 +26,6 @@
 //
 // Run from <build>/bench: ./bench_large_targets (build with CMAKE_BUILD_TYPE=Release for figures).
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -42,6 +39,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BuilderReport.h"
 #include "bench/TempPath.h"
 #include "preloader/PreloaderData.h"
 #include "preloader/ProjectDocument.h"
@@ -187,49 +185,25 @@ Run RunBuilder(const Target& target, const std::string& output) {
   Run run;
   const char* builder = std::getenv("PLENWICK_BENCH_BUILDER");
   const char* bundle = std::getenv("PLENWICK_BENCH_BUNDLE");
-  const std::string program = builder != nullptr ? builder : PLENWICK_BUILD_PRELOADER;
-  int fds[2];
-  if (::pipe(fds) != 0) return run;
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = ::fork();
-  if (pid < 0) return run;
-  if (pid == 0) {
-    ::dup2(fds[1], STDOUT_FILENO);
-    ::close(fds[0]);
-    ::close(fds[1]);
-    std::FILE* null = std::freopen("/dev/null", "w", stderr);
-    (void)null;
-    ::setenv("PLENWICK_BUNDLE", bundle != nullptr ? bundle : PLENWICK_BUNDLE_DIR, 1);
-    ::execl(program.c_str(), program.c_str(), "--report", target.project.Native().c_str(), output.c_str(),
-            static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(fds[1]);
-  std::FILE* report = ::fdopen(fds[0], "r");
-  char line[4096];
   bool stepped = false;
   bool reading = false;
-  auto last = start;
-  while (report != nullptr && std::fgets(line, sizeof line, report) != nullptr) {
-    const auto now = std::chrono::steady_clock::now();
-    const std::string text(line);
-    const double silence = std::chrono::duration<double, std::milli>(now - last).count();
-    if (stepped) run.silenceMs = std::max(run.silenceMs, silence);
-    if (reading) run.readingSilenceMs = std::max(run.readingSilenceMs, silence);
-    if (text.rfind("step ", 0) == 0) {
-      stepped = true;
-      reading = text.rfind("step Reading", 0) == 0 || text.rfind("step Inflating", 0) == 0;
-    }
-    if (text.rfind("progress ", 0) == 0) ++run.progressLines;
-    last = now;
-  }
-  if (report != nullptr) std::fclose(report);
-  int status = 0;
-  struct rusage usage {};
-  if (::wait4(pid, &status, 0, &usage) != pid) return run;
-  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  run.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
-  run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  auto last = std::chrono::steady_clock::now();
+  const BuilderRun ran = RunBuilderReport(
+      builder != nullptr ? builder : PLENWICK_BUILD_PRELOADER, bundle != nullptr ? bundle : PLENWICK_BUNDLE_DIR,
+      target.project.Native(), output, [&](const std::string& text, std::chrono::steady_clock::time_point now) {
+        const double silence = std::chrono::duration<double, std::milli>(now - last).count();
+        if (stepped) run.silenceMs = std::max(run.silenceMs, silence);
+        if (reading) run.readingSilenceMs = std::max(run.readingSilenceMs, silence);
+        if (text.rfind("step ", 0) == 0) {
+          stepped = true;
+          reading = text.rfind("step Reading", 0) == 0 || text.rfind("step Inflating", 0) == 0;
+        }
+        if (text.rfind("progress ", 0) == 0) ++run.progressLines;
+        last = now;
+      });
+  run.ok = ran.built;
+  run.seconds = ran.seconds;
+  run.peakMiB = ran.peakMiB;
   return run;
 }
 

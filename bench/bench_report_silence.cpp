@@ -16,8 +16,6 @@
 //
 // Run from <build>/bench: ./bench_report_silence (build with CMAKE_BUILD_TYPE=Release for figures).
 #include <benchmark/benchmark.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -29,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BuilderReport.h"
 #include "bench/TempPath.h"
 
 namespace {
@@ -98,47 +97,20 @@ struct Silence {
 // Runs the builder with --report on the project and stamps each line it writes.
 Silence RunReporting(const std::string& project, const std::string& output) {
   Silence silence;
-  int pipeFds[2];
-  if (::pipe(pipeFds) != 0) return silence;
   const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = ::fork();
-  if (pid < 0) return silence;
-  if (pid == 0) {
-    ::dup2(pipeFds[1], STDOUT_FILENO);
-    ::close(pipeFds[0]);
-    ::close(pipeFds[1]);
-    std::FILE* null = std::freopen("/dev/null", "w", stderr);
-    (void)null;
-    ::setenv("PLENWICK_BUNDLE", PLENWICK_BUNDLE_DIR, 1);
-    ::execl(PLENWICK_BUILD_PRELOADER, PLENWICK_BUILD_PRELOADER, "--report", project.c_str(), output.c_str(),
-            static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(pipeFds[1]);
   auto last = start;
-  std::string step = "(starting)", pending;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
-    if (n <= 0) break;
-    pending.append(buffer, static_cast<size_t>(n));
-    size_t end = 0;
-    while ((end = pending.find('\n')) != std::string::npos) {
-      const std::string line = pending.substr(0, end);
-      pending.erase(0, end + 1);
-      const auto now = std::chrono::steady_clock::now();
-      const double gap = std::chrono::duration<double>(now - last).count();
-      if (gap > silence.longest) {
-        silence.longest = gap;
-        silence.step = step;
-      }
-      last = now;
-      if (line.rfind("step ", 0) == 0) step = line.substr(5);
-    }
-  }
-  ::close(pipeFds[0]);
-  int status = 0;
-  silence.built = ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  std::string step = "(starting)";
+  const BuilderRun ran = RunBuilderReport(PLENWICK_BUILD_PRELOADER, PLENWICK_BUNDLE_DIR, project, output,
+                                          [&](const std::string& line, std::chrono::steady_clock::time_point now) {
+                                            const double gap = std::chrono::duration<double>(now - last).count();
+                                            if (gap > silence.longest) {
+                                              silence.longest = gap;
+                                              silence.step = step;
+                                            }
+                                            last = now;
+                                            if (line.rfind("step ", 0) == 0) step = line.substr(5);
+                                          });
+  silence.built = ran.built;
   const auto done = std::chrono::steady_clock::now();
   const double gap = std::chrono::duration<double>(done - last).count();
   if (gap > silence.longest) {
