@@ -49,13 +49,17 @@ int32_t ScaledSize(double scale, int32_t size, double round) {
 
 }  // namespace
 
-void ImportItem::Reset() {
+void ImportItem::ResetSizes() {
   startWidth_ = 1;
   startHeight_ = 1;
   finalWidth_ = 100;
   finalHeight_ = 100;
   widthScale_ = 1.0;
   heightScale_ = 1.0;
+}
+
+void ImportItem::Reset() {
+  ResetSizes();
   x_ = 0;
   y_ = 0;
   sourceKind_ = kImportSourceSwf;
@@ -88,14 +92,7 @@ void ImportItem::SetPath(const WideString& path) {
   if (path_.empty() || ::stat(WideToUtf8(path_).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
     // Nothing is known of a file that is not here: the sizes measured of the file named before
     // go, and the import has the sizes of a new one until its file is found.
-    if (changed) {
-      startWidth_ = 1;
-      startHeight_ = 1;
-      finalWidth_ = 100;
-      finalHeight_ = 100;
-      widthScale_ = 1.0;
-      heightScale_ = 1.0;
-    }
+    if (changed) ResetSizes();
     return;
   }
   if (!HasSwfSignature(path_)) {

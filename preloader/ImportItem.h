@@ -92,6 +92,8 @@ class ImportItem : public ShowTiming {
   bool ReadXml(const XmlElement& element);
 
  private:
+  // The sizes and scales of a new import, of which nothing is measured yet.
+  void ResetSizes();
   WideString path_;
   int32_t startWidth_ = 1;
   int32_t startHeight_ = 1;
