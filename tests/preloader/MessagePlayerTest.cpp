@@ -578,7 +578,7 @@ void WriteShapedReference(const std::string& path, const FontSpec& font, const s
     for (const shapedtext::Glyph& glyph : cluster.glyphs) {
       const char32_t code = face->CodeForGlyph(glyph.glyph, 0);
       ASSERT_NE(code, 0u) << glyph.glyph;
-      ASSERT_EQ(face->GlyphIndex(code), glyph.glyph);
+      ASSERT_EQ(face->GlyphOfCode(code), glyph.glyph);
       placed.push_back({code, pen + glyph.x, glyph.y});
       codes.push_back(static_cast<wchar_t>(code));
     }
