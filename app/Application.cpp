@@ -45,8 +45,10 @@ constexpr uint32_t kClassApplication = FourCC("appl");
 constexpr uint32_t kApplicationQuit = 3;
 constexpr uint32_t kHotKeyPressed = 5;
 
-// The start-up messages (heading 10000).
+// The start-up messages, each under a heading that says what is wrong.
+constexpr int kNoInterfaceHeading = 10091;
 constexpr int kNoInterfaceText = 10015;
+constexpr int kNoMediaLibrariesHeading = 10092;
 constexpr int kNoMediaLibrariesText = 10017;
 
 Application* g_application = nullptr;
@@ -64,9 +66,9 @@ void ExitToShell(int code) {
 }
 
 // Shows a start-up failure and ends the process; false when a test's exit returns.
-bool FailStartUp(int text) {
+bool FailStartUp(int heading, int text) {
   host::ui::SetArrowCursor();
-  ui::ShowErrorBoxById(nullptr, 10000, text);
+  ui::ShowErrorBoxById(nullptr, heading, text);
   ExitToShell(1);
   return false;
 }
@@ -227,8 +229,8 @@ bool AppRun() {
   }
 
   if (!(g_mediaCheck != nullptr ? g_mediaCheck() : host::av::LibrariesMatch()))
-    return FailStartUp(kNoMediaLibrariesText);
-  if (!InstallMenuBarFromNib()) return FailStartUp(kNoInterfaceText);
+    return FailStartUp(kNoMediaLibrariesHeading, kNoMediaLibrariesText);
+  if (!InstallMenuBarFromNib()) return FailStartUp(kNoInterfaceHeading, kNoInterfaceText);
 
   WideString help;
   if (GetBundleResourcePath(help, L"PlenwickHelp.html")) RegisterHelpBook(help);
@@ -247,7 +249,7 @@ bool AppRun() {
   ProjectorPreview preview;
   auto window = std::make_unique<MainWindow>();
   window->SetPreviewLauncher(&preview);
-  if (!window->Create()) return FailStartUp(kNoInterfaceText);
+  if (!window->Create()) return FailStartUp(kNoInterfaceHeading, kNoInterfaceText);
   Application& app = Application::Instance();
   app.SetMainWindow(window.get());
   g_splash->Destroy();

@@ -154,7 +154,7 @@ TEST_F(ApplicationTest, AFailingStartUpCheckShowsItsMessageAndQuits) {
   EXPECT_EQ(g_exitCode, 1);
   ASSERT_EQ(scratch_.Alerts().size(), 1u);
   EXPECT_EQ(scratch_.Alerts()[0].icon, host::ui::AlertIcon::kStop);
-  EXPECT_EQ(scratch_.Alerts()[0].heading, apptest::Numbered(10000));
+  EXPECT_EQ(scratch_.Alerts()[0].heading, L"Media libraries not as built for");
   EXPECT_EQ(scratch_.Alerts()[0].detail, apptest::Numbered(10017));
   EXPECT_EQ(app.Handler().GetMainWindow(), nullptr);
 }
@@ -174,6 +174,7 @@ TEST_F(ApplicationTest, MissingWindowFilesShowTheirMessageAndQuit) {
   host::bundle::SetBundlePathForTesting("");
   EXPECT_EQ(g_exitCode, 1);
   ASSERT_EQ(scratch_.Alerts().size(), 1u);
+  EXPECT_EQ(scratch_.Alerts()[0].heading, L"Window files missing");
   EXPECT_EQ(scratch_.Alerts()[0].detail, apptest::Numbered(10015));
   EXPECT_EQ(app.Handler().GetMainWindow(), nullptr);
 }
