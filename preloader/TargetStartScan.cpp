@@ -1,6 +1,7 @@
 #include "preloader/TargetStartScan.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cctype>
 #include <map>
 #include <string>
@@ -221,30 +222,27 @@ void TargetStartScan::ScanFirstFrame(const std::vector<std::unique_ptr<SwfTag>>&
   }
   // A depth past the deepest told apart stands for every such depth.
   constexpr int kBeyond = kDeepestClip + 1;
-  static_assert(kBeyond < 64, "a depth is a bit of a 64-bit set");
-  // The depths each sprite was read at, a bit each; for each script of a clip read, its steps up
-  // and the depths it was read at, where from any depth past its steps up its paths name what
-  // they name from one past them.
-  std::map<uint16_t, uint64_t> spriteDepthsRead;
+  using Depths = std::bitset<kBeyond + 1>;
+  // The depths each sprite was read at; for each script of a clip read, its steps up and the
+  // depths it was read at, where from any depth past its steps up its paths name what they name
+  // from one past them.
+  std::map<uint16_t, Depths> spriteDepthsRead;
   struct ListRead {
     int stepsUp = 0;
-    uint64_t depths = 0;
+    Depths depths;
   };
   std::map<const DoActionTag*, ListRead> listsRead;
   const auto scanClipList = [&](DoActionTag& list, int depth) {
     const auto [known, first] = listsRead.try_emplace(&list);
     ListRead& read = known->second;
-    if (!first) {
-      const uint64_t bit = uint64_t{1} << std::min(depth, read.stepsUp + 1);
-      if ((read.depths & bit) != 0) return;
-    }
+    if (!first && read.depths.test(std::min(depth, read.stepsUp + 1))) return;
     const std::vector<uint8_t> bytes = target_start_scan::ListBytes(list, version);
     read.stepsUp = ScanUnordered(bytes.data(), bytes.size(), depth);
-    read.depths |= uint64_t{1} << std::min(depth, read.stepsUp + 1);
+    read.depths.set(std::min(depth, read.stepsUp + 1));
   };
-  // The timelines whose first frame's placements are still to read, each with its depth (0 the
-  // target's own): the clip actions of each clip placed there, its sprite's first frame, and the
-  // clips placed there in turn. A sprite goes in once for each depth.
+  // The timelines whose first frame is still to read, each with its depth (0 the target's own,
+  // whose frame actions run in order): its frame actions, and the clip actions of each clip
+  // placed there, whose sprite's first frame is read in turn, once for each depth.
   std::vector<std::pair<const std::vector<std::unique_ptr<SwfTag>>*, int>> timelines = {{&tags, 0}};
   while (!timelines.empty()) {
     const auto [frame, depth] = timelines.back();
@@ -253,45 +251,38 @@ void TargetStartScan::ScanFirstFrame(const std::vector<std::unique_ptr<SwfTag>>&
     for (const auto& tag : *frame) {
       const int code = tag->TagCode();
       if (code == kSwfTagShowFrame) break;
-      if (code != kSwfTagPlaceObject && code != kSwfTagPlaceObject2 && code != kSwfTagPlaceObject3) continue;
-      auto* place = dynamic_cast<PlaceObjectTag*>(tag.get());
-      if (place == nullptr) continue;
-      auto* place2 = dynamic_cast<PlaceObject2Tag*>(place);
-      if (place2 != nullptr) {
-        for (const auto& record : place2->ClipActions()) {
-          if ((record->eventFlags & kFirstFrameClipEvents) != 0 && record->actions)
-            scanClipList(*record->actions, clipDepth);
+      if (code == kSwfTagDoAction) {
+        auto* list = dynamic_cast<DoActionTag*>(tag.get());
+        if (list == nullptr) continue;
+        if (depth > 0) {
+          scanClipList(*list, depth);
+          continue;
         }
-      }
-      if (place2 != nullptr && !place2->hasCharacter) continue;
-      // The placed sprite's first frame, read once at a depth however often it is placed there.
-      const auto sprite = sprites.find(place->characterId);
-      if (sprite == sprites.end()) continue;
-      uint64_t& depthsRead = spriteDepthsRead[sprite->first];
-      if ((depthsRead & (uint64_t{1} << clipDepth)) != 0) continue;
-      depthsRead |= uint64_t{1} << clipDepth;
-      const std::vector<std::unique_ptr<SwfTag>>& children = sprite->second->Children();
-      for (const auto& child : children) {
-        if (child->TagCode() == kSwfTagShowFrame) break;
-        if (child->TagCode() != kSwfTagDoAction) continue;
-        if (auto* list = dynamic_cast<DoActionTag*>(child.get())) scanClipList(*list, clipDepth);
-      }
-      timelines.emplace_back(&children, clipDepth);
-    }
-  }
-  // The target's own frame actions, in order, and its init actions.
-  for (const auto& tag : tags) {
-    const int code = tag->TagCode();
-    if (code == kSwfTagShowFrame) break;
-    if (code == kSwfTagDoAction) {
-      if (auto* list = dynamic_cast<DoActionTag*>(tag.get())) {
         const std::vector<uint8_t> bytes = target_start_scan::ListBytes(*list, version);
         ScanActions(bytes.data(), bytes.size());
-      }
-    } else if (code == kSwfTagDoInitAction) {
-      if (auto* init = dynamic_cast<DoInitActionTag*>(tag.get())) {
-        const std::vector<uint8_t> bytes = target_start_scan::InitActionBytes(*init, version);
-        ScanUnordered(bytes.data(), bytes.size(), 0);
+      } else if (code == kSwfTagDoInitAction && depth == 0) {
+        if (auto* init = dynamic_cast<DoInitActionTag*>(tag.get())) {
+          const std::vector<uint8_t> bytes = target_start_scan::InitActionBytes(*init, version);
+          ScanUnordered(bytes.data(), bytes.size(), 0);
+        }
+      } else if (code == kSwfTagPlaceObject || code == kSwfTagPlaceObject2 || code == kSwfTagPlaceObject3) {
+        auto* place = dynamic_cast<PlaceObjectTag*>(tag.get());
+        if (place == nullptr) continue;
+        auto* place2 = dynamic_cast<PlaceObject2Tag*>(place);
+        if (place2 != nullptr) {
+          for (const auto& record : place2->ClipActions()) {
+            if ((record->eventFlags & kFirstFrameClipEvents) != 0 && record->actions)
+              scanClipList(*record->actions, clipDepth);
+          }
+        }
+        if (place2 != nullptr && !place2->hasCharacter) continue;
+        // The placed sprite's first frame, read once at a depth however often it is placed there.
+        const auto sprite = sprites.find(place->characterId);
+        if (sprite == sprites.end()) continue;
+        Depths& depthsRead = spriteDepthsRead[sprite->first];
+        if (depthsRead.test(clipDepth)) continue;
+        depthsRead.set(clipDepth);
+        timelines.emplace_back(&sprite->second->Children(), clipDepth);
       }
     }
   }
