@@ -28,7 +28,6 @@
 #include "preloader/MessageStep.h"
 #include "preloader/PreloaderData.h"
 #include "preloader/TargetStartScan.h"
-#include "preloader/TargetStartSounds.h"
 #include "swf/ActionPush.h"
 #include "swf/ControlTags.h"
 #include "swf/DefineSpriteTag.h"
@@ -589,18 +588,20 @@ bool PreloaderBuilder::IsTargetHeld() {
     return false;
   }
   // The target's `_root` is the target itself only in a clip whose root is locked.
-  const auto firstFrameEnd = [&](bool rootIsTarget) {
+  const auto scanned = [&](bool rootIsTarget) {
     TargetStartScan scan(rootIsTarget);
     scan.ScanFirstFrame(reader.GetTags(), version);
-    return scan.Result();
+    return scan;
   };
-  switch (firstFrameEnd(project_->GetLockRoot())) {
-    case TargetStartScan::End::kPlaysOn: WarnOfSoundsApart(name, reader.GetTags()); return true;
+  const TargetStartScan firstFrame = scanned(project_->GetLockRoot());
+  switch (firstFrame.Result()) {
+    case TargetStartScan::End::kPlaysOn: WarnOfSoundsApart(name, firstFrame); return true;
     case TargetStartScan::End::kStops: return false;  // it stays where its own script puts it
     case TargetStartScan::End::kDepends: break;
   }
-  // A stop through `_root` that would stop the target were its root locked.
-  if (!project_->GetLockRoot() && firstFrameEnd(true) == TargetStartScan::End::kStops) {
+  // A stop through `_root` that would stop the target were its root locked: only a scan with
+  // `_root` as the target tells it from a stop that may not be taken.
+  if (!project_->GetLockRoot() && scanned(true).Result() == TargetStartScan::End::kStops) {
     report_.Warn("The first frame of the target movie " + name +
                  " stops it through _root, which names the target itself only where the target's root is locked; "
                  "loaded without that, the target's _root is the built movie's own timeline, so that stop does not "
@@ -627,9 +628,8 @@ bool PreloaderBuilder::IsTargetHeld() {
 // once the loader has left: the frames it stands and leaves in, and the handover's own. The
 // stream's first block, which the hold cuts off, brings it one frame nearer. A player that runs
 // the first frame before the whole target is in holds the loader longer still.
-void PreloaderBuilder::WarnOfSoundsApart(const std::string& name, const std::vector<std::unique_ptr<SwfTag>>& tags) {
-  const TargetStartSounds sounds = TargetStartSounds::OfFirstFrame(tags);
-  if (!sounds.eventSound || !sounds.streamSound) return;
+void PreloaderBuilder::WarnOfSoundsApart(const std::string& name, const TargetStartScan& firstFrame) {
+  if (!firstFrame.StartsEventSound() || !firstFrame.StartsStreamSound()) return;
   const double fps = project_->GetTargetFps();
   const auto gap = [fps](const RemovalEffect* effect) {
     return static_cast<double>(RemovalEffect::LeavingFrameCount(effect, fps) + 1) / fps;

@@ -33,7 +33,7 @@ class MessageStep;
 class PreloaderData;
 class SwfFileWriter;
 class SwfReader;
-class SwfTag;
+class TargetStartScan;
 
 class PreloaderBuilder {
  public:
@@ -122,10 +122,10 @@ class PreloaderBuilder {
   // read, or whose first frame stops it only on some ways through its scripts, is not held,
   // with a warning.
   bool IsTargetHeld();
-  // A warning when a held target's first frame, among the tags, starts an event sound and the
+  // A warning when a held target's first frame, as scanned, starts an event sound and the
   // main timeline's stream sound together: behind the loader they sound apart by more than a
   // listener hears as together. `name` is the target as warnings name it.
-  void WarnOfSoundsApart(const std::string& name, const std::vector<std::unique_ptr<SwfTag>>& tags);
+  void WarnOfSoundsApart(const std::string& name, const TargetStartScan& firstFrame);
   // A warning when the merged movie's version is above the merged target's (targetVersion,
   // 0 when no target was read): the target's scripts then run as the higher version runs them.
   void WarnOfRaisedTargetVersion(int targetVersion);

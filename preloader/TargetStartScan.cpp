@@ -22,6 +22,8 @@ namespace {
 
 // Throw (version 7), which the program writes nowhere else.
 constexpr uint8_t kActionThrowCode = 0x2A;
+// StartSound2 (version 9), which the program writes nowhere.
+constexpr int kStartSound2 = 89;
 
 // A way's state is one of six: the target's timeline playing or stopped, times the clip that
 // timeline actions address (the target, another clip, or one the scan can't tell). A set of them
@@ -241,8 +243,9 @@ void TargetStartScan::ScanFirstFrame(const std::vector<std::unique_ptr<SwfTag>>&
     read.depths.set(std::min(depth, read.stepsUp + 1));
   };
   // The timelines whose first frame is still to read, each with its depth (0 the target's own,
-  // whose frame actions run in order): its frame actions, and the clip actions of each clip
-  // placed there, whose sprite's first frame is read in turn, once for each depth.
+  // whose frame actions run in order): its frame actions, the sounds it starts, and the clip
+  // actions of each clip placed there, whose sprite's first frame is read in turn, once for each
+  // depth.
   std::vector<std::pair<const std::vector<std::unique_ptr<SwfTag>>*, int>> timelines = {{&tags, 0}};
   while (!timelines.empty()) {
     const auto [frame, depth] = timelines.back();
@@ -251,7 +254,12 @@ void TargetStartScan::ScanFirstFrame(const std::vector<std::unique_ptr<SwfTag>>&
     for (const auto& tag : *frame) {
       const int code = tag->TagCode();
       if (code == kSwfTagShowFrame) break;
-      if (code == kSwfTagDoAction) {
+      if (code == kSwfTagStartSound || code == kStartSound2) {
+        eventSound_ = true;
+      } else if (code == kSwfTagSoundStreamBlock) {
+        // A sprite's own stream goes with the sprite's timeline, not the target's.
+        streamSound_ |= depth == 0;
+      } else if (code == kSwfTagDoAction) {
         auto* list = dynamic_cast<DoActionTag*>(tag.get());
         if (list == nullptr) continue;
         if (depth > 0) {

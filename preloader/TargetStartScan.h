@@ -1,6 +1,7 @@
 // What a target's first frame does to the target's own timeline: whether, once the frame's
 // scripts have run, the target plays on, stands stopped, or either, depending on the way its
-// scripts take.
+// scripts take. The same reading of the frame, and of the clips placed in it, tells which sounds
+// the frame starts.
 //
 // A target loaded at run time is held on its first frame until the handover and played on from
 // there, unless its first frame stops it: then it stays where its own script put it. The loader's
@@ -65,6 +66,15 @@ class TargetStartScan {
   // first frames of the sprites it places, and theirs in turn. A sprite is the first one the
   // frame defines by its id.
   void ScanFirstFrame(const std::vector<std::unique_ptr<SwfTag>>& tags, uint8_t version);
+  // What ScanFirstFrame found of sounds: whether the frame starts an event sound (a StartSound
+  // of the main timeline's first frame, or of the first frame of a sprite placed there, at any
+  // depth), and whether it starts the main timeline's stream sound (a block of it in the frame).
+  // A target held on its first frame runs that frame on its arrival: the event sounds it starts
+  // play from then on, while the main timeline's stream sound goes with the timeline, from the
+  // handover. A sprite's own stream sound goes with the sprite's timeline, which the hold leaves
+  // playing.
+  bool StartsEventSound() const { return eventSound_; }
+  bool StartsStreamSound() const { return streamSound_; }
   // One action list of the main timeline's frame, its bytes from the first action to the End
   // that closes it, run after the lists scanned before.
   void ScanActions(const uint8_t* bytes, size_t size);
@@ -105,4 +115,6 @@ class TargetStartScan {
   bool otherMayStop_ = false;
   bool otherMayPlay_ = false;
   bool otherStops_ = false;
+  bool eventSound_ = false;
+  bool streamSound_ = false;
 };
