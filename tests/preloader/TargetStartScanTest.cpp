@@ -269,16 +269,19 @@ TEST(TargetStartScan, ReadsEveryScriptThatRunsOnTheFirstFrame) {
   }
 }
 
+// The placement of the sprite at the depth, without clip actions.
+std::unique_ptr<PlaceObject2Tag> PlaceAt(uint16_t id, uint16_t depth) {
+  std::unique_ptr<PlaceObject2Tag> place = firstframe::Placed(id, "", firstframe::kLoad, 6);
+  place->depth = depth;
+  return place;
+}
+
 // A sprite of one frame: its script, when given, then each of `placed` placed at depths 1, 2, ...
 std::unique_ptr<DefineSpriteTag> Sprite(uint16_t id, const std::string& script, const std::vector<uint16_t>& placed) {
   auto sprite = std::make_unique<DefineSpriteTag>(id, 1);
   if (!script.empty()) sprite->AddTag(firstframe::Compiled(script, 6));
   uint16_t depth = 1;
-  for (const uint16_t child : placed) {
-    std::unique_ptr<PlaceObject2Tag> place = firstframe::Placed(child, "", firstframe::kLoad, 6);
-    place->depth = depth++;
-    sprite->AddTag(std::move(place));
-  }
+  for (const uint16_t child : placed) sprite->AddTag(PlaceAt(child, depth++));
   sprite->AddTag(std::make_unique<ShowFrameTag>());
   return sprite;
 }
@@ -294,11 +297,6 @@ TEST(TargetStartScan, FollowsClipsPlacedWithinClips) {
     End locked;
     End unlocked;
   };
-  const auto place = [](uint16_t id, uint16_t depth) {
-    std::unique_ptr<PlaceObject2Tag> placed = firstframe::Placed(id, "", firstframe::kLoad, 6);
-    placed->depth = depth;
-    return placed;
-  };
   const auto frame = [](auto... tag) {
     std::vector<std::unique_ptr<SwfTag>> tags;
     (tags.push_back(std::move(tag)), ...);
@@ -306,31 +304,32 @@ TEST(TargetStartScan, FollowsClipsPlacedWithinClips) {
   };
   const Case cases[] = {
       {"a sprite in a clip and on the frame stops its parent from the frame",
-       [&] { return frame(Sprite(11, "_parent.stop();", {}), Sprite(10, "", {11}), place(10, 1), place(11, 2)); },
+       [&] { return frame(Sprite(11, "_parent.stop();", {}), Sprite(10, "", {11}), PlaceAt(10, 1), PlaceAt(11, 2)); },
        End::kStops, End::kStops},
       {"sprites placed within each other, none naming a clip above",
-       [&] { return frame(Sprite(10, "stop();", {11}), Sprite(11, "trace('b');", {10}), place(10, 1)); }, End::kPlaysOn,
-       End::kPlaysOn},
+       [&] { return frame(Sprite(10, "stop();", {11}), Sprite(11, "trace('b');", {10}), PlaceAt(10, 1)); },
+       End::kPlaysOn, End::kPlaysOn},
       {"sprites placed within each other, the second stopping the target",
-       [&] { return frame(Sprite(10, "", {11}), Sprite(11, "_parent._parent.stop();", {10}), place(10, 1)); },
+       [&] { return frame(Sprite(10, "", {11}), Sprite(11, "_parent._parent.stop();", {10}), PlaceAt(10, 1)); },
        End::kStops, End::kStops},
       {"a sprite placed within itself stopping its parent's parent",
-       [&] { return frame(Sprite(10, "_parent._parent.stop();", {10}), place(10, 1)); }, End::kDepends, End::kDepends},
+       [&] { return frame(Sprite(10, "_parent._parent.stop();", {10}), PlaceAt(10, 1)); }, End::kDepends,
+       End::kDepends},
       {"sprites each placing the next twice, forty deep, the last stopping the root",
        [&] {
          std::vector<std::unique_ptr<SwfTag>> tags;
          tags.push_back(Sprite(140, "_root.stop();", {}));
          for (uint16_t id = 139; id >= 100; --id) tags.push_back(Sprite(id, "", {uint16_t(id + 1), uint16_t(id + 1)}));
-         tags.push_back(place(100, 1));
-         tags.push_back(place(100, 2));
+         tags.push_back(PlaceAt(100, 1));
+         tags.push_back(PlaceAt(100, 2));
          return tags;
        },
        End::kStops, End::kDepends},
       {"a sprite placed before its definition",
-       [&] { return frame(Sprite(10, "", {11}), place(10, 1), Sprite(11, "_parent._parent.stop();", {})); },
+       [&] { return frame(Sprite(10, "", {11}), PlaceAt(10, 1), Sprite(11, "_parent._parent.stop();", {})); },
        End::kStops, End::kStops},
       {"an id defined twice names its first sprite",
-       [&] { return frame(Sprite(10, "_parent.stop();", {}), Sprite(10, "trace('b');", {}), place(10, 1)); },
+       [&] { return frame(Sprite(10, "_parent.stop();", {}), Sprite(10, "trace('b');", {}), PlaceAt(10, 1)); },
        End::kStops, End::kStops},
   };
   for (const Case& c : cases) {
