@@ -1052,6 +1052,20 @@ TEST_F(PreloaderBuilderTest, FailedBuildLeavesTheOldFile) {
   EXPECT_NE(builder.GetError(), "");
 }
 
+// In a mount's run, after a build that failed to write over the file `out`, which held "old
+// movie": 0 when it failed with the reason (and the heading, when one is given) and left the
+// file as it was; 13 when it gave another (printed on stderr), 14 when the file changed.
+int RefusedWrite(const PreloaderBuilder& builder, const std::string* heading, const std::string& reason,
+                 const std::string& out) {
+  if ((heading != nullptr && builder.GetErrorHeading() != *heading) || builder.GetError() != reason) {
+    std::fprintf(stderr, "heading: %s\nerror: %s\nexpected: %s\n", builder.GetErrorHeading().c_str(),
+                 builder.GetError().c_str(), reason.c_str());
+    return 13;
+  }
+  if (projecttest::ReadText(out) != "old movie") return 14;
+  return 0;
+}
+
 // An output on a full disk or in a folder that may not be written to is refused with a heading
 // that says what is wrong, and a reason that names the chosen file and the folder, says what to
 // do and ends with a full stop; the earlier file stays as it was.
@@ -1109,13 +1123,7 @@ TEST_F(PreloaderBuilderTest, AWriteThatFailsSaysWhatIsWrongAndWhatToDo) {
           std::string reason = c.reason;
           for (size_t at = reason.find('@'); at != std::string::npos; at = reason.find('@', at + mnt.size()))
             reason.replace(at, 1, mnt);
-          if (builder.GetErrorHeading() != c.heading || builder.GetError() != reason) {
-            std::fprintf(stderr, "heading: %s\nerror: %s\nexpected: %s\n", builder.GetErrorHeading().c_str(),
-                         builder.GetError().c_str(), reason.c_str());
-            return 13;
-          }
-          if (projecttest::ReadText(out) != "old movie") return 14;
-          return 0;
+          return RefusedWrite(builder, &c.heading, reason, out);
         },
         why);
     if (result == 11 || result < 0) GTEST_SKIP() << (result < 0 ? why : "cannot mount a folder read-only here");
@@ -1142,15 +1150,11 @@ TEST_F(PreloaderBuilderTest, ATemporaryFolderThatCannotBeWrittenIsNamedAsSuch) {
             ::mount(nullptr, mnt.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
           return 11;
         if (builder.Build(dir.Path("out.swf"), project, true)) return 12;
-        const std::string expected = "The movie could not be written to " + out + ": the temporary folder " +
-                                     folder.string() + " may not be written to (" + std::strerror(EROFS) +
-                                     "). Allow writing in it. An earlier file of that name is kept as it was.";
-        if (builder.GetError() != expected) {
-          std::fprintf(stderr, "error: %s\nexpected: %s\n", builder.GetError().c_str(), expected.c_str());
-          return 13;
-        }
-        if (projecttest::ReadText(out) != "old movie") return 14;
-        return 0;
+        return RefusedWrite(builder, nullptr,
+                            "The movie could not be written to " + out + ": the temporary folder " + folder.string() +
+                                " may not be written to (" + std::strerror(EROFS) +
+                                "). Allow writing in it. An earlier file of that name is kept as it was.",
+                            out);
       },
       why);
   if (result == 11 || result < 0) GTEST_SKIP() << (result < 0 ? why : "cannot mount a folder read-only here");
