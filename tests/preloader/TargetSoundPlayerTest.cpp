@@ -65,36 +65,43 @@ std::unique_ptr<DoActionTag> Trace(const std::wstring& text, bool stop) {
   return actions;
 }
 
-enum class SoundKind { kEvent, kStream };
+// The tones a target's first frame starts, each at its pitch (0: none): an event sound
+// (DefineSound and StartSound) and the timeline's stream sound (a block a frame).
+struct Tones {
+  double eventHertz = 0;
+  double streamHertz = 0;
+};
 
 // A target of kSoundFrames frames tracing "T1" and "T2" on its first two and stopping on its
-// last, whose first frame starts the tone: an event sound (DefineSound and StartSound) or the
-// timeline's stream sound (a block a frame). Either way the tone makes it about 180 KB.
-void WriteSoundTarget(const std::string& path, SoundKind kind) {
+// last, whose first frame starts the tones. Each tone makes it about 180 KB.
+void WriteSoundTarget(const std::string& path, const Tones& tones) {
   SwfFileWriter writer;
   writer.SetMovieParameters(6400, 4800, static_cast<float>(kFps), 6);
   ASSERT_TRUE(writer.Open(Utf8ToWide(path), true));
-  if (kind == SoundKind::kEvent) {
+  if (tones.eventHertz != 0) {
     auto sound = std::make_unique<DefineSoundTag>();
     sound->SetCharacterId(1);
     sound->flags = kToneFormat;
     sound->sampleCount = kSoundFrames * kSamplesPerFrame;
-    sound->data = SwfBytes(ToneBytes(0, kSoundFrames * kSamplesPerFrame));
+    sound->data = SwfBytes(ToneBytes(0, kSoundFrames * kSamplesPerFrame, tones.eventHertz));
     writer.AddTag(std::move(sound));
-    auto start = std::make_unique<StartSoundTag>();
-    start->soundId = 1;
-    writer.AddTag(std::move(start));
-  } else {
+  }
+  if (tones.streamHertz != 0) {
     auto head = std::make_unique<SoundStreamHead2Tag>();
     head->playbackByte = kToneFormat & 0x0F;
     head->streamByte = kToneFormat;
     head->sampleCount = kSamplesPerFrame;
     writer.AddTag(std::move(head));
   }
+  if (tones.eventHertz != 0) {
+    auto start = std::make_unique<StartSoundTag>();
+    start->soundId = 1;
+    writer.AddTag(std::move(start));
+  }
   for (int f = 1; f <= kSoundFrames; ++f) {
-    if (kind == SoundKind::kStream) {
+    if (tones.streamHertz != 0) {
       auto block = std::make_unique<SoundStreamBlockTag>();
-      block->data = SwfBytes(ToneBytes((f - 1) * kSamplesPerFrame, kSamplesPerFrame));
+      block->data = SwfBytes(ToneBytes((f - 1) * kSamplesPerFrame, kSamplesPerFrame, tones.streamHertz));
       writer.AddTag(std::move(block));
     }
     if (f <= 2 || f == kSoundFrames) writer.AddTag(Trace(L"T" + std::to_wstring(f), f == kSoundFrames));
@@ -102,6 +109,24 @@ void WriteSoundTarget(const std::string& path, SoundKind kind) {
   }
   writer.AddTag(std::make_unique<EndTag>());
   ASSERT_NE(writer.Close(), 0u);
+}
+
+// A project that loads the target in the way given, at the tones' frame rate on a stage of
+// 320 x 240, behind the shipped classic bar, its loader leaving by the removal effect named over
+// 2 s.
+void SetUpSoundProject(PreloaderData& project, const WideString& target, TargetType type, bool lockRoot,
+                       const wchar_t* effectName) {
+  project.SetTargetUrl(target);
+  project.SetTargetType(type);
+  project.SetLockRoot(lockRoot);
+  project.SetTargetFps(static_cast<float>(kFps));
+  ASSERT_TRUE(project.SetTargetWidth(320));
+  ASSERT_TRUE(project.SetTargetHeight(240));
+  RemovalEffect* effect = project.GetRemovalEffectLibrary().FindByName(effectName);
+  ASSERT_NE(effect, nullptr);
+  effect->SetDuration(2000);
+  project.SetRemovalEffect(effect);
+  ASSERT_NE(displaytest::ShowDisplay(project, displaytest::Shipped("Bars/classic-bar.swf")), nullptr);
 }
 
 // A target whose first frame starts a 4 s tone, arriving over 30 frames behind a preloader that
@@ -119,12 +144,12 @@ TEST(TargetSoundPlayerTest, ASoundTheTargetStartsOnItsFirstFrameIsHeardFromItsSt
   projecttest::ScratchDir dir;
   struct Kind {
     const char* name;
-    SoundKind kind;
+    Tones tones;
     const char* file;
     const char* heardFrom;  // the trace of the frame the tone is heard with
   };
-  const Kind kinds[] = {{"event sound", SoundKind::kEvent, "event.swf", "T1"},
-                        {"stream sound", SoundKind::kStream, "stream.swf", "T2"}};
+  const Kind kinds[] = {{"event sound", {.eventHertz = 440}, "event.swf", "T1"},
+                        {"stream sound", {.streamHertz = 440}, "stream.swf", "T2"}};
   constexpr int kArrivalFrames = 30;
   // "l" tells whether the loader is on the stage; the first frame it is not is the handover's.
   const std::string probe = "trace(\"f=\" + _root._currentframe + \" l=\" + (typeof(_root.ldr) == \"movieclip\"));";
@@ -132,22 +157,12 @@ TEST(TargetSoundPlayerTest, ASoundTheTargetStartsOnItsFirstFrameIsHeardFromItsSt
   std::vector<const Kind*> kindOf;
   int n = 0;
   for (const Kind& k : kinds) {
-    ASSERT_NO_FATAL_FAILURE(WriteSoundTarget(dir.Native(k.file), k.kind));
+    ASSERT_NO_FATAL_FAILURE(WriteSoundTarget(dir.Native(k.file), k.tones));
     for (const projecttest::RunTimeMode& m : projecttest::kRunTimeModes) {
       PreloaderData project;
-      project.SetTargetUrl(dir.Path(k.file));
-      project.SetTargetType(m.type);
-      project.SetLockRoot(m.lockRoot);
-      project.SetTargetFps(static_cast<float>(kFps));
-      ASSERT_TRUE(project.SetTargetWidth(320));
-      ASSERT_TRUE(project.SetTargetHeight(240));
+      ASSERT_NO_FATAL_FAILURE(SetUpSoundProject(project, dir.Path(k.file), m.type, m.lockRoot, L"Fade Out"));
       project.SetBackgroundColor(0xFFFFFF);
-      RemovalEffect* effect = project.GetRemovalEffectLibrary().FindByName(L"Fade Out");
-      ASSERT_NE(effect, nullptr);
-      effect->SetDuration(2000);
-      project.SetRemovalEffect(effect);
-      PreloaderDisplay* display = displaytest::ShowDisplay(project, displaytest::Shipped("Bars/classic-bar.swf"));
-      ASSERT_NE(display, nullptr);
+      PreloaderDisplay* display = project.GetDisplay();
       display->SetAlignToDoc(false);
       ASSERT_TRUE(display->SetWidth(200));
       ASSERT_TRUE(display->SetHeight(20));
@@ -204,38 +219,6 @@ TEST(TargetSoundPlayerTest, ASoundTheTargetStartsOnItsFirstFrameIsHeardFromItsSt
   }
 }
 
-// A target of kSoundFrames frames whose first frame starts an event sound and the timeline's
-// stream sound together: the same tone of 4 s at two pitches (440 Hz the event sound, 550 Hz the
-// stream, so that together they never cancel out), tracing "T1" and "T2" on its first two frames.
-void WriteTwoSoundsTarget(const std::string& path) {
-  SwfFileWriter writer;
-  writer.SetMovieParameters(6400, 4800, static_cast<float>(kFps), 6);
-  ASSERT_TRUE(writer.Open(Utf8ToWide(path), true));
-  auto sound = std::make_unique<DefineSoundTag>();
-  sound->SetCharacterId(1);
-  sound->flags = kToneFormat;
-  sound->sampleCount = kSoundFrames * kSamplesPerFrame;
-  sound->data = SwfBytes(ToneBytes(0, kSoundFrames * kSamplesPerFrame, 440));
-  writer.AddTag(std::move(sound));
-  auto head = std::make_unique<SoundStreamHead2Tag>();
-  head->playbackByte = kToneFormat & 0x0F;
-  head->streamByte = kToneFormat;
-  head->sampleCount = kSamplesPerFrame;
-  writer.AddTag(std::move(head));
-  auto start = std::make_unique<StartSoundTag>();
-  start->soundId = 1;
-  writer.AddTag(std::move(start));
-  for (int f = 1; f <= kSoundFrames; ++f) {
-    auto block = std::make_unique<SoundStreamBlockTag>();
-    block->data = SwfBytes(ToneBytes((f - 1) * kSamplesPerFrame, kSamplesPerFrame, 550));
-    writer.AddTag(std::move(block));
-    if (f <= 2 || f == kSoundFrames) writer.AddTag(Trace(L"T" + std::to_wstring(f), f == kSoundFrames));
-    writer.AddTag(std::make_unique<ShowFrameTag>());
-  }
-  writer.AddTag(std::make_unique<EndTag>());
-  ASSERT_NE(writer.Close(), 0u);
-}
-
 // A target whose first frame starts an event sound and its stream sound together, behind a
 // preloader that fades out over 2 s or is simply removed, in each way of loading it at run time
 // and merged. The event sound plays from the target's arrival (its frame "T1"), the stream sound
@@ -260,24 +243,14 @@ TEST(TargetSoundPlayerTest, AnEventSoundAndAStreamSoundStartedTogetherAreHeardTo
       cases.push_back({WideToUtf8(effect) + ", " + m.name, m.type, m.lockRoot, effect});
   }
   cases.push_back({"Fade Out, merge", kTargetMerge, false, L"Fade Out"});
-  ASSERT_NO_FATAL_FAILURE(WriteTwoSoundsTarget(dir.Native("two.swf")));
+  // The same tone at two pitches, so that together they never cancel out.
+  ASSERT_NO_FATAL_FAILURE(WriteSoundTarget(dir.Native("two.swf"), {.eventHertz = 440, .streamHertz = 550}));
   std::vector<playertest::Movie> movies;
   std::vector<std::vector<std::string>> warnings;
   for (size_t n = 0; n < cases.size(); ++n) {
     const Case& c = cases[n];
     PreloaderData project;
-    project.SetTargetUrl(dir.Path("two.swf"));
-    project.SetTargetType(c.type);
-    project.SetLockRoot(c.lockRoot);
-    project.SetTargetFps(static_cast<float>(kFps));
-    ASSERT_TRUE(project.SetTargetWidth(320));
-    ASSERT_TRUE(project.SetTargetHeight(240));
-    RemovalEffect* effect = project.GetRemovalEffectLibrary().FindByName(c.effect);
-    ASSERT_NE(effect, nullptr);
-    effect->SetDuration(2000);
-    project.SetRemovalEffect(effect);
-    PreloaderDisplay* display = displaytest::ShowDisplay(project, displaytest::Shipped("Bars/classic-bar.swf"));
-    ASSERT_NE(display, nullptr);
+    ASSERT_NO_FATAL_FAILURE(SetUpSoundProject(project, dir.Path("two.swf"), c.type, c.lockRoot, c.effect));
     const std::string name = "two" + std::to_string(n) + ".swf";
     PreloaderBuilder builder;
     ASSERT_TRUE(builder.Build(dir.Path(name), project, true)) << builder.GetError();
