@@ -15,6 +15,7 @@
 #include "platform/FileTypes.h"
 #include "platform/Paths.h"
 #include "swf/SwfFileWriter.h"
+#include "swf/SwfMovieStream.h"
 
 namespace {
 
@@ -120,65 +121,39 @@ size_t ReadFully(Source& source, uint8_t* buffer, size_t size) {
 // Tells the progress, if any, once a chunk of this many bytes more is done.
 constexpr uint64_t kProgressChunk = 4u << 20;
 
-SwfInflateResult Inflate(Source& source, Sink& sink, uint64_t ceiling, const SwfProgress& progress = {}) {
+// Inflates the "CWS" movie the stream gives, as its "FWS" form, into the sink.
+SwfInflateResult Inflate(SwfMovieStream& stream, Sink& sink, uint64_t ceiling, const SwfProgress& progress = {}) {
   uint8_t header[8];
-  if (ReadFully(source, header, 8) != 8 || std::memcmp(header, "CWS", 3) != 0) {
-    return source.Failed() ? SwfInflateResult::kReadFailed : SwfInflateResult::kNotCompressed;
+  if (stream.Read(header, 8) != 8 || !stream.IsCompressed()) {
+    return stream.GetStatus() == SwfInflateResult::kReadFailed ? SwfInflateResult::kReadFailed
+                                                               : SwfInflateResult::kNotCompressed;
   }
-  const uint32_t declared = DeclaredLength(header);
-  if (declared < 8) return SwfInflateResult::kCorrupt;
+  if (stream.GetStatus() == SwfInflateResult::kCorrupt) return SwfInflateResult::kCorrupt;
+  const uint32_t declared = stream.GetDeclaredLength();
   if (declared > ceiling) return SwfInflateResult::kTooLarge;
-  header[0] = 'F';
   if (!sink.Write(header, 8)) return SwfInflateResult::kWriteFailed;
 
-  z_stream zs{};
-  if (inflateInit(&zs) != Z_OK) return SwfInflateResult::kCorrupt;
-  std::unique_ptr<z_stream, int (*)(z_stream*)> guard(&zs, inflateEnd);
-  std::vector<uint8_t> in(kChunk);
-  std::vector<uint8_t> out(kChunk);
-  uint64_t remaining = declared - 8;  // bytes the declared length still allows
+  uint64_t done = 8;
   uint64_t told = 0;
   const auto tell = [&](bool end) {
-    const uint64_t done = declared - remaining;
     if (!progress || (!end && done - told < kProgressChunk)) return;
     told = done;
     progress(done, declared);
   };
   tell(true);
-  bool inputEnded = false;
-  while (remaining != 0) {
-    if (zs.avail_in == 0 && !inputEnded) {
-      const size_t n = source.Read(in.data(), in.size());
-      if (n == 0) {
-        if (source.Failed()) return SwfInflateResult::kReadFailed;
-        inputEnded = true;
-      }
-      zs.next_in = in.data();
-      zs.avail_in = static_cast<uInt>(n);
-    }
-    const size_t room = static_cast<size_t>(std::min<uint64_t>(out.size(), remaining));
-    zs.next_out = out.data();
-    zs.avail_out = static_cast<uInt>(room);
-    const int rc = inflate(&zs, Z_NO_FLUSH);
-    const size_t produced = room - zs.avail_out;
+  std::vector<uint8_t> out(kChunk);
+  for (;;) {
+    const size_t produced = stream.Read(out.data(), out.size());
     if (produced != 0) {
       if (!sink.Write(out.data(), produced)) return SwfInflateResult::kWriteFailed;
-      remaining -= produced;
-      tell(remaining == 0);
+      done += produced;
+      tell(done == declared);
     }
-    if (rc == Z_STREAM_END) {
-      tell(true);
-      return SwfInflateResult::kOk;
-    }
-    if (rc == Z_BUF_ERROR) {
-      // No progress: more input is needed.
-      if (inputEnded) return SwfInflateResult::kTruncated;
-      continue;
-    }
-    if (rc != Z_OK) return SwfInflateResult::kCorrupt;
-    if (inputEnded && zs.avail_in == 0 && produced == 0) return SwfInflateResult::kTruncated;
+    if (produced != out.size()) break;
   }
-  return SwfInflateResult::kOk;  // stopped at the declared length
+  // The stream ends at the declared length, or where its zlib data ends before that.
+  if (stream.GetStatus() == SwfInflateResult::kOk && told != done) tell(true);
+  return stream.GetStatus();
 }
 
 bool Deflate(Source& source, Sink& sink, const SwfProgress& progress = {}) {
@@ -244,9 +219,9 @@ SwfInflateResult InflateSwf(const uint8_t* data, size_t size, std::vector<uint8_
     const uint64_t possible = 8 + uint64_t{size - 8} * kZlibMostInflatedPerByte;
     out.reserve(static_cast<size_t>(std::min<uint64_t>(DeclaredLength(data), possible)));
   }
-  MemorySource source(data, size);
+  SwfMovieStream stream(data, size);
   MemorySink sink(out);
-  const SwfInflateResult result = Inflate(source, sink, ceiling, progress);
+  const SwfInflateResult result = Inflate(stream, sink, ceiling, progress);
   if (result != SwfInflateResult::kOk && result != SwfInflateResult::kTruncated) {
     out.clear();
     out.shrink_to_fit();
@@ -274,10 +249,10 @@ namespace {
 
 // Streams the file through the conversion into a temporary file beside the destination, which
 // replaces the destination only when every byte was converted and written.
-template <typename Convert>
+template <typename Input, typename Convert>
 bool ConvertSwfFile(const WideString& source, const WideString& destination, bool replace, Convert convert) {
   if (!replace && PathExists(destination)) return false;
-  FileSource in(source);
+  Input in(source);
   if (!in.IsOpen()) return false;
   AtomicFileWriter out;
   if (!out.Open(destination)) return false;
@@ -295,13 +270,13 @@ bool ConvertSwfFile(const WideString& source, const WideString& destination, boo
 bool CompressSwfFile(const WideString& source, const WideString& destination, bool replace,
                      const SwfProgress& progress) {
   if (!HasSwfSignature(source)) return false;
-  return ConvertSwfFile(source, destination, replace,
-                        [&progress](Source& in, Sink& sink) { return Deflate(in, sink, progress); });
+  return ConvertSwfFile<FileSource>(source, destination, replace,
+                                    [&progress](Source& in, Sink& sink) { return Deflate(in, sink, progress); });
 }
 
 bool DecompressSwfFile(const WideString& source, const WideString& destination, bool replace, uint64_t ceiling) {
   if (!IsCompressedSwfFile(source)) return false;
-  return ConvertSwfFile(source, destination, replace, [ceiling](Source& in, Sink& sink) {
+  return ConvertSwfFile<SwfMovieStream>(source, destination, replace, [ceiling](SwfMovieStream& in, Sink& sink) {
     return Inflate(in, sink, ceiling) == SwfInflateResult::kOk;
   });
 }

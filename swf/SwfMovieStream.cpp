@@ -40,17 +40,28 @@ SwfMovieStream::SwfMovieStream(const WideString& path) {
     return;
   }
   fd_ = fd;
+  open_ = true;
   fileSize_ = static_cast<uint64_t>(info.st_size);
 }
+
+SwfMovieStream::SwfMovieStream(const uint8_t* data, size_t size) : open_(true), memory_(data), fileSize_(size) {}
 
 SwfMovieStream::~SwfMovieStream() {
   if (fd_ >= 0) ::close(fd_);
 }
 
 bool SwfMovieStream::FillInput() {
-  if (in_.empty()) in_.resize(kInputChunk);
   inAt_ = 0;
   inEnd_ = 0;
+  if (fd_ < 0) {
+    // A block in memory is its own input, in parts zlib can count.
+    inEnd_ = static_cast<size_t>(std::min<uint64_t>(fileSize_ - fileRead_, UINT_MAX));
+    input_ = memory_ + fileRead_;
+    fileRead_ += inEnd_;
+    return inEnd_ != 0;
+  }
+  if (in_.empty()) in_.resize(kInputChunk);
+  input_ = in_.data();
   for (;;) {
     const ssize_t n = ::read(fd_, in_.data(), in_.size());
     if (n < 0 && errno == EINTR) continue;
@@ -71,14 +82,14 @@ void SwfMovieStream::End(SwfInflateResult status) {
 
 void SwfMovieStream::Start() {
   started_ = true;
-  if (fd_ < 0) {
+  if (!open_) {
     End(SwfInflateResult::kReadFailed);
     return;
   }
   while (headerSize_ < 8) {
     if (inAt_ == inEnd_ && !FillInput()) break;
     const size_t n = std::min(8 - headerSize_, inEnd_ - inAt_);
-    std::memcpy(header_ + headerSize_, in_.data() + inAt_, n);
+    std::memcpy(header_ + headerSize_, input_ + inAt_, n);
     headerSize_ += n;
     inAt_ += n;
   }
@@ -102,7 +113,7 @@ void SwfMovieStream::Start() {
     return;
   }
   inflater_->open = true;
-  inflater_->stream.next_in = in_.data() + inAt_;
+  inflater_->stream.next_in = const_cast<uint8_t*>(input_) + inAt_;
   inflater_->stream.avail_in = static_cast<uInt>(inEnd_ - inAt_);
 }
 
@@ -133,7 +144,7 @@ size_t SwfMovieStream::ReadPlain(uint8_t* buffer, size_t size) {
       break;
     }
     const size_t n = std::min(size - got, inEnd_ - inAt_);
-    std::memcpy(buffer + got, in_.data() + inAt_, n);
+    std::memcpy(buffer + got, input_ + inAt_, n);
     inAt_ += n;
     got += n;
   }
@@ -151,7 +162,7 @@ size_t SwfMovieStream::ReadInflated(uint8_t* buffer, size_t size) {
         ended_ = true;
         break;
       }
-      zs.next_in = in_.data();
+      zs.next_in = const_cast<uint8_t*>(input_);
       zs.avail_in = static_cast<uInt>(inEnd_);
     }
     const size_t room = std::min<size_t>(size - got, UINT_MAX);
@@ -186,7 +197,7 @@ size_t SwfMovieStream::ReadInflated(uint8_t* buffer, size_t size) {
 }
 
 uint64_t SwfMovieStream::MostLeft() const {
-  if (!started_) return fd_ < 0 ? 0 : uint64_t{UINT32_MAX};
+  if (!started_) return open_ ? uint64_t{UINT32_MAX} : 0;
   if (ended_) return 0;
   const uint64_t left = limit_ - given_;
   const uint64_t unread = fileSize_ > fileRead_ ? fileSize_ - fileRead_ : 0;

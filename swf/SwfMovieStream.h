@@ -1,6 +1,7 @@
-// A movie file read from its start only as far as its reader asks, in its uncompressed ("FWS")
-// form: the zlib stream of a "CWS" file is inflated as its bytes are asked for, so that reading
-// the head of a movie costs that head, whatever follows it.
+// A movie file (or a block in memory) read from its start only as far as its reader asks, in its
+// uncompressed ("FWS") form: the zlib stream of a "CWS" movie is inflated as its bytes are asked
+// for, so that reading the head of a movie costs that head, whatever follows it. It is the one
+// inflation of movies: InflateSwf and DecompressSwfFile read through it too.
 #pragma once
 
 #include <cstddef>
@@ -16,11 +17,13 @@ class SwfMovieStream {
   // Opens the file at `path`: only a regular file, opened without blocking (a pipe or a device
   // named by the path is refused instead of waited on).
   explicit SwfMovieStream(const WideString& path);
+  // Reads the movie held in memory at `data`, which outlasts the stream.
+  SwfMovieStream(const uint8_t* data, size_t size);
   ~SwfMovieStream();
   SwfMovieStream(const SwfMovieStream&) = delete;
   SwfMovieStream& operator=(const SwfMovieStream&) = delete;
 
-  bool IsOpen() const { return fd_ >= 0; }
+  bool IsOpen() const { return open_; }
 
   // Up to `size` bytes of the movie from where the last read ended, its first eight bytes
   // first (a compressed movie's with the signature "FWS"). Fewer only where the movie ends: at
@@ -44,20 +47,23 @@ class SwfMovieStream {
  private:
   // Reads the header on the first read.
   void Start();
-  // Reads the file's next bytes into the input buffer; false at the end of the file or on an
-  // error (the status then says so).
+  // Makes the next bytes of the file (read into the input buffer) or of the block in memory
+  // the input; false at their end or on an error (the status then says so).
   bool FillInput();
   size_t ReadPlain(uint8_t* buffer, size_t size);
   size_t ReadInflated(uint8_t* buffer, size_t size);
   void End(SwfInflateResult status);
 
   struct Inflater;
-  int fd_ = -1;
-  uint64_t fileSize_ = 0;
-  uint64_t fileRead_ = 0;
-  std::vector<uint8_t> in_;
-  size_t inAt_ = 0;   // the next byte of in_ not taken
-  size_t inEnd_ = 0;  // the bytes of in_ filled
+  bool open_ = false;
+  int fd_ = -1;                      // the file, or -1 for a block in memory
+  const uint8_t* memory_ = nullptr;  // the block in memory
+  uint64_t fileSize_ = 0;            // of the file or the block
+  uint64_t fileRead_ = 0;            // of them made input so far
+  std::vector<uint8_t> in_;          // the input buffer of a file
+  const uint8_t* input_ = nullptr;   // the input: in_, or a part of the block
+  size_t inAt_ = 0;                  // the next byte of the input not taken
+  size_t inEnd_ = 0;                 // the bytes of the input
   bool started_ = false;
   uint8_t header_[8] = {};
   size_t headerSize_ = 0;  // header bytes the file held

@@ -2,13 +2,11 @@
 // tags, then whatever bytes follow it, uncompressed or compressed.
 #pragma once
 
-#include <zlib.h>
-
-#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "swf/SwfCompression.h"
 #include "swf/SwfHeader.h"
 #include "swf/SwfRecord.h"
 #include "tests/swf/MovieTestSupport.h"
@@ -41,15 +39,11 @@ inline Bytes LongTag(int code, const Bytes& body) {
   return tag;
 }
 
-// The "CWS" form of an uncompressed movie (its header as it is but for the signature).
-inline Bytes Compressed(const Bytes& movie, int level = 9) {
-  uLongf size = compressBound(static_cast<uLong>(movie.size() - 8));
-  Bytes out(8 + size);
-  std::copy(movie.begin(), movie.begin() + 8, out.begin());
-  out[0] = 'C';
-  if (compress2(out.data() + 8, &size, movie.data() + 8, static_cast<uLong>(movie.size() - 8), level) != Z_OK)
-    return {};
-  out.resize(8 + size);
+// The "CWS" form of an uncompressed movie (its header as it is but for the signature), as the
+// program compresses movies; empty for bytes that are no "FWS" movie.
+inline Bytes Compressed(const Bytes& movie) {
+  Bytes out;
+  if (!DeflateSwf(movie.data(), movie.size(), out)) return {};
   return out;
 }
 

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -429,4 +431,73 @@ TEST(SwfMovieLoading, TheHeadOfACorpusMovieHoldsTheFactsOfTheWhole) {
     ++compared;
   }
   EXPECT_GT(compared, 0);
+}
+
+// Every movie of the corpora, compressed or not, read only as far as its first frame gives the
+// first frame its whole gives: the same header, the same bytes up to the end of that frame, and
+// the same tags up to its first ShowFrame (or its End), each of the same class writing the same
+// bytes. A movie the whole loader refuses is refused alike.
+TEST(SwfMovieLoading, TheFirstFrameOfEveryCorpusMovieReadAloneIsThatOfTheWhole) {
+  PLENWICK_NEED_CORPUS("");
+  namespace fs = std::filesystem;
+  std::vector<fs::path> movies;
+  for (const auto& entry : fs::recursive_directory_iterator(corpustest::Root()))
+    if (entry.is_regular_file() && entry.path().extension() == ".swf") movies.push_back(entry.path());
+  std::sort(movies.begin(), movies.end());
+  ASSERT_FALSE(movies.empty());
+  int compared[2] = {0, 0};  // uncompressed, compressed
+  int refused = 0;
+  for (const fs::path& movie : movies) {
+    SCOPED_TRACE(movie.string());
+    const WideString path = Utf8ToWide(movie.string());
+    // The whole movie as a merge reads it, every tag parsed.
+    SwfReader whole;
+    const bool wholeRead = whole.LoadFileWithOptions(path, true, 0, true);
+    SwfReader first;
+    const bool firstRead = first.LoadFileFirstFrame(path);
+    ASSERT_EQ(firstRead, wholeRead);
+    if (!wholeRead) {
+      EXPECT_EQ(first.GetError(), whole.GetError());
+      ++refused;
+      continue;
+    }
+    EXPECT_EQ(first.IsCompressed(), whole.IsCompressed());
+    const SwfHeader& a = first.GetHeader();
+    const SwfHeader& b = whole.GetHeader();
+    EXPECT_EQ(a.version, b.version);
+    EXPECT_EQ(a.fileLength, b.fileLength);
+    EXPECT_EQ(a.frameCount, b.frameCount);
+    EXPECT_EQ(a.frameRate, b.frameRate);
+    EXPECT_EQ(a.GetFrameWidth(), b.GetFrameWidth());
+    EXPECT_EQ(a.GetFrameHeight(), b.GetFrameHeight());
+
+    // The movie's bytes, held, as far as its first frame ends.
+    SwfReader held;
+    ASSERT_TRUE(held.LoadFileWithOptions(path, true, 0, false));
+    const SwfBytes bytes = held.GetData();
+    held.ParseTags(nullptr, 1);
+    const SwfBytes& head = first.GetData();
+    ASSERT_EQ(head.size(), held.GetPosition());
+    EXPECT_TRUE(std::equal(head.begin(), head.end(), bytes.begin()));
+    EXPECT_EQ(first.HasCutTag(), held.HasCutTag());
+
+    // The whole's tags up to its first ShowFrame, or all of them where it has none.
+    const TagList& all = whole.GetTags();
+    size_t frameEnd = 0;
+    while (frameEnd < all.size() && all[frameEnd]->TagCode() != kSwfTagShowFrame) ++frameEnd;
+    frameEnd = std::min(frameEnd + 1, all.size());
+    const TagList& tags = first.GetTags();
+    ASSERT_EQ(tags.size(), frameEnd);
+    for (size_t i = 0; i < frameEnd; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(tags[i]->TagCode(), all[i]->TagCode());
+      EXPECT_EQ(typeid(*tags[i]), typeid(*all[i]));
+      EXPECT_EQ(movietest::WriteOne(*tags[i], a.version), movietest::WriteOne(*all[i], b.version));
+    }
+    ++compared[first.IsCompressed() ? 1 : 0];
+  }
+  std::printf("first frames compared: %d uncompressed, %d compressed; %d refused alike\n", compared[0], compared[1],
+              refused);
+  EXPECT_GT(compared[0], 0);
+  EXPECT_GT(compared[1], 0);
 }
