@@ -491,7 +491,9 @@ TEST(SwfMovieLoading, TheFirstFrameOfEveryCorpusMovieReadAloneIsThatOfTheWhole) 
     for (size_t i = 0; i < frameEnd; ++i) {
       SCOPED_TRACE(i);
       EXPECT_EQ(tags[i]->TagCode(), all[i]->TagCode());
-      EXPECT_EQ(typeid(*tags[i]), typeid(*all[i]));
+      const SwfTag& got = *tags[i];
+      const SwfTag& want = *all[i];
+      EXPECT_EQ(typeid(got), typeid(want));
       EXPECT_EQ(movietest::WriteOne(*tags[i], a.version), movietest::WriteOne(*all[i], b.version));
     }
     ++compared[first.IsCompressed() ? 1 : 0];
