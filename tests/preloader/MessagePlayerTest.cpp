@@ -612,11 +612,12 @@ void WriteShapedReference(const std::string& path, const FontSpec& font, const s
   ASSERT_NE(writer.Close(), 0u);
 }
 
-// Words of scripts that read left to right and need the shaper, in a real build whose target
-// arrives slowly: the progress text the player shows is, pixel for pixel within a pixel, the
-// glyphs HarfBuzz gives the words where it puts them. Drawn unshaped, the Devanagari vowel sign
-// i stands after its letter and the conjunct falls apart, the Thai tone marks sink into the
-// vowels above, the Vietnamese acute sits on the circumflex.
+// Words that need the shaper, in a real build whose target arrives slowly: the progress text the
+// player shows is, pixel for pixel within a pixel, the glyphs HarfBuzz gives the words where it
+// puts them. Drawn unshaped, the Devanagari vowel sign i stands after its letter and the
+// conjunct falls apart, the Thai tone marks sink into the vowels above, the Vietnamese acute
+// sits on the circumflex, the Arabic letters stand apart and the Arabic and Hebrew marks lie
+// beside their letters.
 TEST_F(MessagePlayerTest, WordsThatNeedTheShaperShowAsItLaysThemOut) {
   struct Case {
     const char* name;
@@ -628,6 +629,8 @@ TEST_F(MessagePlayerTest, WordsThatNeedTheShaperShowAsItLaysThemOut) {
       {"hindi", L"FreeSerif", 60, U"\u0939\u093F\u0928\u094D\u0926\u0940"},
       {"thai", L"FreeSerif", 60, U"\u0E17\u0E35\u0E48\u0E19\u0E35\u0E48"},
       {"vietnamese", L"DejaVu Sans", 48, U"Tie\u0302\u0301ng Vie\u0323\u0302t"},
+      {"arabic", L"DejaVu Sans", 60, U"\u0645\u064F\u062D\u064E\u0645\u0651\u064E\u062F\u064C"},
+      {"hebrew", L"DejaVu Sans", 48, U"\u05D1\u05BC\u05B0\u05E8\u05B5\u05D0\u05E9\u05C1\u05B4\u05D9\u05EA"},
   };
   ASSERT_NO_FATAL_FAILURE(BuildForASlowTarget());
   std::vector<playertest::Movie> movies;
@@ -645,7 +648,7 @@ TEST_F(MessagePlayerTest, WordsThatNeedTheShaperShowAsItLaysThemOut) {
     ASSERT_TRUE(builder.Build(dir.Path(name + ".swf"), project, true)) << builder.GetError();
     EXPECT_EQ(builder.GetWarnings(), std::vector<std::string>{}) << name;
     movies.push_back(SlowTargetMovie(name));
-    WriteShapedReference(dir.Native(name + "-shaped.swf"), font, c.text, 300, 200);
+    ASSERT_NO_FATAL_FAILURE(WriteShapedReference(dir.Native(name + "-shaped.swf"), font, c.text, 300, 200));
     movies.push_back({name + "-shaped", dir.Native(name + "-shaped.swf"), dir.Native(""), 2, kMessagePlayLimitMs});
     movies.back().screenshot = dir.Native(name + "-shaped.png");
   }
