@@ -33,19 +33,25 @@ bool IsDefaultIgnorable(char32_t c) {
          (c >= 0xE0000 && c <= 0xE0FFF);
 }
 
+// The character's Unicode general category.
+hb_unicode_general_category_t Category(char32_t c) {
+  return hb_unicode_general_category(hb_unicode_funcs_get_default(), c);
+}
+
+// The categories of the combining marks, which a script draws on the character before them.
+bool IsMark(hb_unicode_general_category_t category) {
+  return category == HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK ||
+         category == HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK || category == HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK;
+}
+
 // What the shaper passes over between a letter and the marks it attaches to it: a combining
 // mark, a format character (a joiner), any other default-ignorable character. The marks of
 // direction are left out of the line before it is shaped: they are none of these.
 bool ExtendsCharacter(char32_t c) {
   if (IsDirectionControl(c)) return false;
   if (IsDefaultIgnorable(c)) return true;
-  switch (hb_unicode_general_category(hb_unicode_funcs_get_default(), c)) {
-    case HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK:
-    case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK:
-    case HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK:
-    case HB_UNICODE_GENERAL_CATEGORY_FORMAT: return true;
-    default: return false;
-  }
+  const hb_unicode_general_category_t category = Category(c);
+  return IsMark(category) || category == HB_UNICODE_GENERAL_CATEGORY_FORMAT;
 }
 
 // Notes a character the face lacks; OrderMissing keeps each once.
@@ -68,7 +74,7 @@ void OrderMissing(DisplayLine& out, const std::u32string& line) {
 // Whether a face without a glyph for the character leaves something out that a reader sees.
 bool Visible(char32_t c) {
   if (IsDefaultIgnorable(c)) return false;
-  return hb_unicode_general_category(hb_unicode_funcs_get_default(), c) != HB_UNICODE_GENERAL_CATEGORY_CONTROL;
+  return Category(c) != HB_UNICODE_GENERAL_CATEGORY_CONTROL;
 }
 
 // The glyphs [first, last) of a shaped run, one cluster, that stand for the characters
@@ -267,15 +273,10 @@ DisplayLine LayOutLine(const FontFace* face, const std::u32string& line) {
 
 std::u32string ShownAlone(char32_t c) {
   if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) || IsDefaultIgnorable(c)) return {};
-  switch (hb_unicode_general_category(hb_unicode_funcs_get_default(), c)) {
-    case HB_UNICODE_GENERAL_CATEGORY_CONTROL:
-    case HB_UNICODE_GENERAL_CATEGORY_FORMAT:
-    case HB_UNICODE_GENERAL_CATEGORY_SURROGATE: return {};
-    case HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK:
-    case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK:
-    case HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK: return std::u32string{U'\u25CC', c};
-    default: return std::u32string(1, c);
-  }
+  const hb_unicode_general_category_t category = Category(c);
+  if (category == HB_UNICODE_GENERAL_CATEGORY_CONTROL || category == HB_UNICODE_GENERAL_CATEGORY_FORMAT) return {};
+  if (IsMark(category)) return std::u32string{U'\u25CC', c};
+  return std::u32string(1, c);
 }
 
 }  // namespace host::fonts

@@ -6,9 +6,10 @@
 // (joined Arabic letters, a Devanagari vowel sign before its letter, conjuncts, ligatures, marks
 // where the font places them), each named by the character the font maps to that glyph: the
 // typed character where the shaper left it alone, a presentation form where the font maps one,
-// a private-use character otherwise (the font's glyph lookup takes it back, so the embedded font
-// carries that glyph under it). A letter with its marks is one such glyph. Text that needs
-// nothing of the shaper comes out as it stands.
+// otherwise a code the font leaves out and no text of the build holds, which the face's
+// GlyphOfCode takes back to the glyph, so the embedded font carries that glyph under it (see
+// host::fonts::FontFace::KeepCodesFree). A letter with its marks is one such glyph. Text that
+// needs nothing of the shaper comes out as it stands.
 #pragma once
 
 #include <cstddef>

@@ -21,6 +21,16 @@ int32_t Twips(const PlatformFont& font, char32_t c) {
   return static_cast<int32_t>(std::trunc(font.GetCharAdvanceEm(c) / (1024.0 / (font.GetSize() * 20.0))));
 }
 
+// A static text of the text in the font, in the box, aligned so.
+StaticTextBlock StaticText(const PlatformFont& font, const WideString& text, const TextBox& box, int32_t align) {
+  StaticTextBlock block;
+  block.SetFont(font);
+  block.SetText(text);
+  block.SetBounds(box);
+  block.SetHorizontalAlign(align);
+  return block;
+}
+
 struct Fixture {
   FontCollection fonts;
   mediatest::Movie movie;
@@ -242,11 +252,8 @@ TEST(StaticTextBlock, JustifiedLinesWidenAtBlanksAndMissingCharactersHaveNoGlyph
   const int32_t adv = Twips(mono, U'x');
   Fixture f;
   f.Prepare(mono, 0, L"ab c");  // "d" is never added to the collection
-  StaticTextBlock block;
-  block.SetFont(mono);
-  block.SetText(L"ab c d");
-  block.SetBounds(TextBox{0, 0, 40, 62});  // 6 characters of 7 pixels: 20 pixels to spare
-  block.SetHorizontalAlign(StaticTextBlock::kJustify);
+  // 6 characters of 7 pixels: 20 pixels to spare
+  StaticTextBlock block = StaticText(mono, L"ab c d", TextBox{0, 0, 40, 62}, StaticTextBlock::kJustify);
   auto tag = block.MakeText(f.fonts, f.movie.writer, f.nextId);
   ASSERT_NE(tag, nullptr);
   const std::vector<TextRun> runs = Runs(*tag);
@@ -347,11 +354,7 @@ TEST(StaticTextBlock, RightToLeftLinesAreRecordedInDrawingOrderWithTheirJoinedFo
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(host::text::WideToUtf8(c.text));
-    StaticTextBlock block;
-    block.SetFont(font);
-    block.SetText(c.text);
-    block.SetBounds(TextBox{0, 0, 200, 300});
-    block.SetHorizontalAlign(StaticTextBlock::kRight);
+    StaticTextBlock block = StaticText(font, c.text, TextBox{0, 0, 200, 300}, StaticTextBlock::kRight);
     Fixture f;
     f.Prepare(font, 0, block.GetGlyphText());
     const WideString held = f.fonts.GetEntries().at(0)->characters;
@@ -388,10 +391,6 @@ TEST(TextBlock, AnEditTextHoldsARightToLeftTextInDrawingOrder) {
   EXPECT_EQ(host::text::WideToUtf8(tag->initialText), host::text::WideToUtf8(L"\uFEFB \u05D1\u05D0"));
 }
 
-}  // namespace
-
-namespace {
-
 // Text that needs nothing of the shaper (each character one glyph of its own, at its own place)
 // builds byte for byte as it always has: the font tag with the glyphs its texts draw, an edit
 // text and a static text, in fonts of TrueType and CFF outlines. Kerned pairs ("AV", "To") are
@@ -414,11 +413,7 @@ TEST(TextBlock, PlainTextBuildsTheSameBytesAsBefore) {
   for (const Case& c : cases) {
     SCOPED_TRACE(host::text::WideToUtf8(c.family) + ": " + host::text::WideToUtf8(c.text));
     const PlatformFont font = BlockFont(c.family, 18);
-    StaticTextBlock shown;
-    shown.SetFont(font);
-    shown.SetText(c.text);
-    shown.SetBounds(TextBox{0, 0, 200, 500});
-    shown.SetHorizontalAlign(StaticTextBlock::kCenter);
+    StaticTextBlock shown = StaticText(font, c.text, TextBox{0, 0, 200, 500}, StaticTextBlock::kCenter);
     TextBlock field;
     field.SetFont(font);
     field.SetText(c.text);

@@ -83,6 +83,27 @@ class MessagePlayerTest : public ::testing::Test {
     project.InsertProgressMessage(std::move(message), 1000);
     return added;
   }
+  // A real build, not a preview, of a white stage of 300 x 200 pixels, whose target "slow.swf"
+  // is written here: played by SlowTargetMovie, it arrives slowly, so the progress texts stand.
+  void BuildForASlowTarget() {
+    auto padding = std::make_unique<DoActionTag>();
+    padding->AddAction(std::make_unique<ActionPush>(WideString(60000, L'x')));
+    padding->AddAction(std::make_unique<ActionPop>());
+    projecttest::WriteActionMovie(dir.Native("slow.swf"), 300 * 20, 200 * 20, 30.0f, 6, std::move(padding));
+    project.SetPreviewMode(false, false);
+    project.SetTargetUrl(dir.Path("slow.swf"));
+    ASSERT_TRUE(project.SetTargetSize(300, 200));
+    project.SetBackgroundColor(0xFFFFFF);
+  }
+  // The movie built as `name`.swf, played for 20 frames with its target arriving over 200 of
+  // them, and its screenshot taken as `name`.png.
+  playertest::Movie SlowTargetMovie(const std::string& name) const {
+    playertest::Movie movie{name, dir.Native(name + ".swf"), dir.Native(""), 20, kMessagePlayLimitMs};
+    movie.screenshot = dir.Native(name + ".png");
+    movie.slowFile = "slow.swf";
+    movie.slowFrames = 200;
+    return movie;
+  }
 
   projecttest::ScratchDir dir;
   PreloaderData project;
@@ -404,99 +425,6 @@ TEST_F(MessagePlayerTest, AMissingFontIsReplacedWithAWarning) {
 
 namespace {
 
-// The dark pixels of a screenshot of a white stage, and the highest row of the stage that has
-// one (the stage's height when none has). The player's box shows the stage scaled to fit, between
-// black bars; the text keeps away from the stage's left edge.
-struct Ink {
-  int pixels = 0;
-  int top = 0;
-};
-Ink InkOf(const playertest::Image& image) {
-  const auto dark = [&](int x, int y) {
-    const uint8_t* p = image.At(x, y);
-    return p[0] + p[1] + p[2] < 3 * 128;
-  };
-  Ink ink{0, -1};
-  int stageTop = -1;
-  for (int y = 0; y < image.height; ++y) {
-    if (dark(2, y)) continue;  // a bar beside the stage
-    if (stageTop < 0) stageTop = y;
-    for (int x = 0; x < image.width; ++x) {
-      if (!dark(x, y)) continue;
-      ++ink.pixels;
-      if (ink.top < 0) ink.top = y - stageTop;
-    }
-  }
-  if (ink.top < 0) ink.top = image.height;
-  return ink;
-}
-
-// Real words with their marks show them in the player: each word draws more than its bare
-// letters, and the marks above an Arabic letter rise above it.
-TEST_F(MessagePlayerTest, TheMarksOfRealWordsShowInThePlayer) {
-  struct Case {
-    const char* name;
-    const wchar_t* marked;
-    const wchar_t* bare;
-    bool above;  // marks rise above the highest letter
-  };
-  const Case cases[] = {
-      {"lam-fatha-shadda", L"\u0644\u064E\u0651", L"\u0644", true},
-      {"muhammad", L"\u0645\u064F\u062D\u064E\u0645\u0651\u064E\u062F\u064C", L"\u0645\u062D\u0645\u062F", false},
-      {"shin", L"\u05E9\u05B4\u05C1", L"\u05E9", false},
-      {"bereshit", L"\u05D1\u05BC\u05B0\u05E8\u05B5\u05D0\u05E9\u05C1\u05B4\u05D9\u05EA",
-       L"\u05D1\u05E8\u05D0\u05E9\u05D9\u05EA", false},
-  };
-  // A real build, not a preview: its target arrives slowly, so the progress text stands.
-  auto padding = std::make_unique<DoActionTag>();
-  padding->AddAction(std::make_unique<ActionPush>(WideString(60000, L'x')));
-  padding->AddAction(std::make_unique<ActionPop>());
-  projecttest::WriteActionMovie(dir.Native("slow.swf"), 300 * 20, 200 * 20, 30.0f, 6, std::move(padding));
-  project.SetPreviewMode(false, false);
-  project.SetTargetUrl(dir.Path("slow.swf"));
-  ASSERT_TRUE(project.SetTargetSize(300, 200));
-  project.SetBackgroundColor(0xFFFFFF);
-  std::vector<playertest::Movie> movies;
-  for (const Case& c : cases) {
-    for (const bool marked : {true, false}) {
-      while (project.GetProgressMessageCount() > 0) project.DeleteProgressMessage(0);
-      AddProgressMessage(marked ? c.marked : c.bare, 60, 110)->SetFont(Font(60));
-      const std::string name = std::string(c.name) + (marked ? "-marked" : "-bare");
-      PreloaderBuilder builder;
-      ASSERT_TRUE(builder.Build(dir.Path(name + ".swf"), project, true)) << builder.GetError();
-      EXPECT_EQ(builder.GetWarnings(), std::vector<std::string>{}) << name;
-      movies.push_back({name, dir.Native(name + ".swf"), dir.Native(""), 20, kMessagePlayLimitMs});
-      movies.back().screenshot = dir.Native(name + ".png");
-      movies.back().slowFile = "slow.swf";
-      movies.back().slowFrames = 200;
-    }
-  }
-  const playertest::PlayRun run = playertest::Play(movies);
-  ASSERT_EQ(run.error, "");
-  ASSERT_EQ(run.results.size(), movies.size());
-  for (size_t i = 0; i < std::size(cases); ++i) {
-    const Case& c = cases[i];
-    SCOPED_TRACE(c.name);
-    const playertest::MovieResult& marked = run.results[2 * i];
-    const playertest::MovieResult& bare = run.results[2 * i + 1];
-    ASSERT_EQ(marked.error, "");
-    ASSERT_EQ(bare.error, "");
-    ASSERT_GT(marked.screenshot.width, 0);
-    ASSERT_GT(bare.screenshot.width, 0);
-    const Ink withMarks = InkOf(marked.screenshot), without = InkOf(bare.screenshot);
-    ASSERT_GT(without.pixels, 100);
-    // Every mark is a few dozen pixels at this size.
-    EXPECT_GT(withMarks.pixels, without.pixels + 30) << withMarks.pixels << " against " << without.pixels;
-    if (c.above) {
-      EXPECT_LT(withMarks.top, without.top - 3) << withMarks.top << " against " << without.top;
-    }
-  }
-}
-
-}  // namespace
-
-namespace {
-
 // The dark pixels of a screenshot of a white stage; the bars the player's box shows beside a
 // stage of another shape (rows or columns dark from end to end) are left out.
 struct InkMask {
@@ -504,7 +432,8 @@ struct InkMask {
   int height = 0;
   std::vector<bool> dark;
   std::vector<std::pair<int, int>> points;
-  int left = 0, top = 0;  // the top left corner of the ink's bounds
+  int left = 0, top = 0;  // the top left corner of the ink's bounds (the height when there is none)
+  int Pixels() const { return static_cast<int>(points.size()); }
   bool At(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height && dark[y * width + x]; }
   // Ink here or at a neighbouring pixel.
   bool Near(int x, int y) const {
@@ -539,6 +468,57 @@ InkMask MaskOf(const playertest::Image& image) {
     }
   }
   return mask;
+}
+
+// Real words with their marks show them in the player: each word draws more than its bare
+// letters, and the marks above an Arabic letter rise above it.
+TEST_F(MessagePlayerTest, TheMarksOfRealWordsShowInThePlayer) {
+  struct Case {
+    const char* name;
+    const wchar_t* marked;
+    const wchar_t* bare;
+    bool above;  // marks rise above the highest letter
+  };
+  const Case cases[] = {
+      {"lam-fatha-shadda", L"\u0644\u064E\u0651", L"\u0644", true},
+      {"muhammad", L"\u0645\u064F\u062D\u064E\u0645\u0651\u064E\u062F\u064C", L"\u0645\u062D\u0645\u062F", false},
+      {"shin", L"\u05E9\u05B4\u05C1", L"\u05E9", false},
+      {"bereshit", L"\u05D1\u05BC\u05B0\u05E8\u05B5\u05D0\u05E9\u05C1\u05B4\u05D9\u05EA",
+       L"\u05D1\u05E8\u05D0\u05E9\u05D9\u05EA", false},
+  };
+  ASSERT_NO_FATAL_FAILURE(BuildForASlowTarget());
+  std::vector<playertest::Movie> movies;
+  for (const Case& c : cases) {
+    for (const bool marked : {true, false}) {
+      while (project.GetProgressMessageCount() > 0) project.DeleteProgressMessage(0);
+      AddProgressMessage(marked ? c.marked : c.bare, 60, 110)->SetFont(Font(60));
+      const std::string name = std::string(c.name) + (marked ? "-marked" : "-bare");
+      PreloaderBuilder builder;
+      ASSERT_TRUE(builder.Build(dir.Path(name + ".swf"), project, true)) << builder.GetError();
+      EXPECT_EQ(builder.GetWarnings(), std::vector<std::string>{}) << name;
+      movies.push_back(SlowTargetMovie(name));
+    }
+  }
+  const playertest::PlayRun run = playertest::Play(movies);
+  ASSERT_EQ(run.error, "");
+  ASSERT_EQ(run.results.size(), movies.size());
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    const playertest::MovieResult& marked = run.results[2 * i];
+    const playertest::MovieResult& bare = run.results[2 * i + 1];
+    ASSERT_EQ(marked.error, "");
+    ASSERT_EQ(bare.error, "");
+    ASSERT_GT(marked.screenshot.width, 0);
+    ASSERT_GT(bare.screenshot.width, 0);
+    const InkMask withMarks = MaskOf(marked.screenshot), without = MaskOf(bare.screenshot);
+    ASSERT_GT(without.Pixels(), 100);
+    // Every mark is a few dozen pixels at this size.
+    EXPECT_GT(withMarks.Pixels(), without.Pixels() + 30) << withMarks.Pixels() << " against " << without.Pixels();
+    if (c.above) {
+      EXPECT_LT(withMarks.top, without.top - 3) << withMarks.top << " against " << without.top;
+    }
+  }
 }
 
 // The ink pixels of each mask with no ink of the other within a pixel, the other laid over it
@@ -632,11 +612,12 @@ void WriteShapedReference(const std::string& path, const FontSpec& font, const s
   ASSERT_NE(writer.Close(), 0u);
 }
 
-// Words of scripts that read left to right and need the shaper, in a real build whose target
-// arrives slowly: the progress text the player shows is, pixel for pixel within a pixel, the
-// glyphs HarfBuzz gives the words where it puts them. Drawn unshaped, the Devanagari vowel sign
-// i stands after its letter and the conjunct falls apart, the Thai tone marks sink into the
-// vowels above, the Vietnamese acute sits on the circumflex.
+// Words that need the shaper, in a real build whose target arrives slowly: the progress text the
+// player shows is, pixel for pixel within a pixel, the glyphs HarfBuzz gives the words where it
+// puts them. Drawn unshaped, the Devanagari vowel sign i stands after its letter and the
+// conjunct falls apart, the Thai tone marks sink into the vowels above, the Vietnamese acute
+// sits on the circumflex, the Arabic letters stand apart and the Arabic and Hebrew marks lie
+// beside their letters.
 TEST_F(MessagePlayerTest, WordsThatNeedTheShaperShowAsItLaysThemOut) {
   struct Case {
     const char* name;
@@ -648,15 +629,10 @@ TEST_F(MessagePlayerTest, WordsThatNeedTheShaperShowAsItLaysThemOut) {
       {"hindi", L"FreeSerif", 60, U"\u0939\u093F\u0928\u094D\u0926\u0940"},
       {"thai", L"FreeSerif", 60, U"\u0E17\u0E35\u0E48\u0E19\u0E35\u0E48"},
       {"vietnamese", L"DejaVu Sans", 48, U"Tie\u0302\u0301ng Vie\u0323\u0302t"},
+      {"arabic", L"DejaVu Sans", 60, U"\u0645\u064F\u062D\u064E\u0645\u0651\u064E\u062F\u064C"},
+      {"hebrew", L"DejaVu Sans", 48, U"\u05D1\u05BC\u05B0\u05E8\u05B5\u05D0\u05E9\u05C1\u05B4\u05D9\u05EA"},
   };
-  auto padding = std::make_unique<DoActionTag>();
-  padding->AddAction(std::make_unique<ActionPush>(WideString(60000, L'x')));
-  padding->AddAction(std::make_unique<ActionPop>());
-  projecttest::WriteActionMovie(dir.Native("slow.swf"), 300 * 20, 200 * 20, 30.0f, 6, std::move(padding));
-  project.SetPreviewMode(false, false);
-  project.SetTargetUrl(dir.Path("slow.swf"));
-  ASSERT_TRUE(project.SetTargetSize(300, 200));
-  project.SetBackgroundColor(0xFFFFFF);
+  ASSERT_NO_FATAL_FAILURE(BuildForASlowTarget());
   std::vector<playertest::Movie> movies;
   for (const Case& c : cases) {
     const std::string name = c.name;
@@ -671,11 +647,8 @@ TEST_F(MessagePlayerTest, WordsThatNeedTheShaperShowAsItLaysThemOut) {
     PreloaderBuilder builder;
     ASSERT_TRUE(builder.Build(dir.Path(name + ".swf"), project, true)) << builder.GetError();
     EXPECT_EQ(builder.GetWarnings(), std::vector<std::string>{}) << name;
-    movies.push_back({name, dir.Native(name + ".swf"), dir.Native(""), 20, kMessagePlayLimitMs});
-    movies.back().screenshot = dir.Native(name + ".png");
-    movies.back().slowFile = "slow.swf";
-    movies.back().slowFrames = 200;
-    WriteShapedReference(dir.Native(name + "-shaped.swf"), font, c.text, 300, 200);
+    movies.push_back(SlowTargetMovie(name));
+    ASSERT_NO_FATAL_FAILURE(WriteShapedReference(dir.Native(name + "-shaped.swf"), font, c.text, 300, 200));
     movies.push_back({name + "-shaped", dir.Native(name + "-shaped.swf"), dir.Native(""), 2, kMessagePlayLimitMs});
     movies.back().screenshot = dir.Native(name + "-shaped.png");
   }
@@ -697,10 +670,6 @@ TEST_F(MessagePlayerTest, WordsThatNeedTheShaperShowAsItLaysThemOut) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // A letter with marks is drawn in the player as it is alone where another message of its font
 // holds the whole private-use area, which the font lacks: those characters show nothing (never
 // a glyph the build made, nor one of the font's unnamed glyphs), and the letter, whose code now
@@ -708,14 +677,7 @@ namespace {
 TEST_F(MessagePlayerTest, ALetterWithMarksShowsAsAloneBesideEveryPrivateUseCharacterTyped) {
   WideString privateUse;
   for (wchar_t c = 0xE000; c <= 0xF8FF; ++c) privateUse.push_back(c);
-  auto padding = std::make_unique<DoActionTag>();
-  padding->AddAction(std::make_unique<ActionPush>(WideString(60000, L'x')));
-  padding->AddAction(std::make_unique<ActionPop>());
-  projecttest::WriteActionMovie(dir.Native("slow.swf"), 300 * 20, 200 * 20, 30.0f, 6, std::move(padding));
-  project.SetPreviewMode(false, false);
-  project.SetTargetUrl(dir.Path("slow.swf"));
-  ASSERT_TRUE(project.SetTargetSize(300, 200));
-  project.SetBackgroundColor(0xFFFFFF);
+  ASSERT_NO_FATAL_FAILURE(BuildForASlowTarget());
   FontSpec font;
   ASSERT_TRUE(font.SetFontByName(L"FreeSerif"));
   font.SetSize(60);
@@ -735,10 +697,7 @@ TEST_F(MessagePlayerTest, ALetterWithMarksShowsAsAloneBesideEveryPrivateUseChara
     ASSERT_TRUE(builder.Build(dir.Path(std::string(kind.name) + ".swf"), project, true)) << builder.GetError();
     // The characters the font lacks are named; nothing else is said.
     EXPECT_EQ(builder.GetWarnings().size(), kind.beside ? 1u : 0u) << ::testing::PrintToString(builder.GetWarnings());
-    movies.push_back({kind.name, dir.Native(std::string(kind.name) + ".swf"), dir.Native(""), 20, kMessagePlayLimitMs});
-    movies.back().screenshot = dir.Native(std::string(kind.name) + ".png");
-    movies.back().slowFile = "slow.swf";
-    movies.back().slowFrames = 200;
+    movies.push_back(SlowTargetMovie(kind.name));
   }
   const playertest::PlayRun run = playertest::Play(movies);
   ASSERT_EQ(run.error, "");
@@ -747,14 +706,14 @@ TEST_F(MessagePlayerTest, ALetterWithMarksShowsAsAloneBesideEveryPrivateUseChara
     ASSERT_EQ(result.error, "");
     ASSERT_GT(result.screenshot.width, 0);
   }
-  const Ink alone = InkOf(run.results[0].screenshot), beside = InkOf(run.results[1].screenshot),
-            bare = InkOf(run.results[2].screenshot);
-  ASSERT_GT(bare.pixels, 100);
+  const InkMask alone = MaskOf(run.results[0].screenshot), beside = MaskOf(run.results[1].screenshot),
+                bare = MaskOf(run.results[2].screenshot);
+  ASSERT_GT(bare.Pixels(), 100);
   // The marks show, above the letter.
-  EXPECT_GT(alone.pixels, bare.pixels + 30) << alone.pixels << " against " << bare.pixels;
+  EXPECT_GT(alone.Pixels(), bare.Pixels() + 30) << alone.Pixels() << " against " << bare.Pixels();
   EXPECT_LT(alone.top, bare.top - 3) << alone.top << " against " << bare.top;
   // Beside the private-use characters it is drawn as alone, and they add nothing.
-  EXPECT_NEAR(beside.pixels, alone.pixels, 10);
+  EXPECT_NEAR(beside.Pixels(), alone.Pixels(), 10);
   EXPECT_EQ(beside.top, alone.top);
 }
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -249,6 +250,19 @@ class MessageMovieTest : public ::testing::Test {
   void RemoveLoadMessages() {
     while (project.GetLoadMessageCount() > 0) project.DeleteLoadMessage(0);
   }
+  void RemoveMessages() {
+    RemoveLoadMessages();
+    while (project.GetProgressMessageCount() > 0) project.DeleteProgressMessage(0);
+  }
+  // A progress message of the text in the font, the first of the project's.
+  ProgressMessage* AddProgressMessage(const WideString& text, const FontSpec& font) {
+    auto message = std::make_unique<ProgressMessage>();
+    message->SetFont(font);
+    message->SetText(text);
+    ProgressMessage* added = message.get();
+    project.InsertProgressMessage(std::move(message), 0);
+    return added;
+  }
   static std::vector<PlaceObject2Tag*> Placements(DefineSpriteTag& sprite) {
     std::vector<PlaceObject2Tag*> out;
     for (const auto& child : sprite.Children())
@@ -423,6 +437,20 @@ std::string LeftToRight(std::vector<PlacedLetter> letters) {
   return out;
 }
 
+WideString Wide(const std::u32string& text) {
+  WideString wide;
+  for (char32_t c : text) wide.push_back(static_cast<wchar_t>(c));
+  return wide;
+}
+
+// The embedded font of the messages (the last one the movie defines); null without one.
+const DefineFont2Tag* MessageFont(const std::vector<std::unique_ptr<SwfTag>>& tags) {
+  const DefineFont2Tag* font = nullptr;
+  for (const auto& tag : tags)
+    if (auto* f = dynamic_cast<DefineFont2Tag*>(tag.get())) font = f;
+  return font;
+}
+
 TEST_F(MessageMovieTest, RightToLeftMessagesAreDrawnInReadingOrderWithJoinedLetters) {
   struct Case {
     const wchar_t* text;
@@ -459,9 +487,7 @@ TEST_F(MessageMovieTest, RightToLeftMessagesAreDrawnInReadingOrderWithJoinedLett
       x += advance;
     }
     // The movie's font carries every form drawn.
-    const DefineFont2Tag* embedded = nullptr;
-    for (const auto& tag : tags)
-      if (auto* f = dynamic_cast<DefineFont2Tag*>(tag.get())) embedded = f;
+    const DefineFont2Tag* embedded = MessageFont(tags);
     ASSERT_NE(embedded, nullptr);
     for (wchar_t ch : drawn)
       EXPECT_NE(std::find(embedded->codes.begin(), embedded->codes.end(), static_cast<uint16_t>(ch)),
@@ -493,8 +519,7 @@ TEST_F(MessageMovieTest, MarksPastWhatWritingStacksAreLeftOutWithAWarning) {
   for (const Case& c : cases) {
     for (const bool progress : {false, true}) {
       SCOPED_TRACE(std::string(c.what) + (progress ? ", progress message" : ", load message"));
-      RemoveLoadMessages();
-      while (project.GetProgressMessageCount() > 0) project.DeleteProgressMessage(0);
+      RemoveMessages();
       WideString text;
       for (size_t l = 0; l < c.letters; ++l) {
         text.push_back(static_cast<wchar_t>(c.letter));
@@ -503,14 +528,10 @@ TEST_F(MessageMovieTest, MarksPastWhatWritingStacksAreLeftOutWithAWarning) {
       }
       const TextMessage* message = nullptr;
       if (progress) {
-        auto added = std::make_unique<ProgressMessage>();
         FontSpec font;
         ASSERT_TRUE(font.SetFontByName(L"DejaVu Sans"));
         font.SetSize(20);
-        added->SetFont(font);
-        added->SetText(text);
-        message = added.get();
-        project.InsertProgressMessage(std::move(added), 0);
+        message = AddProgressMessage(text, font);
       } else {
         message = AddLoadMessage(text.c_str(), L"None");
       }
@@ -543,8 +564,7 @@ TEST_F(MessageMovieTest, MarksPastWhatWritingStacksAreLeftOutWithAWarning) {
     }
   }
   // Up to the bound nothing is left out.
-  RemoveLoadMessages();
-  while (project.GetProgressMessageCount() > 0) project.DeleteProgressMessage(0);
+  RemoveMessages();
   AddLoadMessage((L"\u0628" + std::wstring(30, L'\u064E')).c_str(), L"None");
   ASSERT_TRUE(Build());
   EXPECT_EQ(warnings, std::vector<std::string>{});
@@ -557,19 +577,26 @@ struct ContourStart {
   int32_t y = 0;
 };
 
+// Where the movie's font holds the glyph it embeds under the code; none when it embeds none.
+std::optional<size_t> EmbeddedGlyph(const DefineFont2Tag& font, char32_t code) {
+  const auto at = std::find(font.codes.begin(), font.codes.end(), static_cast<uint16_t>(code));
+  if (at == font.codes.end()) return std::nullopt;
+  return static_cast<size_t>(at - font.codes.begin());
+}
+
 // The contours of each letter as the movie draws it: the glyph its font gives the letter's code,
 // with its advance (-1 for a code the font leaves out).
 std::vector<std::vector<ContourStart>> DrawnLetters(const DefineFont2Tag& font, const std::string& lettersUtf8,
                                                     std::vector<int32_t>& advances) {
   std::vector<std::vector<ContourStart>> letters;
   for (wchar_t code : Utf8ToWide(lettersUtf8)) {
-    const auto at = std::find(font.codes.begin(), font.codes.end(), static_cast<uint16_t>(code));
+    const std::optional<size_t> embedded = EmbeddedGlyph(font, code);
     letters.emplace_back();
-    if (at == font.codes.end()) {
+    if (!embedded) {
       advances.push_back(-1);
       continue;
     }
-    const size_t glyph = static_cast<size_t>(at - font.codes.begin());
+    const size_t glyph = *embedded;
     for (const auto& record : font.glyphs[glyph]->records) {
       if (record->GetKind() != ShapeRecord::kStyleChange) continue;
       const auto* style = static_cast<const StyleChangeRecord*>(record.get());
@@ -692,9 +719,7 @@ TEST_F(MessageMovieTest, EveryMarkOfRealWordsIsDrawnAsTheShaperLaidItOut) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.what) + " in " + WideToUtf8(c.family));
     RemoveLoadMessages();
-    WideString text;
-    for (const char32_t* p = c.text; *p != 0; ++p) text.push_back(static_cast<wchar_t>(*p));
-    LoadMessage* message = AddLoadMessage(text.c_str(), L"None");
+    LoadMessage* message = AddLoadMessage(Wide(c.text).c_str(), L"None");
     ASSERT_TRUE(message->Font().SetFontByName(c.family));
     std::string error;
     ASSERT_TRUE(Build(&error)) << error;
@@ -711,9 +736,7 @@ TEST_F(MessageMovieTest, EveryMarkOfRealWordsIsDrawnAsTheShaperLaidItOut) {
 
     DefineSpriteTag* sprite = MessageSprite();
     ASSERT_NE(sprite, nullptr);
-    const DefineFont2Tag* font = nullptr;
-    for (const auto& tag : tags)
-      if (auto* f = dynamic_cast<DefineFont2Tag*>(tag.get())) font = f;
+    const DefineFont2Tag* font = MessageFont(tags);
     ASSERT_NE(font, nullptr);
     auto face = message->GetFont().GetFace();
     ASSERT_NE(face, nullptr);
@@ -721,29 +744,14 @@ TEST_F(MessageMovieTest, EveryMarkOfRealWordsIsDrawnAsTheShaperLaidItOut) {
   }
 }
 
-WideString Wide(const std::u32string& text) {
-  WideString wide;
-  for (char32_t c : text) wide.push_back(static_cast<wchar_t>(c));
-  return wide;
-}
-
-// The embedded font of the messages (the last one the movie defines); null without one.
-const DefineFont2Tag* MessageFont(const std::vector<std::unique_ptr<SwfTag>>& tags) {
-  const DefineFont2Tag* font = nullptr;
-  for (const auto& tag : tags)
-    if (auto* f = dynamic_cast<DefineFont2Tag*>(tag.get())) font = f;
-  return font;
-}
-
 // Whether the font's glyph for the code draws nothing and takes no room; false when the font
 // has no glyph for the code.
 bool DrawsNothing(const DefineFont2Tag& font, char32_t code) {
-  const auto at = std::find(font.codes.begin(), font.codes.end(), static_cast<uint16_t>(code));
-  if (at == font.codes.end()) return false;
-  const size_t glyph = static_cast<size_t>(at - font.codes.begin());
-  for (const auto& record : font.glyphs[glyph]->records)
+  const std::optional<size_t> glyph = EmbeddedGlyph(font, code);
+  if (!glyph) return false;
+  for (const auto& record : font.glyphs[*glyph]->records)
     if (record->GetKind() != ShapeRecord::kEnd) return false;
-  return font.advances[glyph] == 0;
+  return font.advances[*glyph] == 0;
 }
 
 std::string CodePointName(char32_t c) {
@@ -852,16 +860,10 @@ TEST_F(MessageMovieTest, NineThousandDifferentLettersWithMarksAreEachDrawnAsTheS
   const Case cases[] = {{L"DejaVu Sans", U""}, {L"FreeSerif", U""}, {L"DejaVu Sans", privateUse}};
   for (const Case& c : cases) {
     SCOPED_TRACE(WideToUtf8(c.family) + (c.other.empty() ? "" : ", the private-use area typed"));
-    RemoveLoadMessages();
-    while (project.GetProgressMessageCount() > 0) project.DeleteProgressMessage(0);
+    RemoveMessages();
     LoadMessage* message = AddLoadMessage(Wide(marked).c_str(), L"None");
     ASSERT_TRUE(message->Font().SetFontByName(c.family));
-    if (!c.other.empty()) {
-      auto other = std::make_unique<ProgressMessage>();
-      other->SetFont(message->GetFont());
-      other->SetText(Wide(c.other));
-      project.InsertProgressMessage(std::move(other), 0);
-    }
+    if (!c.other.empty()) AddProgressMessage(Wide(c.other), message->GetFont());
     std::string error;
     ASSERT_TRUE(Build(&error)) << error;
     auto face = message->GetFont().GetFace();
@@ -907,14 +909,10 @@ TEST_F(MessageMovieTest, LettersWithMarksLeftWithoutACodeAreDrawnUnplacedWithAWa
     for (char32_t c = first; c <= last; ++c) everyCode.push_back(c);
   for (const wchar_t* family : {L"DejaVu Sans", L"FreeSerif"}) {
     SCOPED_TRACE(WideToUtf8(family));
-    RemoveLoadMessages();
-    while (project.GetProgressMessageCount() > 0) project.DeleteProgressMessage(0);
+    RemoveMessages();
     LoadMessage* message = AddLoadMessage(Wide(marked).c_str(), L"None");
     ASSERT_TRUE(message->Font().SetFontByName(family));
-    auto other = std::make_unique<ProgressMessage>();
-    other->SetFont(message->GetFont());
-    other->SetText(Wide(everyCode));
-    project.InsertProgressMessage(std::move(other), 0);
+    AddProgressMessage(Wide(everyCode), message->GetFont());
     std::string error;
     ASSERT_TRUE(Build(&error)) << error;
     const std::string unplaced =
@@ -961,15 +959,11 @@ TEST_F(MessageMovieTest, TheMissingGlyphWarningShowsTheCharactersAndSaysToChoose
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(WideToUtf8(c.text));
-    RemoveLoadMessages();
-    while (project.GetProgressMessageCount() > 0) project.DeleteProgressMessage(0);
+    RemoveMessages();
     if (c.progress) {
-      auto added = std::make_unique<ProgressMessage>();
       FontSpec font;
       ASSERT_TRUE(font.SetFontByName(L"DejaVu Sans"));
-      added->SetFont(font);
-      added->SetText(c.text);
-      project.InsertProgressMessage(std::move(added), 0);
+      AddProgressMessage(c.text, font);
     } else {
       AddLoadMessage(c.text, L"None");
     }
@@ -1119,8 +1113,7 @@ TEST_F(MessageMovieTest, AMessageMovesInFromAnEdgeOnlyAsFarAsItsGlyphsWouldPassI
     const std::string name = (c.load ? "load message " : "progress message ") + WideToUtf8(c.text);
     SCOPED_TRACE(name + " valign " + std::to_string(c.v) + (c.toDocument ? "" : " by its own y") +
                  (c.skew != 0 ? " turned" : ""));
-    RemoveLoadMessages();
-    while (project.GetProgressMessageCount() > 0) project.DeleteProgressMessage(0);
+    RemoveMessages();
     FontSpec font;
     ASSERT_TRUE(font.SetFontByName(L"DejaVu Sans"));
     font.SetSize(c.size);
