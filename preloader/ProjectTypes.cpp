@@ -94,9 +94,12 @@ void Text(XmlWriter& w, const wchar_t* name, const WideString& value) {
   Open(w, name);
   w.WriteEscaped(value).WriteRaw(L"\"");
 }
-void Path(XmlWriter& w, const wchar_t* name, const WideString& path) {
-  Text(w, name, path.empty() || IsAddress(path) ? path : MakeWholePath(FromWorkingFolder(path)));
+WideString WholeFilePath(const WideString& path, const WideString& folder) {
+  if (path.empty() || IsAddress(path)) return path;
+  if (folder.empty() || !IsRelativePath(path)) return MakeWholePath(FromWorkingFolder(path));
+  return MakeWholePath(folder + path);
 }
+void Path(XmlWriter& w, const wchar_t* name, const WideString& path) { Text(w, name, WholeFilePath(path)); }
 void Int(XmlWriter& w, const wchar_t* name, int32_t value) {
   Open(w, name);
   w.WriteLong(value).WriteRaw(L"\"");
@@ -139,16 +142,13 @@ bool Attributes::Path(const char* name, WideString& out) const {
   XmlElement value;
   if (!attributes_.Find(name, value)) return false;
   out = value.GetString();
-  if (out.empty() || IsAddress(out)) return true;
-  if (!IsRelativePath(out)) {
-    out = MakeWholePath(out);
-    return true;
-  }
   const XmlDocument* document = value.GetDocument();
-  if (document == nullptr || document->GetPathsFolder().empty()) return true;
-  // Beside the document only: a name that is not there is a file that is missing, never one
-  // of the working folder's.
-  out = MakeWholePath(document->GetPathsFolder() + out);
+  const WideString folder = document != nullptr ? document->GetPathsFolder() : WideString();
+  // Without a folder of the document's, a relative path stays as written; with one, it is
+  // beside the document only: a name that is not there is a file that is missing, never one of
+  // the working folder's.
+  if (folder.empty() && IsRelativePath(out)) return true;
+  out = WholeFilePath(out, folder);
   return true;
 }
 
