@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/Paths.h"
+#include "platform/XmlText.h"
 #include "preloader/BuildPaths.h"
 
 namespace {
@@ -52,14 +53,6 @@ bool PlainReal(const WideString& text) {
   const char* end = narrow.data() + narrow.size();
   const auto [stop, error] = std::from_chars(narrow.data(), end, value, std::chars_format::general);
   return stop == end && (error == std::errc() || error == std::errc::result_out_of_range);
-}
-
-// A real number in its shortest form that reads back as the same number ("2147483647", "12.5").
-template <typename Real>
-std::string ShortestReal(Real value) {
-  char buf[32];
-  const auto r = std::to_chars(buf, buf + sizeof buf, value);
-  return std::string(buf, r.ptr);
 }
 
 // The start of a number's text, as a note or a message shows it: a value may be long.
@@ -215,7 +208,7 @@ bool Attributes::Double(const char* name, double& out) const {
   XmlElement value;
   if (!attributes_.Find(name, value)) return false;
   out = Real(name, value, false);
-  Spelling(name, value, ShortestReal(out));
+  Spelling(name, value, XmlFormatDouble(out));
   return true;
 }
 
@@ -223,7 +216,7 @@ bool Attributes::Float(const char* name, float& out) const {
   XmlElement value;
   if (!attributes_.Find(name, value)) return false;
   out = static_cast<float>(Real(name, value, true));
-  Spelling(name, value, ShortestReal(out));
+  Spelling(name, value, XmlFormatFloat(out));
   return true;
 }
 
@@ -244,7 +237,8 @@ double Attributes::Real(const char* name, const XmlElement& value, bool single) 
     taken = kRealMin;
   }
   const bool plain = PlainReal(value.GetString());
-  if (!plain || taken != read || !value.IsPlainNumber()) Note(name, value, plain && taken != read, ShortestReal(taken));
+  if (!plain || taken != read || !value.IsPlainNumber())
+    Note(name, value, plain && taken != read, XmlFormatDouble(taken));
   return taken;
 }
 
