@@ -1,9 +1,9 @@
 #include "preloader/PreloaderData.h"
 
 #include <algorithm>
-#include <charconv>
 #include <utility>
 
+#include "platform/XmlText.h"
 #include "swf/SwfFileInfo.h"
 
 namespace {
@@ -292,9 +292,7 @@ std::string PreloaderData::RealAsWritten(const std::string& where, const char* a
     if (spelling.where == where && spelling.attribute == attribute && static_cast<float>(spelling.TakenReal()) == value)
       return spelling.written;
   }
-  char buf[32];
-  const auto r = std::to_chars(buf, buf + sizeof buf, value);
-  return std::string(buf, r.ptr);
+  return XmlFormatFloat(value);
 }
 
 bool PreloaderData::ReadXml(const XmlElement& element) {

@@ -125,7 +125,8 @@ class PreloaderData {
   // still the one read; else the value in decimal.
   std::string NumberAsWritten(const std::string& where, const char* attribute, int64_t value) const;
   // The same for a real value held as a float (the frame rate): the text it was read from
-  // (".5", "4.9e-324", "2147483647" held as 2147483648), or the value in its shortest form.
+  // (".5", "4.9e-324", "2147483647" held as 2147483648), or the value as the program writes it
+  // (XmlFormatFloat).
   std::string RealAsWritten(const std::string& where, const char* attribute, float value) const;
 
   // --- lists ---

@@ -108,9 +108,7 @@ bool OpenProjectFile(const WideString& path, PreloaderData& project, std::string
 }
 
 WideString ProjectFilePath(const WideString& path, const WideString& document) {
-  if (path.empty() || IsWebAddress(path) || !FileAddressPath(path).empty()) return path;
-  if (!IsRelativePath(path) || document.empty()) return MakeWholePath(FromWorkingFolder(path));
-  return MakeWholePath(PathsFolderOf(document) + path);
+  return projectxml::WholeFilePath(path, document.empty() ? WideString() : PathsFolderOf(document));
 }
 
 bool WriteProjectSnapshot(const WideString& path, const PreloaderData& project, std::string* error) {

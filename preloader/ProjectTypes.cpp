@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/Paths.h"
+#include "platform/XmlText.h"
 #include "preloader/BuildPaths.h"
 
 namespace {
@@ -54,14 +55,6 @@ bool PlainReal(const WideString& text) {
   return stop == end && (error == std::errc() || error == std::errc::result_out_of_range);
 }
 
-// A real number in its shortest form that reads back as the same number ("2147483647", "12.5").
-template <typename Real>
-std::string ShortestReal(Real value) {
-  char buf[32];
-  const auto r = std::to_chars(buf, buf + sizeof buf, value);
-  return std::string(buf, r.ptr);
-}
-
 // The start of a number's text, as a note or a message shows it: a value may be long.
 std::string ShownText(const WideString& text) {
   constexpr size_t kShown = 40;
@@ -94,9 +87,12 @@ void Text(XmlWriter& w, const wchar_t* name, const WideString& value) {
   Open(w, name);
   w.WriteEscaped(value).WriteRaw(L"\"");
 }
-void Path(XmlWriter& w, const wchar_t* name, const WideString& path) {
-  Text(w, name, path.empty() || IsAddress(path) ? path : MakeWholePath(FromWorkingFolder(path)));
+WideString WholeFilePath(const WideString& path, const WideString& folder) {
+  if (path.empty() || IsAddress(path)) return path;
+  if (folder.empty() || !IsRelativePath(path)) return MakeWholePath(FromWorkingFolder(path));
+  return MakeWholePath(folder + path);
 }
+void Path(XmlWriter& w, const wchar_t* name, const WideString& path) { Text(w, name, WholeFilePath(path)); }
 void Int(XmlWriter& w, const wchar_t* name, int32_t value) {
   Open(w, name);
   w.WriteLong(value).WriteRaw(L"\"");
@@ -139,16 +135,13 @@ bool Attributes::Path(const char* name, WideString& out) const {
   XmlElement value;
   if (!attributes_.Find(name, value)) return false;
   out = value.GetString();
-  if (out.empty() || IsAddress(out)) return true;
-  if (!IsRelativePath(out)) {
-    out = MakeWholePath(out);
-    return true;
-  }
   const XmlDocument* document = value.GetDocument();
-  if (document == nullptr || document->GetPathsFolder().empty()) return true;
-  // Beside the document only: a name that is not there is a file that is missing, never one
-  // of the working folder's.
-  out = MakeWholePath(document->GetPathsFolder() + out);
+  const WideString folder = document != nullptr ? document->GetPathsFolder() : WideString();
+  // Without a folder of the document's, a relative path stays as written; with one, it is
+  // beside the document only: a name that is not there is a file that is missing, never one of
+  // the working folder's.
+  if (folder.empty() && IsRelativePath(out)) return true;
+  out = WholeFilePath(out, folder);
   return true;
 }
 
@@ -215,7 +208,7 @@ bool Attributes::Double(const char* name, double& out) const {
   XmlElement value;
   if (!attributes_.Find(name, value)) return false;
   out = Real(name, value, false);
-  Spelling(name, value, ShortestReal(out));
+  Spelling(name, value, XmlFormatDouble(out));
   return true;
 }
 
@@ -223,7 +216,7 @@ bool Attributes::Float(const char* name, float& out) const {
   XmlElement value;
   if (!attributes_.Find(name, value)) return false;
   out = static_cast<float>(Real(name, value, true));
-  Spelling(name, value, ShortestReal(out));
+  Spelling(name, value, XmlFormatFloat(out));
   return true;
 }
 
@@ -244,7 +237,8 @@ double Attributes::Real(const char* name, const XmlElement& value, bool single) 
     taken = kRealMin;
   }
   const bool plain = PlainReal(value.GetString());
-  if (!plain || taken != read || !value.IsPlainNumber()) Note(name, value, plain && taken != read, ShortestReal(taken));
+  if (!plain || taken != read || !value.IsPlainNumber())
+    Note(name, value, plain && taken != read, XmlFormatDouble(taken));
   return taken;
 }
 

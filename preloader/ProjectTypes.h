@@ -72,8 +72,11 @@ namespace projectxml {
 
 // Attribute writers: a blank, the name, '=', and the value in double quotes.
 void Text(XmlWriter& w, const wchar_t* name, const WideString& value);
-// The path of a file, whole (MakeWholePath; a relative one from the working folder, as the build
-// opens it); an address as written.
+// The path of a file as a project holds it, whole (MakeWholePath): a relative one names the file
+// in `folder` (a folder path ending in '/'), there or not, or without a folder the working
+// folder's, as the build opens it; an address (a web or a "file:" one) stays as written.
+WideString WholeFilePath(const WideString& path, const WideString& folder = WideString());
+// The path of a file, whole (WholeFilePath, a relative one from the working folder).
 void Path(XmlWriter& w, const wchar_t* name, const WideString& path);
 void Int(XmlWriter& w, const wchar_t* name, int32_t value);
 void UInt(XmlWriter& w, const wchar_t* name, uint32_t value);

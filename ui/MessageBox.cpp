@@ -108,10 +108,7 @@ MessageResult ShowMessageBoxById(WindowRef parent, MessageBoxStyle style, int he
 
 MessageResult ShowErrorBoxById(WindowRef parent, int headingNumber, int detailNumber, MessageArgs args) {
   const std::wstring* heading = host::strings::MainStringTable().Find(headingNumber);
-  const std::wstring* detail = host::strings::MainStringTable().Find(detailNumber);
-  const std::wstring headingText = heading != nullptr ? *heading : L"Error";
-  if (detail == nullptr) return ShowMessageSheet(parent, kStyleStop | kStyleOk, headingText, L"Error");
-  return ShowMessageBox(parent, kStyleStop | kStyleOk, headingText, *detail, args);
+  return ShowErrorBoxById(parent, heading != nullptr ? std::wstring_view(*heading) : L"Error", detailNumber, args);
 }
 
 MessageResult ShowErrorBoxById(WindowRef parent, std::wstring_view heading, int detailNumber, MessageArgs args) {

@@ -228,6 +228,26 @@ class DesktopBuildTest : public ::testing::Test {
         << "the chooser did not ask to replace the file";
     ASSERT_TRUE(session_->Keys({"alt+y"}));
   }
+  // Where the builds write: out/movie.swf.
+  std::string Output() const { return session_->Path("out/movie.swf"); }
+  // The program started on a project that merges a target of the megabytes, which do not
+  // compress (the build takes seconds), with an earlier movie of the bytes at Output().
+  void StartOnLargeTarget(int megabytes, const std::string& earlier) {
+    const std::string target = session_->Path("large.swf");
+    apptest::WriteLargeMovie(target, megabytes);
+    const std::string project = WriteProject("large.plw", target);
+    ASSERT_TRUE(testutil::WriteFile(Output(), earlier));
+    ASSERT_FALSE(Start(project).empty());
+  }
+  // The quit key, pressed during a build, stops it and ends the program: the earlier movie is
+  // as it was and nothing is left beside it.
+  void QuitKeyEndsTheBuild(const std::string& earlier) {
+    ASSERT_TRUE(session_->Keys({"ctrl+q"}));
+    EXPECT_EQ(session_->WaitForExit(pid_, 30), 0) << "the quit key did not end the program";
+    // Compared whole, but not printed: a movie that replaced it would fill the log.
+    EXPECT_TRUE(ReadFile(Output()) == earlier) << "the movie was replaced";
+    EXPECT_EQ(testutil::ListNames(session_->Path("out")), std::vector<std::string>{"movie.swf"});
+  }
 
   std::unique_ptr<XSession> session_;
   pid_t pid_ = -1;
@@ -236,12 +256,8 @@ class DesktopBuildTest : public ::testing::Test {
 
 TEST_F(DesktopBuildTest, ALongBuildKeepsTheWindowAliveAndEscapeOrQuitStopsIt) {
   // A target of 300 megabytes that do not compress: its compression alone takes seconds.
-  const std::string target = session_->Path("large.swf");
-  apptest::WriteLargeMovie(target, 300);
-  const std::string project = WriteProject("large.plw", target);
-  const std::string output = session_->Path("out/movie.swf");
-  std::ofstream(output) << "earlier";
-  ASSERT_FALSE(Start(project).empty());
+  ASSERT_NO_FATAL_FAILURE(StartOnLargeTarget(300, "earlier"));
+  const std::string output = Output();
   const std::string temporary = session_->Path("run/plenwick");
   const std::vector<std::string> temporariesBefore = testutil::ListNames(temporary);
 
@@ -384,13 +400,9 @@ TEST_F(DesktopBuildTest, ABuilderThatCrashesLeavesTheWindowAndTheEdits) {
 // follows.
 TEST_F(DesktopBuildTest, AnEscapeAsTheBuildStartsStopsIt) {
   // A target of 100 megabytes that do not compress: the build takes seconds.
-  const std::string target = session_->Path("large.swf");
-  apptest::WriteLargeMovie(target, 100);
-  const std::string project = WriteProject("large.plw", target);
-  const std::string output = session_->Path("out/movie.swf");
   const std::string earlier = std::string("FWS earlier movie\0\xFF\n", 21);
-  ASSERT_TRUE(testutil::WriteFile(output, earlier));
-  ASSERT_FALSE(Start(project).empty());
+  ASSERT_NO_FATAL_FAILURE(StartOnLargeTarget(100, earlier));
+  const std::string output = Output();
 
   for (const int delayMs : {200, 400}) {
     SCOPED_TRACE("Escape " + std::to_string(delayMs) + " ms after the build was confirmed");
@@ -425,13 +437,8 @@ TEST_F(DesktopBuildTest, AnEscapeAsTheBuildStartsStopsIt) {
 // A click on the main window during a build leaves the build's window in front of it, and the
 // quit key pressed there stops the build and ends the program, the earlier movie unchanged.
 TEST_F(DesktopBuildTest, AClickOnTheMainWindowLeavesTheBuildInFrontAndTheQuitKeyWorksThere) {
-  const std::string target = session_->Path("large.swf");
-  apptest::WriteLargeMovie(target, 300);
-  const std::string project = WriteProject("large.plw", target);
-  const std::string output = session_->Path("out/movie.swf");
-  std::ofstream(output) << "earlier";
-  ASSERT_FALSE(Start(project).empty());
-  ASSERT_NO_FATAL_FAILURE(ChooseOutput(output, true));
+  ASSERT_NO_FATAL_FAILURE(StartOnLargeTarget(300, "earlier"));
+  ASSERT_NO_FATAL_FAILURE(ChooseOutput(Output(), true));
   const std::string progress = session_->WaitForWindow("^Building", 30);
   ASSERT_FALSE(progress.empty()) << "the build shows no progress";
   ASSERT_TRUE(XSession::WaitUntil([&] { return session_->Above(progress, main_); }, 10))
@@ -450,11 +457,7 @@ TEST_F(DesktopBuildTest, AClickOnTheMainWindowLeavesTheBuildInFrontAndTheQuitKey
   EXPECT_TRUE(session_->Above(progress, main_)) << "the main window came in front of the build's";
   ASSERT_FALSE(session_->WaitForWindow("^Building", 1).empty()) << "the build ended before the quit key";
 
-  ASSERT_TRUE(session_->Keys({"ctrl+q"}));
-  EXPECT_EQ(session_->WaitForExit(pid_, 30), 0) << "the quit key did not end the program";
-  // Compared whole, but not printed: a movie that replaced it would fill the log.
-  EXPECT_TRUE(ReadFile(output) == "earlier") << "the movie was replaced";
-  EXPECT_EQ(testutil::ListNames(session_->Path("out")), std::vector<std::string>{"movie.swf"});
+  QuitKeyEndsTheBuild("earlier");
 }
 
 // An Escape pressed a moment after the build is confirmed (a tenth of a second on, as a person
@@ -462,13 +465,9 @@ TEST_F(DesktopBuildTest, AClickOnTheMainWindowLeavesTheBuildInFrontAndTheQuitKey
 // window manager, stops the build wherever the focus stands: the earlier movie stays byte for
 // byte and nothing is left beside it.
 TEST_F(DesktopBuildTest, AnEscapeRightAfterTheConfirmationStopsTheBuild) {
-  const std::string target = session_->Path("large.swf");
-  apptest::WriteLargeMovie(target, 100);
-  const std::string project = WriteProject("large.plw", target);
-  const std::string output = session_->Path("out/movie.swf");
   const std::string earlier = std::string("FWS earlier movie\0\xFF\n", 21);
-  ASSERT_TRUE(testutil::WriteFile(output, earlier));
-  ASSERT_FALSE(Start(project).empty());
+  ASSERT_NO_FATAL_FAILURE(StartOnLargeTarget(100, earlier));
+  const std::string output = Output();
 
   int round = 0;
   for (const int delayMs : {100, 100, 100, 150}) {
@@ -503,12 +502,8 @@ TEST_F(DesktopBuildTest, AnEscapeRightAfterTheConfirmationStopsTheBuild) {
 // stops it and ends the program.
 TEST_F(DesktopBuildTest, AStoppedBuildGivesTheKeysBackToTheMainWindowAndTheQuitKeyWorksInThePalette) {
   session_->WriteQuietSettings(true);
-  const std::string target = session_->Path("large.swf");
-  apptest::WriteLargeMovie(target, 100);
-  const std::string project = WriteProject("large.plw", target);
-  const std::string output = session_->Path("out/movie.swf");
-  std::ofstream(output) << "earlier";
-  ASSERT_FALSE(Start(project).empty());
+  ASSERT_NO_FATAL_FAILURE(StartOnLargeTarget(100, "earlier"));
+  const std::string output = Output();
   const std::string palette = session_->WaitForWindow("^Preloaders", 30);
   ASSERT_FALSE(palette.empty()) << "the palette is not shown";
 
@@ -543,10 +538,7 @@ TEST_F(DesktopBuildTest, AStoppedBuildGivesTheKeysBackToTheMainWindowAndTheQuitK
   ASSERT_NO_FATAL_FAILURE(ChooseOutput(output, true));
   ASSERT_FALSE(session_->WaitForWindow("^Building", 30).empty()) << "the build shows no progress";
   ASSERT_TRUE(session_->Focus(palette));
-  ASSERT_TRUE(session_->Keys({"ctrl+q"}));
-  EXPECT_EQ(session_->WaitForExit(pid_, 30), 0) << "the quit key did not end the program";
-  EXPECT_TRUE(ReadFile(output) == "earlier") << "the movie was replaced";
-  EXPECT_EQ(testutil::ListNames(session_->Path("out")), std::vector<std::string>{"movie.swf"});
+  QuitKeyEndsTheBuild("earlier");
 }
 
 // While a large compressed target is read, inflated and merged, the build's window shows the
