@@ -1,13 +1,18 @@
 #include "host/ui/FileChooser.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QSortFilterProxyModel>
 #include <QTimer>
+
+#include <memory>
 
 #include "host/ui/Application.h"
 #include "host/ui/InputHold.h"
@@ -41,8 +46,40 @@ class ChooserProxy : public QSortFilterProxyModel {
   const int& index_;
 };
 
-// Asks nothing about replacing a file that its caller refuses as the chosen path anyway: the
-// question would come before the refusal, and a Yes would replace nothing.
+// Makes a question's buttons act as their keys are pressed (Alt+Y, or Y alone). A button's key
+// otherwise shows it pressed for a tenth of a second before it acts, and a key pressed
+// meanwhile goes to the question still open: an Escape meant to stop what a Yes starts would
+// answer No instead.
+class AnswersAtOnce : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (event->type() == QEvent::Shortcut) {
+      auto* button = qobject_cast<QAbstractButton*>(object);
+      if (button == nullptr || static_cast<QShortcutEvent*>(event)->isAmbiguous() || !button->isEnabled()) return false;
+      button->click();
+      return true;
+    }
+    auto* box = qobject_cast<QMessageBox*>(object);
+    if (box == nullptr || event->type() != QEvent::KeyPress) return false;
+    const auto* k = static_cast<QKeyEvent*>(event);
+    if ((k->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier)) != 0 || k->key() == 0)
+      return false;
+    for (QAbstractButton* button : box->buttons()) {
+      const QKeySequence shortcut = button->shortcut();
+      if (shortcut.isEmpty() || shortcut[0].key() != k->key() || !button->isEnabled()) continue;
+      button->click();
+      return true;
+    }
+    return false;
+  }
+};
+
+// Asks about replacing a file itself, so that a Yes takes effect the moment it is given, and
+// asks nothing about a file that its caller refuses as the chosen path anyway: the question
+// would come before the refusal, and a Yes would replace nothing.
 class Chooser : public QFileDialog {
  public:
   Chooser(Window* parent, const ChooserSpec& spec)
@@ -58,15 +95,43 @@ class Chooser : public QFileDialog {
 
   void accept() override {
     const QStringList files = selectedFiles();
-    const bool refused = acceptMode() == AcceptSave && spec_.refuses && !files.isEmpty() &&
-                         !QFileInfo(files.first()).isDir() && spec_.refuses(files.first().toStdWString());
-    const bool asks = !testOption(DontConfirmOverwrite);
-    if (refused) setOption(DontConfirmOverwrite, true);
-    QFileDialog::accept();
-    if (refused) setOption(DontConfirmOverwrite, !asks);
+    const QFileInfo chosen(files.isEmpty() ? QString() : files.first());
+    const bool saving = acceptMode() == AcceptSave && !files.isEmpty() && !chosen.isDir();
+    const bool refused = saving && spec_.refuses && spec_.refuses(files.first().toStdWString());
+    if (!saving || refused || testOption(DontConfirmOverwrite) || !chosen.exists()) {
+      AcceptAsChosen();
+      return;
+    }
+    // Asked in a window of its own while the chooser waits: its answer is handled as it is
+    // given, with no event loop of its own left to run.
+    auto* question =
+        new QMessageBox(QMessageBox::Warning, windowTitle(),
+                        QFileDialog::tr("%1 already exists.\nDo you want to replace it?").arg(chosen.fileName()),
+                        QMessageBox::Yes | QMessageBox::No, this);
+    question->setDefaultButton(QMessageBox::No);
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    auto* atOnce = new AnswersAtOnce(question);
+    question->installEventFilter(atOnce);
+    for (QAbstractButton* button : question->buttons()) button->installEventFilter(atOnce);
+    auto replace = std::make_shared<bool>(false);
+    QObject::connect(question, &QMessageBox::buttonClicked, this, [question, replace](QAbstractButton* button) {
+      *replace = question->standardButton(button) == QMessageBox::Yes;
+    });
+    QObject::connect(question, &QDialog::finished, this, [this, replace] {
+      if (*replace) AcceptAsChosen();
+    });
+    question->open();
   }
 
  private:
+  // Closes the chooser on the name chosen, asking nothing more.
+  void AcceptAsChosen() {
+    const bool asks = !testOption(DontConfirmOverwrite);
+    setOption(DontConfirmOverwrite, true);
+    QFileDialog::accept();
+    setOption(DontConfirmOverwrite, !asks);
+  }
+
   Window* parent_;
   const ChooserSpec& spec_;
 };
