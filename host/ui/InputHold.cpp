@@ -1,5 +1,6 @@
 #include "host/ui/InputHold.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
@@ -10,8 +11,11 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 #include <vector>
+
+#include <xcb/xcb.h>
 
 #include "host/ui/Application.h"
 #include "host/ui/Menu.h"
@@ -19,6 +23,118 @@
 #include "host/ui/Window.h"
 
 namespace host::ui {
+
+namespace {
+
+// Whether the event is the user's input to a window: a key, a click, a wheel turn, a drop.
+bool IsInput(QEvent::Type type) {
+  switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease: return true;
+    default: return false;
+  }
+}
+
+// A key pressed, as a hold's owner gets it.
+Event HeldKey(const QKeyEvent* k) {
+  Event key;
+  key.eventClass = kClassKeyboard;
+  key.kind = k->isAutoRepeat() ? kKeyRepeat : kKeyDown;
+  key.character = KeyCharacter(k);
+  key.modifiers = Modifiers(k->modifiers());
+  key.command = MenuCommandForKey(k->keyCombination().toCombined());
+  return key;
+}
+
+// From the user's go-ahead until the hold that follows it is made (KeepKeysFor): no window
+// takes input, and the keys pressed are kept for that hold. Between the two the windows the
+// user answered close, and a key pressed then would reach one of them, or a window they
+// blocked, and be lost.
+class KeyKeeper : public QObject {
+ public:
+  std::vector<Event> keys;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (!IsInput(event->type())) return false;
+    if (event->type() == QEvent::ShortcutOverride) event->accept();
+    if (event->type() == QEvent::KeyPress) keys.push_back(HeldKey(static_cast<QKeyEvent*>(event)));
+    return true;
+  }
+};
+
+// The keeper in force, if any.
+std::unique_ptr<KeyKeeper>& Keeper() {
+  static std::unique_ptr<KeyKeeper> keeper;
+  return keeper;
+}
+
+// Ends the keeping; the keys it kept are handed back.
+std::vector<Event> EndKeeping() {
+  std::unique_ptr<KeyKeeper> keeper = std::move(Keeper());
+  if (!keeper) return {};
+  if (qApp != nullptr) qApp->removeEventFilter(keeper.get());
+  return std::move(keeper->keys);
+}
+
+// The window that keeps the keyboard until the event loop runs again (KeepKeysFor).
+QPointer<QWindow>& KeptFor() {
+  static QPointer<QWindow> window;
+  return window;
+}
+
+// The X server sends a key to the window that has the focus as it is pressed; the program
+// reads it later, once it is done with what it was doing. By then that window may be gone (a
+// chooser closed on the user's answer), and the toolkit drops a key for a window it no longer
+// has. While keys are kept or held, such a key is given to a window of the program that is
+// shown, where the keeper or the hold takes it.
+class LostKeys : public QAbstractNativeEventFilter {
+ public:
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t" || (!Keeper() && !InputHold::InForce())) return false;
+    auto* event = static_cast<xcb_generic_event_t*>(message);
+    const uint8_t kind = event->response_type & 0x7F;
+    if (kind != XCB_KEY_PRESS && kind != XCB_KEY_RELEASE) return false;
+    auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
+    QWindow* shown = KeptFor();
+    for (QWindow* window : QGuiApplication::allWindows()) {
+      if (window->handle() == nullptr) continue;
+      if (window->winId() == key->event) return false;  // a window the toolkit still has
+      if (shown == nullptr && window->isVisible() && window->isTopLevel()) shown = window;
+    }
+    if (shown != nullptr) {
+      key->event = static_cast<xcb_window_t>(shown->winId());
+      key->child = XCB_NONE;
+    }
+    return false;
+  }
+};
+
+// Gives the keys of windows gone to a window shown, from the first time keys are kept or held.
+void FindLostKeys() {
+  static QPointer<QCoreApplication> installedIn;
+  if (installedIn == qApp || QGuiApplication::platformName() != QLatin1String("xcb")) return;
+  installedIn = qApp;
+  auto* filter = new LostKeys;
+  qApp->installNativeEventFilter(filter);
+  QObject::connect(qApp, &QObject::destroyed, [filter] { delete filter; });
+}
+
+}  // namespace
 
 class InputHold::Filter : public QObject {
  public:
@@ -34,6 +150,21 @@ class InputHold::Filter : public QObject {
   Filter& operator=(const Filter&) = delete;
 
   void LetThrough(QWidget* root) { through_.emplace_back(root); }
+
+  // Hands the keys pressed before the hold was made to its owner, as the event loop runs
+  // next, in the order they were pressed, as long as the hold lasts.
+  void HandOver(std::vector<Event> keys) {
+    if (keys.empty()) return;
+    QTimer::singleShot(0, this, [this, keys = std::move(keys)]() mutable {
+      const QPointer<Filter> alive(this);
+      for (Event& key : keys) {
+        if (!alive) return;
+        // The owner may end the hold (and this filter) while it handles the key.
+        const std::function<void(Event&)> onKey = onKey_;
+        if (onKey) onKey(key);
+      }
+    });
+  }
 
   // Takes the keyboard for a window of the program that is shown (the active one, else a
   // document window), so that its keys reach the program wherever the focus is.
@@ -61,25 +192,7 @@ class InputHold::Filter : public QObject {
 
  protected:
   bool eventFilter(QObject* object, QEvent* event) override {
-    switch (event->type()) {
-      case QEvent::KeyPress:
-      case QEvent::KeyRelease:
-      case QEvent::ShortcutOverride:
-      case QEvent::MouseButtonPress:
-      case QEvent::MouseButtonRelease:
-      case QEvent::MouseButtonDblClick:
-      case QEvent::Wheel:
-      case QEvent::ContextMenu:
-      case QEvent::DragEnter:
-      case QEvent::DragMove:
-      case QEvent::Drop:
-      case QEvent::TouchBegin:
-      case QEvent::TouchUpdate:
-      case QEvent::TouchEnd:
-      case QEvent::TabletPress:
-      case QEvent::TabletRelease: break;
-      default: return false;
-    }
+    if (!IsInput(event->type())) return false;
     if (LetsThrough(TopLevelOf(object))) return false;
     if (event->type() == QEvent::ShortcutOverride) {
       // Taken as the focused control's own key: no shortcut of the held window fires, and the
@@ -88,13 +201,7 @@ class InputHold::Filter : public QObject {
       return true;
     }
     if (event->type() == QEvent::KeyPress && onKey_) {
-      auto* k = static_cast<QKeyEvent*>(event);
-      Event key;
-      key.eventClass = kClassKeyboard;
-      key.kind = k->isAutoRepeat() ? kKeyRepeat : kKeyDown;
-      key.character = KeyCharacter(k);
-      key.modifiers = Modifiers(k->modifiers());
-      key.command = MenuCommandForKey(k->keyCombination().toCombined());
+      Event key = HeldKey(static_cast<QKeyEvent*>(event));
       // The owner may end the hold (and this filter) while it handles the key.
       const std::function<void(Event&)> onKey = onKey_;
       onKey(key);
@@ -133,20 +240,16 @@ std::vector<QObject*>& Holds() {
   return holds;
 }
 
-// The window that keeps the keyboard until the event loop runs again (KeepKeysFor).
-QPointer<QWindow>& KeptFor() {
-  static QPointer<QWindow> window;
-  return window;
-}
-
 }  // namespace
 
 InputHold::InputHold(std::function<void(Event& key)> onKey) {
   if (!EnsureApplication()) return;
+  FindLostKeys();
   filter_ = std::make_unique<Filter>(std::move(onKey));
   qApp->installEventFilter(filter_.get());
   Holds().push_back(filter_.get());
   filter_->GrabKeyboard();
+  filter_->HandOver(EndKeeping());
 }
 
 InputHold::~InputHold() {
@@ -169,13 +272,19 @@ bool InputHold::LetsThrough(const Window& window) {
 bool InputHold::InForce() { return !Holds().empty(); }
 
 void InputHold::KeepKeysFor(Window& window) {
-  if (!window.Alive() || !window.Widget()->isVisible()) return;
+  if (!EnsureApplication() || !window.Alive() || !window.Widget()->isVisible()) return;
+  FindLostKeys();
+  if (!Keeper()) {
+    Keeper() = std::make_unique<KeyKeeper>();
+    qApp->installEventFilter(Keeper().get());
+  }
   QWindow* handle = window.Widget()->window()->windowHandle();
-  if (handle == nullptr || !handle->setKeyboardGrabEnabled(true)) return;
-  KeptFor() = handle;
-  // Given back once the event loop runs again; a hold made before then has taken the keyboard
-  // over and gives it back itself.
+  if (handle != nullptr && handle->setKeyboardGrabEnabled(true)) KeptFor() = handle;
+  // Given back once the event loop runs again; a hold made before then has taken the keys and
+  // the keyboard over, and gives the keyboard back itself. Without one, the keys kept are
+  // dropped: they were meant for what the go-ahead started.
   QTimer::singleShot(0, qApp, [] {
+    EndKeeping();
     QPointer<QWindow> kept = KeptFor();
     KeptFor() = nullptr;
     if (kept && !InForce()) kept->setKeyboardGrabEnabled(false);

@@ -40,10 +40,12 @@ class InputHold {
   static bool LetsThrough(const Window& window);
   // Whether a hold is in force.
   static bool InForce();
-  // Takes the keyboard for the window (one shown) until control is back in the event loop, or,
-  // when a hold is made before then, until that hold ends: a key pressed while the focus passes
-  // through the window manager (a window the user just answered closing) reaches the program
-  // and the hold that follows, as the window manager can't lose it.
+  // The user's go-ahead to what a hold will be made for: takes the keyboard for the window (one
+  // shown), and keeps every key pressed in any window of the program, which takes no input
+  // meanwhile, until control is back in the event loop, or, when a hold is made before then,
+  // until that hold ends; the hold gets the keys kept, as the event loop runs next. So a key
+  // pressed while the windows the user answered close and the focus passes through the window
+  // manager reaches the hold that follows, as neither they nor the window manager can lose it.
   static void KeepKeysFor(Window& window);
 
  private:

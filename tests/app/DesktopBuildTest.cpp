@@ -460,17 +460,19 @@ TEST_F(DesktopBuildTest, AClickOnTheMainWindowLeavesTheBuildInFrontAndTheQuitKey
   QuitKeyEndsTheBuild("earlier");
 }
 
-// An Escape pressed a moment after the build is confirmed (a tenth of a second on, as a person
-// would at the earliest), while the focus passes from the chooser's question back through the
-// window manager, stops the build wherever the focus stands: the earlier movie stays byte for
-// byte and nothing is left beside it.
+// An Escape pressed right after the build is confirmed (at once, or a tenth of a second on, as a
+// person would at the earliest), while the chooser's question and the chooser close and the
+// focus passes back through the window manager, stops the build wherever the focus stands and
+// however late the program reads the key: the earlier movie stays byte for byte and nothing is
+// left beside it. The confirming key is the question's Alt+Y, which the toolkit would otherwise
+// act on only a tenth of a second later, leaving the question to take the Escape as its No.
 TEST_F(DesktopBuildTest, AnEscapeRightAfterTheConfirmationStopsTheBuild) {
   const std::string earlier = std::string("FWS earlier movie\0\xFF\n", 21);
   ASSERT_NO_FATAL_FAILURE(StartOnLargeTarget(100, earlier));
   const std::string output = Output();
 
   int round = 0;
-  for (const int delayMs : {100, 100, 100, 150}) {
+  for (const int delayMs : {0, 100, 0, 100, 150}) {
     SCOPED_TRACE("Escape " + std::to_string(delayMs) + " ms after the build was confirmed, round " +
                  std::to_string(++round));
     ASSERT_NO_FATAL_FAILURE(ChooseOutput(output, true));
