@@ -9,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #ifndef PLENWICK_CORPUS_DIR
 #error "a test that reads the corpus is built with PLENWICK_CORPUS_DIR"
@@ -33,6 +35,20 @@ inline std::filesystem::path Folder(const std::string& name) { return name.empty
 inline bool Required() {
   const char* required = std::getenv("PLENWICK_REQUIRE_CORPUS");
   return required != nullptr && *required != '\0' && std::string(required) != "0";
+}
+
+// Every movie (".swf" file) of the corpora, in the order of their paths; none where the corpora
+// are missing.
+inline std::vector<std::filesystem::path> Movies() {
+  std::vector<std::filesystem::path> movies;
+  std::error_code ec;
+  if (!std::filesystem::is_directory(Root(), ec)) return movies;
+  for (auto it = std::filesystem::recursive_directory_iterator(Root(), ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    if (it->is_regular_file(ec) && it->path().extension() == ".swf") movies.push_back(it->path());
+  }
+  std::sort(movies.begin(), movies.end());
+  return movies;
 }
 
 // The folders of the corpora.

@@ -56,23 +56,11 @@ TEST(ActionChecker, FindsBrokenBranchesAndBlocks) {
   }
 }
 
-std::vector<std::filesystem::path> CorpusMovies() {
-  std::vector<std::filesystem::path> movies;
-  const std::filesystem::path root = corpustest::Root();
-  std::error_code ec;
-  if (!std::filesystem::is_directory(root, ec)) return movies;
-  for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
-       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
-    if (it->path().extension() == ".swf") movies.push_back(it->path());
-  std::sort(movies.begin(), movies.end());
-  return movies;
-}
-
 // Every action list of the corpus reads into objects that write the same bytes
 // again, and what is written passes the checker.
 TEST(ActionCorpus, ActionListsOfRealMoviesSurviveReadAndWrite) {
   PLENWICK_NEED_CORPUS("");
-  const auto movies = CorpusMovies();
+  const auto movies = corpustest::Movies();
   ASSERT_FALSE(movies.empty()) << "no movies in " << corpustest::Root();
   size_t lists = 0;
   size_t identical = 0;

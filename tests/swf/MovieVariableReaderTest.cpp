@@ -377,18 +377,6 @@ TEST(MovieVariableReader, AScanEndsWhenItsPushesHaveMadeTooMuchText) {
 
 // --- Real and damaged movies ---------------------------------------------------------------
 
-std::vector<fs::path> CorpusMovies() {
-  std::vector<fs::path> movies;
-  const fs::path root = corpustest::Root();
-  std::error_code ec;
-  if (!fs::is_directory(root, ec)) return movies;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    if (entry.is_regular_file() && entry.path().extension() == ".swf") movies.push_back(entry.path());
-  }
-  std::sort(movies.begin(), movies.end());
-  return movies;
-}
-
 // The value texts a reader hands out respect the length limit.
 void ExpectBoundedValues(const MovieVariableReader& reader, const std::vector<std::wstring>& names) {
   for (const std::wstring& name : names) {
@@ -401,7 +389,7 @@ void ExpectBoundedValues(const MovieVariableReader& reader, const std::vector<st
 
 TEST(MovieVariableReader, CorpusMoviesOpenAsTheLoaderOpensThem) {
   PLENWICK_NEED_CORPUS("");
-  const std::vector<fs::path> movies = CorpusMovies();
+  const std::vector<fs::path> movies = corpustest::Movies();
   int opened = 0;
   int withVariables = 0;
   size_t variables = 0;
@@ -480,7 +468,7 @@ TEST(MovieVariableReader, CutAndMutatedMoviesGiveAnAnswerNotAFault) {
   for (int i = 0; i < 1500; ++i) readBytes(Mutate(i % 3 == 2 ? packed : plain, rng), i % 2);
 
   // Real movies, damaged the same way.
-  const std::vector<fs::path> movies = CorpusMovies();
+  const std::vector<fs::path> movies = corpustest::Movies();
   size_t step = std::max<size_t>(1, movies.size() / 40);
   for (size_t m = 0; m < movies.size(); m += step) {
     const Bytes original = swftest::ReadFile(movies[m].string());

@@ -42,21 +42,9 @@ bool WalkTags(const Bytes& fws, SwfHeader& header, std::vector<WalkedTag>& tags)
   return true;
 }
 
-std::vector<std::filesystem::path> CorpusMovies() {
-  std::vector<std::filesystem::path> movies;
-  const std::filesystem::path root = corpustest::Root();
-  std::error_code ec;
-  if (!std::filesystem::is_directory(root, ec)) return movies;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(root, ec)) {
-    if (entry.is_regular_file() && entry.path().extension() == ".swf") movies.push_back(entry.path());
-  }
-  std::sort(movies.begin(), movies.end());
-  return movies;
-}
-
 TEST(SwfCorpus, MoviesInflateWalkAndRewrite) {
   PLENWICK_NEED_CORPUS("");
-  const auto movies = CorpusMovies();
+  const auto movies = corpustest::Movies();
   ASSERT_FALSE(movies.empty()) << "no movies in " << corpustest::Root();
   ScratchDir dir;
   int checked = 0;

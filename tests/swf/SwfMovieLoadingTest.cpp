@@ -402,10 +402,7 @@ TEST(SwfMovieLoading, AFirstFrameReadAloneIsBoundedAndTellsHowFarItHasGot) {
 TEST(SwfMovieLoading, TheHeadOfACorpusMovieHoldsTheFactsOfTheWhole) {
   PLENWICK_NEED_CORPUS("");
   namespace fs = std::filesystem;
-  std::vector<fs::path> movies;
-  for (const auto& entry : fs::recursive_directory_iterator(corpustest::Root()))
-    if (entry.is_regular_file() && entry.path().extension() == ".swf") movies.push_back(entry.path());
-  std::sort(movies.begin(), movies.end());
+  const std::vector<fs::path> movies = corpustest::Movies();
   ASSERT_FALSE(movies.empty());
   int compared = 0;
   for (const fs::path& movie : movies) {
@@ -440,10 +437,7 @@ TEST(SwfMovieLoading, TheHeadOfACorpusMovieHoldsTheFactsOfTheWhole) {
 TEST(SwfMovieLoading, TheFirstFrameOfEveryCorpusMovieReadAloneIsThatOfTheWhole) {
   PLENWICK_NEED_CORPUS("");
   namespace fs = std::filesystem;
-  std::vector<fs::path> movies;
-  for (const auto& entry : fs::recursive_directory_iterator(corpustest::Root()))
-    if (entry.is_regular_file() && entry.path().extension() == ".swf") movies.push_back(entry.path());
-  std::sort(movies.begin(), movies.end());
+  const std::vector<fs::path> movies = corpustest::Movies();
   ASSERT_FALSE(movies.empty());
   int compared[2] = {0, 0};  // uncompressed, compressed
   int refused = 0;
