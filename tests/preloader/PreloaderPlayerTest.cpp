@@ -71,12 +71,15 @@ void WriteTarget(const std::string& path, int frames, int stopAt, uint8_t versio
 }
 
 // A target of the version whose frames run the scripts given (one per frame), compiled from
-// text; frame 1 also pushes and drops a text of `padding` characters, to make it large.
-void WriteScriptTarget(const std::string& path, uint8_t version, const std::vector<std::string>& frames,
-                       size_t padding) {
+// text; frame 1 also pushes and drops a text of `padding` characters, to make it large, and
+// holds the scripts of `firstFrame` where they stand (a sprite nested in clips, ...) before them.
+void WriteScriptTarget(const std::string& path, uint8_t version, const std::vector<std::string>& frames, size_t padding,
+                       const firstframe::Scripts* firstFrame = nullptr) {
   SwfFileWriter writer;
   writer.SetMovieParameters(6400, 4800, 24.0f, version);
   ASSERT_TRUE(writer.Open(Utf8ToWide(path), true));
+  if (firstFrame != nullptr)
+    for (auto& tag : firstframe::Tags(*firstFrame, version)) writer.AddTag(std::move(tag));
   for (size_t f = 0; f < frames.size(); ++f) {
     std::unique_ptr<DoActionTag> actions;
     if (version >= 5) {
@@ -744,17 +747,27 @@ TEST_F(PreloaderPlayerTest, ATargetLoadedAtRunTimeBehavesAsItDoesAlone) {
 // own; the preloader shows a classic bar and fades out over 1 s. Its first frame runs on its
 // arrival, its second only once the loader has gone; a click on the bar before the handover reaches the loader (the
 // probe gives it a press handler) and not the target's button, one after it the target's button.
+// The same target stopped on its first frame by a clip placed one deeper (a grandchild sprite's
+// `_parent._parent.stop()`) is as unclicked until the handover, and stands on that frame after it.
 TEST_F(PreloaderPlayerTest, ATargetLoadedAtRunTimeIsHeldUntilTheHandover) {
   std::vector<std::string> frames = {
       "trace(\"T1\"); this.createEmptyMovieClip(\"b\", 5); b.beginFill(0x00FF00, 100); b.moveTo(0, 0); "
       "b.lineTo(320, 0); b.lineTo(320, 240); b.lineTo(0, 240); b.endFill(); "
       "b.onPress = function () { trace(\"target pressed\"); };"};
-  std::string alone = "T1\n";
+  std::string playsOn = "T1\n";
   for (int f = 2; f <= 8; ++f) {
     frames.push_back("trace(\"T" + std::to_string(f) + "\");" + (f == 8 ? " stop();" : ""));
-    alone += "T" + std::to_string(f) + "\n";
+    playsOn += "T" + std::to_string(f) + "\n";
   }
-  ASSERT_NO_FATAL_FAILURE(WriteScriptTarget(dir.Native("target.swf"), 6, frames, 300000));
+  const firstframe::Scripts stopsDeeper{.sprite = "_parent._parent.stop();", .nesting = 2};
+  struct Target {
+    const char* name;
+    const firstframe::Scripts* firstFrame;
+    std::string alone;  // what it traces alone
+  };
+  const Target targets[] = {{"target.swf", nullptr, playsOn}, {"stopped.swf", &stopsDeeper, "T1\n"}};
+  for (const Target& t : targets)
+    ASSERT_NO_FATAL_FAILURE(WriteScriptTarget(dir.Native(t.name), 6, frames, 300000, t.firstFrame));
   constexpr int kArrivalFrames = 30;
   // "l" tells whether the loader is on the stage; the first frame it is not is the handover's.
   const std::string probe =
@@ -762,39 +775,46 @@ TEST_F(PreloaderPlayerTest, ATargetLoadedAtRunTimeIsHeldUntilTheHandover) {
       "_root.ldr.onPress = function () { trace(\"loader pressed\"); }; "
       "trace(\"f=\" + _root._currentframe + \" l=\" + (typeof(_root.ldr) == \"movieclip\"));";
   std::vector<playertest::Movie> movies;
+  std::vector<const Target*> targetOf;
   int n = 0;
-  for (const projecttest::RunTimeMode& m : projecttest::kRunTimeModes) {
-    PreloaderData project;
-    project.SetTargetUrl(dir.Path("target.swf"));
-    project.SetTargetType(m.type);
-    project.SetLockRoot(m.lockRoot);
-    project.SetTargetFps(24.0f);
-    ASSERT_TRUE(project.SetTargetWidth(320));
-    ASSERT_TRUE(project.SetTargetHeight(240));
-    project.SetBackgroundColor(0xFFFFFF);
-    ASSERT_NO_FATAL_FAILURE(ChooseRemovalEffect(project, L"Fade Out", 1000));
-    PreloaderDisplay* display = displaytest::ShowDisplay(project, displaytest::Shipped("Bars/classic-bar.swf"));
-    ASSERT_NE(display, nullptr);
-    display->SetAlignToDoc(false);
-    ASSERT_TRUE(display->SetWidth(200));
-    ASSERT_TRUE(display->SetHeight(20));
-    ASSERT_TRUE(display->SetX(60));
-    ASSERT_TRUE(display->SetY(110));
-    PreloaderBuilder builder;
-    ASSERT_TRUE(builder.Build(dir.Path("held" + std::to_string(n) + ".swf"), project, true)) << builder.GetError();
-    EXPECT_TRUE(builder.GetWarnings().empty()) << m.name << ": " << builder.GetWarnings()[0];
-    const fs::path swf = dir.Native("held" + std::to_string(n++) + ".swf");
-    playerprobe::AddProbe(swf.string(), probe);
-    movies.push_back({m.name, swf, dir.Native(""), kArrivalFrames + 60, kPreloaderPlayLimitMs});
-    movies.back().slowFile = "target.swf";
-    movies.back().slowFrames = kArrivalFrames;
-    // In the middle of the fade, and long after the handover.
-    movies.back().clicks = {{kArrivalFrames + 14, 100, 120}, {kArrivalFrames + 50, 100, 120}};
+  for (const Target& t : targets) {
+    for (const projecttest::RunTimeMode& m : projecttest::kRunTimeModes) {
+      PreloaderData project;
+      project.SetTargetUrl(dir.Path(t.name));
+      project.SetTargetType(m.type);
+      project.SetLockRoot(m.lockRoot);
+      project.SetTargetFps(24.0f);
+      ASSERT_TRUE(project.SetTargetWidth(320));
+      ASSERT_TRUE(project.SetTargetHeight(240));
+      project.SetBackgroundColor(0xFFFFFF);
+      ASSERT_NO_FATAL_FAILURE(ChooseRemovalEffect(project, L"Fade Out", 1000));
+      PreloaderDisplay* display = displaytest::ShowDisplay(project, displaytest::Shipped("Bars/classic-bar.swf"));
+      ASSERT_NE(display, nullptr);
+      display->SetAlignToDoc(false);
+      ASSERT_TRUE(display->SetWidth(200));
+      ASSERT_TRUE(display->SetHeight(20));
+      ASSERT_TRUE(display->SetX(60));
+      ASSERT_TRUE(display->SetY(110));
+      PreloaderBuilder builder;
+      ASSERT_TRUE(builder.Build(dir.Path("held" + std::to_string(n) + ".swf"), project, true)) << builder.GetError();
+      EXPECT_TRUE(builder.GetWarnings().empty()) << m.name << ": " << builder.GetWarnings()[0];
+      const fs::path swf = dir.Native("held" + std::to_string(n++) + ".swf");
+      playerprobe::AddProbe(swf.string(), probe);
+      movies.push_back(
+          {std::string(t.name) + ", " + m.name, swf, dir.Native(""), kArrivalFrames + 60, kPreloaderPlayLimitMs});
+      movies.back().slowFile = t.name;
+      movies.back().slowFrames = kArrivalFrames;
+      // In the middle of the fade, and long after the handover.
+      movies.back().clicks = {{kArrivalFrames + 14, 100, 120}, {kArrivalFrames + 50, 100, 120}};
+      targetOf.push_back(&t);
+    }
   }
   const playertest::PlayRun run = playertest::Play(movies);
   ASSERT_EQ(run.error, "");
   ASSERT_EQ(run.results.size(), movies.size());
-  for (const playertest::MovieResult& r : run.results) {
+  for (size_t k = 0; k < run.results.size(); ++k) {
+    const playertest::MovieResult& r = run.results[k];
+    const bool standsOnFirst = targetOf[k]->firstFrame != nullptr;
     EXPECT_EQ(r.error, "") << r.name;
     const std::string log = "\n" + playertest::TraceText(r.trace);
     std::string played;
@@ -811,11 +831,13 @@ TEST_F(PreloaderPlayerTest, ATargetLoadedAtRunTimeIsHeldUntilTheHandover) {
       if (line == "target pressed") targetPressed = i;
       if (line.rfind("T", 0) == 0) played += line + "\n";
     }
-    EXPECT_EQ(played, alone) << r.name << log;
+    EXPECT_EQ(played, targetOf[k]->alone) << r.name << log;
     ASSERT_GT(handover, 0u) << r.name << log;
     // Its first frame has run on its arrival, before the loader went.
     EXPECT_LT(first, handover) << r.name << ": the first frame ran only at the handover" << log;
-    EXPECT_GT(second, handover) << r.name << ": the second frame ran before the handover" << log;
+    if (!standsOnFirst) {
+      EXPECT_GT(second, handover) << r.name << ": the second frame ran before the handover" << log;
+    }
     EXPECT_GT(loaderPressed, 0u) << r.name << ": the click before the handover did not reach the loader" << log;
     EXPECT_LT(loaderPressed, handover) << r.name << log;
     EXPECT_GT(targetPressed, handover) << r.name << log;
