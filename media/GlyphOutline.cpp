@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/FontFaces.h"
+#include "media/OutlineUnion.h"
 
 namespace {
 
@@ -132,6 +133,12 @@ bool GlyphOutline::Outline(char32_t c) {
       contour.pop_back();
       --pointCount_;
     }
+  }
+  // Parts that overlap (a letter and its marks, a composite glyph) become one outline, which a
+  // player fills alike by either fill rule.
+  if (OutlineUnion::MergeOverlaps(contours_)) {
+    pointCount_ = 0;
+    for (const Contour& contour : contours_) pointCount_ += contour.size();
   }
   idealAdvance_ = font_.GetIdealAdvanceEm(c);
   return true;

@@ -4,7 +4,8 @@
 // uses, with y growing downwards as in SWF (a glyph above the baseline has negative y). Points
 // are truncated toward zero to whole units. Quadratic curves of TrueType outlines are taken
 // exactly; every cubic curve (CFF/OpenType outlines) is split into quadratic curves that stay
-// within kCubicTolerance units of it.
+// within kCubicTolerance units of it. Contours that overlap are merged into the outline of the
+// ink they fill together (see OutlineUnion), so that no two contours lie over each other.
 #pragma once
 
 #include <cstdint>
