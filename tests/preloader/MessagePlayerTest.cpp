@@ -670,6 +670,87 @@ TEST_F(MessagePlayerTest, WordsThatNeedTheShaperShowAsItLaysThemOut) {
   }
 }
 
+// The pixels dark in one screenshot and light in the other, taken where both draw the same
+// stage at the same place: a glyph left hollow where its parts overlap shows as such pixels
+// inside its strokes, where edges drawn a little apart show too but few.
+int UnlikePixels(const playertest::Image& a, const playertest::Image& b) {
+  int unlike = 0;
+  for (int y = 0; y < std::min(a.height, b.height); ++y) {
+    for (int x = 0; x < std::min(a.width, b.width); ++x) {
+      const uint8_t* p = a.At(x, y);
+      const uint8_t* q = b.At(x, y);
+      const int pa = p[0] + p[1] + p[2], qb = q[0] + q[1] + q[2];
+      if ((pa < 3 * 64 && qb > 3 * 192) || (qb < 3 * 64 && pa > 3 * 192)) ++unlike;
+    }
+  }
+  return unlike;
+}
+
+// Glyphs whose parts overlap (a letter with the marks the shaper put on it, which the build
+// embeds as one glyph) are filled where the parts overlap in the player's canvas renderer, which
+// fills a shape by the even-odd rule, as in its WebGL renderer and as HarfBuzz lays the glyphs
+// out: Lao, stacked Latin marks and the Devanagari vowel sign i show no hollow parts.
+TEST_F(MessagePlayerTest, GlyphsWhosePartsOverlapAreFilledInEveryRenderer) {
+  struct Case {
+    const char* name;
+    const wchar_t* family;
+    int32_t size;
+    const char32_t* text;
+  };
+  const Case cases[] = {
+      {"lao-36", L"DejaVu Sans", 36, U"\u0E99\u0EB5\u0EC9"},
+      {"lao-24", L"DejaVu Sans", 24, U"\u0E99\u0EB5\u0EC9"},
+      {"latin-marks", L"DejaVu Sans", 36, U"q\u0323\u0307 \u022D \u1EB5 x\u030C\u0303"},
+      {"devanagari", L"FreeSerif", 36, U"\u0939\u093F \u0915\u093F"},
+  };
+  ASSERT_NO_FATAL_FAILURE(BuildForASlowTarget());
+  std::vector<playertest::Movie> movies;
+  for (const Case& c : cases) {
+    const std::string name = c.name;
+    WideString text;
+    for (const char32_t* p = c.text; *p != 0; ++p) text.push_back(static_cast<wchar_t>(*p));
+    while (project.GetProgressMessageCount() > 0) project.DeleteProgressMessage(0);
+    FontSpec font = Font(c.size);
+    ASSERT_TRUE(font.SetFontByName(c.family));
+    font.SetSize(c.size);
+    AddProgressMessage(text.c_str(), 20, 110)->SetFont(font);
+    PreloaderBuilder builder;
+    ASSERT_TRUE(builder.Build(dir.Path(name + ".swf"), project, true)) << builder.GetError();
+    EXPECT_EQ(builder.GetWarnings(), std::vector<std::string>{}) << name;
+    movies.push_back(SlowTargetMovie(name));
+    movies.back().renderer = "canvas";
+    movies.push_back(SlowTargetMovie(name));
+    movies.back().renderer = "webgl";
+    movies.back().screenshot = dir.Native(name + "-webgl.png");
+    ASSERT_NO_FATAL_FAILURE(WriteShapedReference(dir.Native(name + "-shaped.swf"), font, c.text, 300, 200));
+    movies.push_back({name + "-shaped", dir.Native(name + "-shaped.swf"), dir.Native(""), 2, kMessagePlayLimitMs});
+    movies.back().screenshot = dir.Native(name + "-shaped.png");
+    movies.back().renderer = "webgl";
+  }
+  const playertest::PlayRun run = playertest::Play(movies);
+  ASSERT_EQ(run.error, "");
+  ASSERT_EQ(run.results.size(), movies.size());
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const playertest::MovieResult& canvas = run.results[3 * i];
+    const playertest::MovieResult& webgl = run.results[3 * i + 1];
+    const playertest::MovieResult& shaped = run.results[3 * i + 2];
+    ASSERT_EQ(canvas.error, "");
+    ASSERT_EQ(webgl.error, "");
+    ASSERT_EQ(shaped.error, "");
+    ASSERT_GT(canvas.screenshot.width, 0);
+    ASSERT_GT(webgl.screenshot.width, 0);
+    const InkMask drawn = MaskOf(canvas.screenshot), expected = MaskOf(shaped.screenshot);
+    const int inked = static_cast<int>(expected.points.size());
+    ASSERT_GT(inked, 100);
+    const int stray = StrayInk(drawn, expected);
+    EXPECT_LE(stray, inked / 100) << stray << " stray of " << drawn.points.size() << " drawn and " << inked
+                                  << " shaped";
+    const int unlike = UnlikePixels(canvas.screenshot, webgl.screenshot);
+    EXPECT_LE(unlike, inked / 200) << unlike << " pixels unlike between the renderers, of " << inked << " inked";
+  }
+}
+
 // A letter with marks is drawn in the player as it is alone where another message of its font
 // holds the whole private-use area, which the font lacks: those characters show nothing (never
 // a glyph the build made, nor one of the font's unnamed glyphs), and the letter, whose code now
