@@ -77,10 +77,34 @@ bool Visible(char32_t c) {
   return Category(c) != HB_UNICODE_GENERAL_CATEGORY_CONTROL;
 }
 
+// Whether the character draws ink: any visible one but a space or a separator (and the blank
+// Braille pattern).
+bool NeedsInk(char32_t c) {
+  if (!Visible(c) || c == 0x2800) return false;
+  const hb_unicode_general_category_t category = Category(c);
+  return category != HB_UNICODE_GENERAL_CATEGORY_SPACE_SEPARATOR &&
+         category != HB_UNICODE_GENERAL_CATEGORY_LINE_SEPARATOR &&
+         category != HB_UNICODE_GENERAL_CATEGORY_PARAGRAPH_SEPARATOR && category != HB_UNICODE_GENERAL_CATEGORY_FORMAT;
+}
+
+// Whether the glyph loads as an outline with a contour: false for an empty glyph (a space's) and
+// for one a damaged font file can't give.
+bool Inked(const FontFace& face, uint32_t glyph) {
+  bool contour = false;
+  FontFace::OutlineSink sink;
+  sink.moveTo = [&contour](FontFace::Point) { contour = true; };
+  sink.lineTo = [](FontFace::Point) {};
+  sink.conicTo = [](FontFace::Point, FontFace::Point) {};
+  sink.cubicTo = [](FontFace::Point, FontFace::Point, FontFace::Point) {};
+  return face.Outline(glyph, sink) && contour;
+}
+
 // The glyphs [first, last) of a shaped run, one cluster, that stand for the characters
 // [cluster, end) of the run: one character to draw. A letter with the marks the shaper placed
 // on it is one glyph of its own (FontFace::CodeForCluster), each mark where the shaper put it;
-// a glyph the face lacks (its glyph 0) is left out, and its characters noted as missing.
+// a glyph the face lacks (its glyph 0) is left out, and its characters noted as missing, as is
+// a character that draws ink where the face's glyph for it, or every glyph of its cluster, is
+// empty or can't be loaded (a damaged font file).
 void AddCluster(const FontFace& face, const std::u32string& characters, const std::vector<size_t>& sources,
                 const std::vector<FontFace::ShapedGlyph>& shaped, size_t first, size_t last, size_t end,
                 DisplayLine& out) {
@@ -96,6 +120,12 @@ void AddCluster(const FontFace& face, const std::u32string& characters, const st
     }
     parts.push_back({shaped[g].glyph, pen + shaped[g].xOffset, shaped[g].yOffset});
     pen += shaped[g].advance;
+  }
+  const bool blank = !parts.empty() && std::none_of(parts.begin(), parts.end(),
+                                                    [&face](const auto& part) { return Inked(face, part.glyph); });
+  for (size_t i = at; i < end; ++i) {
+    const uint32_t own = face.GlyphIndex(characters[i]);
+    if (NeedsInk(characters[i]) && own != 0 && (blank || !Inked(face, own))) NoteMissing(out, characters[i]);
   }
   if (lacking) {
     const size_t noted = out.missing.size();
@@ -245,9 +275,11 @@ DisplayLine LayOutLine(const FontFace* face, const std::u32string& line) {
       if (leftOut > 0) kept.push_back(i);
       continue;
     }
-    const bool mark = ExtendsCharacter(line[i]);
-    marks = mark ? marks + 1 : 0;
-    if (mark && marks > kMaxMarksOnACharacter) {
+    // Only the marks that draw count: the invisible characters among them (joiners) neither
+    // count nor end the stack.
+    if (!ExtendsCharacter(line[i])) {
+      marks = 0;
+    } else if (!IsDefaultIgnorable(line[i]) && IsMark(Category(line[i])) && ++marks > kMaxMarksOnACharacter) {
       if (leftOut++ == 0) {
         kept.reserve(line.size());
         for (size_t k = 0; k < i; ++k) kept.push_back(k);

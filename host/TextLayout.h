@@ -33,12 +33,13 @@ struct DisplayLine {
   std::u32string missing;
 };
 
-// The most marks one character carries as drawn: combining marks, and the invisible format
-// and default-ignorable characters (joiners) among them, which the shaper passes over as it
-// attaches the marks; the marks of direction, which the shaper never sees, neither count nor
-// end the stack. Writing stacks a few; Unicode's stream-safe text allows 30 in a row. A longer
-// stack is no writing, and the shaper's time grows with its square (tens of thousands end the
-// process in its mark attachment), so the marks past the bound are left out.
+// The most marks one character carries as drawn: the combining marks that draw. The invisible
+// format and default-ignorable characters among them (joiners, the grapheme joiner, a soft
+// hyphen), which the shaper passes over as it attaches the marks, and the marks of direction,
+// which the shaper never sees, neither count nor end the stack. Writing stacks a few; Unicode's
+// stream-safe text allows 30 in a row. A longer stack is no writing, and the shaper's time grows
+// with its square (tens of thousands end the process in its mark attachment), so the marks past
+// the bound are left out.
 inline constexpr size_t kMaxMarksOnACharacter = 30;
 
 // Lays out a line (it holds no line end). Without a face nothing is shaped: the right-to-left

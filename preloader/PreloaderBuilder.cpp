@@ -121,12 +121,27 @@ std::string UnmovedNumbersWarning(const std::string& name, const MergedScriptSca
   return text + " Load the target at run time (target type external or external_7) to keep their meaning.";
 }
 
-// Why a movie file could not be loaded, from the reader's code and the system's error of the
+// Whether the file starts as a movie compressed with LZMA ("ZWS"), a form the reader does not take.
+bool IsLzmaMovie(const WideString& path) {
+  std::FILE* file = std::fopen(WideToUtf8(path).c_str(), "rb");
+  if (file == nullptr) return false;
+  char signature[3] = {};
+  const bool lzma = std::fread(signature, 1, sizeof signature, file) == sizeof signature && signature[0] == 'Z' &&
+                    signature[1] == 'W' && signature[2] == 'S';
+  std::fclose(file);
+  return lzma;
+}
+
+// Why the movie file could not be loaded, from the reader's code and the system's error of the
 // moment.
-std::string ReadErrorText(int code, int systemError) {
+std::string ReadErrorText(int code, int systemError, const WideString& path) {
   switch (code) {
     case kSwfReadCannotOpen: return systemError != 0 ? std::strerror(systemError) : "it is not a regular file";
-    case kSwfReadNotSwf: return "it is no SWF movie (no FWS or CWS header, or a compressed body that does not inflate)";
+    case kSwfReadNotSwf:
+      if (IsLzmaMovie(path))
+        return "it is an LZMA-compressed \"ZWS\" movie, a compressed form the program does not read; saved "
+               "uncompressed or with zlib compression it can be read";
+      return "it is no SWF movie (no FWS or CWS header, or a compressed body that does not inflate)";
     case kSwfReadOutOfMemory: return "it is larger than a movie the program reads";
     case kSwfReadNestedTooDeep:
       return "its sprites are nested more than " + std::to_string(kSwfMaxSpriteNesting) + " deep";
@@ -583,7 +598,8 @@ bool PreloaderBuilder::IsTargetHeld() {
     return false;
   }
   if (!read) {
-    report_.Warn("The target movie " + name + " cannot be read (" + ReadErrorText(reader.GetError(), readErrno) +
+    report_.Warn("The target movie " + name + " cannot be read (" +
+                 ReadErrorText(reader.GetError(), readErrno, FromWorkingFolder(url)) +
                  "), so the build cannot tell whether its first frame stops it." + unheld);
     return false;
   }
@@ -907,9 +923,9 @@ bool PreloaderBuilder::MergeTargetMovie(SwfFileWriter& writer) {
   if (target_ == nullptr) LoadMergedTarget();
   SwfReader& reader = *target_;
   if (!targetLoaded_)
-    return Fail(
-        targetReadErrno_ == ENOENT ? "Target movie not found" : "Target movie not readable",
-        "The target movie " + name + " cannot be read: " + ReadErrorText(reader.GetError(), targetReadErrno_) + ".");
+    return Fail(targetReadErrno_ == ENOENT ? "Target movie not found" : "Target movie not readable",
+                "The target movie " + name +
+                    " cannot be read: " + ReadErrorText(reader.GetError(), targetReadErrno_, path) + ".");
   // A movie cut short merges as far as it goes, which is as far as a player plays it.
   std::vector<std::string> cuts;
   if (reader.GetHeader().fileLength > reader.GetLoadedSize())

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <bitset>
 #include <cctype>
+#include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -29,6 +31,8 @@ constexpr int kStartSound2 = 89;
 // timeline actions address (the target, another clip, or one the scan can't tell). A set of them
 // is a byte, one bit each.
 enum Addressed : int { kOwn = 0, kOther = 1, kUnknown = 2 };
+// What a path that reads a new Sound names: no clip.
+constexpr int kSound = 3;
 constexpr uint8_t Bit(bool playing, int addressed) {
   return static_cast<uint8_t>(1u << ((playing ? 0 : 3) + addressed));
 }
@@ -183,6 +187,199 @@ uint8_t SetTargetPlaying(uint8_t states, bool playing) {
     if (states & (Bit(true, a) | Bit(false, a))) out |= Bit(playing, a);
   }
   return out;
+}
+
+// The actions of a fixed stack effect: how many values each takes from the stack and leaves on
+// it. The others' effect depends on values (a call's count of arguments), or ScriptVariables
+// reads them itself.
+struct StackEffect {
+  uint8_t code;
+  uint8_t pops;
+  uint8_t pushes;
+};
+constexpr StackEffect kFixedStackEffects[] = {
+    {0x04, 0, 0}, {0x05, 0, 0}, {0x06, 0, 0}, {0x07, 0, 0}, {0x08, 0, 0}, {0x09, 0, 0}, {0x0A, 2, 1}, {0x0B, 2, 1},
+    {0x0C, 2, 1}, {0x0D, 2, 1}, {0x0E, 2, 1}, {0x0F, 2, 1}, {0x10, 2, 1}, {0x11, 2, 1}, {0x12, 1, 1}, {0x13, 2, 1},
+    {0x14, 1, 1}, {0x15, 3, 1}, {0x17, 1, 0}, {0x18, 1, 1}, {0x1C, 1, 1}, {0x20, 1, 0}, {0x21, 2, 1}, {0x22, 2, 1},
+    {0x23, 3, 0}, {0x24, 3, 0}, {0x25, 1, 0}, {0x26, 1, 0}, {0x28, 0, 0}, {0x29, 2, 1}, {0x2A, 1, 0}, {0x2B, 2, 1},
+    {0x30, 1, 1}, {0x31, 1, 1}, {0x32, 1, 1}, {0x33, 1, 1}, {0x34, 0, 1}, {0x35, 3, 1}, {0x36, 1, 1}, {0x37, 1, 1},
+    {0x3A, 2, 1}, {0x3B, 1, 1}, {0x3E, 1, 0}, {0x3F, 2, 1}, {0x44, 1, 1}, {0x45, 1, 1}, {0x47, 2, 1}, {0x48, 2, 1},
+    {0x49, 2, 1}, {0x4A, 1, 1}, {0x4B, 1, 1}, {0x4E, 2, 1}, {0x50, 1, 1}, {0x51, 1, 1}, {0x54, 2, 1}, {0x60, 2, 1},
+    {0x61, 2, 1}, {0x62, 2, 1}, {0x63, 2, 1}, {0x64, 2, 1}, {0x65, 2, 1}, {0x66, 2, 1}, {0x67, 2, 1}, {0x68, 2, 1},
+    {0x69, 2, 0}, {0x81, 0, 0}, {0x83, 0, 0}, {0x87, 0, 0}, {0x8A, 0, 0}, {0x8B, 0, 0}, {0x8C, 0, 0}, {0x8D, 1, 0},
+    {0x8F, 0, 0}, {0x94, 1, 0}, {0x99, 0, 0}, {0x9A, 2, 0}, {0x9D, 1, 0}, {0x9E, 1, 0}, {0x9F, 1, 0}};
+
+// The names a script gives values to as variables (`var p = _parent;`, `p = 2;`, `var p;`,
+// `this.p = 2;`, a function's parameters), in lower case, each with whether every value the script gives it is a
+// new Sound. The records are read in order, with the values each leaves on the stack: a text, a
+// number, a new Sound, or another; where a count of values can't be read, the values before are
+// forgotten (read as others).
+std::map<std::string, bool> ScriptVariables(const uint8_t* bytes, size_t size) {
+  struct Value {
+    std::string_view text;
+    bool isText = false;
+    int64_t count = -1;  // a whole number from 0 up, else -1
+    bool sound = false;
+  };
+  std::map<std::string, bool> variables;
+  const auto name = [&variables](std::string_view text, bool sound) {
+    std::string lower(text.substr(0, kLongestPath));
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const auto [at, first] = variables.try_emplace(std::move(lower), sound);
+    if (!first) at->second = at->second && sound;
+  };
+  std::vector<Value> stack;
+  const auto pop = [&stack]() {
+    if (stack.empty()) return Value{};
+    Value top = stack.back();
+    stack.pop_back();
+    return top;
+  };
+  // Takes `count` values; false, forgetting the stack, for a count it can't read.
+  const auto popCount = [&](const Value& count, int64_t per) {
+    if (count.count < 0 || count.count > static_cast<int64_t>(stack.size()) / per) {
+      stack.clear();
+      return false;
+    }
+    stack.resize(stack.size() - static_cast<size_t>(count.count * per));
+    return true;
+  };
+  std::vector<std::string_view> pool;
+  ActionWalk walk(bytes, 0, size);
+  ActionRecordSpan record;
+  while (walk.Next(record)) {
+    const uint8_t* at = bytes + record.payload;
+    const uint8_t* const end = at + record.length;
+    const auto text = [end](const uint8_t*& from) {
+      const uint8_t* start = from;
+      while (from < end && *from != 0) ++from;
+      const std::string_view s(reinterpret_cast<const char*>(start), static_cast<size_t>(from - start));
+      if (from < end) ++from;
+      return s;
+    };
+    switch (record.code) {
+      case kActionConstantPool:
+        pool.clear();
+        if (record.length >= 2) {
+          const size_t count = U16(at);
+          at += 2;
+          for (size_t i = 0; i < count && at < end; ++i) pool.push_back(text(at));
+        }
+        break;
+      case kActionPush:
+        while (at < end) {
+          const uint8_t type = *at++;
+          Value value;
+          if (type == PushValue::kString) {
+            value.text = text(at);
+            value.isText = true;
+            stack.push_back(value);
+            continue;
+          }
+          if (type > PushValue::kConstant16 || kPushFixedValueBytes[type] > static_cast<size_t>(end - at)) break;
+          if (type == PushValue::kConstant8 || type == PushValue::kConstant16) {
+            const size_t index = type == PushValue::kConstant8 ? at[0] : U16(at);
+            value.isText = index < pool.size();
+            if (value.isText) value.text = pool[index];
+          } else if (type == PushValue::kInteger) {
+            const auto n = static_cast<int32_t>(U16(at) | static_cast<uint32_t>(U16(at + 2)) << 16);
+            value.count = n >= 0 ? n : -1;
+          } else if (type == PushValue::kDouble || type == PushValue::kFloat) {
+            // A double's high word comes first.
+            double n = 0;
+            if (type == PushValue::kDouble) {
+              const uint64_t bits = static_cast<uint64_t>(U16(at) | static_cast<uint32_t>(U16(at + 2)) << 16) << 32 |
+                                    (U16(at + 4) | static_cast<uint32_t>(U16(at + 6)) << 16);
+              std::memcpy(&n, &bits, sizeof n);
+            } else {
+              const uint32_t bits = U16(at) | static_cast<uint32_t>(U16(at + 2)) << 16;
+              float f = 0;
+              std::memcpy(&f, &bits, sizeof f);
+              n = f;
+            }
+            value.count = n >= 0 && n <= 65535 && n == static_cast<double>(static_cast<int64_t>(n))
+                              ? static_cast<int64_t>(n)
+                              : -1;
+          }
+          stack.push_back(value);
+          at += kPushFixedValueBytes[type];
+        }
+        break;
+      case kActionDefineLocal:
+      case kActionSetVariable: {
+        const Value value = pop();
+        const Value variable = pop();
+        if (variable.isText) name(variable.text, value.sound);
+        break;
+      }
+      case kActionSetMember: {
+        // A member of a timeline is one of its variables: any member of that name may be one.
+        const Value value = pop();
+        const Value member = pop();
+        pop();
+        if (member.isText) name(member.text, value.sound);
+        break;
+      }
+      case kActionDefineLocal2: {
+        const Value variable = pop();
+        // Declared without a value: whatever the script gives it tells.
+        if (variable.isText) name(variable.text, true);
+        break;
+      }
+      case kActionNewObject: {
+        const Value constructor = pop();
+        if (!popCount(pop(), 1)) break;
+        Value made;
+        made.sound = constructor.isText && NamesOneOf(constructor.text, {"Sound"});
+        stack.push_back(made);
+        break;
+      }
+      case kActionCallFunction:
+      case kActionCallMethod:
+      case kActionNewMethod:
+        pop();
+        if (record.code != kActionCallFunction) pop();
+        if (popCount(pop(), 1)) stack.emplace_back();
+        break;
+      case kActionInitArray:
+      case kActionInitObject:
+        if (popCount(pop(), record.code == kActionInitArray ? 1 : 2)) stack.emplace_back();
+        break;
+      case kActionPushDuplicate: stack.push_back(stack.empty() ? Value{} : stack.back()); break;
+      case kActionStackSwap:
+        if (stack.size() >= 2) std::swap(stack[stack.size() - 1], stack[stack.size() - 2]);
+        break;
+      case kActionDefineFunction:
+      case kActionDefineFunction2: {
+        // Its parameters are its variables (DefineFunction2's kept in registers aside); its body
+        // starts on a stack of its own.
+        stack.clear();
+        text(at);
+        if (end - at < 2) break;
+        const size_t count = U16(at);
+        at += 2;
+        if (record.code == kActionDefineFunction2) at = end - at >= 3 ? at + 3 : end;
+        for (size_t i = 0; i < count && end - at >= 2; ++i) {
+          const bool byRegister = record.code == kActionDefineFunction2 && *at++ != 0;
+          const std::string_view parameter = text(at);
+          if (!byRegister) name(parameter, false);
+        }
+        break;
+      }
+      default: {
+        const auto* effect = std::lower_bound(std::begin(kFixedStackEffects), std::end(kFixedStackEffects), record.code,
+                                              [](const StackEffect& e, uint8_t code) { return e.code < code; });
+        if (effect == std::end(kFixedStackEffects) || effect->code != record.code) {
+          stack.clear();
+          break;
+        }
+        for (int k = 0; k < effect->pops; ++k) pop();
+        for (int k = 0; k < effect->pushes; ++k) stack.emplace_back();
+        break;
+      }
+    }
+  }
+  return variables;
 }
 
 // The clip events that run while the frame a clip is placed on plays: load, enterFrame,
@@ -384,9 +581,24 @@ TargetStartScan::Outcome TargetStartScan::Walk(const uint8_t* bytes, size_t size
     }
   }
 
+  // The variables the script sets, read when a path starts with a name that may be one.
+  std::optional<std::map<std::string, bool>> variables;
+  // What a path's first name reads where the script sets a variable by that name: the variable's
+  // value, which the scan does not follow, or, for a variable that only a new Sound is given, no
+  // clip (kSound). -1 for a name the script sets no variable by.
+  const auto variableRead = [&](std::string_view first, bool alone) -> int {
+    if (first.empty() || first.size() > kLongestPath || first.find_first_of("./:") != std::string_view::npos) return -1;
+    if (!variables) variables = ScriptVariables(bytes, size);
+    std::string lower(first);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const auto found = variables->find(lower);
+    if (found == variables->end()) return -1;
+    return found->second && alone ? kSound : kUnknown;
+  };
   // The clip the value the records up to `last` leave on top of the stack reads: a variable
-  // read by its path ("_parent", "this", "/clip"), then members read from it by name; -1 for
-  // any other value.
+  // read by its path ("_parent", "this", "/clip"), then members read from it by name; a value
+  // read from a variable the script sets is one the scan can't tell (or no clip, a new Sound);
+  // -1 for any other value.
   const auto clipRead = [&](size_t last) -> int {
     std::vector<std::string_view> names;
     size_t length = 0;
@@ -400,6 +612,7 @@ TargetStartScan::Outcome TargetStartScan::Walk(const uint8_t* bytes, size_t size
       if (records[j].code != kActionGetMember || j < 2) return -1;
       j -= 2;
     }
+    if (const int variable = variableRead(names.back(), names.size() == 1); variable >= 0) return variable;
     std::string path(names.back());
     for (size_t k = names.size() - 1; k-- > 0;) path.append("/").append(names[k]);
     return ClipOf(path, depth, rootIsTarget_);
@@ -418,8 +631,11 @@ TargetStartScan::Outcome TargetStartScan::Walk(const uint8_t* bytes, size_t size
   // of its own, as a sound's stop, is not the target's.)
   std::vector<size_t> timelineBefore(records.size() + 1, 0);
   for (size_t k = 0; k < records.size(); ++k) {
-    const bool timeline =
-        IsTimelineAction(records[k].code) || (timelineMethodAt(k) && (k < 2 || clipRead(k - 2) != kOther));
+    const auto timelineOf = [&clipRead](size_t object) {
+      const int clip = clipRead(object);
+      return clip != kOther && clip != kSound;
+    };
+    const bool timeline = IsTimelineAction(records[k].code) || (timelineMethodAt(k) && (k < 2 || timelineOf(k - 2)));
     timelineBefore[k + 1] = timelineBefore[k] + (timeline ? 1 : 0);
   }
   for (size_t i = 0; i < records.size(); ++i) {
@@ -496,7 +712,7 @@ TargetStartScan::Outcome TargetStartScan::Walk(const uint8_t* bytes, size_t size
         case kActionSetTarget2: {
           // tellTarget (_parent): the clip the path read names, else one the scan can't tell.
           const int clip = i >= 1 ? clipRead(i - 1) : -1;
-          flow(i + 1, Address(states, clip < 0 ? kUnknown : clip));
+          flow(i + 1, Address(states, clip < 0 || clip == kSound ? kUnknown : clip));
           break;
         }
         case kActionCall: flow(i + 1, Either(states)); break;
@@ -506,10 +722,12 @@ TargetStartScan::Outcome TargetStartScan::Walk(const uint8_t* bytes, size_t size
                              NamesOneOf(pushed[i - 1], {"stop", "gotoAndStop", "nextFrame", "prevFrame"});
           const bool plays =
               i >= 2 && records[i - 1].code == kActionPush && NamesOneOf(pushed[i - 1], {"play", "gotoAndPlay"});
-          const int clip = stops || plays ? clipRead(i - 2) : -1;
+          // Called on a value the scan can't read (a register, a function's result, a computed
+          // path), or on one it can't tell, either may follow.
+          const int clip = stops || plays ? clipRead(i - 2) : kOther;
           if (clip == kOwn)
             flow(i + 1, SetTargetPlaying(states, plays));
-          else if (clip == kUnknown)
+          else if (clip == kUnknown || clip < 0)
             flow(i + 1, Either(states));
           else
             flow(i + 1, states);

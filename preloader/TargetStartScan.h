@@ -27,9 +27,11 @@
 // its path (`this.stop()`, `_parent.stop()`, `_root.gotoAndStop(2)`). `_root` is the target only
 // where the build says the target's root is locked to it; elsewhere it is a clip the scan can't
 // tell. The body of a function is not run where it is defined. What the scan can't follow (a
-// call of another frame's actions, a path computed at run time, a branch into the middle of a
-// record, a path of a clip nested deeper than kDeepestClip that may climb as far as that)
-// counts as either, as do calls in a script that defines a function which plays or stops a
+// call of another frame's actions, a path computed at run time, a timeline method called on a
+// value other than a clip read by its path (one kept in a register, a function's result, a
+// variable or parameter of the script, unless only a new Sound is given to it), a branch into
+// the middle of a record, a path of a clip nested deeper than kDeepestClip that may climb as far
+// as that) counts as either, as do calls in a script that defines a function which plays or stops a
 // timeline (the calls are not followed). The records are walked with the one walk over action
 // records (ActionWalk): any bytes give a bounded scan. A sprite is read once for each depth it
 // is placed at (those beyond kDeepestClip read as one), and a script once for each depth its

@@ -159,8 +159,8 @@ TEST(DisplayTextTest, AnyCharactersLayOutWithinTheText) {
   for (const DisplayCharacter& c : shown.characters) EXPECT_LT(c.source, text.size());
 }
 
-// A character keeps its first 30 marks (joiners among them count), whichever way its line
-// reads; what is kept still points at where it stands in the text, past the marks left out.
+// A character keeps its first 30 marks, whichever way its line reads; what is kept still points
+// at where it stands in the text, past the marks left out.
 TEST(DisplayTextTest, MarksPastThirtyOnACharacterAreLeftOut) {
   ASSERT_TRUE(testfonts::UseTestFonts());
   struct Case {
@@ -170,14 +170,13 @@ TEST(DisplayTextTest, MarksPastThirtyOnACharacterAreLeftOut) {
   const Case cases[] = {
       {L'\u05D0', L'\u05B8', L'\u05D1', true},
       {L'\u0628', L'\u064E', L'\u0628', true},
-      {L'\u0628', L'\u200D', L'\u0628', true},
       {L'a', L'\u0301', L'b', false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<uint32_t>(c.mark));
     for (const size_t marks : {30u, 40u}) {
       WideString text(1, c.first);
-      for (size_t i = 0; i < marks; ++i) text.push_back(c.mark == L'\u200D' && i % 2 == 0 ? L'\u064E' : c.mark);
+      text += WideString(marks, c.mark);
       text += WideString(1, c.last) + L"\u064E";
       const DisplayText shown = LayOutDisplayText(ShownTextFont(), text);
       EXPECT_EQ(shown.marksLeftOut, marks - 30);
@@ -190,6 +189,41 @@ TEST(DisplayTextTest, MarksPastThirtyOnACharacterAreLeftOut) {
       EXPECT_EQ(shown.endsRightToLeft, c.rightToLeft);
     }
   }
+}
+
+// Only marks that draw count: the invisible characters a stack may hold (the joiners, the word
+// joiner, the grapheme joiner, a soft hyphen) neither count nor end it, so a letter keeps the
+// marks among them up to the bound.
+TEST(DisplayTextTest, InvisibleCharactersAmongMarksNeitherCountNorEndTheStack) {
+  ASSERT_TRUE(testfonts::UseTestFonts());
+  for (const wchar_t invisible : {L'\u200C', L'\u200D', L'\u00AD', L'\u2060', L'\u034F'}) {
+    SCOPED_TRACE(static_cast<uint32_t>(invisible));
+    struct Case {
+      WideString text;
+      size_t leftOut;
+    };
+    const Case cases[] = {
+        {L"x" + WideString(31, invisible) + L"y", 0},
+        {L"x" + WideString(40, invisible) + WideString(30, L'\u0301') + L"y", 0},
+        {L"x" + WideString(30, L'\u0301') + WideString(5, invisible) + L"\u0301y", 1},
+        {L"\u0628" + WideString(10, invisible) + L"\u064E" + WideString(10, invisible) + L"\u0650" +
+             WideString(10, invisible) + L"\u0651",
+         0},
+    };
+    for (const Case& c : cases) {
+      const DisplayText shown = LayOutDisplayText(ShownTextFont(), c.text);
+      EXPECT_EQ(shown.marksLeftOut, c.leftOut) << Utf8(c.text);
+    }
+  }
+  // The last mark of a letter with 31 invisible characters before it is drawn: the letter drawn
+  // with it differs from the letter drawn without it.
+  const WideString grapheme = L"\u0628" + WideString(10, L'\u034F') + L"\u064E" + WideString(10, L'\u034F') +
+                              L"\u0650" + WideString(11, L'\u034F');
+  const DisplayText without = LayOutDisplayText(ShownTextFont(), grapheme);
+  const DisplayText with = LayOutDisplayText(ShownTextFont(), grapheme + L"\u0651");
+  ASSERT_EQ(without.characters.size(), 1u);
+  ASSERT_EQ(with.characters.size(), 1u);
+  EXPECT_NE(with.characters[0].code, without.characters[0].code);
 }
 
 }  // namespace
@@ -222,13 +256,12 @@ TEST(DisplayTextTest, MarksSeparatedByMarksOfDirectionAreOneStack) {
       for (size_t g = 0; g < kGroups; ++g) text += WideString(30, mark) + separator.between;
       text.push_back(letter);
       const DisplayText shown = LayOutDisplayText(ShownTextFont(), text);
-      // A joiner is seen by the shaper and counts; the marks of direction do not.
-      const size_t stack =
-          kGroups * 30 + (WideString(separator.between).find(L'\u200C') != WideString::npos ? kGroups : 0);
-      EXPECT_EQ(shown.marksLeftOut, stack - 30);
-      EXPECT_LE(shown.characters.size(), 31u + 1u);
+      // Neither a joiner nor the marks of direction count: the joiners are kept, the marks past
+      // the first 30 left out.
+      EXPECT_EQ(shown.marksLeftOut, kGroups * 30 - 30);
+      EXPECT_LE(shown.characters.size(), 31u + 2u);
       for (const DisplayCharacter& c : shown.characters)
-        EXPECT_TRUE(c.source <= 31 || c.source == text.size() - 1) << c.source;
+        EXPECT_TRUE(c.source <= 31 || c.source == text.size() - 1 || text[c.source] == L'\u200C') << c.source;
     }
   }
 }

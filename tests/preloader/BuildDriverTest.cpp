@@ -424,6 +424,7 @@ TEST(BuildDriverTest, AFileThatCannotBeReadOrWrittenIsReportedWithTheCause) {
   projecttest::ScratchDir dir;
   std::filesystem::create_directories(dir.Native("folder.swf"));
   projecttest::WriteText(dir.Native("text.swf"), "not a movie");
+  projecttest::WriteText(dir.Native("lzma.swf"), "ZWS\x0D\x40\x01\x01\x01\x5D\x01\x01\x01\x01 not inflated");
   const std::string merge = "target_type=\"merge\" target_url=\"" + dir.Native("");
   struct Case {
     std::string project;     // the project file's name, or the attributes of the one written
@@ -436,6 +437,9 @@ TEST(BuildDriverTest, AFileThatCannotBeReadOrWrittenIsReportedWithTheCause) {
       {"p.plw", merge + "none.swf\"", "out.swf", "none.swf cannot be read: No such file or directory."},
       {"p.plw", merge + "folder.swf\"", "out.swf", "folder.swf cannot be read: it is not a regular file."},
       {"p.plw", merge + "text.swf\"", "out.swf", "text.swf cannot be read: it is no SWF movie"},
+      {"p.plw", merge + "lzma.swf\"", "out.swf",
+       "lzma.swf cannot be read: it is an LZMA-compressed \"ZWS\" movie, a compressed form the program does not "
+       "read; saved uncompressed or with zlib compression it can be read."},
       {"p.plw", "target_type=\"external\" target_url=\"http://example.com/t.swf\"", "none/out.swf",
        "could not be written to " + dir.Native("none/out.swf") + ": the folder " + dir.Native("none") +
            " does not exist (No such file or directory). Choose a folder that exists."},

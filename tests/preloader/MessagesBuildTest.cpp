@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -512,7 +513,7 @@ TEST_F(MessageMovieTest, MarksPastWhatWritingStacksAreLeftOutWithAWarning) {
       {"Hebrew, one letter", 0x05E9, 0x05B8, 1, 65536},
       {"Arabic, two letters", 0x0628, 0x064E, 2, 32769},
       {"Hebrew, two letters", 0x05E9, 0x05B8, 2, 32769},
-      // Marks and joiners in turn: the joiners count with the marks they stand among.
+      // Marks and joiners in turn: only the marks count.
       {"Arabic, marks and joiners", 0x0628, 0x200D, 1, 65536},
       {"Latin, one letter", 'a', 0x0301, 1, 65536},
   };
@@ -539,12 +540,13 @@ TEST_F(MessageMovieTest, MarksPastWhatWritingStacksAreLeftOutWithAWarning) {
       ASSERT_TRUE(Build(&error)) << error;
       EXPECT_EQ(message->GetText(), text);
       const size_t kept = c.letters * (1 + 30);
+      const size_t drawn = c.mark == 0x200D ? c.marks / 2 : c.marks;
       const std::string what = progress ? "progress message 1" : "load message 1";
       ASSERT_EQ(warnings.size(), 1u);
       EXPECT_EQ(warnings[0], "The " + what +
                                  " puts more than 30 combining marks on one character: the movie shows the first 30 "
                                  "and leaves out the " +
-                                 std::to_string(c.letters * (c.marks - 30)) + " past them.");
+                                 std::to_string(c.letters * (drawn - 30)) + " past them.");
       if (progress) {
         const DefineEditTextTag* field = nullptr;
         for (const auto& tag : tags)
@@ -971,6 +973,82 @@ TEST_F(MessageMovieTest, TheMissingGlyphWarningShowsTheCharactersAndSaysToChoose
     ASSERT_TRUE(Build(&error)) << error;
     EXPECT_EQ(warnings, std::vector<std::string>{c.warning});
   }
+}
+
+// A copy of DejaVu Sans under the family "Broken Sans" (every "DejaVu Sans" of its names, in
+// both encodings of its name table, renamed), with its table `tag` changed by `damage`.
+std::string BrokenSans(const char* tag, const std::function<void(std::string& table)>& damage) {
+  std::string file = projecttest::ReadText(std::string(testfonts::kDejaVuFolder) + "/DejaVuSans.ttf");
+  const auto renameAll = [&file](const std::string& from, const std::string& to) {
+    for (size_t at = file.find(from); at != std::string::npos; at = file.find(from, at + to.size()))
+      file.replace(at, from.size(), to);
+  };
+  renameAll("DejaVu Sans", "Broken Sans");
+  renameAll(std::string("\0D\0e\0j\0a\0V\0u\0 \0S\0a\0n\0s", 22), std::string("\0B\0r\0o\0k\0e\0n\0 \0S\0a\0n\0s", 22));
+  const auto u32 = [&file](size_t at) {
+    uint32_t v = 0;
+    for (size_t k = 0; k < 4; ++k) v = v << 8 | static_cast<uint8_t>(file[at + k]);
+    return v;
+  };
+  const size_t tables = static_cast<uint8_t>(file[4]) << 8 | static_cast<uint8_t>(file[5]);
+  for (size_t i = 0; i < tables; ++i) {
+    const size_t record = 12 + 16 * i;
+    if (file.compare(record, 4, tag) != 0) continue;
+    std::string table = file.substr(u32(record + 8), u32(record + 12));
+    damage(table);
+    file.replace(u32(record + 8), table.size(), table);
+  }
+  return file;
+}
+
+// A font whose outlines are damaged draws nothing for the characters whose glyphs it can't give:
+// the build warns of them as of characters the font has no glyph for.
+TEST_F(MessageMovieTest, CharactersADamagedFontDrawsAsNothingAreWarnedOf) {
+  struct Case {
+    const char* what;
+    const char* table;
+    std::function<void(std::string&)> damage;
+    bool warned;
+  };
+  const Case cases[] = {
+      {"renamed only", "glyf", [](std::string&) {}, false},
+      {"every glyph at offset 0", "loca", [](std::string& t) { std::fill(t.begin(), t.end(), '\0'); }, true},
+      {"every glyph past the outlines", "loca", [](std::string& t) { std::fill(t.begin(), t.end(), '\x7F'); }, true},
+      {"outlines zeroed", "glyf", [](std::string& t) { std::fill(t.begin(), t.end(), '\0'); }, true},
+      {"outlines of 0xFF", "glyf", [](std::string& t) { std::fill(t.begin(), t.end(), '\xFF'); }, true},
+  };
+  const WideString text = L"Hello \u0645\u064E\u0631\u0652\u062D\u064E\u0628\u064B\u0627";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    projecttest::ScratchDir fonts;
+    projecttest::WriteText(fonts.Native("BrokenSans.ttf"), BrokenSans(c.table, c.damage));
+    ASSERT_TRUE(testfonts::UseTestFontsAnd(fonts.Native("")));
+    for (const bool progress : {false, true}) {
+      RemoveMessages();
+      FontSpec font;
+      ASSERT_TRUE(font.SetFontByName(L"Broken Sans"));
+      font.SetSize(24);
+      if (progress) {
+        AddProgressMessage(text, font);
+      } else {
+        AddLoadMessage(text.c_str(), L"None")->SetFont(font);
+      }
+      std::string error;
+      ASSERT_TRUE(Build(&error)) << error;
+      const std::string what = progress ? "progress message 1" : "load message 1";
+      if (!c.warned) {
+        EXPECT_EQ(warnings, std::vector<std::string>{}) << what;
+        continue;
+      }
+      EXPECT_EQ(warnings,
+                std::vector<std::string>{
+                    "The font \"Broken Sans\" has no glyph for the characters \"H\" (U+0048), \"e\" (U+0065), \"l\" "
+                    "(U+006C), \"o\" (U+006F), \"\u0645\" (U+0645), \"\u25CC\u064E\" (U+064E), \"\u0631\" (U+0631), "
+                    "\"\u25CC\u0652\" (U+0652) and 4 more of the " +
+                    what + ": the movie shows nothing in their place. Choose a font that has them."});
+    }
+  }
+  ASSERT_TRUE(testfonts::UseTestFontsAnd(""));
 }
 
 TEST_F(MessageMovieTest, TrailDotsOfARightToLeftMessageTrailOnItsLeft) {

@@ -1008,13 +1008,16 @@ TEST_F(PreloaderPlayerTest, AMergedVersionFourTargetIsWarnedOfItsScriptsMeaning)
 // `_parent._parent`) stands on that frame behind the preloader, as alone, with no warning; one
 // without a stop plays on. `_root` names the target only where its root is locked: elsewhere it
 // names the preloader's own timeline, a stop through it can't hold the target there, and the
-// build says so, and that locking the root makes it hold. The target traces "T1".."T4", one a frame, frame 4 stops it,
-// and its first frame is padded to arrive over 30 frames.
+// build says so, and that locking the root makes it hold. A stop the build does not follow (one
+// called on `_parent` kept in a variable) is warned of, and the target, not held, stands as
+// alone. The target traces "T1".."T4", one a frame, frame 4 stops it, and its first frame is
+// padded to arrive over 30 frames.
 TEST_F(PreloaderPlayerTest, ATargetStoppedByAnyFirstFrameScriptStandsAsAlone) {
   struct Target {
     const char* name;
     firstframe::Scripts scripts;
-    bool throughRoot;  // stops the target only where `_root` is the target
+    bool throughRoot;         // stops the target only where `_root` is the target
+    bool unfollowed = false;  // stops it in a way the build does not follow
   };
   const Target targets[] = {
       {"a clip's load event stops _parent", {.clip = "_parent.stop();"}, false},
@@ -1030,6 +1033,10 @@ TEST_F(PreloaderPlayerTest, ATargetStoppedByAnyFirstFrameScriptStandsAsAlone) {
        false},
       {"a grandchild sprite's first frame stops _root", {.sprite = "_root.stop();", .nesting = 2}, true},
       {"a grandchild clip's load event stops _root", {.clip = "_root.stop();", .nesting = 2}, true},
+      {"a sprite's first frame stops _parent kept in a variable",
+       {.sprite = "var p = _parent; p.stop();"},
+       false,
+       true},
       {"no stop", {}, false},
   };
   constexpr int kArrivalFrames = 30;
@@ -1097,7 +1104,14 @@ TEST_F(PreloaderPlayerTest, ATargetStoppedByAnyFirstFrameScriptStandsAsAlone) {
         }
         continue;
       }
-      EXPECT_TRUE(warned.empty()) << loaded.name << ": " << warned[0];
+      if (targets[t].unfollowed) {
+        EXPECT_EQ(warned.size(), 1u) << loaded.name;
+        if (!warned.empty()) {
+          EXPECT_NE(warned[0].find("may stop it"), std::string::npos) << loaded.name << ": " << warned[0];
+        }
+      } else {
+        EXPECT_TRUE(warned.empty()) << loaded.name << ": " << warned[0];
+      }
       EXPECT_EQ(playertest::TraceText(loaded.trace), playertest::TraceText(alone.trace)) << loaded.name;
     }
   }

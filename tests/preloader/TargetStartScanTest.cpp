@@ -92,6 +92,18 @@ TEST(TargetStartScan, TellsWhetherTheFirstFrameLeavesTheTimelinePlaying) {
       {{"function f() { this.stop(); } f();"}, End::kDepends},
       // A sound's stop is no timeline's.
       {{"function f() { var s = new Sound(); s.stop(); } f();"}, End::kPlaysOn},
+      {{"var s = new Sound(this); s.start(); s.stop();"}, End::kPlaysOn},
+      // A timeline method called on a value the scan does not follow: a variable, a parameter, a
+      // computed path, a function's result.
+      {{"var m = this; m.stop();"}, End::kDepends},
+      {{"m = this; m.gotoAndStop(2);"}, End::kDepends},
+      {{"this.m = this; m.stop();"}, End::kDepends},
+      {{"var s = new Sound(); s = this; s.stop();"}, End::kDepends},
+      {{"var m = this; m.s = new Sound(); m.s.stop();"}, End::kDepends},
+      {{"function f(m) { m.stop(); } f(this);"}, End::kDepends},
+      {{"var n = 'clip'; this[n].stop();"}, End::kDepends},
+      {{"clips()[0].stop();"}, End::kDepends},
+      {{"var m = this; stop(); m.play();"}, End::kDepends},
       // A handler that plays the timeline later, on a click, is not called on the frame.
       {{"stop(); b.onRelease = function () { _root.play(); };"}, End::kStops},
       {{"this.stop(); b.onRelease = function () { this._parent.play(); };"}, End::kStops},
@@ -137,6 +149,23 @@ TEST(TargetStartScan, ReadsEveryScriptThatRunsOnTheFirstFrame) {
       {"a clip's load stops itself", {.clip = "stop();"}, End::kPlaysOn, End::kPlaysOn},
       {"a clip's load stops a child of its parent", {.clip = "_parent.other.stop();"}, End::kPlaysOn, End::kPlaysOn},
       {"a clip's load stops the root", {.clip = "_root.stop();"}, End::kStops, End::kDepends},
+      // A path kept in a variable is not followed.
+      {"a sprite's first frame stops its parent through a variable",
+       {.sprite = "var p = _parent; p.stop();"},
+       End::kDepends,
+       End::kDepends},
+      {"a clip's load stops its parent through a variable",
+       {.clip = "p = _parent; p.stop();"},
+       End::kDepends,
+       End::kDepends},
+      {"a sprite's first frame stops a sound of its parent",
+       {.sprite = "var s = new Sound(_parent); s.stop();"},
+       End::kPlaysOn,
+       End::kPlaysOn},
+      {"a sprite's first frame keeps its parent in a variable and stops itself",
+       {.sprite = "var p = _parent; this.stop();"},
+       End::kPlaysOn,
+       End::kPlaysOn},
       {"a clip's load tells / to stop", {.clip = "tellTarget /"}, End::kStops, End::kDepends},
       {"a clip's load stops the clip above the target",
        {.clip = "_parent._parent.stop();"},
@@ -366,6 +395,11 @@ TEST(TargetStartScan, AnyBytesScanWithoutFault) {
       {{0x9B, 0x05, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0x07}, End::kPlaysOn},
       // GotoFrame2 without its flags byte.
       {{0x9F, 0x00, 0x00, 0x00}, End::kStops},
+      // this.stop() on `this` kept in a register: Push 0, "this"; GetVariable; StoreRegister 1; Pop;
+      // Push register 1, "stop"; CallMethod.
+      {{0x96, 0x0B, 0x00, 0x07, 0x00, 0x00, 0x00, 0x00, 0x00, 0x74, 0x68, 0x69, 0x73, 0x00, 0x1C, 0x87, 0x01,
+        0x00, 0x01, 0x17, 0x96, 0x08, 0x00, 0x04, 0x01, 0x00, 0x73, 0x74, 0x6F, 0x70, 0x00, 0x52, 0x17, 0x00},
+       End::kDepends},
       // WaitForFrame skipping more records than there are.
       {{0x8A, 0x03, 0x00, 0x01, 0x00, 0x09, 0x07, 0x00}, End::kDepends},
   };
@@ -433,6 +467,7 @@ TEST(TargetStartScan, ABuildHoldsWhatPlaysOnAndWarnsWhereItCannotTell) {
     const char* warning;  // a part of the one warning; "" for none
     const char* at;       // a web address, or a file of the folder ("target.swf" is the one written)
     bool lockRoot = true;
+    const char* file = "not a movie at all";  // the file written where `script` is null
   };
   const Case cases[] = {
       {"plays on", "trace('a');", true, "", "target.swf"},
@@ -447,7 +482,11 @@ TEST(TargetStartScan, ABuildHoldsWhatPlaysOnAndWarnsWhereItCannotTell) {
       {"stops a root that is not its own", "_root.stop();", false,
        "stops it through _root, which names the target itself only where the target's root is locked", "target.swf",
        false},
-      {"no movie", nullptr, false, "cannot be read", "target.swf"},
+      {"no movie", nullptr, false, "cannot be read (it is no SWF movie", "target.swf"},
+      {"a movie compressed with LZMA", nullptr, false,
+       "cannot be read (it is an LZMA-compressed \"ZWS\" movie, a compressed form the program does not read; saved "
+       "uncompressed or with zlib compression it can be read), so the build cannot tell",
+       "target.swf", true, "ZWS\x0D\x40\x01\x01\x01\x5D\x01\x01\x01\x01 with a body the program does not inflate"},
       {"a web address", "trace('a');", false,
        "is a web address, which the build does not read, so it cannot tell whether the target's first frame stops "
        "it. The built movie does not hold the target on its first frame: if the target's own scripts leave it "
@@ -463,7 +502,7 @@ TEST(TargetStartScan, ABuildHoldsWhatPlaysOnAndWarnsWhereItCannotTell) {
       if (c.script != nullptr)
         projecttest::WriteActionMovie(target, 11000, 8000, 24.0f, 7, CompileScriptToDoAction(Utf8ToWide(c.script), 7));
       else
-        projecttest::WriteText(target, "not a movie at all");
+        projecttest::WriteText(target, c.file);
       PreloaderData project;
       project.SetTargetUrl(std::string(c.at).find("://") != std::string::npos ? Utf8ToWide(c.at) : dir.Path(c.at));
       project.SetTargetType(type);

@@ -13,23 +13,27 @@ namespace testfonts {
 inline constexpr const char* kDejaVuFolder = "/usr/share/fonts/truetype/dejavu";
 inline constexpr const char* kFreeFontFolder = "/usr/share/fonts/opentype/freefont";
 
+// Makes the process see the test fonts and those of `folder` (a test's own font files; none
+// when empty); true when the test fonts were found.
+inline bool UseTestFontsAnd(const std::string& folder) {
+  auto alias = [](const char* generic, const char* family) {
+    return std::string("<alias><family>") + generic + "</family><prefer><family>" + family +
+           "</family></prefer></alias>\n";
+  };
+  const std::string xml =
+      std::string("<?xml version=\"1.0\"?>\n<fontconfig>\n<dir>") + kDejaVuFolder + "</dir>\n<dir>" + kFreeFontFolder +
+      "</dir>\n" + (folder.empty() ? "" : "<dir>" + folder + "</dir>\n") +
+      "<cachedir prefix=\"xdg\">fontconfig</cachedir>\n" + alias("sans-serif", "DejaVu Sans") +
+      alias("Sans", "DejaVu Sans") + alias("serif", "DejaVu Serif") + alias("Serif", "DejaVu Serif") +
+      alias("monospace", "DejaVu Sans Mono") + alias("Monospace", "DejaVu Sans Mono") + "</fontconfig>\n";
+  return host::fonts::UseFontConfiguration(xml) && host::fonts::FamilyExists("DejaVu Sans") &&
+         host::fonts::FamilyExists("FreeSerif");
+}
+
 // Makes the process see only the test fonts; true when they were found. Call it first in every
 // test that measures or embeds text (it does the work once).
 inline bool UseTestFonts() {
-  static const bool ok = [] {
-    auto alias = [](const char* generic, const char* family) {
-      return std::string("<alias><family>") + generic + "</family><prefer><family>" + family +
-             "</family></prefer></alias>\n";
-    };
-    const std::string xml =
-        std::string("<?xml version=\"1.0\"?>\n<fontconfig>\n<dir>") + kDejaVuFolder + "</dir>\n<dir>" +
-        kFreeFontFolder + "</dir>\n<cachedir prefix=\"xdg\">fontconfig</cachedir>\n" +
-        alias("sans-serif", "DejaVu Sans") + alias("Sans", "DejaVu Sans") + alias("serif", "DejaVu Serif") +
-        alias("Serif", "DejaVu Serif") + alias("monospace", "DejaVu Sans Mono") +
-        alias("Monospace", "DejaVu Sans Mono") + "</fontconfig>\n";
-    return host::fonts::UseFontConfiguration(xml) && host::fonts::FamilyExists("DejaVu Sans") &&
-           host::fonts::FamilyExists("FreeSerif");
-  }();
+  static const bool ok = UseTestFontsAnd("");
   return ok;
 }
 
