@@ -1,5 +1,6 @@
 #include "app/BuildProcess.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -82,7 +83,11 @@ bool BuildProcess::Start(const PreloaderData& project, const Request& request) {
              std::strerror(errno != 0 ? errno : EIO) + ").";
     return false;
   }
-  if (!SaveProjectFile(projectCopy_, project, &why)) {
+  // Its numbers as the user wrote them, so that the builder shows them so ("-0", "1e3"); the
+  // notes it then reads again the window has shown already.
+  numberNotes_.clear();
+  for (const projectxml::NumberNote& note : project.GetNumberNotes()) numberNotes_.push_back(note.Sentence());
+  if (!SaveProjectFileAsWritten(projectCopy_, project, &why)) {
     error_ = "The project could not be handed to the builder: " + why;
     return false;
   }
@@ -139,7 +144,7 @@ void BuildProcess::TakeReport() {
         hasProgress_ = true;
       }
     } else if (word == "warning") {
-      warnings_.push_back(text);
+      if (std::find(numberNotes_.begin(), numberNotes_.end(), text) == numberNotes_.end()) warnings_.push_back(text);
     } else if (word == "heading") {
       errorHeading_ = text;
     } else if (word == "error") {

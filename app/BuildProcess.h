@@ -71,7 +71,8 @@ class BuildProcess {
   // After kFailed: what is wrong in a few words, for a box's heading ("Disk full"); empty when
   // the builder gave none.
   const std::string& GetErrorHeading() const { return errorHeading_; }
-  // After kSucceeded: the builder's warnings and the bytes of the movie's tags.
+  // After kSucceeded: the builder's warnings (but the notes on the project's numbers, which the
+  // window showed as it opened the project) and the bytes of the movie's tags.
   const std::vector<std::string>& GetWarnings() const { return warnings_; }
   uint32_t GetWrittenSize() const { return writtenSize_; }
 
@@ -100,6 +101,8 @@ class BuildProcess {
   std::string error_;
   std::string errorHeading_;
   std::vector<std::string> warnings_;
+  // The notes on the numbers of the project's document, which its copy holds as written.
+  std::vector<std::string> numberNotes_;
   uint32_t writtenSize_ = 0;
   bool sized_ = false;
 };

@@ -12,6 +12,7 @@
 #include "host/ui/Window.h"
 #include "platform/FileSystem.h"
 #include "platform/TempFolder.h"
+#include "platform/TextConversions.h"
 #include "preloader/PreloaderBuilder.h"
 #include "preloader/PreloaderData.h"
 #include "preloader/panels/DisplayPanels.h"
@@ -23,6 +24,10 @@ namespace {
 // Numbered texts.
 constexpr int kDisplayPreviewFailedText = 111;
 constexpr int kDisplayWidthText = 147, kDisplayHeightText = 148, kDisplayXText = 149, kDisplayYText = 150;
+
+// An angle as its field shows it, to a tenth of a degree: the display keeps its own value while
+// the field still shows that.
+WideString AngleText(double degrees) { return EditTextField::LocalNumberText(FormatFixedDecimals(degrees, 1)); }
 
 }  // namespace
 
@@ -133,9 +138,9 @@ void DisplayPage::ShowDisplay(PreloaderDisplay* display) {
   alignToDoc_.SetChecked(display->GetAlignToDoc(), true);
   const int h = display->GetHAlign(), v = display->GetVAlign();
   Alignment().Show(h, v);
-  skew0_.SetReal(display->GetSkew0(), 0, 1, true);
-  skew1_.SetReal(display->GetSkew1(), 0, 1, true);
-  angle_.SetReal(display->GetSkew0(), 0, 1, true);
+  skew0_.SetText(AngleText(display->GetSkew0()), true);
+  skew1_.SetText(AngleText(display->GetSkew1()), true);
+  angle_.SetText(AngleText(display->GetSkew0()), true);
   const bool skewed = display->GetRotateType() == kRotateSkew;
   skew_.SetSelected(skewed, true);
   rotate_.SetSelected(!skewed, true);
@@ -275,16 +280,27 @@ bool DisplayPage::ApplyToDisplay() {
   display_->SetVAlign(Alignment().ChosenVAlign());
   display_->SetAlignToDoc(alignToDoc_.IsChecked());
   if (rotate_.IsSelected()) {
-    display_->SetSkew(angle_.GetReal());
+    StoreAngle(angle_);
     display_->SetRotateType(kRotateNormal);
   } else if (skew_.IsSelected()) {
-    display_->SetSkew0(skew0_.GetReal());
-    display_->SetSkew1(skew1_.GetReal());
+    StoreAngle(skew0_);
+    StoreAngle(skew1_);
     display_->SetRotateType(kRotateSkew);
   } else {
     display_->SetRotateType(kRotateNormal);
   }
   return true;
+}
+
+void DisplayPage::StoreAngle(const EditTextField& field) {
+  // A field shows its angle rounded: only a text the user changed is a new angle.
+  if (&field == &angle_) {
+    if (field.GetTextString() != AngleText(display_->GetSkew0())) display_->SetSkew(field.GetReal());
+  } else if (&field == &skew0_) {
+    if (field.GetTextString() != AngleText(display_->GetSkew0())) display_->SetSkew0(field.GetReal());
+  } else if (field.GetTextString() != AngleText(display_->GetSkew1())) {
+    display_->SetSkew1(field.GetReal());
+  }
 }
 
 void DisplayPage::UpdateAlignedPosition() {
@@ -394,10 +410,12 @@ void DisplayPage::OnRotateTypeClick(uint32_t command) {
   skew1_.Enable(skewed);
   // The fields now in use show the angles as they stand.
   if (skewed) {
-    skew0_.SetReal(display_->GetSkew0(), 0, 1, true);
-    skew1_.SetReal(display_->GetSkew1(), 0, 1, true);
+    skew0_.SetText(AngleText(display_->GetSkew0()), true);
+    skew1_.SetText(AngleText(display_->GetSkew1()), true);
   } else {
-    angle_.SetReal(display_->GetSkew0(), 0, 1, true);
+    angle_.SetText(AngleText(display_->GetSkew0()), true);
+    // Turned as a whole by the angle the field shows, to the last digit.
+    display_->SetSkew(display_->GetSkew0());
   }
   display_->SetRotateType(skewed ? kRotateSkew : kRotateNormal);
 }
@@ -448,13 +466,10 @@ bool DisplayPage::OnControlChange(ControlRef hit, ControlRef previous) {
   } else if (field != nullptr && field == y_.GetControlRef()) {
     CommitGeometryField(y_, kDisplayYText);
   } else if (field != nullptr && field == angle_.GetControlRef()) {
-    display_->SetSkew(angle_.GetReal());
+    StoreAngle(angle_);
     if (ApplyToDisplay()) BuildPreview(display_);
   } else if (field != nullptr && (field == skew0_.GetControlRef() || field == skew1_.GetControlRef())) {
-    if (field == skew0_.GetControlRef())
-      display_->SetSkew0(skew0_.GetReal());
-    else
-      display_->SetSkew1(skew1_.GetReal());
+    StoreAngle(field == skew0_.GetControlRef() ? skew0_ : skew1_);
     if (ApplyToDisplay()) BuildPreview(display_);
   } else {
     // A control of the display's property panel.

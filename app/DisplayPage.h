@@ -69,6 +69,9 @@ class DisplayPage : public TabPage {
   bool ApplyToDisplay();
   void EnableControls(bool on);
   void UpdateAlignedPosition();
+  // The angle of the field, when the user has changed its text (the rotation's angle, or one of
+  // the skews).
+  void StoreAngle(const EditTextField& field);
   void ShowPosition();
   void EnableAlignment();
   void OnHAlignClick(uint32_t command);

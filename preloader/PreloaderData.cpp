@@ -221,6 +221,8 @@ int PreloaderData::GetSwfVersionForTarget(int targetVersion) const {
 
 bool PreloaderData::WriteXml(XmlWriter& w) const {
   using namespace projectxml;
+  // Each element is written in the place its reading names (NumbersAsWritten).
+  const WritingPlace project("");
   w.WriteRaw(L"<preloader_data");
   Path(w, L"target_url", targetUrl_);
   Int(w, L"target_width", targetWidth_);
@@ -241,16 +243,23 @@ bool PreloaderData::WriteXml(XmlWriter& w) const {
   Word(w, L"target_loop_type", loopType_, kLoopTypeWords);
   w.WriteRaw(L" >\n");
 
-  backgroundImage_.WriteXml(w);
+  {
+    const WritingPlace place("the background image");
+    backgroundImage_.WriteXml(w);
+  }
 
   w.WriteRaw(L"<preloader_fx_remove");
   Bool(w, L"enable", removalEffect_ != nullptr);
-  if (removalEffect_ != nullptr) removalEffect_->WriteXml(w);
+  if (removalEffect_ != nullptr) {
+    const WritingPlace place("the removal effect");
+    removalEffect_->WriteXml(w);
+  }
   w.WriteRaw(L" />\n");
 
   w.WriteRaw(L"<display");
   Bool(w, L"enable", displayEnabled_);
   if (display_ != nullptr) {
+    const WritingPlace place("the display");
     display_->WriteXml(w);
   } else {
     for (const auto& [name, value] : unresolvedDisplay_) Text(w, name.c_str(), value);
@@ -258,25 +267,39 @@ bool PreloaderData::WriteXml(XmlWriter& w) const {
   w.WriteRaw(L" />\n");
 
   w.WriteRaw(L"<progress_messages");
-  Int(w, L"selection", progressSelection_);
+  WriteListSelection(w, progressSelection_);
   w.WriteRaw(L" >\n");
-  for (const auto& m : progressMessages_) m->WriteXml(w);
+  for (size_t i = 0; i < progressMessages_.size(); ++i) {
+    const WritingPlace place("progress message " + std::to_string(i + 1));
+    progressMessages_[i]->WriteXml(w);
+  }
   w.WriteRaw(L"</progress_messages>\n");
 
   w.WriteRaw(L"<load_messages");
-  Int(w, L"selection", loadSelection_);
+  WriteListSelection(w, loadSelection_);
   w.WriteRaw(L" >\n");
-  for (const auto& m : loadMessages_) m->WriteXml(w);
+  for (size_t i = 0; i < loadMessages_.size(); ++i) {
+    const WritingPlace place("load message " + std::to_string(i + 1));
+    loadMessages_[i]->WriteXml(w);
+  }
   w.WriteRaw(L"</load_messages>\n");
 
   w.WriteRaw(L"<imports");
-  Int(w, L"selection", importSelection_);
+  WriteListSelection(w, importSelection_);
   w.WriteRaw(L" >\n");
-  for (const auto& i : imports_) i->WriteXml(w);
+  for (size_t i = 0; i < imports_.size(); ++i) {
+    const WritingPlace place("import " + std::to_string(i + 1));
+    imports_[i]->WriteXml(w);
+  }
   w.WriteRaw(L"</imports>\n");
 
   w.WriteRaw(L"</preloader_data>\n");
   return true;
+}
+
+void PreloaderData::WriteListSelection(XmlWriter& w, int selection) {
+  const projectxml::WritingPlace place("the list");
+  projectxml::Int(w, L"selection", selection);
 }
 
 std::string PreloaderData::NumberAsWritten(const std::string& where, const char* attribute, int64_t value) const {

@@ -119,6 +119,9 @@ class PreloaderData {
   // beyond what their values hold, each with the value it was read as (the program writes
   // only plain numbers: its own files have none).
   const std::vector<projectxml::NumberNote>& GetNumberNotes() const { return numberNotes_; }
+  // The numbers of the last document read whose text is not the one the program writes for
+  // the value read ("-0", "007", ".5", each noted one), each with its text whole.
+  const std::vector<projectxml::NumberNote>& GetNumberSpellings() const { return numberSpellings_; }
   // A value as the user wrote it: the text it was read from ("-0", "007", "1e3", "5pt") where
   // that is not how the program writes the value, the attribute is that of the element that
   // `where` names ("load message 2", "" for the project's own attributes) and the value is
@@ -181,6 +184,7 @@ class PreloaderData {
 
  private:
   void ReadListSelection(const XmlElement& element, int& selection);
+  static void WriteListSelection(XmlWriter& w, int selection);
 
   Signal<PreloaderData*> beforeSizeChange_;
   Signal<PreloaderData*> afterSizeChange_;

@@ -7,6 +7,7 @@
 #include "platform/XmlWriter.h"
 #include "preloader/BuildPaths.h"
 #include "preloader/PreloaderData.h"
+#include "preloader/ProjectTypes.h"
 
 namespace {
 
@@ -64,6 +65,11 @@ bool SaveProjectFile(const WideString& path, const PreloaderData& project, std::
   options.fileType = kProjectFileType;
   options.creator = kProjectFileCreator;
   return WriteDocument(path, project, options, true, error);
+}
+
+bool SaveProjectFileAsWritten(const WideString& path, const PreloaderData& project, std::string* error) {
+  const projectxml::NumbersAsWritten spelled(project.GetNumberSpellings());
+  return SaveProjectFile(path, project, error);
 }
 
 bool OpenProjectFile(const WideString& path, PreloaderData& project, std::string* error) {

@@ -27,6 +27,11 @@ const host::xml::Limits& ProjectDocumentLimits();
 // False when the file could not be written completely; the file at the path (if any) is
 // then unchanged. `error` (when given) receives a short reason.
 [[nodiscard]] bool SaveProjectFile(const WideString& path, const PreloaderData& project, std::string* error = nullptr);
+// The same, each number that the document last read held in a text of its own ("-0", "007",
+// ".5", one noted) written as it was there, where it still holds the value read: the file the
+// window hands its builder, which shows a value as the user wrote it.
+[[nodiscard]] bool SaveProjectFileAsWritten(const WideString& path, const PreloaderData& project,
+                                            std::string* error = nullptr);
 // Reads a project file into the project. False, with the project untouched, when the file
 // can't be read, is not well-formed XML or holds no "plenwick" element. A list's selection
 // saved in the file is taken when it names an element of the list, and is none otherwise.

@@ -26,6 +26,8 @@ int32_t g_modificationCount = 0;
 thread_local std::vector<projectxml::NumberNote>* g_notes = nullptr;
 thread_local std::vector<projectxml::NumberNote>* g_spellings = nullptr;
 thread_local std::string g_where;
+// The spellings the number writers write as they were (NumbersAsWritten).
+thread_local const std::vector<projectxml::NumberNote>* g_asWritten = nullptr;
 
 // A whole number written plainly, whatever its size: a '-' at most, then decimal digits.
 bool AllDigits(const WideString& text) {
@@ -65,6 +67,18 @@ std::string ShownText(const WideString& text) {
 
 void Open(XmlWriter& w, const wchar_t* name) { w.WriteRaw(L" ").WriteRaw(name).WriteRaw(L"=\""); }
 
+// Writes the number as the user wrote it, when a spelling kept for writing holds it (the
+// program's text for the value is `text`); false when none does.
+bool WriteAsWritten(XmlWriter& w, const wchar_t* name, const std::string& text) {
+  const std::string attribute = WideToUtf8(name);
+  for (const projectxml::NumberNote& spelling : *g_asWritten) {
+    if (spelling.where != g_where || spelling.attribute != attribute || spelling.taken != text) continue;
+    w.WriteEscaped(Utf8ToWide(spelling.whole)).WriteRaw(L"\"");
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 const WordList kHAlignWords = {kHAlign, 3};
@@ -95,10 +109,12 @@ WideString WholeFilePath(const WideString& path, const WideString& folder) {
 void Path(XmlWriter& w, const wchar_t* name, const WideString& path) { Text(w, name, WholeFilePath(path)); }
 void Int(XmlWriter& w, const wchar_t* name, int32_t value) {
   Open(w, name);
+  if (g_asWritten != nullptr && WriteAsWritten(w, name, std::to_string(value))) return;
   w.WriteLong(value).WriteRaw(L"\"");
 }
 void UInt(XmlWriter& w, const wchar_t* name, uint32_t value) {
   Open(w, name);
+  if (g_asWritten != nullptr && WriteAsWritten(w, name, std::to_string(value))) return;
   w.WriteULong(value).WriteRaw(L"\"");
 }
 void Bool(XmlWriter& w, const wchar_t* name, bool value) {
@@ -107,10 +123,12 @@ void Bool(XmlWriter& w, const wchar_t* name, bool value) {
 }
 void Float(XmlWriter& w, const wchar_t* name, float value) {
   Open(w, name);
+  if (g_asWritten != nullptr && WriteAsWritten(w, name, XmlFormatFloat(value))) return;
   w.WriteFloat(value).WriteRaw(L"\"");
 }
 void Double(XmlWriter& w, const wchar_t* name, double value) {
   Open(w, name);
+  if (g_asWritten != nullptr && WriteAsWritten(w, name, XmlFormatDouble(value))) return;
   w.WriteDouble(value).WriteRaw(L"\"");
 }
 void Word(XmlWriter& w, const wchar_t* name, int32_t value, const WordList& words) {
@@ -163,19 +181,24 @@ NumberNotes::~NumberNotes() {
   g_spellings = previousSpellings_;
 }
 
+NumbersAsWritten::NumbersAsWritten(const std::vector<NumberNote>& spellings) : previous_(g_asWritten) {
+  g_asWritten = &spellings;
+}
+NumbersAsWritten::~NumbersAsWritten() { g_asWritten = previous_; }
+
 ReadingPlace::ReadingPlace(std::string where) : previous_(std::move(g_where)) { g_where = std::move(where); }
 ReadingPlace::~ReadingPlace() { g_where = std::move(previous_); }
 
 void Attributes::Note(const char* name, const XmlElement& value, bool plain, std::string taken) const {
   if (g_notes == nullptr) return;
-  g_notes->push_back({g_where, WideToUtf8(element_), name, ShownText(value.GetString()), std::move(taken), plain});
+  g_notes->push_back({g_where, WideToUtf8(element_), name, ShownText(value.GetString()), std::move(taken), plain, {}});
 }
 
 void Attributes::Spelling(const char* name, const XmlElement& value, const std::string& taken) const {
   if (g_spellings == nullptr) return;
   const WideString text = value.GetString();
   if (text == Utf8ToWide(taken)) return;
-  g_spellings->push_back({g_where, WideToUtf8(element_), name, ShownText(text), taken, false});
+  g_spellings->push_back({g_where, WideToUtf8(element_), name, ShownText(text), taken, false, WideToUtf8(text)});
 }
 
 bool Attributes::Int(const char* name, int32_t& out) const {

@@ -96,6 +96,7 @@ struct NumberNote {
   std::string written;    // the text as written, cut when long
   std::string taken;      // the value read from it
   bool plain = false;     // a plain number, beyond the value's range
+  std::string whole;      // of a number kept as written (NumberNotes' spellings): the text whole
   // The warning: the element, the attribute, the text as written and the value taken.
   std::string Sentence() const;
   // The value taken, of a real attribute.
@@ -122,7 +123,23 @@ class NumberNotes {
   std::vector<NumberNote>* previousSpellings_;
 };
 
-// While one lives, the notes say that the elements read belong to `where`.
+// While one lives, the number writers write each number of a spelling kept by NumberNotes as
+// it was written (its text whole) where the place written (WritingPlace), the attribute and the
+// value are those of the spelling, so that a file written for another reader (the builder the
+// window runs) shows that reader the value as the user wrote it.
+class NumbersAsWritten {
+ public:
+  explicit NumbersAsWritten(const std::vector<NumberNote>& spellings);
+  ~NumbersAsWritten();
+  NumbersAsWritten(const NumbersAsWritten&) = delete;
+  NumbersAsWritten& operator=(const NumbersAsWritten&) = delete;
+
+ private:
+  const std::vector<NumberNote>* previous_;
+};
+
+// While one lives, the notes say that the elements read belong to `where`, and the writers
+// that the elements written do.
 class ReadingPlace {
  public:
   explicit ReadingPlace(std::string where);
@@ -133,6 +150,7 @@ class ReadingPlace {
  private:
   std::string previous_;
 };
+using WritingPlace = ReadingPlace;
 
 // The attributes of one element, looked up by name.
 class Attributes {

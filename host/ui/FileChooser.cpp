@@ -1,6 +1,8 @@
 #include "host/ui/FileChooser.h"
 
 #include <QAbstractButton>
+#include <QAbstractNativeEventFilter>
+#include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -11,8 +13,13 @@
 #include <QMessageBox>
 #include <QSortFilterProxyModel>
 #include <QTimer>
+#include <QWindow>
 
+#include <cstdlib>
 #include <memory>
+#include <set>
+
+#include <xcb/xcb.h>
 
 #include "host/ui/Application.h"
 #include "host/ui/InputHold.h"
@@ -77,6 +84,127 @@ class AnswersAtOnce : public QObject {
   }
 };
 
+// Keeps a question from the keys pressed before the person could read it: every key pressed
+// before the question has been shown and had the focus for a moment (kSettleMs) is dropped, the
+// keys of an earlier window that the program reads only now too, and so is the auto-repeat of
+// a key held down from then. The moment starts again when the question gets the focus back; once
+// the question is answered or closed it keeps nothing. On X, the moment's end goes through the
+// server as an event of its own to the question's window: a key the server had before it was
+// pressed in the moment, however late the program reads either, and is dropped as it is read.
+class QuestionGate : public QObject, public QAbstractNativeEventFilter {
+ public:
+  static constexpr int kSettleMs = 400;
+
+  explicit QuestionGate(QWidget* question) : QObject(question), question_(question) {
+    settle_.setSingleShot(true);
+    settle_.setInterval(kSettleMs);
+    QObject::connect(&settle_, &QTimer::timeout, this, [this] { Settled(); });
+    if (auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>(); x11 != nullptr) {
+      connection_ = x11->connection();
+      static const char kName[] = "_PLENWICK_QUESTION_SETTLED";
+      xcb_intern_atom_reply_t* reply =
+          xcb_intern_atom_reply(connection_, xcb_intern_atom(connection_, 0, sizeof kName - 1, kName), nullptr);
+      if (reply != nullptr) {
+        settledAtom_ = reply->atom;
+        std::free(reply);
+        qApp->installNativeEventFilter(this);
+      } else {
+        connection_ = nullptr;
+      }
+    }
+    question->installEventFilter(this);
+    qApp->installEventFilter(this);
+  }
+  ~QuestionGate() override {
+    if (connection_ != nullptr) qApp->removeNativeEventFilter(this);
+  }
+  QuestionGate(const QuestionGate&) = delete;
+  QuestionGate& operator=(const QuestionGate&) = delete;
+
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t" || over_) return false;
+    auto* event = static_cast<xcb_generic_event_t*>(message);
+    switch (event->response_type & 0x7F) {
+      case XCB_CLIENT_MESSAGE: {
+        const auto* settled = reinterpret_cast<const xcb_client_message_event_t*>(event);
+        if (settled->type != settledAtom_) return false;
+        if (settled->data.data32[0] == round_ && sent_) ready_ = true;
+        return true;
+      }
+      case XCB_KEY_PRESS: {
+        const xcb_keycode_t code = reinterpret_cast<const xcb_key_press_event_t*>(event)->detail;
+        if (!ready_) {
+          held_.insert(code);
+          return true;
+        }
+        return held_.count(code) != 0;  // repeated while held down from before
+      }
+      case XCB_KEY_RELEASE: held_.erase(reinterpret_cast<const xcb_key_release_event_t*>(event)->detail); return false;
+      default: return false;
+    }
+  }
+
+ protected:
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (over_) return false;
+    if (object == question_) {
+      if (event->type() == QEvent::WindowActivate) Activated();
+      if (event->type() == QEvent::WindowDeactivate) Deactivated();
+      // Answered or closed: the keys from now on are for what follows.
+      if (event->type() == QEvent::Hide) over_ = true;
+    }
+    switch (event->type()) {
+      case QEvent::ShortcutOverride:
+        if (ready_ && !static_cast<QKeyEvent*>(event)->isAutoRepeat()) return false;
+        event->accept();
+        return true;
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease: return !ready_ || static_cast<QKeyEvent*>(event)->isAutoRepeat();
+      case QEvent::Shortcut: return !ready_;
+      default: return false;
+    }
+  }
+
+ private:
+  void Activated() {
+    Deactivated();
+    settle_.start();
+  }
+  void Deactivated() {
+    ready_ = false;
+    ++round_;
+    settle_.stop();
+    sent_ = false;
+  }
+  // The moment has passed: on X the question takes keys from the server's next one on.
+  void Settled() {
+    if (connection_ == nullptr || question_->windowHandle() == nullptr) {
+      ready_ = true;
+      return;
+    }
+    xcb_client_message_event_t settled{};
+    settled.response_type = XCB_CLIENT_MESSAGE;
+    settled.format = 32;
+    settled.window = static_cast<xcb_window_t>(question_->windowHandle()->winId());
+    settled.type = settledAtom_;
+    settled.data.data32[0] = round_;
+    sent_ = true;
+    xcb_send_event(connection_, 0, settled.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&settled));
+    xcb_flush(connection_);
+  }
+
+  QWidget* question_;
+  QTimer settle_;
+  xcb_connection_t* connection_ = nullptr;
+  xcb_atom_t settledAtom_ = XCB_NONE;
+  uint32_t round_ = 0;
+  bool sent_ = false;  // the moment's end, on its way through the server
+  bool ready_ = false;
+  bool over_ = false;
+  // The keys pressed before the question took keys and not yet released.
+  std::set<xcb_keycode_t> held_;
+};
+
 // Asks about replacing a file itself, so that a Yes takes effect the moment it is given, and
 // asks nothing about a file that its caller refuses as the chosen path anyway: the question
 // would come before the refusal, and a Yes would replace nothing.
@@ -110,6 +238,7 @@ class Chooser : public QFileDialog {
                         QMessageBox::Yes | QMessageBox::No, this);
     question->setDefaultButton(QMessageBox::No);
     question->setAttribute(Qt::WA_DeleteOnClose);
+    new QuestionGate(question);
     auto* atOnce = new AnswersAtOnce(question);
     question->installEventFilter(atOnce);
     for (QAbstractButton* button : question->buttons()) button->installEventFilter(atOnce);

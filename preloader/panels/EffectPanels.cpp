@@ -64,6 +64,8 @@ void SpeedEffectPanel::LoadPanel(const LoadMessage& message) {
 
 bool SpeedEffectPanel::ApplyPanel(LoadMessage& message) {
   if (field_ == nullptr || field_->IsEmpty()) return true;
+  // The field shows hundredths of a second: while it shows the message's speed, that stays.
+  if (field_->GetTextString() == MillisecondsAsSeconds(message.GetEffectSpeed())) return true;
   const double seconds = field_->GetReal();
   if (!(seconds >= 0.0) || seconds * 1000.0 > static_cast<double>(INT32_MAX)) return false;
   return message.SetEffectSpeed(SecondsToMilliseconds(seconds));

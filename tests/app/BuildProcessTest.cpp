@@ -177,6 +177,35 @@ TEST_F(BuildProcessTest, ABuilderThatEndsBadlyIsAFailedBuild) {
   }
 }
 
+// A number the project's file holds in a text of its own is refused as it is written there, as
+// the builder run on that file refuses it: the window hands its builder the numbers as the
+// user wrote them, where they still hold the values read.
+TEST_F(BuildProcessTest, ANumberOutOfRangeIsRefusedAsItsFileWroteIt) {
+  apptest::WriteLargeMovie(scratch_.Path("small.swf"), 1);
+  const struct {
+    const char* attributes;
+    const char* said;
+  } cases[] = {
+      {"target_width=\"-0\"", "The stage size -0 x 200 is outside"},
+      {"target_height=\"99999999999\"", "The stage size 300 x 99999999999 is outside"},
+      {"target_fps=\"0.50\"", "The frame rate 0.50 is outside"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.attributes);
+    ASSERT_TRUE(testutil::WriteFile(scratch_.Path("numbers.plw"),
+                                    std::string("<plenwick version_major=\"1\" version_minor=\"210\">\n"
+                                                "<preloader_data target_type=\"merge\" target_url=\"small.swf\" ") +
+                                        c.attributes + " />\n</plenwick>\n"));
+    PreloaderData project;
+    std::string error;
+    ASSERT_TRUE(OpenProjectFile(Utf8ToWide(scratch_.Path("numbers.plw")), project, &error)) << error;
+    BuildProcess build;
+    ASSERT_TRUE(build.Start(project, request_)) << build.GetError();
+    EXPECT_EQ(RunToEnd(build, [] {}), State::kFailed);
+    EXPECT_NE(build.GetError().find(c.said), std::string::npos) << build.GetError();
+  }
+}
+
 // The window around a builder that crashes: a failed build said in a message, and the project
 // as it was before the build, with its edits and their undo.
 class MainWindowBuildTest : public apptest::MainWindowFixture {

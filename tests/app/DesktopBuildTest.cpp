@@ -202,11 +202,20 @@ class DesktopBuildTest : public ::testing::Test {
     return r;
   }
   // Ctrl+B in the main window, the output typed into the Save chooser, and the old file
-  // replaced when the chooser asks.
-  void ChooseOutput(const std::string& output, bool exists) {
+  // replaced when the chooser asks (with `key`, once the question could be read).
+  void ChooseOutput(const std::string& output, bool exists, const std::string& key = "alt+y") {
+    std::string chooser;
+    ASSERT_NO_FATAL_FAILURE(OpenChooser(output, chooser));
+    ASSERT_TRUE(session_->Keys({"Return"}));
+    if (!exists) return;
+    std::string question;
+    ASSERT_NO_FATAL_FAILURE(WaitForQuestion(chooser, question));
+    ASSERT_NO_FATAL_FAILURE(Answer(question, key));
+  }
+  // Ctrl+B in the main window and the output typed into the Save chooser, which has the focus.
+  void OpenChooser(const std::string& output, std::string& chooser) {
     ASSERT_TRUE(session_->Focus(main_));
     ASSERT_TRUE(session_->Keys({"ctrl+b"}));
-    std::string chooser;
     ASSERT_TRUE(XSession::WaitUntil(
         [&] {
           chooser = ActiveWindow();
@@ -216,9 +225,9 @@ class DesktopBuildTest : public ::testing::Test {
         << "no chooser";
     ASSERT_TRUE(session_->Keys({"ctrl+a"}));
     ASSERT_TRUE(session_->Type(output));
-    ASSERT_TRUE(session_->Keys({"Return"}));
-    if (!exists) return;
-    std::string question;
+  }
+  // The chooser's question whether to replace the file, once it has the focus.
+  void WaitForQuestion(const std::string& chooser, std::string& question) {
     ASSERT_TRUE(XSession::WaitUntil(
         [&] {
           question = ActiveWindow();
@@ -226,7 +235,17 @@ class DesktopBuildTest : public ::testing::Test {
         },
         30))
         << "the chooser did not ask to replace the file";
-    ASSERT_TRUE(session_->Keys({"alt+y"}));
+  }
+  // Answers the question with the key as a person who has read it does, once it has been shown
+  // a moment; pressed again while the question is still there (a loaded machine may take longer
+  // to let it take keys).
+  void Answer(const std::string& question, const std::string& key) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    for (int press = 0; press < 20; ++press) {
+      ASSERT_TRUE(session_->Keys({key}));
+      if (XSession::WaitUntil([&] { return ActiveWindow() != question; }, 3)) return;
+    }
+    FAIL() << "the question took no " << key;
   }
   // Where the builds write: out/movie.swf.
   std::string Output() const { return session_->Path("out/movie.swf"); }
@@ -497,6 +516,48 @@ TEST_F(DesktopBuildTest, AnEscapeRightAfterTheConfirmationStopsTheBuild) {
   }
   ASSERT_TRUE(session_->Keys({"ctrl+q"}));
   EXPECT_EQ(session_->WaitForExit(pid_, kLong), 0);
+}
+
+// A "y" typed right after Return in the chooser (a twentieth or a seventh of a second on, before
+// the question is shown or while it has just come up) does not answer the question: it stays on
+// screen and the earlier file stays byte for byte. A "y" pressed once the question has been
+// shown replaces the file. The early "y" is known to have been read before the file is looked
+// at: the question is answered No afterwards, with a key the program reads after it.
+TEST_F(DesktopBuildTest, AKeyPressedBeforeTheReplaceQuestionCouldBeReadDoesNotAnswerIt) {
+  const std::string earlier = std::string("FWS earlier movie\0\xFF\n", 21);
+  ASSERT_NO_FATAL_FAILURE(StartOnLargeTarget(1, earlier));
+  const std::string output = Output();
+
+  for (const int delayMs : {50, 150}) {
+    SCOPED_TRACE("\"y\" " + std::to_string(delayMs) + " ms after Return");
+    std::string chooser, question;
+    ASSERT_NO_FATAL_FAILURE(OpenChooser(output, chooser));
+    ASSERT_TRUE(session_->Keys({"Return", "y"}, delayMs));
+    ASSERT_NO_FATAL_FAILURE(WaitForQuestion(chooser, question));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    session_->Screenshot(session_->Path("question-" + std::to_string(delayMs) + ".png"));
+    EXPECT_EQ(ActiveWindow(), question) << "the question is gone: " << WindowName(ActiveWindow());
+    // No, then the chooser closed: the program is idle again in its window.
+    if (ActiveWindow() == question) {
+      ASSERT_NO_FATAL_FAILURE(Answer(question, "n"));
+    }
+    const bool idle = XSession::WaitUntil(
+        [&] {
+          const std::string active = ActiveWindow();
+          if (active == chooser) session_->Keys({"Escape"});
+          return active == main_ && !BuilderRunning(pid_);
+        },
+        kLong);
+    // Compared whole, but not printed: a movie that replaced it would fill the log.
+    ASSERT_TRUE(ReadFile(output) == earlier) << "the early key answered the question: the file was replaced";
+    ASSERT_TRUE(idle) << WindowName(ActiveWindow());
+    EXPECT_EQ(testutil::ListNames(session_->Path("out")), std::vector<std::string>{"movie.swf"});
+  }
+
+  // A "y" once the question could be read replaces the file.
+  ASSERT_NO_FATAL_FAILURE(ChooseOutput(output, true, "y"));
+  ASSERT_TRUE(XSession::WaitUntil([&] { return ReadFile(output).compare(0, 3, "CWS") == 0; }, kLong))
+      << "the movie was not written";
 }
 
 // With the preloaders palette open, a stopped build gives the keys back to the window the user

@@ -344,6 +344,38 @@ TEST_F(DisplayPageTest, ARotationSetsBothAnglesAndSkewShowsThemApart) {
   EXPECT_EQ(Text(display_page::kDisplaySkew1), L"-4.5");
 }
 
+// The angle fields show a tenth of a degree; the display keeps its own angles, to the last digit,
+// until a field's text is changed: a field left as it shows them changes nothing, and Rotate
+// turns the display by the angle it has.
+TEST_F(DisplayPageTest, AnAngleFieldLeftAsItShowsTheAngleKeepsItWhole) {
+  PreloaderDisplay* display = Choose("Bars", "Classic Bar");
+  ASSERT_NE(display, nullptr);
+  const double third = 1.0 / 3, large = 123456789.123;
+  Click(display_page::kDisplaySkew);
+  display->SetSkew0(third);
+  display->SetSkew1(large);
+  PickInPalette("Bars", "Slim Bar");
+  PickInPalette("Bars", "Classic Bar");
+  EXPECT_EQ(Text(display_page::kDisplaySkew0), L"0.3");
+  EXPECT_EQ(Text(display_page::kDisplaySkew1), L"123456789.1");
+  for (const uint32_t field : {display_page::kDisplaySkew0, display_page::kDisplaySkew1}) {
+    Field(field)->setFocus();
+    QTest::keyClick(Field(field), Qt::Key_Tab);
+    QTest::keyClick(Field(field), Qt::Key_Return);
+  }
+  ASSERT_TRUE(window_->TakeTypedValues());
+  ASSERT_TRUE(window_->CommitPages(false));
+  EXPECT_EQ(display->GetSkew0(), third);
+  EXPECT_EQ(display->GetSkew1(), large);
+  Type(display_page::kDisplaySkew1, "2.5");
+  EXPECT_EQ(display->GetSkew0(), third);
+  EXPECT_EQ(display->GetSkew1(), 2.5);
+  Click(display_page::kDisplayRotate);
+  EXPECT_EQ(Text(display_page::kDisplayAngle), L"0.3");
+  EXPECT_EQ(display->GetSkew0(), third);
+  EXPECT_EQ(display->GetSkew1(), third);
+}
+
 TEST_F(DisplayPageTest, ChoosingADisplayInThePaletteRefreshesThePage) {
   EXPECT_EQ(Text(display_page::kDisplayName), L"N/A");
   PickInPalette("Bars", "Slim Bar");

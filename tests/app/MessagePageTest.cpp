@@ -508,6 +508,15 @@ TEST_F(MessagePageTest, TheEffectWindowIsAModalDialogThatKeepsTheMessagesSpeed) 
   // Each step undoes one value.
   EXPECT_TRUE(Command(commands::kUndo));
   EXPECT_EQ(Project().GetLoadMessage(1)->GetEffectSpeed(), 2010);
+  // A speed the field shows rounded (1234 ms as "1.23") stays as it is while its text is not
+  // changed, however the window is left.
+  ASSERT_TRUE(Message(1)->SetEffectSpeed(1234));
+  run([&](QWidget*, QLineEdit* speed) {
+    EXPECT_EQ(speed->text(), QString("1.23"));
+    QTest::keyClick(speed, Qt::Key_Tab);
+    EXPECT_EQ(Message(1)->GetEffectSpeed(), 1234);
+  });
+  EXPECT_EQ(Message(1)->GetEffectSpeed(), 1234);
 }
 
 // The "Fade In" panel: the controls side by side, each showing its whole text, and what

@@ -1,6 +1,7 @@
-// The real numbers of a project, opened and saved by the window, read back as they were: the
-// file holds the shortest text of each, never a rounded one, and nothing is noted on reading
-// it; a file written the older way (six significant digits) reads as it always did.
+// The real numbers of a project, opened, edited elsewhere and saved by the window, read back as
+// they were: the file holds the shortest text of each, never a rounded one (nor the tenth of a
+// degree a field shows), and nothing is noted on reading it; a file written the older way (six
+// significant digits) reads as it always did.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +10,7 @@
 #include "app/MainWindow.h"
 #include "preloader/ImportItem.h"
 #include "preloader/Messages.h"
+#include "preloader/PreloaderDisplay.h"
 #include "preloader/ProjectDocument.h"
 #include "tests/app/MainWindowTestSupport.h"
 
@@ -18,6 +20,10 @@ namespace saved_numbers_test {
 // The real numbers of a project, in the order of `kNames`.
 std::vector<double> Reals(const PreloaderData& p) {
   std::vector<double> reals = {static_cast<double>(p.GetTargetFps()), p.GetBufferFactor()};
+  if (const PreloaderDisplay* d = p.GetDisplay()) {
+    reals.push_back(d->GetSkew0());
+    reals.push_back(d->GetSkew1());
+  }
   for (int i = 0; i < p.GetProgressMessageCount(); ++i) {
     reals.push_back(p.GetProgressMessage(i)->GetSkew0());
     reals.push_back(p.GetProgressMessage(i)->GetSkew1());
@@ -34,11 +40,15 @@ std::vector<double> Reals(const PreloaderData& p) {
 }
 
 std::string ProjectFile(const std::string& fps, const std::string& buffer, const std::string& skew0,
-                        const std::string& skew1, const std::string& scale) {
+                        const std::string& skew1, const std::string& scale, const std::string& displaySkew0,
+                        const std::string& displaySkew1) {
   return "<xml version=\"1.0\" encoding=\"UTF-8\">\n<plenwick version_major=\"1\" version_minor=\"210\">\n"
          "<preloader_data target_fps=\"" +
          fps + "\" buffer_factor=\"" + buffer +
          "\" type=\"smart\" >\n"
+         "<display enable=\"true\" name=\"Classic Bar\" rotate_type=\"skew\" skew0=\"" +
+         displaySkew0 + "\" skew1=\"" + displaySkew1 +
+         "\" />\n"
          "<progress_messages selection=\"0\" >\n<progress_message txt=\"p\" rotate_type=\"skew\" skew0=\"" +
          skew0 + "\" skew1=\"" + skew1 +
          "\" />\n</progress_messages>\n"
@@ -55,6 +65,7 @@ class SavedNumbersTest : public apptest::MainWindowFixture {
  protected:
   void SetUp() override {
     MainWindowFixture::SetUp();
+    AddShippedDisplays({"Bars/classic-bar.swf"});
     MakeWindow();
   }
 };
@@ -65,16 +76,18 @@ TEST_F(SavedNumbersTest, RealNumbersSavedByTheWindowReadBackTheSame) {
     std::string file;
     std::vector<double> reals;  // as read, and as read back after the window saved the project
   } cases[] = {
-      {"numbers six digits would cut",
-       ProjectFile("29.97", "2147483647", "12.345678", "-0.1", "0.333333333333"),
-       {static_cast<double>(29.97f), 2147483647.0, 12.345678, -0.1, -0.1, 12.345678, 0.333333333333, 0.333333333333}},
+      {"numbers six digits would cut, or a tenth of a degree",
+       ProjectFile("29.97", "2147483647", "12.345678", "-0.1", "0.333333333333", "0.333333333333333314829616256247",
+                   "123456789.123"),
+       {static_cast<double>(29.97f), 2147483647.0, 0.333333333333333314829616256247, 123456789.123, 12.345678, -0.1,
+        -0.1, 12.345678, 0.333333333333, 0.333333333333}},
       {"the bounds and the smallest",
-       ProjectFile("120", "-2147483648", "4.9e-324", "1e-07", "1234567.5"),
-       {120.0, -2147483648.0, 4.9e-324, 1e-07, 1e-07, 4.9e-324, 1234567.5, 1234567.5}},
+       ProjectFile("120", "-2147483648", "4.9e-324", "1e-07", "1234567.5", "1e-7", "-4.9e-324"),
+       {120.0, -2147483648.0, 1e-07, -4.9e-324, 4.9e-324, 1e-07, 1e-07, 4.9e-324, 1234567.5, 1234567.5}},
       // What the program wrote before, six significant digits, reads as it did.
       {"an older file",
-       ProjectFile("29.97", "2.14748e+09", "12.3457", "-0.1", "0.333333"),
-       {static_cast<double>(29.97f), 2147480000.0, 12.3457, -0.1, -0.1, 12.3457, 0.333333, 0.333333}},
+       ProjectFile("29.97", "2.14748e+09", "12.3457", "-0.1", "0.333333", "12.3457", "-0.1"),
+       {static_cast<double>(29.97f), 2147480000.0, 12.3457, -0.1, 12.3457, -0.1, -0.1, 12.3457, 0.333333, 0.333333}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -83,6 +96,8 @@ TEST_F(SavedNumbersTest, RealNumbersSavedByTheWindowReadBackTheSame) {
     ASSERT_TRUE(window_->OpenDocument(WPath("numbers.plw")));
     EXPECT_TRUE(scratch_.Alerts().empty()) << WideToUtf8(scratch_.Alerts()[0].detail);
     EXPECT_EQ(Reals(window_->GetProject()), c.reals);
+    // Something else changed first: the percent at which the target starts.
+    EditPercent(window_->GetProject().GetPercent() == 50 ? 60 : 50);
     ASSERT_TRUE(window_->SaveDocument(WPath("saved.plw")));
     PreloaderData again;
     std::string error;
