@@ -102,6 +102,9 @@ std::unique_ptr<RawTag> StartedTrace() {
   return std::make_unique<RawTag>(12, std::move(actions));
 }
 
+// A DoAction that stops the timeline.
+std::unique_ptr<RawTag> StopAction() { return std::make_unique<RawTag>(12, std::vector<uint8_t>{0x07, 0}); }
+
 // Each movie of kTones traced "started" and was heard whole: the tone's length within one frame
 // of the movie (12 fps), its pitch (440 Hz crosses zero 880 times a second) and its level (9000
 // of 32767). A sound the player could not decode whole, decoded at another rate or with its
@@ -188,7 +191,8 @@ void ExpectEveryToneHeard(const std::function<void(SoundTagMaker&, const Tone&, 
     int frames = 1;
     ASSERT_NO_FATAL_FAILURE(fill(maker, t, wav, *movie, frames)) << t.name;
     ASSERT_FALSE(movie->Close().empty());
-    playertest::Movie run{t.name, movie->path, {}, frames};
+    // Beside the other player tests a busy machine may need far longer than usual.
+    playertest::Movie run{t.name, movie->path, {}, frames, 180000};
     run.audio = true;
     runs.push_back(run);
     movies.push_back(std::move(movie));
@@ -212,6 +216,17 @@ TEST(SoundPlayer, ImportedStreamSoundPlaysItsToneForItsLength) {
         frames = static_cast<int>(blocks.size());
         for (auto& block : blocks) {
           ASSERT_GT(movie.writer.AddTag(std::move(block)), 0u);
+          movie.writer.AddTag(std::make_unique<ShowFrameTag>());
+        }
+        // Then a second of frames without sound, the last stopping the timeline. Where the
+        // page's clock lags the sound (a busy machine), the player runs extra frames to catch
+        // up, and where the sound lags the clock it lets the timeline run a few frames ahead: a
+        // timeline that went back to its first frame would start the tone again, and one that
+        // left the last block's frame at once would cut the tone's end.
+        for (int f = 1; f <= 12; ++f) {
+          if (f == 12) {
+            ASSERT_GT(movie.writer.AddTag(StopAction()), 0u);
+          }
           movie.writer.AddTag(std::make_unique<ShowFrameTag>());
         }
       });

@@ -557,11 +557,16 @@ async function playOne(page, baseUrl, movie) {
         // Sound plays in real time, whatever the page's clock does: the clock stays where the
         // last frame left it while the sound goes on, until half a second of silence has come
         // after it, or two seconds of silence from the start.
+        // A recording the time limit cut short is not given as the sound the movie made.
         for (;;) {
           const a = await page.evaluate(readAudio);
           const quiet = a.rate > 0 ? (a.samples - 1 - a.last) / a.rate : 0;
-          if ((a.last >= 0 && quiet >= 0.5) || (a.last < 0 && quiet >= 2) || Date.now() >= deadline) {
+          if ((a.last >= 0 && quiet >= 0.5) || (a.last < 0 && quiet >= 2)) {
             result.audio = a;
+            break;
+          }
+          if (Date.now() >= deadline) {
+            result.error = `the sound did not end within ${movie.timeLimitMs} ms`;
             break;
           }
           await sleep(50);

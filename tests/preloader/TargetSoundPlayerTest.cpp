@@ -41,6 +41,12 @@ constexpr int kSamplesPerFrame = kRate / kFps;
 constexpr int kSoundFrames = 100;
 constexpr double kSoundSeconds = static_cast<double>(kSoundFrames) / kFps;
 constexpr double kAmplitude = 9000;
+// Silent frames after the tone's last block, the last of them stopping the target. Stopping a
+// timeline stops its stream sound, and the player lets a timeline run ahead of its stream by as
+// much as the output it has yet to mix (on a busy machine a few frames; a second or more and it
+// starts the stream again from the timeline's frame): a stop on the frame of the last block would
+// cut the tone's end, which the visitor hears whole.
+constexpr int kTailFrames = kFps;
 
 // The tone's samples from `first` on, `count` of them, as 16-bit little-endian bytes.
 std::vector<uint8_t> ToneBytes(int first, int count, double hertz = 440) {
@@ -72,8 +78,9 @@ struct Tones {
   double streamHertz = 0;
 };
 
-// A target of kSoundFrames frames tracing "T1" and "T2" on its first two and stopping on its
-// last, whose first frame starts the tones. Each tone makes it about 180 KB.
+// A target of kSoundFrames frames of sound and kTailFrames after them, tracing "T1" and "T2" on
+// its first two and stopping on its last, whose first frame starts the tones. Each tone makes it
+// about 180 KB.
 void WriteSoundTarget(const std::string& path, const Tones& tones) {
   SwfFileWriter writer;
   writer.SetMovieParameters(6400, 4800, static_cast<float>(kFps), 6);
@@ -98,13 +105,14 @@ void WriteSoundTarget(const std::string& path, const Tones& tones) {
     start->soundId = 1;
     writer.AddTag(std::move(start));
   }
-  for (int f = 1; f <= kSoundFrames; ++f) {
-    if (tones.streamHertz != 0) {
+  constexpr int kFrames = kSoundFrames + kTailFrames;
+  for (int f = 1; f <= kFrames; ++f) {
+    if (tones.streamHertz != 0 && f <= kSoundFrames) {
       auto block = std::make_unique<SoundStreamBlockTag>();
       block->data = SwfBytes(ToneBytes((f - 1) * kSamplesPerFrame, kSamplesPerFrame, tones.streamHertz));
       writer.AddTag(std::move(block));
     }
-    if (f <= 2 || f == kSoundFrames) writer.AddTag(Trace(L"T" + std::to_wstring(f), f == kSoundFrames));
+    if (f <= 2 || f == kFrames) writer.AddTag(Trace(L"T" + std::to_wstring(f), f == kFrames));
     writer.AddTag(std::make_unique<ShowFrameTag>());
   }
   writer.AddTag(std::make_unique<EndTag>());
