@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -579,6 +580,18 @@ struct ContourStart {
   int32_t y = 0;
 };
 
+// The box of a glyph's ink, in 1024 units per em, y downwards.
+struct InkBox {
+  double left = 1e18, top = 1e18, right = -1e18, bottom = -1e18;
+  void Add(double x, double y) {
+    left = std::min(left, x), top = std::min(top, y), right = std::max(right, x), bottom = std::max(bottom, y);
+  }
+  bool Near(const InkBox& other, double slack) const {
+    return std::abs(left - other.left) <= slack && std::abs(top - other.top) <= slack &&
+           std::abs(right - other.right) <= slack && std::abs(bottom - other.bottom) <= slack;
+  }
+};
+
 // Where the movie's font holds the glyph it embeds under the code; none when it embeds none.
 std::optional<size_t> EmbeddedGlyph(const DefineFont2Tag& font, char32_t code) {
   const auto at = std::find(font.codes.begin(), font.codes.end(), static_cast<uint16_t>(code));
@@ -589,16 +602,20 @@ std::optional<size_t> EmbeddedGlyph(const DefineFont2Tag& font, char32_t code) {
 // The contours of each letter as the movie draws it: the glyph its font gives the letter's code,
 // with its advance (-1 for a code the font leaves out).
 std::vector<std::vector<ContourStart>> DrawnLetters(const DefineFont2Tag& font, const std::string& lettersUtf8,
-                                                    std::vector<int32_t>& advances) {
+                                                    std::vector<int32_t>& advances, std::vector<InkBox>& boxes) {
   std::vector<std::vector<ContourStart>> letters;
   for (wchar_t code : Utf8ToWide(lettersUtf8)) {
     const std::optional<size_t> embedded = EmbeddedGlyph(font, code);
     letters.emplace_back();
     if (!embedded) {
       advances.push_back(-1);
+      boxes.emplace_back();
       continue;
     }
     const size_t glyph = *embedded;
+    const SwfRect& bounds = *font.bounds[glyph];
+    boxes.push_back({static_cast<double>(bounds.xmin), static_cast<double>(bounds.ymin),
+                     static_cast<double>(bounds.xmax), static_cast<double>(bounds.ymax)});
     for (const auto& record : font.glyphs[glyph]->records) {
       if (record->GetKind() != ShapeRecord::kStyleChange) continue;
       const auto* style = static_cast<const StyleChangeRecord*>(record.get());
@@ -607,6 +624,7 @@ std::vector<std::vector<ContourStart>> DrawnLetters(const DefineFont2Tag& font, 
     // A character the font lacks draws nothing and takes no room.
     if (letters.back().empty() && font.advances[glyph] == 0) {
       letters.pop_back();
+      boxes.pop_back();
       continue;
     }
     advances.push_back(font.advances[glyph]);
@@ -618,23 +636,48 @@ std::vector<std::vector<ContourStart>> DrawnLetters(const DefineFont2Tag& font, 
 // to right: each glyph where the shaper put it from the point where its cluster starts, and the
 // cluster's advance.
 std::vector<std::vector<ContourStart>> ShapedClusters(const host::fonts::FontFace& face, const std::u32string& text,
-                                                      std::vector<int32_t>& advances) {
+                                                      std::vector<int32_t>& advances, std::vector<InkBox>& boxes) {
   const double scale = 1024.0 / face.UnitsPerEm();
   std::vector<std::vector<ContourStart>> clusters;
   for (const shapedtext::Cluster& cluster : shapedtext::Shape(face.FilePath(), text)) {
     std::vector<ContourStart> contours;
+    InkBox box;
     for (const shapedtext::Glyph& glyph : cluster.glyphs) {
+      const auto x = [&](host::fonts::FontFace::Point p) { return (p.x + static_cast<double>(glyph.x)) * scale; };
+      const auto y = [&](host::fonts::FontFace::Point p) { return -(p.y + static_cast<double>(glyph.y)) * scale; };
+      host::fonts::FontFace::Point at;
       host::fonts::FontFace::OutlineSink sink;
       sink.moveTo = [&](host::fonts::FontFace::Point p) {
         contours.push_back({static_cast<int32_t>((p.x + static_cast<double>(glyph.x)) * scale),
                             -static_cast<int32_t>((p.y + static_cast<double>(glyph.y)) * scale)});
+        box.Add(x(p), y(p));
+        at = p;
       };
-      sink.lineTo = [](host::fonts::FontFace::Point) {};
-      sink.conicTo = [](host::fonts::FontFace::Point, host::fonts::FontFace::Point) {};
-      sink.cubicTo = [](host::fonts::FontFace::Point, host::fonts::FontFace::Point, host::fonts::FontFace::Point) {};
+      sink.lineTo = [&](host::fonts::FontFace::Point p) {
+        box.Add(x(p), y(p));
+        at = p;
+      };
+      // The curves' ink, sampled finely.
+      sink.conicTo = [&](host::fonts::FontFace::Point c, host::fonts::FontFace::Point p) {
+        for (int s = 1; s <= 64; ++s) {
+          const double t = s / 64.0, u = 1 - t;
+          box.Add(u * u * x(at) + 2 * u * t * x(c) + t * t * x(p), u * u * y(at) + 2 * u * t * y(c) + t * t * y(p));
+        }
+        at = p;
+      };
+      sink.cubicTo = [&](host::fonts::FontFace::Point c1, host::fonts::FontFace::Point c2,
+                         host::fonts::FontFace::Point p) {
+        for (int s = 1; s <= 64; ++s) {
+          const double t = s / 64.0, u = 1 - t;
+          box.Add(u * u * u * x(at) + 3 * u * u * t * x(c1) + 3 * u * t * t * x(c2) + t * t * t * x(p),
+                  u * u * u * y(at) + 3 * u * u * t * y(c1) + 3 * u * t * t * y(c2) + t * t * t * y(p));
+        }
+        at = p;
+      };
       EXPECT_TRUE(face.Outline(glyph.glyph, sink));
     }
     clusters.push_back(contours);
+    boxes.push_back(box);
     advances.push_back(static_cast<int32_t>(static_cast<double>(cluster.advance) * scale));
   }
   return clusters;
@@ -652,14 +695,18 @@ std::string Describe(const std::vector<ContourStart>& contours) {
 void ExpectDrawnAsShaped(const DefineFont2Tag& font, const std::string& lettersUtf8, const host::fonts::FontFace& face,
                          const std::u32string& text) {
   std::vector<int32_t> drawnAdvances, shapedAdvances;
-  const auto drawn = DrawnLetters(font, lettersUtf8, drawnAdvances);
-  const auto shaped = ShapedClusters(face, text, shapedAdvances);
+  std::vector<InkBox> drawnBoxes, shapedBoxes;
+  const auto drawn = DrawnLetters(font, lettersUtf8, drawnAdvances, drawnBoxes);
+  const auto shaped = ShapedClusters(face, text, shapedAdvances, shapedBoxes);
   EXPECT_EQ(drawn.size(), shaped.size()) << "letters drawn, clusters shaped";
   for (size_t i = 0; i < std::min(shaped.size(), drawn.size()); ++i) {
     SCOPED_TRACE(i);
     bool same = std::abs(drawnAdvances[i] - shapedAdvances[i]) <= 1 && drawn[i].size() == shaped[i].size();
     for (size_t k = 0; same && k < shaped[i].size(); ++k)
       same = std::abs(drawn[i][k].x - shaped[i][k].x) <= 1 && std::abs(drawn[i][k].y - shaped[i][k].y) <= 1;
+    // Glyphs whose contours overlap are embedded as the outline of their ink, merged into
+    // contours of their own: the ink's box is where the shaper put the glyphs' own.
+    if (!same && std::abs(drawnAdvances[i] - shapedAdvances[i]) <= 1) same = drawnBoxes[i].Near(shapedBoxes[i], 2.5);
     if (!same) {
       ADD_FAILURE() << Describe(drawn[i]) << " advance " << drawnAdvances[i] << " drawn, shaped " << Describe(shaped[i])
                     << " advance " << shapedAdvances[i];
