@@ -588,8 +588,8 @@ bool PreloaderBuilder::IsTargetHeld() {
     return false;
   }
   // The target's `_root` is the target itself only in a clip whose root is locked.
-  const auto scanned = [&](bool rootIsTarget) {
-    TargetStartScan scan(rootIsTarget);
+  const auto scanned = [&](bool rootIsTarget, uint8_t alsoTarget = 0) {
+    TargetStartScan scan(rootIsTarget, alsoTarget);
     scan.ScanFirstFrame(reader.GetTags(), version);
     return scan;
   };
@@ -599,16 +599,47 @@ bool PreloaderBuilder::IsTargetHeld() {
     case TargetStartScan::End::kStops: return false;  // it stays where its own script puts it
     case TargetStartScan::End::kDepends: break;
   }
-  // A stop through `_root` that would stop the target were its root locked: only a scan with
-  // `_root` as the target tells it from a stop that may not be taken.
-  if (!project_->GetLockRoot() && scanned(true).Result() == TargetStartScan::End::kStops) {
-    report_.Warn("The first frame of the target movie " + name +
-                 " stops it through _root, which names the target itself only where the target's root is locked; "
-                 "loaded without that, the target's _root is the built movie's own timeline, so that stop does not "
-                 "reach the target." +
-                 unheld +
-                 " Lock the target's root (the project's lock_root setting) and that stop holds: the target then "
-                 "stands on its first frame as it does alone.");
+  // A stop through a root that is the built movie's own timeline, which would stop the target
+  // were that root the target's: only a scan that takes the root as the target tells it from a
+  // stop that may not be taken. The warning names the roots the stop goes through: each that
+  // alone makes the frame stop the target, else each without which it does not.
+  using Root = TargetStartScan::RootName;
+  const bool locked = project_->GetLockRoot();
+  const uint8_t roots = locked ? Root::kLevelZero : Root::kRootName | Root::kSlashRoot | Root::kLevelZero;
+  const auto stopsThrough = [&](uint8_t asTarget) {
+    return scanned(locked, asTarget).Result() == TargetStartScan::End::kStops;
+  };
+  if (stopsThrough(roots)) {
+    constexpr Root kEach[] = {Root::kRootName, Root::kSlashRoot, Root::kLevelZero};
+    uint8_t through = 0;
+    for (const Root root : kEach)
+      if ((roots & root) != 0 && stopsThrough(root)) through |= root;
+    for (const Root root : kEach)
+      if (through == 0 && (roots & root) != 0 && !stopsThrough(static_cast<uint8_t>(roots & ~root))) through |= root;
+    if (through == 0) through = roots;
+    std::vector<std::string> paths;
+    if ((through & Root::kRootName) != 0)
+      paths.push_back(
+          "_root, which names the target itself only where the target's root is locked; loaded without "
+          "that, the target's _root is the built movie's own timeline");
+    if ((through & Root::kSlashRoot) != 0)
+      paths.push_back(
+          "\"/\", the root (as _root), which names the target itself only where the target's root is "
+          "locked; loaded without that, the target's \"/\" is the built movie's own timeline");
+    if ((through & Root::kLevelZero) != 0)
+      paths.push_back("_level0, which names the built movie's own timeline whenever the target is loaded at run time");
+    std::string remedy =
+        " Lock the target's root (the project's lock_root setting) and that stop holds: the target then stands as it "
+        "does alone.";
+    if ((through & Root::kLevelZero) != 0)
+      remedy = std::string(" Merge the target (target type merge), whose _level0 is then its own timeline, or ") +
+               (locked ? "stop it through _root in place of _level0 (with the target's root locked, as it is, _root "
+                         "names the target)"
+                       : "lock the target's root (the project's lock_root setting) and stop it through _root in place "
+                         "of _level0") +
+               ": either way the target then stands as it does alone.";
+    report_.Warn("The first frame of the target movie " + name + " stops it through " +
+                 Joined(paths, ", and through ") + ", so that stop does not reach the target." + unheld + remedy);
     return false;
   }
   report_.Warn("The first frame of the target movie " + name +
@@ -780,11 +811,7 @@ void PreloaderBuilder::DefineLoaderSprite(SwfFileWriter& writer, const Steps& st
   steps.scripts.SetAnmDisplay(anmDisplay_);
   AddSpriteFrame(*sprite, steps.scripts.BuildProgressActions());
   AddSpriteFrame(*sprite, MakeActions(std::make_unique<ActionPreviousFrame>(), std::make_unique<ActionPlay>()));
-  if (project_->IsDisplayOnlyPreview())
-    AddSpriteFrame(*sprite, MakeActions(std::make_unique<ActionStop>()));
-  else
-    AddSpriteFrame(*sprite, MakeActions(std::make_unique<ActionStop>(), std::make_unique<ActionSetTarget>(L"_parent"),
-                                        std::make_unique<ActionPlay>(), std::make_unique<ActionSetTarget>(L"")));
+  AddSpriteFrame(*sprite, steps.scripts.BuildEndActions());
   writer.AddTag(std::move(sprite));
 }
 
@@ -792,9 +819,9 @@ bool PreloaderBuilder::AddTargetFrames(SwfFileWriter& writer, const LoaderScript
   const uint16_t loaderDepth = ++*depths_;
   auto loader =
       MakeNamedPlacement(loaderSpriteId_, loaderDepth, L"ldr", project_->GetTargetXPos(), project_->GetTargetYPos());
-  if (project_->GetTargetType() == kTargetExternal && !project_->IsPreview()) {
+  if (IsExternalTarget() && !project_->IsPreview()) {
     auto watch = std::make_unique<ClipActionRecord>(kClipEventEnterFrame);
-    watch->SetActions(scripts.BuildArrivalWatch());
+    watch->SetActions(scripts.BuildLoaderFrameEvent());
     loader->AddClipAction(std::move(watch));
   }
   writer.AddTag(std::move(loader));

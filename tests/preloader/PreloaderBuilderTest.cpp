@@ -170,7 +170,8 @@ TEST_F(PreloaderBuilderTest, ExternalTargetMovie) {
     EXPECT_EQ(movieinspect::U16(loader.body, 2), 5);
     EXPECT_EQ(Codes(loader.children), (std::vector<int>{12, 1, 12, 1, 12, 1, 12, 1, 12, 1, 0}));
     EXPECT_EQ(Script(loader.children[6]), "PreviousFrame; Play");
-    EXPECT_EQ(Script(loader.children[8]), "Stop; SetTarget \"_parent\"; Play; SetTarget \"\"");
+    // The loader ends stopped; its frame event takes the main timeline on from there.
+    EXPECT_EQ(Script(loader.children[8]), "Stop");
 
     const auto ldr = ReadPlacement(m.tags[2]);
     EXPECT_EQ(ldr.name, "ldr");
@@ -190,14 +191,15 @@ TEST_F(PreloaderBuilderTest, ExternalTargetMovie) {
     EXPECT_EQ(movieinspect::U16(m.tags[8].body, 0), 1);  // the loader's depth
     EXPECT_EQ(movieinspect::Text(m.tags[9]), "loaderdone");
     // The target, unseen until here, shows; one the build has not read (a web address) is not
-    // held, and nothing plays it.
-    EXPECT_EQ(Script(m.tags[10])
-                  .rfind(type == kTargetExternal7
-                             ? "Push [inline \"loadListener\"]; GetVariable; Push [int 1, inline \"mcLoader\"]"
-                             : "Push [inline \"ptgt\"]; GetVariable; Push [inline \"_visible\", bool true]",
-                         0),
+    // held, and nothing plays it; the main timeline rests there.
+    const std::string handover = Script(m.tags[10]);
+    EXPECT_EQ(handover.rfind(type == kTargetExternal7
+                                 ? "Push [inline \"loadListener\"]; GetVariable; Push [int 1, inline \"mcLoader\"]"
+                                 : "Push [inline \"ptgt\"]; GetVariable; Push [inline \"_visible\", bool true]",
+                             0),
               0u);
-    EXPECT_EQ(Script(m.tags[10]).find("Play"), std::string::npos);
+    EXPECT_EQ(handover.find("\"play\""), std::string::npos) << handover;
+    EXPECT_EQ(handover.find("Play"), std::string::npos) << handover;
     EXPECT_EQ(Script(m.tags[12]), "Stop");
     ExpectSoundScripts(dir.Native("out.swf"));
   }
