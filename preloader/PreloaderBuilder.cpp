@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -12,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "host/Locale.h"
 #include "media/FontCollection.h"
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
@@ -159,20 +157,6 @@ bool IsActionScript3Movie(const std::vector<std::unique_ptr<SwfTag>>& tags, uint
     }
   }
   return false;
-}
-
-// Seconds as a person reads them: two decimals, with the user's decimal separator.
-std::string SecondsShown(double seconds) {
-  char text[32];
-  {
-    host::locale::ScopedClassicLocale classic;
-    std::snprintf(text, sizeof text, "%.2f", seconds);
-  }
-  std::string shown(text);
-  const wchar_t separator = host::locale::UserDecimalSeparator();
-  const size_t point = shown.find('.');
-  if (point != std::string::npos && separator != L'.') shown.replace(point, 1, WideToUtf8(WideString(1, separator)));
-  return shown + " s";
 }
 
 }  // namespace
@@ -657,29 +641,22 @@ bool PreloaderBuilder::IsTargetHeld() {
 // from then on: the player neither holds them nor starts them again. The main timeline's stream
 // sound goes with the held timeline and is heard from the frame after the handover, which comes
 // once the loader has left: the frames it stands and leaves in, and the handover's own. The
-// stream's first block, which the hold cuts off, brings it one frame nearer. A player that runs
-// the first frame before the whole target is in holds the loader longer still.
+// stream's first block, which the hold cuts off, brings it one frame nearer. Within 0.1 s, as far
+// as those frames tell, the two are heard together. How far apart a player sets them beyond
+// that depends on when it runs the target's first frame and on its output, not on the frames
+// alone, so the warning gives no figure; nor a remedy the player does not bear out every time.
 void PreloaderBuilder::WarnOfSoundsApart(const std::string& name, const TargetStartScan& firstFrame) {
   if (!firstFrame.StartsEventSound() || !firstFrame.StartsStreamSound()) return;
   const double fps = project_->GetTargetFps();
-  const auto gap = [fps](const RemovalEffect* effect) {
-    return static_cast<double>(RemovalEffect::LeavingFrameCount(effect, fps) + 1) / fps;
-  };
-  // Apart by no more than this, the two are heard together.
+  const int32_t frames = RemovalEffect::LeavingFrameCount(project_->GetRemovalEffect(), fps) + 1;
   constexpr double kTogether = 0.1;
-  const RemovalEffect* effect = project_->GetRemovalEffect();
-  const double apart = gap(effect);
-  if (apart <= kTogether) return;
-  const RemovalEffect* remove = project_->GetRemovalEffectLibrary().FindByName(L"Remove");
-  std::string together;
-  if (remove != nullptr && effect != remove && gap(remove) <= kTogether)
-    together = " The removal effect \"Remove\" brings them within " + SecondsShown(gap(remove)) + " of each other.";
+  if (static_cast<double>(frames) / fps <= kTogether) return;
   report_.Warn("The first frame of the target movie " + name +
-               " starts an event sound and the target's stream sound together, which come apart behind the loader: "
-               "the target waits on its first frame until the loader has gone, and the player starts the event "
-               "sound as the target arrives but the stream sound only as the target plays on, at least " +
-               SecondsShown(apart) + " later, so the event sound stays that far ahead for the whole movie." + together +
-               " Merging the target (target type merge) keeps them together.");
+               " starts an event sound and the target's stream sound together, which may be heard apart: the "
+               "target waits on its first frame until the loader has gone, and the player starts the event sound "
+               "as the target arrives but the stream sound only as the target plays on, once the loader's removal "
+               "effect is over, so the event sound may run ahead of the stream sound for the whole movie, by as "
+               "long as the loader takes to leave.");
 }
 
 void PreloaderBuilder::LoadMergedTarget() {
