@@ -492,6 +492,43 @@ std::unique_ptr<DoActionTag> LoaderScriptStep::BuildArrivalWatch() const {
   return actions;
 }
 
+// The frame the loader ends on (0-based 4), where the skip button sends it too.
+constexpr int kLoaderEndFrame = 5;
+
+std::unique_ptr<DoActionTag> LoaderScriptStep::BuildEndActions() const {
+  auto actions = std::make_unique<DoActionTag>();
+  ScriptWriter s(*actions, nullptr);
+  s.Add<ActionStop>();
+  if (project_.IsDisplayOnlyPreview() || (IsExternalTarget() && !project_.IsPreview())) return actions;
+  s.Add<ActionSetTarget>(L"_parent").Add<ActionPlay>().Add<ActionSetTarget>(L"");
+  return actions;
+}
+
+// The main timeline, stopped since the loader's first frame, steps on from the frame after the
+// loader has ended, as it would play: one frame a frame, the removal effect's and then
+// "loaderdone", which removes the loader and with it this event: the main timeline rests there,
+// stopped, as it would on the frame after, which stops it. The loader is the built movie's own:
+// no script of a target names it.
+//   [arrival watch]
+//   if (_currentframe == 5) tellTarget ("_parent") nextFrame();
+std::unique_ptr<DoActionTag> LoaderScriptStep::BuildLoaderFrameEvent() const {
+  std::unique_ptr<DoActionTag> actions =
+      project_.GetTargetType() == kTargetExternal ? BuildArrivalWatch() : std::make_unique<DoActionTag>();
+  ScriptWriter s(*actions, nullptr);
+  ScriptWriter::Label loading;
+  s.Push({V::Inline(L"_currentframe")})
+      .Add<ActionGetVariable>()
+      .Push({V::Int(kLoaderEndFrame)})
+      .Add<ActionEquals2>()
+      .Add<ActionNot>()
+      .If(loading)
+      .Add<ActionSetTarget>(L"_parent")
+      .Add<ActionNextFrame>()
+      .Add<ActionSetTarget>(L"")
+      .Land(loading);
+  return actions;
+}
+
 namespace mcl {
 
 // The slots of the movie-clip loader script's constant pool, in the pool's order.
@@ -588,7 +625,7 @@ bool LoaderScriptStep::AddMovieClipLoaderActions(DoActionTag& actions) const {
 }
 
 // At "loaderdone" the target shows, and a held target plays on: the movie-clip loader's events
-// no longer reach it, loadMovie's watch has gone with the loader.
+// no longer reach it, the loader's frame event has gone with the loader.
 std::unique_ptr<DoActionTag> LoaderScriptStep::BuildHandOverActions() const {
   auto actions = std::make_unique<DoActionTag>();
   ScriptWriter s(*actions, nullptr);

@@ -2,8 +2,9 @@
 //
 // The loader clip ("ldr") has five frames: frame 1 stops the main timeline and sets the
 // loader's variables, frame 2 waits until the target's size is known, frames 3 and 4 measure
-// loading on every pass and frame 5 plays the main timeline on. Frames 1 and 3 carry the
-// messages' and the imports' parts, which their steps write into the script.
+// loading on every pass and frame 5 takes the main timeline on through the removal effect's
+// frames to "loaderdone". Frames 1 and 3 carry the messages' and the imports' parts, which their
+// steps write into the script.
 #pragma once
 
 #include <cstdint>
@@ -63,6 +64,17 @@ class LoaderScriptStep {
   // The loader's enterFrame clip event with loadMovie: hides and (when it is held) stops the
   // target once it has arrived, which brings display settings of its own.
   std::unique_ptr<DoActionTag> BuildArrivalWatch() const;
+  // Frame 5, where the loader ends and stops. A movie that loads its target at run time leaves
+  // the main timeline stopped for the loader's frame event (BuildLoaderFrameEvent) to step on;
+  // any other plays it on.
+  std::unique_ptr<DoActionTag> BuildEndActions() const;
+  // The loader's enterFrame clip event with a target loaded at run time: loadMovie's arrival
+  // watch, then, once the loader has ended, the main timeline one frame on each frame, through
+  // the removal effect's frames to "loaderdone". A target's script may stop the built movie's
+  // own timeline (its `_root` without a locked root, `_level0`) as often as it likes: the
+  // timeline is stopped already, and a step is taken whatever its state, so the loader leaves
+  // and the target shows at the pace of the effect.
+  std::unique_ptr<DoActionTag> BuildLoaderFrameEvent() const;
   // An external target at "loaderdone": seen from there on, and played on when it is held.
   std::unique_ptr<DoActionTag> BuildHandOverActions() const;
   // The address under which the built movie finds an external target.

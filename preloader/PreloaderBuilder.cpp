@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -12,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "host/Locale.h"
 #include "media/FontCollection.h"
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
@@ -174,20 +172,6 @@ bool IsActionScript3Movie(const std::vector<std::unique_ptr<SwfTag>>& tags, uint
     }
   }
   return false;
-}
-
-// Seconds as a person reads them: two decimals, with the user's decimal separator.
-std::string SecondsShown(double seconds) {
-  char text[32];
-  {
-    host::locale::ScopedClassicLocale classic;
-    std::snprintf(text, sizeof text, "%.2f", seconds);
-  }
-  std::string shown(text);
-  const wchar_t separator = host::locale::UserDecimalSeparator();
-  const size_t point = shown.find('.');
-  if (point != std::string::npos && separator != L'.') shown.replace(point, 1, WideToUtf8(WideString(1, separator)));
-  return shown + " s";
 }
 
 }  // namespace
@@ -604,8 +588,8 @@ bool PreloaderBuilder::IsTargetHeld() {
     return false;
   }
   // The target's `_root` is the target itself only in a clip whose root is locked.
-  const auto scanned = [&](bool rootIsTarget) {
-    TargetStartScan scan(rootIsTarget);
+  const auto scanned = [&](bool rootIsTarget, uint8_t alsoTarget = 0) {
+    TargetStartScan scan(rootIsTarget, alsoTarget);
     scan.ScanFirstFrame(reader.GetTags(), version);
     return scan;
   };
@@ -615,16 +599,47 @@ bool PreloaderBuilder::IsTargetHeld() {
     case TargetStartScan::End::kStops: return false;  // it stays where its own script puts it
     case TargetStartScan::End::kDepends: break;
   }
-  // A stop through `_root` that would stop the target were its root locked: only a scan with
-  // `_root` as the target tells it from a stop that may not be taken.
-  if (!project_->GetLockRoot() && scanned(true).Result() == TargetStartScan::End::kStops) {
-    report_.Warn("The first frame of the target movie " + name +
-                 " stops it through _root, which names the target itself only where the target's root is locked; "
-                 "loaded without that, the target's _root is the built movie's own timeline, so that stop does not "
-                 "reach the target." +
-                 unheld +
-                 " Lock the target's root (the project's lock_root setting) and that stop holds: the target then "
-                 "stands on its first frame as it does alone.");
+  // A stop through a root that is the built movie's own timeline, which would stop the target
+  // were that root the target's: only a scan that takes the root as the target tells it from a
+  // stop that may not be taken. The warning names the roots the stop goes through: each that
+  // alone makes the frame stop the target, else each without which it does not.
+  using Root = TargetStartScan::RootName;
+  const bool locked = project_->GetLockRoot();
+  const uint8_t roots = locked ? Root::kLevelZero : Root::kRootName | Root::kSlashRoot | Root::kLevelZero;
+  const auto stopsThrough = [&](uint8_t asTarget) {
+    return scanned(locked, asTarget).Result() == TargetStartScan::End::kStops;
+  };
+  if (stopsThrough(roots)) {
+    constexpr Root kEach[] = {Root::kRootName, Root::kSlashRoot, Root::kLevelZero};
+    uint8_t through = 0;
+    for (const Root root : kEach)
+      if ((roots & root) != 0 && stopsThrough(root)) through |= root;
+    for (const Root root : kEach)
+      if (through == 0 && (roots & root) != 0 && !stopsThrough(static_cast<uint8_t>(roots & ~root))) through |= root;
+    if (through == 0) through = roots;
+    std::vector<std::string> paths;
+    if ((through & Root::kRootName) != 0)
+      paths.push_back(
+          "_root, which names the target itself only where the target's root is locked; loaded without "
+          "that, the target's _root is the built movie's own timeline");
+    if ((through & Root::kSlashRoot) != 0)
+      paths.push_back(
+          "\"/\", the root (as _root), which names the target itself only where the target's root is "
+          "locked; loaded without that, the target's \"/\" is the built movie's own timeline");
+    if ((through & Root::kLevelZero) != 0)
+      paths.push_back("_level0, which names the built movie's own timeline whenever the target is loaded at run time");
+    std::string remedy =
+        " Lock the target's root (the project's lock_root setting) and that stop holds: the target then stands as it "
+        "does alone.";
+    if ((through & Root::kLevelZero) != 0)
+      remedy = std::string(" Merge the target (target type merge), whose _level0 is then its own timeline, or ") +
+               (locked ? "stop it through _root in place of _level0 (with the target's root locked, as it is, _root "
+                         "names the target)"
+                       : "lock the target's root (the project's lock_root setting) and stop it through _root in place "
+                         "of _level0") +
+               ": either way the target then stands as it does alone.";
+    report_.Warn("The first frame of the target movie " + name + " stops it through " +
+                 Joined(paths, ", and through ") + ", so that stop does not reach the target." + unheld + remedy);
     return false;
   }
   report_.Warn("The first frame of the target movie " + name +
@@ -642,29 +657,22 @@ bool PreloaderBuilder::IsTargetHeld() {
 // from then on: the player neither holds them nor starts them again. The main timeline's stream
 // sound goes with the held timeline and is heard from the frame after the handover, which comes
 // once the loader has left: the frames it stands and leaves in, and the handover's own. The
-// stream's first block, which the hold cuts off, brings it one frame nearer. A player that runs
-// the first frame before the whole target is in holds the loader longer still.
+// stream's first block, which the hold cuts off, brings it one frame nearer. Within 0.1 s, as far
+// as those frames tell, the two are heard together. How far apart a player sets them beyond
+// that depends on when it runs the target's first frame and on its output, not on the frames
+// alone, so the warning gives no figure; nor a remedy the player does not bear out every time.
 void PreloaderBuilder::WarnOfSoundsApart(const std::string& name, const TargetStartScan& firstFrame) {
   if (!firstFrame.StartsEventSound() || !firstFrame.StartsStreamSound()) return;
   const double fps = project_->GetTargetFps();
-  const auto gap = [fps](const RemovalEffect* effect) {
-    return static_cast<double>(RemovalEffect::LeavingFrameCount(effect, fps) + 1) / fps;
-  };
-  // Apart by no more than this, the two are heard together.
+  const int32_t frames = RemovalEffect::LeavingFrameCount(project_->GetRemovalEffect(), fps) + 1;
   constexpr double kTogether = 0.1;
-  const RemovalEffect* effect = project_->GetRemovalEffect();
-  const double apart = gap(effect);
-  if (apart <= kTogether) return;
-  const RemovalEffect* remove = project_->GetRemovalEffectLibrary().FindByName(L"Remove");
-  std::string together;
-  if (remove != nullptr && effect != remove && gap(remove) <= kTogether)
-    together = " The removal effect \"Remove\" brings them within " + SecondsShown(gap(remove)) + " of each other.";
+  if (static_cast<double>(frames) / fps <= kTogether) return;
   report_.Warn("The first frame of the target movie " + name +
-               " starts an event sound and the target's stream sound together, which come apart behind the loader: "
-               "the target waits on its first frame until the loader has gone, and the player starts the event "
-               "sound as the target arrives but the stream sound only as the target plays on, at least " +
-               SecondsShown(apart) + " later, so the event sound stays that far ahead for the whole movie." + together +
-               " Merging the target (target type merge) keeps them together.");
+               " starts an event sound and the target's stream sound together, which may be heard apart: the "
+               "target waits on its first frame until the loader has gone, and the player starts the event sound "
+               "as the target arrives but the stream sound only as the target plays on, once the loader's removal "
+               "effect is over, so the event sound may run ahead of the stream sound for the whole movie, by as "
+               "long as the loader takes to leave.");
 }
 
 void PreloaderBuilder::LoadMergedTarget() {
@@ -796,11 +804,7 @@ void PreloaderBuilder::DefineLoaderSprite(SwfFileWriter& writer, const Steps& st
   steps.scripts.SetAnmDisplay(anmDisplay_);
   AddSpriteFrame(*sprite, steps.scripts.BuildProgressActions());
   AddSpriteFrame(*sprite, MakeActions(std::make_unique<ActionPreviousFrame>(), std::make_unique<ActionPlay>()));
-  if (project_->IsDisplayOnlyPreview())
-    AddSpriteFrame(*sprite, MakeActions(std::make_unique<ActionStop>()));
-  else
-    AddSpriteFrame(*sprite, MakeActions(std::make_unique<ActionStop>(), std::make_unique<ActionSetTarget>(L"_parent"),
-                                        std::make_unique<ActionPlay>(), std::make_unique<ActionSetTarget>(L"")));
+  AddSpriteFrame(*sprite, steps.scripts.BuildEndActions());
   writer.AddTag(std::move(sprite));
 }
 
@@ -808,9 +812,9 @@ bool PreloaderBuilder::AddTargetFrames(SwfFileWriter& writer, const LoaderScript
   const uint16_t loaderDepth = ++*depths_;
   auto loader =
       MakeNamedPlacement(loaderSpriteId_, loaderDepth, L"ldr", project_->GetTargetXPos(), project_->GetTargetYPos());
-  if (project_->GetTargetType() == kTargetExternal && !project_->IsPreview()) {
+  if (IsExternalTarget() && !project_->IsPreview()) {
     auto watch = std::make_unique<ClipActionRecord>(kClipEventEnterFrame);
-    watch->SetActions(scripts.BuildArrivalWatch());
+    watch->SetActions(scripts.BuildLoaderFrameEvent());
     loader->AddClipAction(std::move(watch));
   }
   writer.AddTag(std::move(loader));

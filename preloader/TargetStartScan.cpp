@@ -77,9 +77,10 @@ constexpr size_t kLongestPath = 1024;
 // The clip a path names from a script's own clip at `depth` (0 the target, 1 a clip placed on
 // it, 2 one placed on that): the target (kOwn), another clip below it (kOther), or one the scan
 // can't tell (a level, a root that is not the target, a clip above the target's, or a name
-// beside it). Slash paths
-// ("../clip", "/") and dot paths ("_parent.clip") alike; "" is the script's own clip.
-int ClipOf(std::string_view path, int depth, bool rootIsTarget) {
+// beside it). `asTarget` holds the names of a root (TargetStartScan::RootName) that name the
+// target. Slash paths ("../clip", "/") and dot paths ("_parent.clip") alike; "" is the script's
+// own clip.
+int ClipOf(std::string_view path, int depth, uint8_t asTarget) {
   // A path longer than any a movie names a clip by is not followed.
   if (path.size() > kLongestPath) return kUnknown;
   std::string lower(path);
@@ -92,15 +93,18 @@ int ClipOf(std::string_view path, int depth, bool rootIsTarget) {
       --at;
       return true;
     }
-    if (name == "_root") {
+    if (name == "_root" || name == "_level0") {
       at = 0;
-      return rootIsTarget;
+      return (asTarget & (name == "_root" ? TargetStartScan::kRootName : TargetStartScan::kLevelZero)) != 0;
     }
     if (name.starts_with("_level") || at < 0) return false;
     ++at;
     return true;
   };
-  if (lower.starts_with("/") && !step("_root")) return kUnknown;
+  if (lower.starts_with("/")) {
+    at = 0;
+    if ((asTarget & TargetStartScan::kSlashRoot) == 0) return kUnknown;
+  }
   size_t from = 0;
   while (from <= lower.size()) {
     size_t slash = lower.find('/', from);
@@ -615,7 +619,7 @@ TargetStartScan::Outcome TargetStartScan::Walk(const uint8_t* bytes, size_t size
     if (const int variable = variableRead(names.back(), names.size() == 1); variable >= 0) return variable;
     std::string path(names.back());
     for (size_t k = names.size() - 1; k-- > 0;) path.append("/").append(names[k]);
-    return ClipOf(path, depth, rootIsTarget_);
+    return ClipOf(path, depth, asTarget_);
   };
 
   // Whether record k calls a timeline method: stop, play and the gotos, named last before it.
@@ -708,7 +712,7 @@ TargetStartScan::Outcome TargetStartScan::Walk(const uint8_t* bytes, size_t size
         case kActionNextFrame:
         case kActionPreviousFrame: flow(i + 1, SetPlaying(states, false)); break;
         case kActionGotoFrame2: flow(i + 1, SetPlaying(states, r.length >= 1 && (body[0] & 0x01) != 0)); break;
-        case kActionSetTarget: flow(i + 1, Address(states, ClipOf(pushed[i], depth, rootIsTarget_))); break;
+        case kActionSetTarget: flow(i + 1, Address(states, ClipOf(pushed[i], depth, asTarget_))); break;
         case kActionSetTarget2: {
           // tellTarget (_parent): the clip the path read names, else one the scan can't tell.
           const int clip = i >= 1 ? clipRead(i - 1) : -1;

@@ -59,9 +59,15 @@ class TargetStartScan {
   // a path that may climb kDeepestClip clips or more makes the end either.
   static constexpr int kDeepestClip = 32;
 
-  // `rootIsTarget`: the target's `_root` is the target itself, as it is where the target plays
-  // alone or in a clip whose root is locked.
-  explicit TargetStartScan(bool rootIsTarget) : rootIsTarget_(rootIsTarget) {}
+  // The names of a root a path may start from: `_root`, "/" (the same root, in slash paths) and
+  // `_level0`.
+  enum RootName : uint8_t { kRootName = 1, kSlashRoot = 2, kLevelZero = 4 };
+  // `rootIsTarget`: the target's `_root` and "/" are the target itself, as they are where the
+  // target plays alone or in a clip whose root is locked. `alsoTarget`: more of the root names
+  // (RootName) taken as the target, which tells whether a stop through them is the one the
+  // frame's end hangs on. `_level0` is the target only where it plays alone or is merged.
+  explicit TargetStartScan(bool rootIsTarget, uint8_t alsoTarget = 0)
+      : asTarget_(static_cast<uint8_t>((rootIsTarget ? kRootName | kSlashRoot : 0) | alsoTarget)) {}
 
   // The first frame among the tags of a movie of the version, up to the first ShowFrame: its
   // DoAction tags in order, its DoInitAction tags, the clip actions of its placements and the
@@ -104,7 +110,7 @@ class TargetStartScan {
   // its paths take.
   int ScanUnordered(const uint8_t* bytes, size_t size, int depth);
 
-  bool rootIsTarget_;
+  uint8_t asTarget_;
   // The main timeline's frame actions so far, from either state on entry.
   uint8_t mainFromPlaying_ = 1;
   uint8_t mainFromStopped_ = 2;

@@ -51,7 +51,6 @@
 #include "tests/support/AvmVerifier.h"
 #include "tests/support/MovieInflater.h"
 #include "tests/support/Scratch.h"
-#include "tests/support/UserLocale.h"
 
 namespace {
 namespace preloader_builder_test {
@@ -170,7 +169,8 @@ TEST_F(PreloaderBuilderTest, ExternalTargetMovie) {
     EXPECT_EQ(movieinspect::U16(loader.body, 2), 5);
     EXPECT_EQ(Codes(loader.children), (std::vector<int>{12, 1, 12, 1, 12, 1, 12, 1, 12, 1, 0}));
     EXPECT_EQ(Script(loader.children[6]), "PreviousFrame; Play");
-    EXPECT_EQ(Script(loader.children[8]), "Stop; SetTarget \"_parent\"; Play; SetTarget \"\"");
+    // The loader ends stopped; its frame event takes the main timeline on from there.
+    EXPECT_EQ(Script(loader.children[8]), "Stop");
 
     const auto ldr = ReadPlacement(m.tags[2]);
     EXPECT_EQ(ldr.name, "ldr");
@@ -190,14 +190,15 @@ TEST_F(PreloaderBuilderTest, ExternalTargetMovie) {
     EXPECT_EQ(movieinspect::U16(m.tags[8].body, 0), 1);  // the loader's depth
     EXPECT_EQ(movieinspect::Text(m.tags[9]), "loaderdone");
     // The target, unseen until here, shows; one the build has not read (a web address) is not
-    // held, and nothing plays it.
-    EXPECT_EQ(Script(m.tags[10])
-                  .rfind(type == kTargetExternal7
-                             ? "Push [inline \"loadListener\"]; GetVariable; Push [int 1, inline \"mcLoader\"]"
-                             : "Push [inline \"ptgt\"]; GetVariable; Push [inline \"_visible\", bool true]",
-                         0),
+    // held, and nothing plays it; the main timeline rests there.
+    const std::string handover = Script(m.tags[10]);
+    EXPECT_EQ(handover.rfind(type == kTargetExternal7
+                                 ? "Push [inline \"loadListener\"]; GetVariable; Push [int 1, inline \"mcLoader\"]"
+                                 : "Push [inline \"ptgt\"]; GetVariable; Push [inline \"_visible\", bool true]",
+                             0),
               0u);
-    EXPECT_EQ(Script(m.tags[10]).find("Play"), std::string::npos);
+    EXPECT_EQ(handover.find("\"play\""), std::string::npos) << handover;
+    EXPECT_EQ(handover.find("Play"), std::string::npos) << handover;
     EXPECT_EQ(Script(m.tags[12]), "Stop");
     ExpectSoundScripts(dir.Native("out.swf"));
   }
@@ -1414,20 +1415,18 @@ void WriteTwoSoundsTarget(const std::string& path, const TwoSoundsTarget& t) {
 
 // A target held on its first frame, which starts an event sound and the stream sound together:
 // the event sound plays from the arrival, the stream from the frame after the handover, less its
-// first block. The build says how far apart they come when that is more than 0.1 s: the frames
-// the loader stands and leaves in, and the handover's, at the movie's frame rate.
+// first block. When the frames the loader stands and leaves in, and the handover's, at the
+// movie's frame rate come to more than 0.1 s, the build says they may be heard apart, by as long
+// as the loader takes to leave: no figure, which the player does not bear out, and no remedy.
 TEST_F(PreloaderBuilderTest, ATargetStartingAnEventSoundAndItsStreamSoundTogetherIsWarnedOfTheirGap) {
   // The target as the built movie names it: beside the output, by its own name.
   const std::string shown = "\"target.swf\"";
-  const auto warning = [&shown](const std::string& gap, const std::string& together) {
-    return "The first frame of the target movie " + shown +
-           " starts an event sound and the target's stream sound together, which come apart behind the loader: the "
-           "target waits on its first frame until the loader has gone, and the player starts the event sound as the "
-           "target arrives but the stream sound only as the target plays on, at least " +
-           gap + " later, so the event sound stays that far ahead for the whole movie." + together +
-           " Merging the target (target type merge) keeps them together.";
-  };
-  const std::string withRemove = " The removal effect \"Remove\" brings them within 0.08 s of each other.";
+  const std::string warned =
+      "The first frame of the target movie " + shown +
+      " starts an event sound and the target's stream sound together, which may be heard apart: the target waits "
+      "on its first frame until the loader has gone, and the player starts the event sound as the target arrives "
+      "but the stream sound only as the target plays on, once the loader's removal effect is over, so the event "
+      "sound may run ahead of the stream sound for the whole movie, by as long as the loader takes to leave.";
   using T = TwoSoundsTarget;
   struct Case {
     const char* name;
@@ -1439,17 +1438,11 @@ TEST_F(PreloaderBuilderTest, ATargetStartingAnEventSoundAndItsStreamSoundTogethe
     std::string expected;  // empty: no warning
   };
   const Case cases[] = {
-      {"fade out of 2 s", {}, kTargetExternal7, L"Fade Out", 2000, 25, warning("2.04 s", withRemove)},
-      {"loadMovie, exit of 1 s", {}, kTargetExternal, L"Exit Left", 1000, 25, warning("1.04 s", withRemove)},
-      {"in a nested sprite",
-       {T::kInNestedSprite},
-       kTargetExternal,
-       L"Fade Out",
-       2000,
-       25,
-       warning("2.04 s", withRemove)},
+      {"fade out of 2 s", {}, kTargetExternal7, L"Fade Out", 2000, 25, warned},
+      {"loadMovie, exit of 1 s", {}, kTargetExternal, L"Exit Left", 1000, 25, warned},
+      {"in a nested sprite", {T::kInNestedSprite}, kTargetExternal, L"Fade Out", 2000, 25, warned},
       {"Remove", {}, kTargetExternal7, L"Remove", 0, 25, ""},
-      {"Remove at 10 frames a second", {}, kTargetExternal, L"Remove", 0, 10, warning("0.20 s", "")},
+      {"Remove at 10 frames a second", {}, kTargetExternal, L"Remove", 0, 10, warned},
       {"a fade shorter than a frame", {}, kTargetExternal, L"Fade Out", 30, 25, ""},
       {"no event sound", {T::kNoEvent}, kTargetExternal7, L"Fade Out", 2000, 25, ""},
       {"no stream sound", {T::kOnMainTimeline, 0}, kTargetExternal7, L"Fade Out", 2000, 25, ""},
@@ -1474,21 +1467,6 @@ TEST_F(PreloaderBuilderTest, ATargetStartingAnEventSoundAndItsStreamSoundTogethe
     else
       EXPECT_EQ(b.GetWarnings(), std::vector<std::string>{c.expected}) << c.name;
   }
-  // The seconds as the user writes numbers.
-  testsupport::UserLocale german("de_DE.UTF-8");
-  ASSERT_NO_FATAL_FAILURE(WriteTwoSoundsTarget(dir.Native("target.swf"), {}));
-  PreloaderData p;
-  p.SetTargetUrl(dir.Path("target.swf"));
-  p.SetTargetFps(25);
-  RemovalEffect* fade = p.GetRemovalEffectLibrary().FindByName(L"Fade Out");
-  ASSERT_NE(fade, nullptr);
-  fade->SetDuration(2000);
-  p.SetRemovalEffect(fade);
-  PreloaderBuilder b;
-  ASSERT_TRUE(b.Build(dir.Path("out.swf"), p, true)) << b.GetError();
-  ASSERT_EQ(b.GetWarnings().size(), 1u);
-  EXPECT_NE(b.GetWarnings()[0].find("at least 2,04 s later"), std::string::npos) << b.GetWarnings()[0];
-  EXPECT_NE(b.GetWarnings()[0].find("within 0,08 s of each other"), std::string::npos) << b.GetWarnings()[0];
 }
 
 // A build reads of a target loaded at run time only its head, up to the end of its first frame:

@@ -615,8 +615,9 @@ TEST_F(PreloaderPlayerTest, ATargetArrivingWhileTheLoaderShowsLeavesThroughTheEx
       if (seen.empty() || seen.back() != look.frame) seen.push_back(look.frame);
       if (look.frame == 2 && first.frame == 0) first = look;
     }
+    // Each frame once, up to "loaderdone", where the main timeline rests.
     std::vector<int> expected;
-    for (int f = 1; f <= kExitFrames + 3; ++f) expected.push_back(f);
+    for (int f = 1; f <= kExitFrames + 2; ++f) expected.push_back(f);
     EXPECT_EQ(seen, expected) << whole.name << log;
     EXPECT_EQ(first.prcnt, "1") << whole.name << log;
     if (std::string(cases[k].display).find("pop") != std::string::npos) {
@@ -1114,5 +1115,100 @@ TEST_F(PreloaderPlayerTest, ATargetStoppedByAnyFirstFrameScriptStandsAsAlone) {
       }
       EXPECT_EQ(playertest::TraceText(loaded.trace), playertest::TraceText(alone.trace)) << loaded.name;
     }
+  }
+}
+
+// A target's script that stops the built movie's own timeline, its `_root` loaded without a
+// locked root or `_level0` in any way of loading, on every frame or once, keeps neither the
+// loader nor its display up: the loader leaves through its exit frames as the target arrives,
+// and the target, which covers the stage in red, shows. The build warns of the stop by the root
+// it goes through. The target traces "T1".."T8", one a frame, frame 8 stops it, and its first
+// frame arrives over 30 frames.
+TEST_F(PreloaderPlayerTest, NoScriptOfATargetKeepsTheLoaderUp) {
+  const std::string draw =
+      "this.beginFill(0xFF0000, 100); this.moveTo(0, 0); this.lineTo(320, 0); this.lineTo(320, 240); "
+      "this.lineTo(0, 240); this.endFill(); ";
+  std::vector<std::string> frames = {draw + "trace(\"T1\");"};
+  for (int f = 2; f <= 8; ++f) frames.push_back("trace(\"T" + std::to_string(f) + "\");" + (f == 8 ? " stop();" : ""));
+  struct Target {
+    const char* name;
+    firstframe::Scripts scripts;
+  };
+  const Target targets[] = {
+      {"a clip's enterFrame stops _root", {.clip = "_root.stop();", .clipEvents = firstframe::kEnterFrame}},
+      {"a grandchild's enterFrame stops _level0",
+       {.clip = "_level0.stop();", .clipEvents = firstframe::kEnterFrame, .nesting = 2}},
+      {"a grandchild's first frame stops _level0", {.sprite = "_level0.stop();", .nesting = 2}},
+  };
+  constexpr int kArrivalFrames = 30;
+  constexpr int kExitFrames = 24;
+  const std::string probe =
+      "trace(\"l=\" + (typeof(_root.ldr) == \"movieclip\") + \" v=\" + _root.ptgt._visible + \" f=\" + "
+      "_root._currentframe);";
+  std::vector<playertest::Movie> movies;
+  std::vector<playertest::Capture> captures;
+  for (size_t t = 0; t < std::size(targets); ++t) {
+    const std::string target = "keeps" + std::to_string(t) + ".swf";
+    ASSERT_NO_FATAL_FAILURE(WriteScriptTarget(dir.Native(target), 6, frames, 60000, &targets[t].scripts));
+    int m = 0;
+    for (const projecttest::RunTimeMode& mode : projecttest::kRunTimeModes) {
+      PreloaderData project;
+      project.SetTargetUrl(dir.Path(target));
+      project.SetTargetType(mode.type);
+      project.SetLockRoot(mode.lockRoot);
+      project.SetTargetFps(24.0f);
+      ASSERT_TRUE(project.SetTargetWidth(320));
+      ASSERT_TRUE(project.SetTargetHeight(240));
+      project.SetBackgroundColor(0xFFFFFF);
+      ASSERT_NO_FATAL_FAILURE(ChooseRemovalEffect(project, L"Fade Out", 1000));
+      PreloaderDisplay* display = displaytest::ShowDisplay(project, displaytest::Shipped("Bars/classic-bar.swf"));
+      ASSERT_NE(display, nullptr);
+      display->SetAlignToDoc(false);
+      ASSERT_TRUE(display->SetWidth(200));
+      ASSERT_TRUE(display->SetHeight(20));
+      ASSERT_TRUE(display->SetX(60));
+      ASSERT_TRUE(display->SetY(110));
+      const std::string stem = "keeps" + std::to_string(t) + "-" + std::to_string(m++) + ".swf";
+      PreloaderBuilder builder;
+      ASSERT_TRUE(builder.Build(dir.Path(stem), project, true)) << builder.GetError();
+      // The build names the root the stop goes through, where that root is not the target's.
+      const std::vector<std::string>& warned = builder.GetWarnings();
+      const char* root = t > 0 ? "stops it through _level0" : mode.lockRoot ? nullptr : "stops it through _root";
+      if (root == nullptr) {
+        EXPECT_TRUE(warned.empty()) << mode.name << ": " << warned[0];
+      } else {
+        ASSERT_EQ(warned.size(), 1u) << targets[t].name << ", " << mode.name;
+        EXPECT_NE(warned[0].find(root), std::string::npos) << mode.name << ": " << warned[0];
+      }
+      const fs::path swf = dir.Native(stem);
+      playerprobe::AddProbe(swf.string(), probe);
+      movies.push_back({std::string(targets[t].name) + ", " + mode.name, swf, dir.Native(""), kArrivalFrames + 70,
+                        kPreloaderPlayLimitMs});
+      movies.back().slowFile = target;
+      movies.back().slowFrames = kArrivalFrames;
+      captures.push_back({movies.size() - 1, {}, {{300, 20}, {100, 120}}});
+    }
+  }
+  const playertest::PlayRun run = playertest::Play(movies, captures);
+  ASSERT_EQ(run.error, "");
+  ASSERT_EQ(run.results.size(), movies.size());
+  for (const playertest::MovieResult& r : run.results) {
+    EXPECT_EQ(r.error, "") << r.name;
+    const std::string log = "\n" + playertest::TraceText(r.trace);
+    // The player's frame (one probe line each) in which the loader is gone, and whether the
+    // target is seen from there on.
+    int frame = 0, gone = 0;
+    bool seen = true;
+    for (const std::string& line : r.trace) {
+      if (line.rfind("l=", 0) != 0) continue;
+      ++frame;
+      if (gone == 0 && line.rfind("l=false", 0) == 0) gone = frame;
+      if (gone != 0) seen = seen && line.find(" v=true") != std::string::npos;
+    }
+    ASSERT_GT(gone, 0) << r.name << ": the loader stayed" << log;
+    EXPECT_LE(gone, kArrivalFrames + kExitFrames + 12) << r.name << log;
+    EXPECT_TRUE(seen) << r.name << log;
+    ASSERT_EQ(r.pixels.size(), 2u) << r.name;
+    for (uint32_t pixel : r.pixels) EXPECT_EQ(pixel, 0xFF0000u) << r.name << ": " << playertest::ColourHex(pixel);
   }
 }

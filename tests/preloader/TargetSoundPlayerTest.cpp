@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -232,8 +231,9 @@ TEST(TargetSoundPlayerTest, ASoundTheTargetStartsOnItsFirstFrameIsHeardFromItsSt
 // and merged. The event sound plays from the target's arrival (its frame "T1"), the stream sound
 // from the frame after the handover ("T2"), less its first block: they sound apart by the frames
 // between less that one. Within 0.1 s of each other they are heard together, and the build says
-// nothing; further apart, the build says so, with the gap at the movie's frame rate. Merged, the
-// target's first frame comes after the loader and starts both at once.
+// nothing; further apart, the build says they may be heard apart, without a figure or a remedy
+// that the player does not bear out. Merged, the target's first frame comes after the loader and
+// starts both at once.
 TEST(TargetSoundPlayerTest, AnEventSoundAndAStreamSoundStartedTogetherAreHeardTogetherOrWarnedApart) {
   ASSERT_EQ(playertest::PlayerUnavailableReason(), "");
   projecttest::ScratchDir dir;
@@ -312,11 +312,14 @@ TEST(TargetSoundPlayerTest, AnEventSoundAndAStreamSoundStartedTogetherAreHeardTo
       EXPECT_LE(apart, 0.1) << r.name << ": " << framesBetween << " frames from T1 to T2, and no warning" << log;
     } else {
       ASSERT_EQ(warnings[i].size(), 1u) << r.name << ": " << warnings[i][0];
-      char shown[32];
-      std::snprintf(shown, sizeof shown, "at least %.2f s later", apart);
       EXPECT_GT(apart, 0.1) << r.name << ": " << warnings[i][0];
-      EXPECT_NE(warnings[i][0].find(shown), std::string::npos) << r.name << ": " << warnings[i][0];
-      EXPECT_NE(warnings[i][0].find("target type merge"), std::string::npos) << r.name << ": " << warnings[i][0];
+      EXPECT_NE(warnings[i][0].find("may be heard apart"), std::string::npos) << r.name << ": " << warnings[i][0];
+      // No figure and no remedy: how far apart a player sets them is not the frames' count (a
+      // run heard them nearer, another together), and neither another removal effect nor a merge
+      // keeps them together every time.
+      EXPECT_EQ(warnings[i][0].find(" s "), std::string::npos) << r.name << ": " << warnings[i][0];
+      EXPECT_EQ(warnings[i][0].find("merge"), std::string::npos) << r.name << ": " << warnings[i][0];
+      EXPECT_EQ(warnings[i][0].find("\"Remove\""), std::string::npos) << r.name << ": " << warnings[i][0];
     }
   }
 }

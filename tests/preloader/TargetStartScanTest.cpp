@@ -527,8 +527,10 @@ TEST(TargetStartScan, ABuildHoldsWhatPlaysOnAndWarnsWhereItCannotTell) {
 }
 
 // The warning of a target whose first frame may stop it says what may happen, names the target by
-// the address the built movie loads it from, and, for a stop through a `_root` that is not the
-// target's, that locking the target's root makes the stop hold.
+// the address the built movie loads it from, and, for a stop through a root that is not the
+// target's (`_root` or "/" without a locked root, `_level0` always), names that root and says
+// what makes the stop hold: locking the target's root, or for `_level0` merging the target or
+// stopping it through `_root` with its root locked.
 TEST(TargetStartScan, TheWarningSaysWhatMayHappenAndNamesTheTargetAsTheMovieLoadsIt) {
   projecttest::ScratchDir dir;
   const std::string unheld =
@@ -543,13 +545,33 @@ TEST(TargetStartScan, TheWarningSaysWhatMayHappenAndNamesTheTargetAsTheMovieLoad
       unheld +
       " To have the target wait on its first frame, put a plain stop() on that frame, outside any condition or "
       "function; to have it play on, take that frame's stop out.";
-  const std::string throughRoot =
-      "The first frame of the target movie \"./movies/target.swf\" stops it through _root, which names the target "
-      "itself only where the target's root is locked; loaded without that, the target's _root is the built movie's "
-      "own timeline, so that stop does not reach the target." +
-      unheld +
-      " Lock the target's root (the project's lock_root setting) and that stop holds: the target then stands on "
-      "its first frame as it does alone.";
+  // A stop through a root that is the built movie's own timeline: which root, what it names,
+  // and what makes the stop hold.
+  const std::string through = "The first frame of the target movie \"./movies/target.swf\" stops it through ";
+  const std::string rootClause =
+      "_root, which names the target itself only where the target's root is locked; loaded without that, the "
+      "target's _root is the built movie's own timeline";
+  const std::string slashClause =
+      "\"/\", the root (as _root), which names the target itself only where the target's root is locked; loaded "
+      "without that, the target's \"/\" is the built movie's own timeline";
+  const std::string levelClause =
+      "_level0, which names the built movie's own timeline whenever the target is loaded at run time";
+  const std::string notReached = ", so that stop does not reach the target." + unheld;
+  const std::string lockHelps =
+      " Lock the target's root (the project's lock_root setting) and that stop holds: the target then stands as it "
+      "does alone.";
+  const std::string mergeOrLock =
+      " Merge the target (target type merge), whose _level0 is then its own timeline, or lock the target's root (the "
+      "project's lock_root setting) and stop it through _root in place of _level0: either way the target then stands "
+      "as it does alone.";
+  const std::string mergeOrRoot =
+      " Merge the target (target type merge), whose _level0 is then its own timeline, or stop it through _root in "
+      "place of _level0 (with the target's root locked, as it is, _root names the target): either way the target "
+      "then stands as it does alone.";
+  const std::string throughRoot = through + rootClause + notReached + lockHelps;
+  const std::string throughSlash = through + slashClause + notReached + lockHelps;
+  const std::string throughLevel = through + levelClause + notReached + mergeOrLock;
+  const std::string throughLevelLocked = through + levelClause + notReached + mergeOrRoot;
   struct Case {
     const char* name;
     firstframe::Scripts scripts;
@@ -562,13 +584,30 @@ TEST(TargetStartScan, TheWarningSaysWhatMayHappenAndNamesTheTargetAsTheMovieLoad
       {"the frame stops _root", {.frame = "_root.stop();"}, false, &throughRoot},
       {"a grandchild's frame stops _root", {.sprite = "_root.stop();", .nesting = 2}, false, &throughRoot},
       {"a grandchild's load stops _root", {.clip = "_root.stop();", .nesting = 2}, false, &throughRoot},
+      {"a clip's enterFrame stops _root",
+       {.clip = "_root.stop();", .clipEvents = firstframe::kEnterFrame},
+       false,
+       &throughRoot},
       {"a grandchild's frame stops _root, root locked", {.sprite = "_root.stop();", .nesting = 2}, true, nullptr},
       {"a grandchild's frame stops _parent._parent",
        {.sprite = "_parent._parent.stop();", .nesting = 2},
        false,
        nullptr},
+      {"a clip's load tells / to stop", {.clip = "tellTarget /"}, false, &throughSlash},
+      {"the frame stops _level0", {.frame = "_level0.stop();"}, false, &throughLevel},
+      {"the frame stops _level0, root locked", {.frame = "_level0.stop();"}, true, &throughLevelLocked},
+      {"a grandchild's enterFrame stops _level0",
+       {.clip = "_level0.stop();", .clipEvents = firstframe::kEnterFrame, .nesting = 2},
+       false,
+       &throughLevel},
+      // Locked, the clip's stop holds, whatever _level0 is.
+      {"the frame stops _level0 and a clip _root",
+       {.frame = "_level0.stop();", .clip = "_root.stop();"},
+       false,
+       &throughRoot},
       // Locked, it would stop it only under a condition still.
       {"the frame stops _root under a condition", {.frame = "if (x) _root.stop();"}, false, &either},
+      {"the frame stops _level0 under a condition", {.frame = "if (x) _level0.stop();"}, true, &either},
   };
   std::filesystem::create_directories(dir.Native("movies"));
   for (const Case& c : cases) {
