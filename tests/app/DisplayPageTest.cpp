@@ -352,10 +352,11 @@ TEST_F(DisplayPageTest, AnAngleFieldLeftAsItShowsTheAngleKeepsItWhole) {
   ASSERT_NE(display, nullptr);
   const double third = 1.0 / 3, large = 123456789.123;
   Click(display_page::kDisplaySkew);
+  // As a project read from a file holds them.
+  Page().Reset();
   display->SetSkew0(third);
   display->SetSkew1(large);
-  PickInPalette("Bars", "Slim Bar");
-  PickInPalette("Bars", "Classic Bar");
+  window_->RefreshPages();
   EXPECT_EQ(Text(display_page::kDisplaySkew0), L"0.3");
   EXPECT_EQ(Text(display_page::kDisplaySkew1), L"123456789.1");
   for (const uint32_t field : {display_page::kDisplaySkew0, display_page::kDisplaySkew1}) {

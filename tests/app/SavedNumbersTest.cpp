@@ -11,6 +11,7 @@
 #include "preloader/ImportItem.h"
 #include "preloader/Messages.h"
 #include "preloader/PreloaderDisplay.h"
+#include "preloader/PreloaderFolders.h"
 #include "preloader/ProjectDocument.h"
 #include "tests/app/MainWindowTestSupport.h"
 
@@ -100,6 +101,8 @@ TEST_F(SavedNumbersTest, RealNumbersSavedByTheWindowReadBackTheSame) {
     EditPercent(window_->GetProject().GetPercent() == 50 ? 60 : 50);
     ASSERT_TRUE(window_->SaveDocument(WPath("saved.plw")));
     PreloaderData again;
+    PreloaderScan scan;
+    ScanPreloaderFolder(Utf8ToWide(Library().string()), again.GetPreloaderLibrary(), scan);
     std::string error;
     ASSERT_TRUE(OpenProjectFile(WPath("saved.plw"), again, &error)) << error;
     EXPECT_EQ(Reals(again), c.reals) << testutil::ReadFile(scratch_.Path("saved.plw"));
