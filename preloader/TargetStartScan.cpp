@@ -214,22 +214,30 @@ constexpr StackEffect kFixedStackEffects[] = {
     {0x8F, 0, 0}, {0x94, 1, 0}, {0x99, 0, 0}, {0x9A, 2, 0}, {0x9D, 1, 0}, {0x9E, 1, 0}, {0x9F, 1, 0}};
 
 // The names a script gives values to as variables (`var p = _parent;`, `p = 2;`, `var p;`,
-// `this.p = 2;`, a function's parameters), in lower case, each with whether every value the script gives it is a
+// `this.p = 2;`, a function's parameters), each with whether every value the script gives it is a
 // new Sound. The records are read in order, with the values each leaves on the stack: a text, a
 // number, a new Sound, or another; where a count of values can't be read, the values before are
 // forgotten (read as others).
-std::map<std::string, bool> ScriptVariables(const uint8_t* bytes, size_t size) {
+// Names compared ignoring case, as views of the script's bytes: a name given many times is kept once.
+struct NameLess {
+  bool operator()(std::string_view a, std::string_view b) const {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+      return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
+    });
+  }
+};
+using Variables = std::map<std::string_view, bool, NameLess>;
+
+Variables ScriptVariables(const uint8_t* bytes, size_t size) {
   struct Value {
     std::string_view text;
     bool isText = false;
     int64_t count = -1;  // a whole number from 0 up, else -1
     bool sound = false;
   };
-  std::map<std::string, bool> variables;
+  Variables variables;
   const auto name = [&variables](std::string_view text, bool sound) {
-    std::string lower(text.substr(0, kLongestPath));
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    const auto [at, first] = variables.try_emplace(std::move(lower), sound);
+    const auto [at, first] = variables.try_emplace(text, sound);
     if (!first) at->second = at->second && sound;
   };
   std::vector<Value> stack;
@@ -586,16 +594,14 @@ TargetStartScan::Outcome TargetStartScan::Walk(const uint8_t* bytes, size_t size
   }
 
   // The variables the script sets, read when a path starts with a name that may be one.
-  std::optional<std::map<std::string, bool>> variables;
+  std::optional<Variables> variables;
   // What a path's first name reads where the script sets a variable by that name: the variable's
   // value, which the scan does not follow, or, for a variable that only a new Sound is given, no
   // clip (kSound). -1 for a name the script sets no variable by.
   const auto variableRead = [&](std::string_view first, bool alone) -> int {
     if (first.empty() || first.size() > kLongestPath || first.find_first_of("./:") != std::string_view::npos) return -1;
     if (!variables) variables = ScriptVariables(bytes, size);
-    std::string lower(first);
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    const auto found = variables->find(lower);
+    const auto found = variables->find(first);
     if (found == variables->end()) return -1;
     return found->second && alone ? kSound : kUnknown;
   };
