@@ -73,6 +73,23 @@ std::string NamedCharacter(wchar_t c) {
 
 }  // namespace
 
+MessageStep::TextBeyondLatin1 MessageStep::FirstTextBeyondLatin1(const PreloaderData& project) {
+  const auto found = [](const TextMessage& message, const char* what, int i) -> TextBeyondLatin1 {
+    const wchar_t c = FirstBeyondLatin1(message.GetText());
+    if (c == 0) return {};
+    return {std::string(what) + " " + std::to_string(i + 1), NamedCharacter(c)};
+  };
+  for (int i = 0; i < project.GetProgressMessageCount(); ++i) {
+    TextBeyondLatin1 beyond = found(*project.GetProgressMessage(i), "progress message", i);
+    if (!beyond.message.empty()) return beyond;
+  }
+  for (int i = 0; i < project.GetLoadMessageCount(); ++i) {
+    TextBeyondLatin1 beyond = found(*project.GetLoadMessage(i), "load message", i);
+    if (!beyond.message.empty()) return beyond;
+  }
+  return {};
+}
+
 MessageStep::MessageStep(PreloaderData& project, const BuildContext& build, BuildReport& report)
     : project_(project), build_(build), report_(report) {}
 
@@ -126,18 +143,6 @@ void MessageStep::CollectFonts() {
   const PreloaderData& p = project_;
   // The glyphs the build makes take codes no text holds, given afresh for this build.
   KeepTypedCharactersFree();
-  if (build_.GetVersion() < 6) {
-    // Version 5 players read the texts of scripts and fields as Latin-1.
-    const auto check = [this](const WideString& text, const char* what, int i) {
-      const wchar_t c = FirstBeyondLatin1(text);
-      if (c != 0)
-        report_.Fail(std::string("The ") + what + " " + std::to_string(i + 1) + " holds the character " + CodePoint(c) +
-                     ", which a movie of version 5 cannot show; choose version 6 or later, or change the text.");
-    };
-    for (int i = 0; i < p.GetProgressMessageCount(); ++i)
-      check(p.GetProgressMessage(i)->GetText(), "progress message", i);
-    for (int i = 0; i < p.GetLoadMessageCount(); ++i) check(p.GetLoadMessage(i)->GetText(), "load message", i);
-  }
   // A character with more marks than writing stacks is drawn with the first of them; a letter
   // with marks that the font has no code left for is drawn with its marks beside it.
   const auto checkMarks = [this](const TextMessage& message, const char* what, int i) {

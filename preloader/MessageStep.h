@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -36,10 +37,20 @@ class MessageStep {
   void SubstituteMissingFonts();
   void RestoreMissingFonts();
 
-  // The fonts of the message texts with the glyphs each shows. A version 5 movie reads its
-  // texts as Latin-1: a text beyond it fails the build. The glyphs the build makes (a letter
-  // with its marks, a joined form) take codes that no text holds, given afresh for this build;
-  // a letter with marks left without one is drawn with its marks beside it, with a warning.
+  // The first character of a message's text that a movie of version 5 cannot show (its players
+  // read texts as Latin-1): the message, as a refusal names it ("progress message 1"), and the
+  // character as its writer finds it ("\"€\" (U+20AC)"); both empty when every text is
+  // Latin-1. The builder refuses such a text before anything else it does takes long.
+  struct TextBeyondLatin1 {
+    std::string message;
+    std::string character;
+  };
+  static TextBeyondLatin1 FirstTextBeyondLatin1(const PreloaderData& project);
+
+  // The fonts of the message texts with the glyphs each shows. The glyphs the build makes (a
+  // letter with its marks, a joined form) take codes that no text holds, given afresh for this
+  // build; a letter with marks left without one is drawn with its marks beside it, with a
+  // warning.
   void CollectFonts();
   // The fonts' definitions, then each load message's sprite.
   void DefineLoadMessageSprites(SwfFileWriter& writer);

@@ -1,6 +1,8 @@
 #include "preloader/PreloaderBuilder.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -158,6 +160,9 @@ std::vector<uint8_t> WrittenBody(SwfTag& tag, uint8_t version) {
   return std::vector<uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(header), bytes.end());
 }
 
+// The bytes of a target read to tell whether it is a movie, and of which version.
+constexpr uint64_t kTargetHeadBytes = 4096;
+
 // Tags that describe the whole movie and stand at its start.
 bool IsMovieHeaderTag(int code) { return code == kSwfTagFileAttributes || code == kSwfTagMetadata; }
 
@@ -300,19 +305,16 @@ bool PreloaderBuilder::Build(const WideString& outputPath, PreloaderData& projec
   }
 
   if (!CheckCharacterIdCount()) return false;
+  if (!CheckRemovalEffectLength()) return false;
+  // What the target and the messages need is refused before the long reading, the target
+  // first, whose version the movie takes.
+  if (!CheckTarget()) return false;
+  if (!CheckMessageTexts()) return false;
 
-  Step("Reading the target movie");
-  LoadMergedTarget();
-  // A compressed movie is written uncompressed to a temporary file first.
-  const bool compress = WritesCompressed();
-  const int targetVersion = target_ != nullptr && targetLoaded_ ? target_->GetHeader().version : 0;
-  if (project.GetCompress() && !project.IsPreview() && !compress)
-    report_.Warn(
-        "The movie is written uncompressed: compression needs version 6, and the merged target is a "
-        "version " +
-        std::to_string(targetVersion > 0 ? targetVersion : GetProjectVersion()) +
-        " movie, whose scripts would mean something else at version 6.");
-  WarnOfRaisedTargetVersion(targetVersion);
+  // A compressed movie is written uncompressed to a temporary file first, made before the
+  // target is read (a temporary folder that takes none refuses the build at once) and given up
+  // where the merged target's version allows no compression.
+  const bool compressAsked = project.GetCompress() && !project.IsPreview();
   // What builds of processes that were killed left in the temporary folder goes first.
   RemoveOrphanedTempFiles();
   WideString tempPath;
@@ -320,15 +322,31 @@ bool PreloaderBuilder::Build(const WideString& outputPath, PreloaderData& projec
   // while it is made and listed.
   std::optional<TerminationSignalsHeld> held(std::in_place);
   errno = 0;
-  if (compress && !GetTempFilePath(tempPath, L"_rrw_t0plw.dat", true)) {
+  if (compressAsked && !GetTempFilePath(tempPath, L"_rrw_t0plw.dat", true)) {
     held.reset();
-    target_.reset();
     return FailWriting(GetTempFolderPath(), true, errno);
   }
-  const WideString& writePath = compress ? tempPath : outputPath;
-  const ListedTemporary listed(compress ? WideToUtf8(tempPath) : std::string());
+  const ListedTemporary listed(compressAsked ? WideToUtf8(tempPath) : std::string());
   held.reset();
+
+  Step("Reading the target movie");
+  const bool read = ReadMergedTarget();
+  const bool compress = read && WritesCompressed();
+  if (compressAsked && !compress) DeleteFileAtPath(tempPath);
+  if (!read) {
+    target_.reset();
+    return false;
+  }
+  const WideString& writePath = compress ? tempPath : outputPath;
   outputPath_ = &writePath;
+  const int targetVersion = target_ != nullptr && targetLoaded_ ? target_->GetHeader().version : 0;
+  if (compressAsked && !compress)
+    report_.Warn(
+        "The movie is written uncompressed: compression needs version 6, and the merged target is a "
+        "version " +
+        std::to_string(targetVersion > 0 ? targetVersion : GetProjectVersion()) +
+        " movie, whose scripts would mean something else at version 6.");
+  WarnOfRaisedTargetVersion(targetVersion);
 
   uint16_t characterIds = 0;
   uint16_t depths = 0;
@@ -400,8 +418,15 @@ std::vector<std::pair<std::string, WideString>> PreloaderBuilder::NamedFiles() c
 
 bool PreloaderBuilder::CheckOutput(const WideString& outputPath, PreloaderData& project) {
   project_ = &project;
+  finalOutputPath_ = outputPath;
   const std::string named = ShownInMessage(WideToUtf8(chosenOutputPath_.empty() ? outputPath : chosenOutputPath_));
-  return RefuseOutputOverNamedFile(outputPath, named);
+  if (!RefuseOutputOverNamedFile(outputPath, named)) return false;
+  // The movie goes into the output's folder (the file beside it that replaces it at the end,
+  // or a compressed movie itself): a folder that is not there or may not be written to is
+  // refused before anything is read.
+  const std::string folder = WideToUtf8(GetParentFolderPath(FromWorkingFolder(outputPath), false));
+  if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return FailWriting(outputPath, false, errno);
+  return true;
 }
 
 bool PreloaderBuilder::RefuseOutputOverNamedFile(const WideString& outputPath, const std::string& named) {
@@ -463,7 +488,8 @@ bool PreloaderBuilder::FailWriting(const WideString& written, bool temporary, in
       (temporary ? "the temporary folder " : "the folder ") + ShownInMessage(WideToUtf8(folderPath));
   const std::string why = error != 0 ? std::strerror(error) : "the system gave no reason";
   const std::string start = "The movie could not be written to " + named + ": ";
-  const std::string kept = " An earlier file of that name is kept as it was.";
+  // Only a file that is there is kept: the build replaces it only with a whole movie.
+  const std::string kept = PathExists(chosen) ? " An earlier file of that name is kept as it was." : "";
   if (error == ENOSPC)
     return Fail("Disk full", start + "the disk that holds " + folder + " is full (" + why + "). Free some space on it" +
                                  (temporary ? "" : ", or choose a folder on another disk") + "." + kept);
@@ -675,11 +701,11 @@ void PreloaderBuilder::WarnOfSoundsApart(const std::string& name, const TargetSt
                "long as the loader takes to leave.");
 }
 
-void PreloaderBuilder::LoadMergedTarget() {
+bool PreloaderBuilder::ReadMergedTarget() {
   target_.reset();
   targetLoaded_ = false;
-  targetReadErrno_ = 0;
-  if (project_->GetTargetType() != kTargetMerge || project_->IsPreview() || project_->GetTargetUrl().empty()) return;
+  if (project_->GetTargetType() != kTargetMerge || project_->IsPreview() || project_->GetTargetUrl().empty())
+    return true;
   target_ = std::make_unique<SwfReader>();
   // A large target takes a while in each phase of its reading: each is a step of its own,
   // which tells how far it has got.
@@ -693,8 +719,100 @@ void PreloaderBuilder::LoadMergedTarget() {
   });
   errno = 0;
   targetLoaded_ = target_->LoadFileWithOptions(project_->GetTargetUrl(), true, 0, true);
-  targetReadErrno_ = errno;
+  const int readErrno = errno;
   target_->SetLoadProgress({});
+  if (!targetLoaded_) return FailTargetUnread(target_->GetError(), readErrno);
+  if (IsActionScript3Movie(target_->GetTags(), target_->GetHeader().version)) return FailActionScript3Target();
+  return true;
+}
+
+bool PreloaderBuilder::FailTargetUnread(int code, int systemError) {
+  return Fail(systemError == ENOENT ? "Target movie not found" : "Target movie not readable",
+              "The target movie " + ShownInMessage(WideToUtf8(project_->GetTargetUrl())) +
+                  " cannot be read: " + ReadErrorText(code, systemError, project_->GetTargetUrl()) + ".");
+}
+
+bool PreloaderBuilder::FailActionScript3Target() {
+  return Fail("Target movie cannot be merged", "The target movie " +
+                                                   ShownInMessage(WideToUtf8(project_->GetTargetUrl())) +
+                                                   " is an ActionScript 3 movie, which cannot be merged.");
+}
+
+bool PreloaderBuilder::CheckTarget() {
+  if (project_->IsPreview()) return true;
+  const WideString& url = project_->GetTargetUrl();
+  if (IsExternalTarget()) return !url.empty() || Fail("No target movie is named to load.");
+  if (project_->GetTargetType() != kTargetMerge) return true;
+  if (url.empty()) return Fail("No target movie is named for the merge.");
+  // A file that is not there, is no file, may not be read or is empty is refused without
+  // opening it: the one read of the target is the merge's.
+  const std::string path = WideToUtf8(url);
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return FailTargetUnread(kSwfReadCannotOpen, errno);
+  if (!S_ISREG(info.st_mode)) return FailTargetUnread(kSwfReadCannotOpen, 0);
+  if (::access(path.c_str(), R_OK) != 0) return FailTargetUnread(kSwfReadCannotOpen, errno);
+  if (info.st_size == 0) return FailTargetUnread(kSwfReadNotSwf, 0);
+  return true;
+}
+
+bool PreloaderBuilder::CheckMessageTexts() {
+  const MessageStep::TextBeyondLatin1 beyond = MessageStep::FirstTextBeyondLatin1(*project_);
+  if (beyond.message.empty()) return true;
+  // From the target's header, read on its own only here.
+  const int version = GetMovieVersion();
+  if (version >= 6) return true;
+  const std::string shown = std::to_string(version);
+  const std::string advice =
+      " Choose target type external_7, whose movies are version 7, or change the text of the " + beyond.message + ".";
+  const WideString& url = project_->GetTargetUrl();
+  const std::string name = ShownInMessage(WideToUtf8(url));
+  // The movie takes the version of its target where that is later: a target that cannot be
+  // read leaves it at version 5, and it is what to mend first.
+  if (!url.empty() && !IsWebAddress(url)) {
+    SwfReader head;
+    errno = 0;
+    if (!head.LoadFileHead(url, kTargetHeadBytes)) {
+      const int error = errno;
+      return Fail(error == ENOENT ? "Target movie not found" : "Target movie not readable",
+                  "The target movie " + name + " cannot be read: " + ReadErrorText(head.GetError(), error, url) +
+                      ". The movie takes its version from it, and without it is version " + shown +
+                      ", which cannot show the character " + beyond.character + " of the " + beyond.message +
+                      ". Choose the target movie anew, or target type external_7, whose movies are version 7, or "
+                      "change the text.");
+    }
+    return Fail("Message needs version 6",
+                "The " + beyond.message + " holds the character " + beyond.character + ", which a movie of version " +
+                    shown + " cannot show. The movie is version " + shown + ": the target type " +
+                    (project_->GetTargetType() == kTargetMerge ? "merge" : "external") +
+                    " makes a movie of version 5, or of its target's version where that is later, and the target "
+                    "movie " +
+                    name + " is a version " + std::to_string(head.GetHeader().version) + " movie." + advice);
+  }
+  return Fail("Message needs version 6",
+              "The " + beyond.message + " holds the character " + beyond.character + ", which a movie of version " +
+                  shown + " cannot show. The movie is version " + shown + ": the target type " +
+                  (project_->GetTargetType() == kTargetMerge ? "merge" : "external") +
+                  " makes a movie of version 5, or of its target's version where that is later, and " +
+                  (url.empty() ? std::string("no target movie is named")
+                               : "the build does not read a target at a web address (" + name + ")") +
+                  "." + advice);
+}
+
+// The frames in which the loader leaves, between frame 1 and "loaderdone": the removal
+// effect's exit frames, after a frame of the loader as it stands where the effect alone would
+// not show it complete. They must leave room in the movie's 16-bit frame count for frame 1 and
+// the frames after them.
+bool PreloaderBuilder::CheckRemovalEffectLength() {
+  RemovalEffect* effect = project_->GetRemovalEffect();
+  if (effect == nullptr) return true;
+  const int64_t frames = RemovalEffect::LeavingFrameCount(effect, project_->GetTargetFps());
+  const int64_t after = IsExternalTarget() && !project_->IsPreview() ? 2 : 1;
+  const int64_t room = 0xFFFF - 1 - after;
+  if (frames <= room) return true;
+  return Fail("The removal effect \"" + WideToUtf8(effect->GetName()) + "\" lasts " +
+              project_->NumberAsWritten("the removal effect", "duration", effect->GetDuration()) + " ms, " +
+              std::to_string(frames) + " frames at the movie's frame rate, more than the " + std::to_string(room) +
+              " a movie holds before the target.");
 }
 
 void PreloaderBuilder::Progress(uint64_t done, uint64_t total) {
@@ -822,8 +940,6 @@ bool PreloaderBuilder::AddTargetFrames(SwfFileWriter& writer, const LoaderScript
   auto targetScript = std::make_unique<DoActionTag>();
   const bool preview = project_->IsPreview();
   if (IsExternalTarget() && !preview) {
-    // As the merge refuses a project that names no target, so does the load of one.
-    if (project_->GetTargetUrl().empty()) return Fail("No target movie is named to load.");
     const uint16_t holderId = NextCharacterId("the clip the target loads into");
     if (holderId == 0) return false;
     auto holder = std::make_unique<DefineSpriteTag>(holderId, 0);
@@ -842,7 +958,7 @@ bool PreloaderBuilder::AddTargetFrames(SwfFileWriter& writer, const LoaderScript
   writer.AddTag(std::move(targetScript));
   writer.AddTag(std::make_unique<ShowFrameTag>());
 
-  if (!AddRemovalEffect(writer, loaderDepth)) return false;
+  AddRemovalEffect(writer, loaderDepth);
 
   writer.AddTag(std::make_unique<RemoveObject2Tag>(loaderDepth));
   writer.AddTag(std::make_unique<FrameLabelTag>(L"loaderdone"));
@@ -879,23 +995,11 @@ bool PreloaderBuilder::AddTargetFrames(SwfFileWriter& writer, const LoaderScript
   return true;
 }
 
-// The frames in which the loader leaves, between frame 1 and "loaderdone": the removal
-// effect's exit frames, after a frame of the loader as it stands where the effect alone would
-// not show it complete. They must leave room in the movie's 16-bit frame count for the frames
-// after them.
-bool PreloaderBuilder::AddRemovalEffect(SwfFileWriter& writer, uint16_t loaderDepth) {
-  RemovalEffect* effect = project_->GetRemovalEffect();
-  const int64_t frames = RemovalEffect::LeavingFrameCount(effect, writer.GetFrameRate());
-  const int64_t after = IsExternalTarget() && !project_->IsPreview() ? 2 : 1;
-  const int64_t room = 0xFFFF - int64_t{writer.GetFrameCount()} - after;
-  if (effect != nullptr && frames > room)
-    return Fail("The removal effect \"" + WideToUtf8(effect->GetName()) + "\" lasts " +
-                project_->NumberAsWritten("the removal effect", "duration", effect->GetDuration()) + " ms, " +
-                std::to_string(frames) + " frames at the movie's frame rate, more than the " + std::to_string(room) +
-                " a movie holds before the target.");
-  RemovalEffect::AddLeavingFrames(effect, writer, loaderDepth, PixelsToTwips(project_->GetTargetXPos()),
-                                  PixelsToTwips(project_->GetTargetYPos()));
-  return true;
+// The frames in which the loader leaves, between frame 1 and "loaderdone" (their number checked
+// by CheckRemovalEffectLength).
+void PreloaderBuilder::AddRemovalEffect(SwfFileWriter& writer, uint16_t loaderDepth) {
+  RemovalEffect::AddLeavingFrames(project_->GetRemovalEffect(), writer, loaderDepth,
+                                  PixelsToTwips(project_->GetTargetXPos()), PixelsToTwips(project_->GetTargetYPos()));
 }
 
 void PreloaderBuilder::AddFileAttributes(SwfFileWriter& writer) {
@@ -921,15 +1025,10 @@ void PreloaderBuilder::AddFileAttributes(SwfFileWriter& writer) {
 
 bool PreloaderBuilder::MergeTargetMovie(SwfFileWriter& writer) {
   firstMergedFrame_ = writer.GetFrameCount();
-  const WideString& path = project_->GetTargetUrl();
-  const std::string name = ShownInMessage(WideToUtf8(path));
-  if (path.empty()) return Fail("No target movie is named for the merge.");
-  if (target_ == nullptr) LoadMergedTarget();
+  const std::string name = ShownInMessage(WideToUtf8(project_->GetTargetUrl()));
+  // Read and checked before anything was written (ReadMergedTarget).
+  if (target_ == nullptr || !targetLoaded_) return Fail("The target movie " + name + " was not read.");
   SwfReader& reader = *target_;
-  if (!targetLoaded_)
-    return Fail(targetReadErrno_ == ENOENT ? "Target movie not found" : "Target movie not readable",
-                "The target movie " + name +
-                    " cannot be read: " + ReadErrorText(reader.GetError(), targetReadErrno_, path) + ".");
   // A movie cut short merges as far as it goes, which is as far as a player plays it.
   std::vector<std::string> cuts;
   if (reader.GetHeader().fileLength > reader.GetLoadedSize())
@@ -939,9 +1038,6 @@ bool PreloaderBuilder::MergeTargetMovie(SwfFileWriter& writer) {
   const std::string cutShort = cuts.empty() ? std::string() : " is cut short (" + Joined(cuts, "; ") + ")";
   std::vector<std::unique_ptr<SwfTag>>& tags = reader.GetTags();
   const uint8_t version = reader.GetHeader().version;
-  if (IsActionScript3Movie(tags, version))
-    return Fail("Target movie cannot be merged",
-                "The target movie " + name + " is an ActionScript 3 movie, which cannot be merged.");
 
   // What the target's scripts compute of frames and depths the merge cannot move.
   MergedScriptScan scan;

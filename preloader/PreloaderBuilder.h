@@ -64,8 +64,9 @@ class PreloaderBuilder {
   void SetProjectPath(const WideString& path) { projectPath_ = path; }
   // Whether the project may be built to the path: false, with the reason in GetError, for an
   // output that Build refuses whatever the project holds otherwise (one of the files the
-  // project names, under any name). Build asks this before anything else; a window asks it as
-  // soon as the output is chosen, before it asks about replacing a file there.
+  // project names, under any name, or in a folder that is not there or may not be written to).
+  // Build asks this before anything else; a window asks it as soon as the output is chosen,
+  // before it asks about replacing a file there.
   [[nodiscard]] bool CheckOutput(const WideString& outputPath, PreloaderData& project);
 
   // The SWF version of the movie built for the project: the project's, at least 6 for a
@@ -115,8 +116,21 @@ class PreloaderBuilder {
 
   // A merging build reads its target once, before anything is written: the header read gives
   // the movie's version, and the tags read give the movie's first tags (FileAttributes,
-  // Metadata) and are merged at its end. A target that does not read is reported by the merge.
-  void LoadMergedTarget();
+  // Metadata) and are merged at its end. False, failing the build before anything is written,
+  // for a target that does not read or is an ActionScript 3 movie.
+  bool ReadMergedTarget();
+  bool FailTargetUnread(int code, int systemError);
+  bool FailActionScript3Target();
+  // The checks made before the long work (reading the target, writing the movie), each failing
+  // the build with what to change. The target: named, and a merged one a file that is there,
+  // may be read and is not empty (told without opening it, so that the merge's read is its one
+  // read).
+  bool CheckTarget();
+  // The messages' texts at the movie's version (Latin-1 below version 6), said as what to mend:
+  // the target first where the version is 5 for want of it.
+  bool CheckMessageTexts();
+  // The removal effect's frames, which must leave room for the others in a movie's frame count.
+  bool CheckRemovalEffectLength();
   // Whether a target loaded at run time is held on its first frame until the handover: the
   // build reads the target's first frame, which must leave it playing. A target that cannot be
   // read, or whose first frame stops it only on some ways through its scripts, is not held,
@@ -142,7 +156,7 @@ class PreloaderBuilder {
   void PlaceDisplay(SwfFileWriter& writer, DefineSpriteTag& loader, uint16_t& loaderDepth);
   void PlaceSkipButton(DefineSpriteTag& loader, uint16_t& loaderDepth);
   bool AddTargetFrames(SwfFileWriter& writer, const LoaderScriptStep& scripts);
-  bool AddRemovalEffect(SwfFileWriter& writer, uint16_t loaderDepth);
+  void AddRemovalEffect(SwfFileWriter& writer, uint16_t loaderDepth);
   bool MergeTargetMovie(SwfFileWriter& writer);
   // The movie's first tags: FileAttributes (a merged target's, with its flags) for a movie of
   // version 8 or one whose merged target has it, then a merged target's Metadata.
@@ -153,7 +167,8 @@ class PreloaderBuilder {
   // chosen file, or (`temporary`) of the file `written` in the temporary folder (or of that
   // folder itself, a path that ends with '/', when no file could be made there). The reason
   // names the chosen file and the folder, says a full disk and a folder that may not be written
-  // to as such and what to do; the chosen file is never half written.
+  // to as such and what to do; the chosen file is never half written, and an earlier file of
+  // its name is said to be kept only where there is one.
   bool FailWriting(const WideString& written, bool temporary, int error);
   // Refuses, before anything is written, a project whose parts need more character ids than a
   // movie holds.
@@ -191,7 +206,6 @@ class PreloaderBuilder {
   uint16_t backgroundDepth_ = 0;
   std::unique_ptr<SwfReader> target_;  // the merged target, during a merging build
   bool targetLoaded_ = false;          // whether it was read
-  int targetReadErrno_ = 0;            // the system's error when it was not
   bool anmDisplay_ = false;            // whether the display writes "anm"
   BuildReport report_;
 };

@@ -559,6 +559,27 @@ TEST_F(MainWindowTest, ARefusedBuildNamesTheChosenFile) {
   }
 }
 
+// A target that is not there is what to mend first, before a message that its absence keeps
+// from showing (the movie takes its version from its target): the box says so under its heading.
+TEST_F(MainWindowTest, AMissingTargetIsRefusedBeforeAMessageItKeepsFromShowing) {
+  PreloaderData& project = window_->GetProject();
+  project.SetTargetType(kTargetExternal);
+  project.SetTargetUrl(WPath("gone.swf"));
+  auto progress = std::make_unique<ProgressMessage>();
+  progress->SetText(L"\u05E9\u05DC\u05D5\u05DD %percent%%");
+  project.InsertProgressMessage(std::move(progress), 0);
+  window_->RefreshPages();
+  scratch_.ClearAlerts();
+  scratch_.AnswerChoosers({WPath("movie.swf")});
+  Command(commands::kBuild);
+  ASSERT_EQ(scratch_.Alerts().size(), 1u);
+  EXPECT_EQ(scratch_.Alerts()[0].heading, L"Target movie not found");
+  const std::wstring& said = scratch_.Alerts()[0].detail;
+  EXPECT_NE(said.find(WPath("gone.swf") + L" cannot be read: No such file or directory."), std::wstring::npos)
+      << WideToUtf8(said);
+  EXPECT_FALSE(fs::exists(scratch_.Path("movie.swf")));
+}
+
 // The preview builds its movie in preview mode into the temporary folder and hands it to
 // the player; a build the next command makes is no preview again.
 TEST_F(MainWindowTest, ThePreviewBuildsAndHandsItsMovieToThePlayer) {

@@ -4,10 +4,12 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +33,7 @@
 #include "tests/media/ImageFixtures.h"
 #include "tests/preloader/MovieInspector.h"
 #include "tests/preloader/ProjectTestSupport.h"
+#include "tests/support/Scratch.h"
 
 namespace {
 
@@ -454,6 +457,136 @@ TEST(BuildDriverTest, AFileThatCannotBeReadOrWrittenIsReportedWithTheCause) {
     const DriverRun run = Driver(dir, Quoted(dir.Native(c.project)) + " " + Quoted(dir.Native(c.output)));
     EXPECT_EQ(run.status, 1) << c.says;
     EXPECT_NE(run.err.find(c.says), std::string::npos) << c.says << "\n" << run.err;
+  }
+}
+
+// The report's lines up to its refusal ("heading" and "error"), without the notes on the
+// project's numbers.
+std::vector<std::string> ReportLines(const std::string& out) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end = out.find('\n'); end != std::string::npos; start = end + 1, end = out.find('\n', start)) {
+    const std::string line = out.substr(start, end - start);
+    if (line.rfind("warning ", 0) != 0) lines.push_back(line);
+  }
+  return lines;
+}
+
+// A build refuses what it can tell from the project and the target's head before it starts
+// on anything long (no step begun), and what to mend first: a target that is missing or no
+// movie before a message its absence keeps from showing (the movie takes its version from the
+// target), under a heading that says what is wrong.
+TEST(BuildDriverTest, ARefusalComesBeforeTheLongWorkAndNamesWhatToMendFirst) {
+  projecttest::ScratchDir dir;
+  projecttest::WriteText(dir.Native("empty.swf"), "");
+  projecttest::WriteText(dir.Native("text.swf"), "not a movie");
+  projecttest::WriteText(dir.Native("five.swf"), projecttest::MovieWithVersion(5));
+  projecttest::WriteText(dir.Native("six.swf"), projecttest::MovieWithVersion(6));
+  const std::string hebrew =
+      "<progress_messages >\n<progress_message txt=\"\u05E9\u05DC\u05D5\u05DD %percent%%\" />\n"
+      "</progress_messages>\n";
+  const struct {
+    const char* type;
+    const char* target;
+    std::string children;
+    const char* heading;  // "" for none
+    std::string says;     // how the error starts
+  } cases[] = {
+      {"merge", "none.swf", hebrew, "Target movie not found",
+       "The target movie " + dir.Native("none.swf") + " cannot be read: No such file or directory."},
+      {"merge", "empty.swf", hebrew, "Target movie not readable",
+       "The target movie " + dir.Native("empty.swf") + " cannot be read: it is no SWF movie"},
+      {"merge", "text.swf", hebrew, "Target movie not readable",
+       "The target movie " + dir.Native("text.swf") + " cannot be read: it is no SWF movie"},
+      {"external", "none.swf", hebrew, "Target movie not found",
+       "The target movie " + dir.Native("none.swf") +
+           " cannot be read: No such file or directory. The movie takes its version from it, and without it is "
+           "version 5, which cannot show the character \"\u05E9\" (U+05E9) of the progress message 1. Choose the "
+           "target movie anew, or target type external_7"},
+      {"external", "empty.swf", hebrew, "Target movie not readable",
+       "The target movie " + dir.Native("empty.swf") + " cannot be read: it is no SWF movie"},
+      {"merge", "five.swf", hebrew, "Message needs version 6",
+       "The progress message 1 holds the character \"\u05E9\" (U+05E9), which a movie of version 5 cannot show. "
+       "The movie is version 5: the target type merge makes a movie of version 5, or of its target's version where "
+       "that is later, and the target movie " +
+           dir.Native("five.swf") + " is a version 5 movie. Choose target type external_7"},
+      {"merge", "six.swf", "<preloader_fx_remove enable=\"true\" name=\"Exit Left\" duration=\"6000000\" />\n", "",
+       "The removal effect \"Exit Left\" lasts 6000000 ms"},
+      {"external", "", "", "", "No target movie is named to load."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + " " + c.target + " " + c.children);
+    const std::string project = dir.Native("p.plw");
+    const std::string target = *c.target == '\0' ? std::string() : dir.Native(c.target);
+    projecttest::WriteText(
+        project, projecttest::FileWith("<preloader_data target_type=\"" + std::string(c.type) + "\" target_url=\"" +
+                                       target + "\" >\n" + c.children + "</preloader_data>\n"));
+    const DriverRun run = Driver(dir, "--report " + Quoted(project) + " " + Quoted(dir.Native("out.swf")));
+    EXPECT_EQ(run.status, 1);
+    std::vector<std::string> lines = ReportLines(run.out);
+    if (*c.heading != '\0') {
+      ASSERT_FALSE(lines.empty()) << run.out;
+      EXPECT_EQ(lines.front(), std::string("heading ") + c.heading) << run.out;
+      lines.erase(lines.begin());
+    }
+    ASSERT_EQ(lines.size(), 1u) << run.out;
+    EXPECT_EQ(lines[0].substr(0, 6 + c.says.size()), "error " + c.says) << run.out;
+    EXPECT_FALSE(std::filesystem::exists(dir.Native("out.swf")));
+  }
+}
+
+// A folder that may not be written to is refused before the target is read (no step begun, no
+// progress told, where a merged target of 24 MB would take a while), plain or compressed; the
+// refusal says that an earlier file is kept only where there is one.
+TEST(BuildDriverTest, AFolderThatMayNotBeWrittenIsRefusedBeforeTheTargetIsRead) {
+  projecttest::ScratchDir dir;
+  {
+    SwfFileWriter writer;
+    writer.SetMovieParameters(550 * 20, 400 * 20, 12, 9);
+    ASSERT_TRUE(writer.Open(dir.Path("target.swf"), true));
+    for (uint16_t id = 1; id <= 6; ++id) {
+      std::vector<uint8_t> body(4u << 20);
+      body[0] = static_cast<uint8_t>(id);
+      writer.AddTag(std::make_unique<RawTag>(87, std::move(body)));  // DefineBinaryData
+    }
+    writer.AddTag(std::make_unique<ShowFrameTag>());
+    writer.AddTag(std::make_unique<EndTag>());
+    ASSERT_NE(writer.Close(), 0u);
+  }
+  for (const bool compress : {false, true}) {
+    for (const bool earlier : {false, true}) {
+      SCOPED_TRACE(std::string(compress ? "compressed" : "plain") + (earlier ? ", over an earlier file" : ""));
+      const std::string project = dir.Native("p.plw");
+      projecttest::WriteText(project,
+                             projecttest::FileWith("<preloader_data target_type=\"merge\" compress=\"" +
+                                                   std::string(compress ? "true" : "false") + "\" target_url=\"" +
+                                                   dir.Native("target.swf") + "\" >\n</preloader_data>\n"));
+      std::string why;
+      const int result = testutil::RunOnFreshMount(
+          "tmpfs", "size=64k",
+          [&](const std::string& mnt) {
+            const std::string out = mnt + "/out.swf";
+            if (earlier) projecttest::WriteText(out, "old movie");
+            if (::mount(mnt.c_str(), mnt.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+                ::mount(nullptr, mnt.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+              return 11;
+            const DriverRun run = Driver(dir, "--report " + Quoted(project) + " " + Quoted(out));
+            const std::string expected = "heading Folder not writable\nerror The movie could not be written to " + out +
+                                         ": the folder " + mnt + " may not be written to (" + std::strerror(EROFS) +
+                                         "). Choose another folder, or allow writing in this one." +
+                                         (earlier ? " An earlier file of that name is kept as it was." : "") + "\n";
+            if (run.status != 1 || run.out != expected) {
+              std::fprintf(stderr, "status %d, report:\n%s\nexpected:\n%s", run.status, run.out.c_str(),
+                           expected.c_str());
+              return 12;
+            }
+            if (earlier ? projecttest::ReadText(out) != "old movie" : std::filesystem::exists(out)) return 13;
+            return 0;
+          },
+          why);
+      if (result == 11 || result < 0) GTEST_SKIP() << (result < 0 ? why : "cannot mount a folder read-only here");
+      EXPECT_EQ(result, 0) << "12: another report (on stderr); 13: the output changed";
+    }
   }
 }
 

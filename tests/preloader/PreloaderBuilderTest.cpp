@@ -1054,22 +1054,24 @@ TEST_F(PreloaderBuilderTest, FailedBuildLeavesTheOldFile) {
 }
 
 // In a mount's run, after a build that failed to write over the file `out`, which held "old
-// movie": 0 when it failed with the reason (and the heading, when one is given) and left the
-// file as it was; 13 when it gave another (printed on stderr), 14 when the file changed.
+// movie" (with `earlier`; else there was none): 0 when it failed with the reason (and the
+// heading, when one is given) and left the file as it was; 13 when it gave another (printed on
+// stderr), 14 when the file changed or was made.
 int RefusedWrite(const PreloaderBuilder& builder, const std::string* heading, const std::string& reason,
-                 const std::string& out) {
+                 const std::string& out, bool earlier = true) {
   if ((heading != nullptr && builder.GetErrorHeading() != *heading) || builder.GetError() != reason) {
     std::fprintf(stderr, "heading: %s\nerror: %s\nexpected: %s\n", builder.GetErrorHeading().c_str(),
                  builder.GetError().c_str(), reason.c_str());
     return 13;
   }
-  if (projecttest::ReadText(out) != "old movie") return 14;
+  if (earlier ? projecttest::ReadText(out) != "old movie" : std::filesystem::exists(out)) return 14;
   return 0;
 }
 
 // An output on a full disk or in a folder that may not be written to is refused with a heading
 // that says what is wrong, and a reason that names the chosen file and the folder, says what to
-// do and ends with a full stop; the earlier file stays as it was.
+// do and ends with a full stop; an earlier file stays as it was, and the reason says so only
+// where there is one.
 TEST_F(PreloaderBuilderTest, AWriteThatFailsSaysWhatIsWrongAndWhatToDo) {
   projecttest::WriteText(dir.Native("target.swf"), projecttest::MovieWithVersion(6));
   project.SetTargetType(kTargetExternal);
@@ -1078,7 +1080,16 @@ TEST_F(PreloaderBuilderTest, AWriteThatFailsSaysWhatIsWrongAndWhatToDo) {
     bool compress;
     bool full;                    // else read-only
     std::string heading, reason;  // "@" stands for the mounted folder
+    bool earlier = true;          // an earlier file of the output's name
   } cases[] = {
+      {"full, no earlier file", true, true, "Disk full",
+       "The movie could not be written to @/out.swf: the disk that holds the folder @ is full (" +
+           std::string(std::strerror(ENOSPC)) + "). Free some space on it, or choose a folder on another disk.",
+       false},
+      {"read-only, no earlier file", false, false, "Folder not writable",
+       "The movie could not be written to @/out.swf: the folder @ may not be written to (" +
+           std::string(std::strerror(EROFS)) + "). Choose another folder, or allow writing in this one.",
+       false},
       {"full", false, true, "Disk full",
        "The movie could not be written to @/out.swf: the disk that holds the folder @ is full (" +
            std::string(std::strerror(ENOSPC)) +
@@ -1102,7 +1113,7 @@ TEST_F(PreloaderBuilderTest, AWriteThatFailsSaysWhatIsWrongAndWhatToDo) {
         "tmpfs", "size=64k",
         [&](const std::string& mnt) {
           const std::string out = mnt + "/out.swf";
-          projecttest::WriteText(out, "old movie");
+          if (c.earlier) projecttest::WriteText(out, "old movie");
           if (c.full) {
             // The disk is filled to its last byte.
             FILE* filler = std::fopen((mnt + "/filler").c_str(), "wb");
@@ -1124,7 +1135,7 @@ TEST_F(PreloaderBuilderTest, AWriteThatFailsSaysWhatIsWrongAndWhatToDo) {
           std::string reason = c.reason;
           for (size_t at = reason.find('@'); at != std::string::npos; at = reason.find('@', at + mnt.size()))
             reason.replace(at, 1, mnt);
-          return RefusedWrite(builder, &c.heading, reason, out);
+          return RefusedWrite(builder, &c.heading, reason, out, c.earlier);
         },
         why);
     if (result == 11 || result < 0) GTEST_SKIP() << (result < 0 ? why : "cannot mount a folder read-only here");
