@@ -161,6 +161,26 @@ bool IsActionScript3Movie(const std::vector<std::unique_ptr<SwfTag>>& tags, uint
   return false;
 }
 
+// Where a target's first frame, read alone, was cut short.
+std::string FirstFrameCutText(const SwfReader& reader) {
+  const std::string length = std::to_string(reader.GetHeader().fileLength);
+  switch (reader.GetFirstFrameEnd()) {
+    case SwfFirstFrameEnd::kWhole: break;
+    case SwfFirstFrameEnd::kDataEnds:
+      return std::string(reader.IsCompressed() ? "its compressed data ends" : "the file ends") +
+             " inside its first frame, before the length of " + length + " bytes its header gives";
+    case SwfFirstFrameEnd::kLengthEnds:
+      return "the length of " + length + " bytes its header gives ends inside its first frame";
+    case SwfFirstFrameEnd::kPastCeiling:
+      return "its first frame goes on past " + std::to_string(kSwfMaxInflatedSize >> 20) +
+             " MB, the most the build reads of a movie";
+    case SwfFirstFrameEnd::kTooManyTags:
+      return "its first frame holds more than " + std::to_string(kSwfMaxTagCount) +
+             " tags, the most the build reads of a movie";
+  }
+  return {};
+}
+
 // Seconds as a person reads them: two decimals, with the user's decimal separator.
 std::string SecondsShown(double seconds) {
   char text[32];
@@ -559,19 +579,18 @@ bool PreloaderBuilder::IsTargetHeld() {
   }
   // A target that does not exist here is named by its own warning.
   if (!PathExists(FromWorkingFolder(url))) return false;
-  // Only the target's head, up to the end of its first frame, is read: what follows costs the
-  // build nothing. A long first frame tells how far its reading has got.
+  // Only the target's head, up to the end of its first frame, is read, and of it only the tags
+  // the scan reads and those that tell an ActionScript 3 movie: what follows, and the pictures
+  // and sounds of the frame, cost the build their reading and no memory. A long first frame tells
+  // how far its reading has got.
   SwfReader reader;
-  bool parsing = false;
-  reader.SetLoadProgress([this, &parsing](SwfReader::LoadPhase now, uint64_t done, uint64_t total) {
-    if (now == SwfReader::LoadPhase::kParsing && !parsing) {
-      parsing = true;
-      Step("Reading the tags of the target movie's first frame");
-    }
-    Progress(done, total);
-  });
+  reader.SetLoadProgress([this](SwfReader::LoadPhase, uint64_t done, uint64_t total) { Progress(done, total); });
+  const auto scanned = [](int code) {
+    return TargetStartScan::Reads(code) || code == kSwfTagFileAttributes || code == kSwfTagDoAbcDefine ||
+           code == kSwfTagDoAbc;
+  };
   errno = 0;
-  const bool read = reader.LoadFileFirstFrame(FromWorkingFolder(url));
+  const bool read = reader.LoadFileFirstFrame(FromWorkingFolder(url), kSwfMaxInflatedSize, scanned);
   const int readErrno = errno;
   reader.SetLoadProgress({});
   const uint8_t version = reader.GetHeader().version;
@@ -587,13 +606,20 @@ bool PreloaderBuilder::IsTargetHeld() {
                  "), so the build cannot tell whether its first frame stops it." + unheld);
     return false;
   }
+  // A first frame read only in part may stop the target past where it ends.
+  if (reader.GetFirstFrameEnd() != SwfFirstFrameEnd::kWhole) {
+    report_.Warn("The target movie " + name + " is cut short: " + FirstFrameCutText(reader) +
+                 ", so the build cannot read its first frame to the end nor tell whether that frame stops it." +
+                 unheld);
+    return false;
+  }
   // The target's `_root` is the target itself only in a clip whose root is locked.
-  const auto scanned = [&](bool rootIsTarget) {
-    TargetStartScan scan(rootIsTarget);
-    scan.ScanFirstFrame(reader.GetTags(), version);
-    return scan;
+  const auto scan = [&](bool rootIsTarget) {
+    TargetStartScan firstFrame(rootIsTarget);
+    firstFrame.ScanFirstFrame(reader.GetTags(), version);
+    return firstFrame;
   };
-  const TargetStartScan firstFrame = scanned(project_->GetLockRoot());
+  const TargetStartScan firstFrame = scan(project_->GetLockRoot());
   switch (firstFrame.Result()) {
     case TargetStartScan::End::kPlaysOn: WarnOfSoundsApart(name, firstFrame); return true;
     case TargetStartScan::End::kStops: return false;  // it stays where its own script puts it
@@ -601,7 +627,7 @@ bool PreloaderBuilder::IsTargetHeld() {
   }
   // A stop through `_root` that would stop the target were its root locked: only a scan with
   // `_root` as the target tells it from a stop that may not be taken.
-  if (!project_->GetLockRoot() && scanned(true).Result() == TargetStartScan::End::kStops) {
+  if (!project_->GetLockRoot() && scan(true).Result() == TargetStartScan::End::kStops) {
     report_.Warn("The first frame of the target movie " + name +
                  " stops it through _root, which names the target itself only where the target's root is locked; "
                  "loaded without that, the target's _root is the built movie's own timeline, so that stop does not "
