@@ -9,7 +9,15 @@
 //                                   "CWS" file of about 1 MB);
 //   BM_RunTimeTargetBuild/target:2  a first frame that itself holds 200 MB of zeros (a "CWS"
 //                                   file of about 200 KB): read whole, within the reader's bound;
-//   BM_MergeBuild/target:3          a merged movie of 200 MB of zeros, compressed about 1000:1.
+//   BM_MergeBuild/target:3          a merged movie of 200 MB of zeros, compressed about 1000:1;
+//   BM_RunTimeTargetBuild/target:4  the first frame of target 2, uncompressed (an "FWS" file of
+//                                   200 MB);
+//   BM_RunTimeTargetBuild/target:5  a "CWS" file of about 1 MB that declares 1 GiB and whose one
+//                                   tag, in its first frame, declares more than that: zeros to the
+//                                   declared end;
+//   BM_RunTimeTargetBuild/target:6  a first frame of 2,000 sprites each placing 20 others, each
+//                                   with a script of its own that plays its parent;
+//   BM_RunTimeTargetBuild/target:7  the same with scripts 200 times as long.
 // What is measured, once each (a run of the largest takes seconds):
 //   seconds          the build's wall time;
 //   peak_MiB         the builder's peak resident memory (the child's ru_maxrss);
@@ -49,7 +57,16 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-enum TargetKind : int64_t { kIncompressibleAfter = 0, kZerosAfter = 1, kLargeFirstFrame = 2, kMergedZeros = 3 };
+enum TargetKind : int64_t {
+  kIncompressibleAfter = 0,
+  kZerosAfter = 1,
+  kLargeFirstFrame = 2,
+  kMergedZeros = 3,
+  kLargeFirstFramePlain = 4,
+  kLyingTag = 5,
+  kManySprites = 6,
+  kManySpritesLongScripts = 7,
+};
 
 // A "CWS" movie written in pieces through one zlib stream, so that a movie of a gigabyte never
 // stands in memory.
@@ -112,11 +129,117 @@ struct Target {
   std::string error;
 };
 
+Bytes& Append(Bytes& to, const Bytes& more) {
+  to.insert(to.end(), more.begin(), more.end());
+  return to;
+}
+
+// A tag of `code` whose body is `body`.
+Bytes Tag(int code, const Bytes& body) {
+  Bytes tag = SwfTag::MakeTagHeader(code, body.size(), body.size() >= 0x3F);
+  return Append(tag, body);
+}
+
+// A script of the clip that plays its parent (`_parent.play()`), after `padding` pushes of a
+// text that it pops again.
+Bytes PlayParentScript(int padding) {
+  Bytes actions;
+  for (int i = 0; i < padding; ++i) Append(actions, {0x96, 0x04, 0x00, 0x00, 'p', 'a', 0x00, 0x17});
+  Append(actions, {0x96, 0x05, 0x00, 0x07, 0x00, 0x00, 0x00, 0x00});                         // 0 arguments
+  Append(actions, {0x96, 0x09, 0x00, 0x00, '_', 'p', 'a', 'r', 'e', 'n', 't', 0x00, 0x1C});  // _parent
+  Append(actions, {0x96, 0x06, 0x00, 0x00, 'p', 'l', 'a', 'y', 0x00, 0x52, 0x17, 0x00});     // play, Pop, End
+  return actions;
+}
+
+// The placement of character `id` at `depth`.
+Bytes Placement(uint16_t id, uint16_t depth) {
+  return Tag(26, {0x02, static_cast<uint8_t>(depth), static_cast<uint8_t>(depth >> 8), static_cast<uint8_t>(id),
+                  static_cast<uint8_t>(id >> 8)});
+}
+
+// An "FWS" movie whose first frame defines `sprites` sprites, each placing the `placed` that
+// follow it (round the list) on its first frame with a script of `padding`, and places the first.
+Bytes ManySprites(int sprites, int placed, int padding) {
+  Bytes movie = {'F', 'W', 'S', 7, 0, 0, 0, 0};
+  Append(movie, HeaderRest(1));
+  const Bytes script = Tag(12, PlayParentScript(padding));
+  for (int id = 1; id <= sprites; ++id) {
+    Bytes body = {static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8), 1, 0};
+    Append(body, script);
+    for (int k = 0; k < placed; ++k)
+      Append(body, Placement(static_cast<uint16_t>((id + k) % sprites + 1), static_cast<uint16_t>(k + 1)));
+    Append(body, {0x40, 0x00, 0x00, 0x00});  // ShowFrame, End
+    Append(movie, Tag(39, body));
+  }
+  Append(movie, Placement(1, 1));
+  Append(movie, {0x40, 0x00, 0x00, 0x00});
+  const auto length = static_cast<uint32_t>(movie.size());
+  for (int i = 0; i < 4; ++i) movie[4 + i] = static_cast<uint8_t>(length >> (8 * i));
+  return movie;
+}
+
+bool SaveProject(Target& target, TargetType type) {
+  PreloaderData project;
+  project.SetTargetUrl(target.movie.Wide());
+  project.SetTargetType(type);
+  std::string error;
+  if (SaveProjectFile(target.project.Wide(), project, &error)) return true;
+  target.error = "cannot save the project: " + error;
+  return false;
+}
+
 // Writes the movie of `kind`: the header, the first frame, a tag of `body` bytes (zeros or
 // random) in the first frame or after it, a ShowFrame and the End.
 void Generate(Target& target, int64_t kind) {
   if (!target.movie.Made() || !target.project.Made()) {
     target.error = "no private temporary folder";
+    return;
+  }
+  if (kind == kManySprites || kind == kManySpritesLongScripts) {
+    const Bytes movie = ManySprites(2000, 20, kind == kManySprites ? 0 : 200);
+    target.length = movie.size();
+    std::ofstream out(target.movie.Native(), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(movie.data()), static_cast<std::streamsize>(movie.size()));
+    if (!out.flush()) target.error = "cannot write the target movie";
+    SaveProject(target, kTargetExternal7);
+    return;
+  }
+  if (kind == kLargeFirstFramePlain) {
+    constexpr uint64_t kBody = 200'000'000;
+    Bytes head = {'F', 'W', 'S', 7, 0, 0, 0, 0};
+    Append(head, HeaderRest(1));
+    Append(head, SwfTag::MakeTagHeader(87, kBody, true));
+    const Bytes tail = {0x40, 0x00, 0x00, 0x00};
+    target.length = head.size() + kBody + tail.size();
+    for (int i = 0; i < 4; ++i) head[4 + static_cast<size_t>(i)] = static_cast<uint8_t>(target.length >> (8 * i));
+    std::ofstream out(target.movie.Native(), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
+    const Bytes piece(4 << 20);
+    for (uint64_t done = 0; done < kBody;) {
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(piece.size(), kBody - done));
+      out.write(reinterpret_cast<const char*>(piece.data()), static_cast<std::streamsize>(n));
+      done += n;
+    }
+    out.write(reinterpret_cast<const char*>(tail.data()), static_cast<std::streamsize>(tail.size()));
+    if (!out.flush()) target.error = "cannot write the target movie";
+    SaveProject(target, kTargetExternal7);
+    return;
+  }
+  if (kind == kLyingTag) {
+    // The movie declares 1 GiB; its one tag declares more, and the data ends inside it.
+    target.length = (uint64_t{1} << 30) - 1;
+    Bytes head = HeaderRest(1);
+    Append(head, SwfTag::MakeTagHeader(87, uint64_t{1} << 30, true));
+    CompressedMovieWriter writer(target.movie.Native(), static_cast<uint32_t>(target.length), 9);
+    writer.Write(head);
+    const Bytes piece(4 << 20);
+    for (uint64_t done = 8 + head.size(); done < target.length;) {
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(piece.size(), target.length - done));
+      writer.Write(Bytes(piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(n)));
+      done += n;
+    }
+    if (!writer.Finish()) target.error = "cannot write the target movie";
+    SaveProject(target, kTargetExternal7);
     return;
   }
   const bool random = kind == kIncompressibleAfter;
@@ -152,11 +275,7 @@ void Generate(Target& target, int64_t kind) {
     writer.Write(tail);
     if (!writer.Finish()) target.error = "cannot write the target movie";
   }
-  PreloaderData project;
-  project.SetTargetUrl(target.movie.Wide());
-  project.SetTargetType(kind == kMergedZeros ? kTargetMerge : kTargetExternal7);
-  std::string error;
-  if (!SaveProjectFile(target.project.Wide(), project, &error)) target.error = "cannot save the project: " + error;
+  SaveProject(target, kind == kMergedZeros ? kTargetMerge : kTargetExternal7);
 }
 
 const Target& TargetOf(int64_t kind) {
@@ -236,6 +355,10 @@ BENCHMARK(BM_RunTimeTargetBuild)
     ->Arg(kIncompressibleAfter)
     ->Arg(kZerosAfter)
     ->Arg(kLargeFirstFrame)
+    ->Arg(kLargeFirstFramePlain)
+    ->Arg(kLyingTag)
+    ->Arg(kManySprites)
+    ->Arg(kManySpritesLongScripts)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);

@@ -179,6 +179,26 @@ bool IsActionScript3Movie(const std::vector<std::unique_ptr<SwfTag>>& tags, uint
   return false;
 }
 
+// Where a target's first frame, read alone, was cut short.
+std::string FirstFrameCutText(const SwfReader& reader) {
+  const std::string length = std::to_string(reader.GetHeader().fileLength);
+  switch (reader.GetFirstFrameEnd()) {
+    case SwfFirstFrameEnd::kWhole: break;
+    case SwfFirstFrameEnd::kDataEnds:
+      return std::string(reader.IsCompressed() ? "its compressed data ends" : "the file ends") +
+             " inside its first frame, before the length of " + length + " bytes its header gives";
+    case SwfFirstFrameEnd::kLengthEnds:
+      return "the length of " + length + " bytes its header gives ends inside its first frame";
+    case SwfFirstFrameEnd::kPastCeiling:
+      return "its first frame goes on past " + std::to_string(kSwfMaxInflatedSize >> 20) +
+             " MB, the most the build reads of a movie";
+    case SwfFirstFrameEnd::kTooManyTags:
+      return "its first frame holds more than " + std::to_string(kSwfMaxTagCount) +
+             " tags, the most the build reads of a movie";
+  }
+  return {};
+}
+
 }  // namespace
 
 PreloaderBuilder::PreloaderBuilder() = default;
@@ -584,19 +604,18 @@ bool PreloaderBuilder::IsTargetHeld() {
   }
   // A target that does not exist here is named by its own warning.
   if (!PathExists(FromWorkingFolder(url))) return false;
-  // Only the target's head, up to the end of its first frame, is read: what follows costs the
-  // build nothing. A long first frame tells how far its reading has got.
+  // Only the target's head, up to the end of its first frame, is read, and of it only the tags
+  // the scan reads and those that tell an ActionScript 3 movie: what follows, and the pictures
+  // and sounds of the frame, cost the build their reading and no memory. A long first frame tells
+  // how far its reading has got.
   SwfReader reader;
-  bool parsing = false;
-  reader.SetLoadProgress([this, &parsing](SwfReader::LoadPhase now, uint64_t done, uint64_t total) {
-    if (now == SwfReader::LoadPhase::kParsing && !parsing) {
-      parsing = true;
-      Step("Reading the tags of the target movie's first frame");
-    }
-    Progress(done, total);
-  });
+  reader.SetLoadProgress([this](SwfReader::LoadPhase, uint64_t done, uint64_t total) { Progress(done, total); });
+  const auto kept = [](int code) {
+    return TargetStartScan::Reads(code) || code == kSwfTagFileAttributes || code == kSwfTagDoAbcDefine ||
+           code == kSwfTagDoAbc;
+  };
   errno = 0;
-  const bool read = reader.LoadFileFirstFrame(FromWorkingFolder(url));
+  const bool read = reader.LoadFileFirstFrame(FromWorkingFolder(url), kSwfMaxInflatedSize, kept);
   const int readErrno = errno;
   reader.SetLoadProgress({});
   const uint8_t version = reader.GetHeader().version;
@@ -611,6 +630,13 @@ bool PreloaderBuilder::IsTargetHeld() {
     report_.Warn("The target movie " + name + " cannot be read (" +
                  ReadErrorText(reader.GetError(), readErrno, FromWorkingFolder(url)) +
                  "), so the build cannot tell whether its first frame stops it." + unheld);
+    return false;
+  }
+  // A first frame read only in part may stop the target past where it ends.
+  if (reader.GetFirstFrameEnd() != SwfFirstFrameEnd::kWhole) {
+    report_.Warn("The target movie " + name + " is cut short: " + FirstFrameCutText(reader) +
+                 ", so the build cannot read its first frame to the end nor tell whether that frame stops it." +
+                 unheld);
     return false;
   }
   // The target's `_root` is the target itself only in a clip whose root is locked.

@@ -505,6 +505,23 @@ void TargetStartScan::ScanFirstFrame(const std::vector<std::unique_ptr<SwfTag>>&
   }
 }
 
+bool TargetStartScan::Reads(int code) {
+  switch (code) {
+    case kSwfTagEnd:
+    case kSwfTagShowFrame:
+    case kSwfTagDoAction:
+    case kSwfTagDoInitAction:
+    case kSwfTagPlaceObject:
+    case kSwfTagPlaceObject2:
+    case kSwfTagPlaceObject3:
+    case kSwfTagDefineSprite:
+    case kSwfTagStartSound:
+    case kStartSound2:
+    case kSwfTagSoundStreamBlock: return true;
+    default: return false;
+  }
+}
+
 void TargetStartScan::ScanActions(const uint8_t* bytes, size_t size) {
   const Outcome outcome = Walk(bytes, size, 0, mainFromPlaying_, mainFromStopped_);
   mainFromPlaying_ = outcome.fromPlaying;

@@ -74,6 +74,9 @@ class TargetStartScan {
   // first frames of the sprites it places, and theirs in turn. A sprite is the first one the
   // frame defines by its id.
   void ScanFirstFrame(const std::vector<std::unique_ptr<SwfTag>>& tags, uint8_t version);
+  // Whether ScanFirstFrame reads the tags of the code on the main timeline: what it does not read
+  // need not be loaded (a frame whose other tags are left out scans alike).
+  static bool Reads(int code);
   // What ScanFirstFrame found of sounds: whether the frame starts an event sound (a StartSound
   // of the main timeline's first frame, or of the first frame of a sprite placed there, at any
   // depth), and whether it starts the main timeline's stream sound (a block of it in the frame).

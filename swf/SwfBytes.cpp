@@ -66,6 +66,21 @@ SwfBytes SwfBytes::Allocate(size_t size, uint8_t*& out) {
   return run;
 }
 
+SwfBytes SwfBytes::Reserve(size_t size, uint8_t*& out) {
+  if (size < kPageBackedSize) return Allocate(size, out);
+  out = nullptr;
+  SwfBytes run;
+  void* pages = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (pages == MAP_FAILED) return run;
+  out = static_cast<uint8_t*>(pages);
+  std::shared_ptr<uint8_t> storage(out, [size](uint8_t* p) { ::munmap(p, size); });
+  run.data_ = out;
+  run.size_ = size;
+  run.pageBacked_ = true;
+  run.owner_ = std::shared_ptr<const void>(std::move(storage), run.data_);
+  return run;
+}
+
 SwfBytes SwfBytes::Slice(size_t offset, size_t size) const {
   SwfBytes run;
   if (offset >= size_) return run;

@@ -33,6 +33,10 @@ class SwfBytes {
   // run is read. Null (and an empty run) when the memory is not there. Large storage is pages
   // of its own, which DropPages can give back.
   static SwfBytes Allocate(size_t size, uint8_t*& out);
+  // Room for up to `size` bytes that may not all come (a length a file gives), for the caller to
+  // fill from its start, and then to Slice to what it filled: large room is pages made only as
+  // they are written, so that room left unfilled costs no memory. Null as Allocate.
+  static SwfBytes Reserve(size_t size, uint8_t*& out);
   // Gives the system back the whole pages of page-backed storage inside [offset, offset +
   // size) of this run; they read as zeros afterwards. For the one reader of the storage, once
   // it knows that no run and no later read needs those bytes. Does nothing for other storage.

@@ -101,98 +101,94 @@ std::unique_ptr<SwfTag> ReadTagAtCursor(SwfReader& in, SwfReader* facts) {
   return tag;
 }
 
-// The head of a movie taken from its stream into one buffer, as far as a reader asks and at
-// most a ceiling. A large read reserves its room at once, as far as the stream can still give
-// it, so that the bytes are not copied as they come.
-class MovieHead {
+// A movie taken from its stream from its start, as far as a reader asks and at most a ceiling,
+// telling how far it has got: in chunks of megabytes, of the length its header declares.
+class MovieTaker {
  public:
-  MovieHead(SwfMovieStream& stream, uint64_t ceiling, const SwfProgress& progress)
+  MovieTaker(SwfMovieStream& stream, uint64_t ceiling, const SwfProgress& progress)
       : stream_(stream), ceiling_(ceiling), progress_(progress) {}
 
-  // Takes `count` more bytes; false when the movie or the ceiling ends first (what there was
-  // is taken).
-  bool Take(uint64_t count) {
-    const uint64_t allowed = std::min(count, ceiling_ - bytes_.size());
-    Reserve(allowed);
-    uint64_t left = allowed;
-    while (left != 0) {
-      const size_t piece = static_cast<size_t>(std::min<uint64_t>(left, kPiece));
-      const size_t at = bytes_.size();
-      bytes_.resize(at + piece);
-      const size_t got = stream_.Read(bytes_.data() + at, piece);
-      bytes_.resize(at + got);
-      left -= got;
+  // Up to `count` bytes into `out`; fewer only where the movie or the ceiling ends.
+  size_t Take(uint8_t* out, uint64_t count) {
+    size_t got = 0;
+    for (;;) {
+      const size_t piece = static_cast<size_t>(std::min({count - got, uint64_t{kPiece}, ceiling_ - taken_}));
+      if (piece == 0) return got;
+      const size_t n = stream_.Read(out + got, piece);
+      got += n;
+      taken_ += n;
       Tell(false);
-      if (got != piece) return false;
+      if (n != piece) return got;
     }
-    return allowed == count;
   }
-  const std::vector<uint8_t>& Bytes() const { return bytes_; }
-  // The bytes taken; the progress ends with them as its total.
-  std::vector<uint8_t> TakeBytes() {
-    total_ = bytes_.size();
-    Tell(true);
-    return std::move(bytes_);
+  // Passes over up to `count` bytes, holding none of them; how many there were.
+  uint64_t Pass(uint64_t count) {
+    if (scratch_.empty()) scratch_.resize(kScratch);
+    uint64_t passed = 0;
+    while (passed < count) {
+      const size_t piece = static_cast<size_t>(std::min<uint64_t>(count - passed, kScratch));
+      const size_t n = Take(scratch_.data(), piece);
+      passed += n;
+      if (n != piece) break;
+    }
+    return passed;
   }
+  // At most how many more bytes Take can give.
+  uint64_t MostLeft() const { return std::min(ceiling_ - taken_, stream_.MostLeft()); }
+  bool AtCeiling() const { return taken_ == ceiling_; }
   // The declared length, known once the header is taken, is the total the progress tells.
   void Start() {
     total_ = std::min<uint64_t>(stream_.GetDeclaredLength(), ceiling_);
     Tell(true);
   }
+  // The progress ends with the bytes taken as its total.
+  void Finish() {
+    total_ = taken_;
+    Tell(true);
+  }
 
  private:
   static constexpr size_t kPiece = 4u << 20;
+  static constexpr size_t kScratch = 1u << 20;
 
-  // Room for `count` more bytes, as far as the stream can give them, and an eighth more for
-  // the tags that follow a large one: a head is copied only when those overflow it too.
-  void Reserve(uint64_t count) {
-    const uint64_t most = std::min(ceiling_ - bytes_.size(), stream_.MostLeft());
-    const uint64_t need = bytes_.size() + std::min(count, most);
-    if (need <= bytes_.capacity()) return;
-    const uint64_t room = std::max(need + need / 8, uint64_t{bytes_.capacity()} * 2);
-    bytes_.reserve(static_cast<size_t>(std::max(need, std::min(room, bytes_.size() + most))));
-  }
   void Tell(bool always) {
     if (!progress_) return;
-    const uint64_t done = bytes_.size();
-    if (!always && done - told_ < kPiece) return;
-    told_ = done;
-    progress_(done, std::max(done, total_));
+    if (!always && taken_ - told_ < kPiece) return;
+    told_ = taken_;
+    progress_(taken_, std::max(taken_, total_));
   }
 
   SwfMovieStream& stream_;
   const uint64_t ceiling_;
   const SwfProgress& progress_;
-  std::vector<uint8_t> bytes_;
+  std::vector<uint8_t> scratch_;
+  uint64_t taken_ = 0;
   uint64_t total_ = 0;
   uint64_t told_ = 0;
 };
 
-// Takes the header and the main timeline's tags up to the first ShowFrame or End; false when
-// the movie ends before that (what it held is taken).
-bool TakeFirstFrame(MovieHead& head) {
-  // A file that is no movie goes no further than its signature.
-  if (!head.Take(8) || std::memcmp(head.Bytes().data(), "FWS", 3) != 0) return false;
-  head.Start();
-  if (!head.Take(1)) return false;
-  // The stage rectangle: five bits give the size of its four fields. Then the rate and count.
-  const int fieldBits = head.Bytes()[8] >> 3;
-  const uint64_t rectBytes = (5 + 4 * static_cast<uint64_t>(fieldBits) + 7) / 8;
-  if (!head.Take(rectBytes - 1 + 4)) return false;
-  for (uint32_t tags = 0; tags < kSwfMaxTagCount; ++tags) {
-    if (!head.Take(2)) return false;
-    const uint8_t* tag = head.Bytes().data() + head.Bytes().size() - 2;
-    const int code = (tag[0] | (tag[1] << 8)) >> 6;
-    uint32_t length = tag[0] & 0x3F;
-    if (length == 0x3F) {
-      if (!head.Take(4)) return false;
-      const uint8_t* field = head.Bytes().data() + head.Bytes().size() - 4;
-      length = uint32_t{field[0]} | (uint32_t{field[1]} << 8) | (uint32_t{field[2]} << 16) | (uint32_t{field[3]} << 24);
-    }
-    if (!head.Take(length)) return false;
-    if (code == kSwfTagShowFrame || code == kSwfTagEnd) return true;
+// The header of the movie the taker gives: signature, version and length, the stage rectangle
+// (five bits give the size of its four fields), the rate and the count. As far as the movie
+// goes; a file that is no movie goes no further than its signature. `whole` says whether it
+// held the whole header.
+std::vector<uint8_t> TakeHeader(MovieTaker& movie, bool& whole) {
+  whole = false;
+  std::vector<uint8_t> head(8);
+  head.resize(movie.Take(head.data(), 8));
+  if (head.size() != 8 || std::memcmp(head.data(), "FWS", 3) != 0) return head;
+  movie.Start();
+  head.resize(9);
+  if (movie.Take(head.data() + 8, 1) != 1) {
+    head.resize(8);
+    return head;
   }
-  return true;
+  const int fieldBits = head[8] >> 3;
+  const size_t more = (5 + 4 * static_cast<size_t>(fieldBits) + 7) / 8 - 1 + 4;
+  head.resize(9 + more);
+  const size_t got = movie.Take(head.data() + 9, more);
+  head.resize(9 + got);
+  whole = got == more;
+  return head;
 }
 
 const SwfHeader& DefaultHeader() {
@@ -218,6 +214,7 @@ void SwfReader::Reset() {
   debugger_ = false;
   hasSound_ = false;
   cutTag_ = false;
+  firstFrameEnd_ = SwfFirstFrameEnd::kWhole;
   absolutePaths_ = false;
 }
 
@@ -231,7 +228,8 @@ bool SwfReader::LoadFileHead(const WideString& path, uint64_t bytes) {
   return LoadFileUpTo(path, std::min(bytes, kSwfMaxInflatedSize), true, 0, false);
 }
 
-bool SwfReader::LoadFileFirstFrame(const WideString& path, uint64_t ceiling) {
+bool SwfReader::LoadFileFirstFrame(const WideString& path, uint64_t ceiling,
+                                   const std::function<bool(int code)>& keep) {
   Reset();
   SwfMovieStream stream(path);
   if (!stream.IsOpen()) {
@@ -241,20 +239,77 @@ bool SwfReader::LoadFileFirstFrame(const WideString& path, uint64_t ceiling) {
   SwfProgress progress;
   if (loadProgress_)
     progress = [this](uint64_t done, uint64_t total) { loadProgress_(LoadPhase::kReading, done, total); };
-  MovieHead head(stream, std::max<uint64_t>(ceiling, 8), progress);
-  TakeFirstFrame(head);
+  MovieTaker movie(stream, std::max<uint64_t>(ceiling, 8), progress);
   // Damage met on the way is an error; a movie that merely ends early is read as far as it goes.
-  if (stream.GetStatus() == SwfInflateResult::kReadFailed) {
-    error_ = kSwfReadCannotOpen;
-    return false;
-  }
-  if (stream.GetStatus() == SwfInflateResult::kCorrupt) {
-    error_ = kSwfReadNotSwf;
-    return false;
-  }
-  if (!LoadBytes(SwfBytes(head.TakeBytes()), true, 0, false)) return false;
+  const auto damaged = [&] {
+    if (stream.GetStatus() == SwfInflateResult::kReadFailed) error_ = kSwfReadCannotOpen;
+    if (stream.GetStatus() == SwfInflateResult::kCorrupt) error_ = kSwfReadNotSwf;
+    if (error_ == kSwfReadNoError) return false;
+    tags_.clear();
+    return true;
+  };
+  bool headerWhole = false;
+  std::vector<uint8_t> head = TakeHeader(movie, headerWhole);
+  if (damaged() || !LoadBytes(SwfBytes(std::move(head)), true, 0, false)) return false;
   compressed_ = stream.IsCompressed();
-  ParseTags(nullptr, 1);
+  bool frameWhole = false;
+  while (headerWhole) {
+    uint8_t header[6];
+    size_t headerSize = movie.Take(header, 2);
+    if (headerSize != 2) break;
+    const int code = (header[0] | (header[1] << 8)) >> 6;
+    uint32_t length = header[0] & 0x3Fu;
+    if (length == 0x3F) {
+      headerSize += movie.Take(header + 2, 4);
+      if (headerSize != 6) break;
+      length =
+          uint32_t{header[2]} | (uint32_t{header[3]} << 8) | (uint32_t{header[4]} << 16) | (uint32_t{header[5]} << 24);
+    }
+    if (keep && !keep(code)) {
+      if (!CountTag() || movie.Pass(length) != length) break;
+    } else {
+      // Room for the tag as its length says, as far as the movie can still give it: a length that
+      // says more than the data holds takes no memory for what is not there.
+      const uint64_t room = std::min<uint64_t>(length, movie.MostLeft());
+      uint8_t* out = nullptr;
+      SwfBytes bytes = SwfBytes::Reserve(static_cast<size_t>(headerSize + room), out);
+      if (out == nullptr) {
+        tags_.clear();
+        error_ = kSwfReadOutOfMemory;
+        return false;
+      }
+      std::memcpy(out, header, headerSize);
+      const size_t got = movie.Take(out + headerSize, room);
+      // The tag read by itself, its facts and counts kept in this reader.
+      SwfReader piece(bytes.Slice(0, headerSize + got), version_);
+      piece.tagCount_ = tagCount_;
+      std::unique_ptr<SwfTag> tag = ReadTagAtCursor(piece, this);
+      tagCount_ = piece.tagCount_;
+      tooManyTags_ |= piece.tooManyTags_;
+      nestedTooDeep_ |= piece.nestedTooDeep_;
+      cutTag_ |= piece.cutTag_;
+      absolutePaths_ |= piece.absolutePaths_;
+      if (tag == nullptr) break;
+      tags_.push_back(std::move(tag));
+      if (got != length) break;
+    }
+    if (code == kSwfTagShowFrame || code == kSwfTagEnd) {
+      frameWhole = true;
+      break;
+    }
+  }
+  if (damaged()) return false;
+  if (!frameWhole) {
+    // The data ended without an End tag: the list ends as if it had one.
+    auto end = std::make_unique<EndTag>();
+    end->addedAtEndOfData = true;
+    tags_.push_back(std::move(end));
+    firstFrameEnd_ = tooManyTags_          ? SwfFirstFrameEnd::kTooManyTags
+                     : movie.AtCeiling()   ? SwfFirstFrameEnd::kPastCeiling
+                     : stream.EndedShort() ? SwfFirstFrameEnd::kDataEnds
+                                           : SwfFirstFrameEnd::kLengthEnds;
+  }
+  movie.Finish();
   return true;
 }
 

@@ -36,6 +36,9 @@ class SwfMovieStream {
   SwfInflateResult GetStatus() const { return status_; }
 
   bool IsCompressed() const { return compressed_; }
+  // The movie ended before the length its header declares: its file, or its zlib stream, ended
+  // first (cut or damaged).
+  bool EndedShort() const { return ended_ && given_ < limit_; }
   // The length the header declares (0 before the first read, or when the file is shorter than
   // a header).
   uint32_t GetDeclaredLength() const { return declared_; }

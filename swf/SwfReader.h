@@ -36,6 +36,15 @@ enum SwfReadError : int {
   kSwfReadNestedTooDeep = 4,  // sprites nested deeper than kSwfMaxSpriteNesting
 };
 
+// How a movie's first frame read alone (SwfReader::LoadFileFirstFrame) ended.
+enum class SwfFirstFrameEnd {
+  kWhole,        // at its first ShowFrame or an End, read whole
+  kDataEnds,     // the file, or its compressed data, ends before the length its header gives
+  kLengthEnds,   // the length its header gives ends inside it
+  kPastCeiling,  // it goes on past the most a reader takes in
+  kTooManyTags,  // it holds more tags than a reader takes (kSwfMaxTagCount)
+};
+
 // How deeply sprites may be nested inside sprites before a movie is refused.
 inline constexpr int kSwfMaxSpriteNesting = 32;
 
@@ -171,13 +180,20 @@ class SwfReader {
   // with ReadNextTag). Its facts then cost no more than that head, whatever the movie's size.
   [[nodiscard]] bool LoadFileHead(const WideString& path, uint64_t bytes);
   // The movie at `path` as far as the end of its first frame: its header, then its main
-  // timeline's tags up to and including the first ShowFrame (or its End, or the end of its
-  // data), parsed (ParseTags with one frame). Only those bytes are read from the file, and of a
-  // "CWS" file only they are inflated, as they are read: what follows the first frame costs
-  // nothing, damaged or cut bytes there too. The head taken is at most `ceiling` bytes (a
-  // movie whose first frame goes on is read as cut there). Progress: kReading tells the bytes
-  // of the movie taken, of the length its header declares; kParsing as ParseTags tells it.
-  [[nodiscard]] bool LoadFileFirstFrame(const WideString& path, uint64_t ceiling = kSwfMaxInflatedSize);
+  // timeline's tags up to and including the first ShowFrame (or its End), each parsed as it is
+  // read (as ParseTags parses it). Only those bytes are read from the file, and of a "CWS" file
+  // only they are inflated, as they are read: what follows the first frame costs nothing,
+  // damaged or cut bytes there too. Each tag is held in room of its own, taken as its length
+  // says (as far as the data can still give), so that nothing is copied as the frame grows. A
+  // tag whose code `keep` does not take (when given) is passed over: its bytes are read but not
+  // held, and it is not in the list. The movie taken is at most `ceiling` bytes. A first frame
+  // that ends otherwise than at its ShowFrame or End (GetFirstFrameEnd says how) is read as far
+  // as it goes and ends with an End, as a movie that ends there. Progress: kReading tells the
+  // bytes of the movie taken, of the length its header declares.
+  [[nodiscard]] bool LoadFileFirstFrame(const WideString& path, uint64_t ceiling = kSwfMaxInflatedSize,
+                                        const std::function<bool(int code)>& keep = {});
+  // How the first frame read by LoadFileFirstFrame ended.
+  SwfFirstFrameEnd GetFirstFrameEnd() const { return firstFrameEnd_; }
   // The same from a memory block. A block starting with 'C' sets the compressed flag and is
   // refused with kSwfReadNotSwf: compressed movies are inflated first (InflateSwf).
   [[nodiscard]] bool LoadFromMemory(const uint8_t* bytes, size_t size, bool checkSignature, uint32_t forcedLength,
@@ -289,6 +305,7 @@ class SwfReader {
   bool debugger_ = false;
   bool hasSound_ = false;
   bool cutTag_ = false;
+  SwfFirstFrameEnd firstFrameEnd_ = SwfFirstFrameEnd::kWhole;
 };
 
 // A sub-range of a reader for a structure of declared size: the range starts at the

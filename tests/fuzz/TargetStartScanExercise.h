@@ -3,7 +3,8 @@
 // scans its first frame with the target's root locked and not; the same bytes are scanned as one
 // action list of the main timeline's frame too. Where the whole movie loads too (inflated first,
 // its tags read up to the first ShowFrame), the first frame read alone must be the same: the same
-// header and the same tags, or the exercise aborts with a report on stderr. Any other bytes give
+// header and the same tags, or the exercise aborts with a report on stderr; read holding only the
+// tags the scan reads, it must scan alike. Any other bytes give
 // a result: it aborts only through the sanitizers or a hang. Shared by the libFuzzer target
 // fuzz_target_start_scan and the scan's tests.
 #pragma once
@@ -36,10 +37,24 @@ inline void ExerciseTarget(const uint8_t* data, size_t size) {
   if (!file.Whole()) return;
   SwfReader reader;
   if (!reader.LoadFileFirstFrame(Utf8ToWide(file.Path()), kFuzzInflateCeiling)) return;
+  // Read again holding only the tags the scan reads, as the build reads it: the scan ends alike,
+  // and the frame ends alike.
+  SwfReader scanned;
+  if (!scanned.LoadFileFirstFrame(Utf8ToWide(file.Path()), kFuzzInflateCeiling, TargetStartScan::Reads) ||
+      scanned.GetFirstFrameEnd() != reader.GetFirstFrameEnd()) {
+    std::fprintf(stderr, "the first frame read with only the scanned tags ends otherwise\n");
+    std::abort();
+  }
   for (const bool rootIsTarget : {true, false}) {
     TargetStartScan scan(rootIsTarget);
     scan.ScanFirstFrame(reader.GetTags(), reader.GetHeader().version);
-    (void)scan.Result();
+    TargetStartScan alike(rootIsTarget);
+    alike.ScanFirstFrame(scanned.GetTags(), scanned.GetHeader().version);
+    if (scan.Result() != alike.Result() || scan.StartsEventSound() != alike.StartsEventSound() ||
+        scan.StartsStreamSound() != alike.StartsStreamSound()) {
+      std::fprintf(stderr, "the scan of the scanned tags alone differs from that of the whole frame\n");
+      std::abort();
+    }
   }
 
   std::vector<uint8_t> movie;

@@ -2,11 +2,14 @@
 // build holds a target loaded at run time on its first frame only when that frame leaves it
 // playing, and warns when it can't tell.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -23,7 +26,11 @@
 #include "swf/OperandActions.h"
 #include "swf/PlaceObject2Tag.h"
 #include "swf/SimpleActions.h"
+#include "swf/SwfCompression.h"
 #include "swf/SwfFileWriter.h"
+#include "swf/SwfReader.h"
+#include "swf/SwfRecord.h"
+#include "swf/SwfTagCodes.h"
 #include "tests/fuzz/TargetStartScanExercise.h"
 #include "tests/preloader/FirstFrameScripts.h"
 #include "tests/preloader/ProjectTestSupport.h"
@@ -638,6 +645,120 @@ TEST(TargetStartScan, TheWarningSaysWhatMayHappenAndNamesTheTargetAsTheMovieLoad
       ASSERT_EQ(warnings.size(), 1u) << name;
       EXPECT_EQ(warnings[0], *c.warning) << name;
     }
+  }
+}
+
+// A run-time target whose first frame the build cannot read to its end may stop itself past where
+// the reading ended: it is left to its own scripts, with a warning that names it and says how it
+// is cut short, whichever way that is. The frame holds 20,000 bytes of data, then its stop; each
+// target is cut inside the data.
+TEST(TargetStartScan, ATargetCutShortInsideItsFirstFrameIsNotHeldAndIsWarned) {
+  projecttest::ScratchDir dir;
+  using Bytes = std::vector<uint8_t>;
+  const auto append = [](Bytes& to, const Bytes& more) { to.insert(to.end(), more.begin(), more.end()); };
+  const auto setLength = [](Bytes& movie, uint64_t length) {
+    for (int i = 0; i < 4; ++i) movie[4 + static_cast<size_t>(i)] = static_cast<uint8_t>(length >> (8 * i));
+  };
+  // The header (a 550 x 400 stage, 24 frames a second, 2 frames), `before`, the frame's stop (a
+  // DoAction [Stop]), its ShowFrame, a second frame and the End.
+  const auto movieOf = [&](const Bytes& before) {
+    Bytes movie = {'F', 'W', 'S', 6, 0, 0, 0, 0, 0x78, 0x00, 0x05, 0x5F, 0x00, 0x00, 0x0F, 0xA0, 0x00, 0x00, 24, 2, 0};
+    append(movie, before);
+    append(movie, {0x02, 0x03, 0x07, 0x00, 0x40, 0x00, 0x40, 0x00, 0x00, 0x00});
+    setLength(movie, movie.size());
+    return movie;
+  };
+  Bytes data = SwfTag::MakeTagHeader(kSwfTagDefineBinaryData, 20000, true);
+  std::mt19937 random(5);
+  for (int i = 0; i < 20000; ++i) data.push_back(static_cast<uint8_t>(random()));
+  const Bytes whole = movieOf(data);
+  const size_t cut = 21 + 6 + 10000;
+  Bytes shorter(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut));
+  Bytes declaredShort = whole;
+  setLength(declaredShort, cut);
+  Bytes compressed;
+  ASSERT_TRUE(DeflateSwf(whole.data(), whole.size(), compressed));
+  compressed.resize(compressed.size() / 2);
+  // More tags than a reader takes: empty shape tags, compressed.
+  Bytes many;
+  for (uint32_t i = 0; i <= kSwfMaxTagCount; ++i) append(many, {0x80, 0x00});
+  Bytes manyCompressed;
+  ASSERT_TRUE(DeflateSwf(movieOf(many).data(), movieOf(many).size(), manyCompressed));
+  // A first frame past 1 GiB: a tag of zeros longer than that before the stop, compressed as it is written.
+  const std::string pastCeiling = dir.Native("past.swf");
+  {
+    const uint64_t zeros = kSwfMaxInflatedSize + 16;
+    Bytes head = SwfTag::MakeTagHeader(kSwfTagDefineBinaryData, zeros, true);
+    Bytes movie = movieOf(head);
+    setLength(movie, movie.size() + zeros);
+    const Bytes tail(movie.end() - 10, movie.end());
+    movie.resize(movie.size() - 10);
+    movie[0] = 'C';
+    std::ofstream out(pastCeiling, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(movie.data()), 8);
+    z_stream zs{};
+    ASSERT_EQ(deflateInit(&zs, 1), Z_OK);
+    Bytes zero(size_t{1} << 20), packed(size_t{1} << 20);
+    const auto deflateOf = [&](const uint8_t* in, size_t size, int flush) {
+      zs.next_in = const_cast<uint8_t*>(in);
+      zs.avail_in = static_cast<uInt>(size);
+      do {
+        zs.next_out = packed.data();
+        zs.avail_out = static_cast<uInt>(packed.size());
+        deflate(&zs, flush);
+        out.write(reinterpret_cast<const char*>(packed.data()),
+                  static_cast<std::streamsize>(packed.size() - zs.avail_out));
+      } while (zs.avail_out == 0);
+    };
+    deflateOf(movie.data() + 8, movie.size() - 8, Z_NO_FLUSH);
+    for (uint64_t done = 0; done < zeros; done += zero.size())
+      deflateOf(zero.data(), static_cast<size_t>(std::min<uint64_t>(zero.size(), zeros - done)), Z_NO_FLUSH);
+    deflateOf(tail.data(), tail.size(), Z_FINISH);
+    deflateEnd(&zs);
+    ASSERT_TRUE(out.flush());
+  }
+  struct Case {
+    const char* name;
+    Bytes file;       // empty: past.swf
+    const char* how;  // "": whole
+  };
+  const Case cases[] = {
+      {"whole", whole, ""},
+      {"a file shorter than its header says", shorter,
+       "is cut short: the file ends inside its first frame, before the length of 20037 bytes its header gives"},
+      {"a compressed stream that ends early", compressed,
+       "is cut short: its compressed data ends inside its first frame, before the length of 20037 bytes"},
+      {"a declared length that ends inside the first frame", declaredShort,
+       "is cut short: the length of 10027 bytes its header gives ends inside its first frame"},
+      {"a first frame past the most the build reads", {}, "is cut short: its first frame goes on past 1024 MB"},
+      {"more tags than the build reads", manyCompressed, "is cut short: its first frame holds more than 2097152 tags"},
+  };
+  for (const Case& c : cases) {
+    std::string target = pastCeiling;
+    if (!c.file.empty()) {
+      target = dir.Native("target.swf");
+      std::ofstream out(target, std::ios::binary);
+      out.write(reinterpret_cast<const char*>(c.file.data()), static_cast<std::streamsize>(c.file.size()));
+      ASSERT_TRUE(out.flush());
+    }
+    PreloaderData project;
+    project.SetTargetUrl(Utf8ToWide(target));
+    project.SetTargetType(kTargetExternal7);
+    PreloaderBuilder builder;
+    ASSERT_TRUE(builder.Build(dir.Path("out.swf"), project, true)) << builder.GetError();
+    const std::vector<std::string>& warnings = builder.GetWarnings();
+    // Not held: the handover does not play it (ptgt read, Push "play", CallMethod).
+    const std::string movie = projecttest::ReadText(dir.Native("out.swf"));
+    EXPECT_EQ(movie.find(std::string("\x1C\x96\x06\x00\x00play\x00\x52", 11)), std::string::npos) << c.name;
+    if (*c.how == '\0') {
+      EXPECT_TRUE(warnings.empty()) << c.name << ": " << warnings[0];
+      continue;
+    }
+    ASSERT_EQ(warnings.size(), 1u) << c.name;
+    const std::string name = "\"" + std::filesystem::path(target).filename().string() + "\" ";
+    EXPECT_NE(warnings[0].find("The target movie " + name + c.how), std::string::npos) << c.name << ": " << warnings[0];
+    EXPECT_NE(warnings[0].find("The built movie does not hold the target on its first frame"), std::string::npos)
+        << c.name << ": " << warnings[0];
   }
 }
 

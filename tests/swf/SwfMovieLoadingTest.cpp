@@ -465,13 +465,14 @@ TEST(SwfMovieLoading, TheFirstFrameOfEveryCorpusMovieReadAloneIsThatOfTheWhole) 
     EXPECT_EQ(a.GetFrameWidth(), b.GetFrameWidth());
     EXPECT_EQ(a.GetFrameHeight(), b.GetFrameHeight());
 
-    // The movie's bytes, held, as far as its first frame ends.
+    // The movie's bytes, held, as far as its first frame ends: the first frame read alone holds
+    // its header as they do (its tags are held each by itself).
     SwfReader held;
     ASSERT_TRUE(held.LoadFileWithOptions(path, true, 0, false));
     const SwfBytes bytes = held.GetData();
     held.ParseTags(nullptr, 1);
     const SwfBytes& head = first.GetData();
-    ASSERT_EQ(head.size(), held.GetPosition());
+    ASSERT_LE(head.size(), held.GetPosition());
     EXPECT_TRUE(std::equal(head.begin(), head.end(), bytes.begin()));
     EXPECT_EQ(first.HasCutTag(), held.HasCutTag());
 
