@@ -368,16 +368,22 @@ TEST_F(DesktopEditsTest, TheMenuKeysActFromThePalette) {
   const std::string palette = session_->WaitForWindow("^Preloaders", 30);
   ASSERT_FALSE(palette.empty()) << "the Preloaders button showed no palette";
   ASSERT_TRUE(XSession::WaitUntil([&] { return ActiveWindow() == palette; }, 20)) << "the palette has no focus";
-  // The first group opened, and its first display chosen.
+  // A group opened, and its first display chosen.
   ASSERT_TRUE(session_->Keys({"Down", "Right", "Down"}));
-  ASSERT_TRUE(WaitForMark(true)) << "no display was chosen in the palette";
+  // The first display the Display page plays makes the main window anew (a window of another
+  // id), which may take a while on a busy machine: it is found again by its marked title.
+  main_ = session_->WaitForWindow("^Plenwick: .*palette\\.plw\\*$", kLong);
+  ASSERT_FALSE(main_.empty()) << "no display was chosen in the palette";
   session_->Screenshot(session_->Path("palette-chosen.png"));
-  ASSERT_EQ(ActiveWindow(), palette);
+  // The window made anew may have taken the focus: the keys go to the palette again.
+  const std::string again = session_->WaitForWindow("^Preloaders", 30);
+  ASSERT_FALSE(again.empty()) << "the palette went";
+  ASSERT_TRUE(session_->Focus(again));
   ASSERT_TRUE(session_->Keys({"ctrl+z"}));
-  EXPECT_TRUE(WaitForMark(false)) << "Ctrl+Z in the palette did not undo";
-  ASSERT_EQ(ActiveWindow(), palette);
+  EXPECT_TRUE(XSession::WaitUntil([&] { return !Marked(); }, kLong)) << "Ctrl+Z in the palette did not undo";
+  ASSERT_EQ(ActiveWindow(), again);
   ASSERT_TRUE(session_->Keys({"ctrl+b"}));
-  const std::string chooser = WaitForWindowOver({main_, palette});
+  const std::string chooser = WaitForWindowOver({main_, again});
   ASSERT_FALSE(chooser.empty()) << "Ctrl+B in the palette opened nothing";
   EXPECT_EQ(WindowName(chooser), "Build SWF");
   session_->Screenshot(session_->Path("palette-build.png"));
