@@ -75,8 +75,15 @@ AppPreferences::AppPreferences() {
 }
 
 bool AppPreferences::Load() {
+  movedAside_.clear();
+  unreadable_.clear();
   PreferencesStore store;
-  if (!store.Open(kDomain, PreferencesStore::kCurrentUserScope)) return false;
+  if (!store.Open(kDomain, PreferencesStore::kCurrentUserScope)) {
+    if (store.LastError() == PreferencesStore::kErrOpen) unreadable_ = store.FilePath();
+    return false;
+  }
+  movedAside_ = store.MovedAsidePath();
+  if (store.KeepsUnreadableFile()) unreadable_ = store.FilePath();
   Read(store);
   // Nothing was set, so closing writes nothing.
   (void)store.Close();

@@ -4,6 +4,8 @@
 // ends; the main window, the pages and the preferences dialog use the one instance between.
 #pragma once
 
+#include <string>
+
 #include "platform/PlatformFont.h"
 #include "platform/WideString.h"
 #include "ui/RecentFiles.h"
@@ -20,6 +22,12 @@ class AppPreferences {
   // Reads every key present in the domain; missing keys keep their values. False (every value
   // kept) when the domain can't be opened.
   bool Load();
+  // What the last Load met: the settings file that could not be read, moved aside to this
+  // path (the settings start afresh and are written anew), or left where it is and not
+  // written over (the settings start afresh and are not kept). Empty when the file was read,
+  // or there was none.
+  const std::string& MovedAsidePath() const { return movedAside_; }
+  const std::string& UnreadablePath() const { return unreadable_; }
   // Writes every key. False when the domain can't be opened or the file can't be written.
   bool Save() const;
   // Empties both recent lists (their lengths stay).
@@ -52,4 +60,7 @@ class AppPreferences {
  private:
   void Read(const PreferencesStore& store);
   bool Write(PreferencesStore& store) const;
+
+  std::string movedAside_;
+  std::string unreadable_;
 };

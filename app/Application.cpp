@@ -50,6 +50,9 @@ constexpr int kNoInterfaceHeading = 10091;
 constexpr int kNoInterfaceText = 10015;
 constexpr int kNoMediaLibrariesHeading = 10092;
 constexpr int kNoMediaLibrariesText = 10017;
+// The settings file that could not be read: moved aside, or left where it is.
+constexpr int kSettingsMovedHeading = 10097, kSettingsMovedText = 10018;
+constexpr int kSettingsKeptHeading = 10098, kSettingsKeptText = 10019;
 
 Application* g_application = nullptr;
 ExitFunction g_exit = nullptr;
@@ -88,6 +91,19 @@ std::vector<WideString> AbsolutePaths(const std::vector<std::string>& documents)
     paths.push_back(MakeWholePath(Utf8ToWide(path)));
   }
   return paths;
+}
+
+// Says what became of a settings file the start could not read, once, in the start that met
+// it: the settings, the window places and the recent lists are the defaults now, for a reason.
+void SaySettingsNotRead(WindowRef parent) {
+  const AppPreferences& prefs = AppPreferences::Instance();
+  if (!prefs.MovedAsidePath().empty()) {
+    ui::ShowMessageBoxById(parent, ui::kStyleCaution | ui::kStyleOk, kSettingsMovedHeading, kSettingsMovedText,
+                           {Utf8ToWide(prefs.MovedAsidePath())});
+  } else if (!prefs.UnreadablePath().empty()) {
+    ui::ShowMessageBoxById(parent, ui::kStyleCaution | ui::kStyleOk, kSettingsKeptHeading, kSettingsKeptText,
+                           {Utf8ToWide(prefs.UnreadablePath())});
+  }
 }
 
 // Launches the full preview: the previous preview quits first (events keep flowing while it
@@ -269,6 +285,7 @@ bool AppRun() {
   }
 
   if (app.Handler().Terminated()) window->OnTermination();
+  if (!window->IsQuitting()) SaySettingsNotRead(window->GetWindowRef());
   if (!window->IsQuitting()) host::ui::RunEventLoop();
 
   // What the quit copied into the preferences is written before the windows are taken down,

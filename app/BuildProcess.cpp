@@ -10,6 +10,7 @@
 #include "host/Bundle.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileSystem.h"
+#include "platform/Paths.h"
 #include "platform/TempFolder.h"
 #include "preloader/PreloaderData.h"
 #include "preloader/ProjectDocument.h"
@@ -69,6 +70,8 @@ BuildProcess::~BuildProcess() {
 
 bool BuildProcess::Start(const PreloaderData& project, const Request& request) {
   output_ = request.output;
+  // A preview's movie is the program's own: no earlier file of the user's is at stake.
+  kept_ = request.preview ? WideString() : request.chosenOutput;
   state_ = State::kFailed;
   const std::string program = BuilderProgram();
   if (program.empty()) {
@@ -186,17 +189,18 @@ BuildProcess::State BuildProcess::Finish(host::process::ChildProgram::State ende
       if (!step.empty() && step[0] >= 'A' && step[0] <= 'Z') step[0] = static_cast<char>(step[0] - 'A' + 'a');
       error_ = "The builder stopped unexpectedly" + (step.empty() ? std::string() : " while " + step) +
                ": one of the libraries it uses found something it could not handle and ended it. No movie was "
-               "written.";
+               "written." +
+               KeptSentence();
     } else {
       error_ = std::string("The builder stopped unexpectedly (") + ::strsignal(child_->TermSignal()) +
-               "), and no movie was written." + (said.empty() ? std::string() : " It said: " + said);
+               "), and no movie was written." + KeptSentence() + (said.empty() ? std::string() : " It said: " + said);
     }
     result = State::kFailed;
   } else if (child_->ExitStatus() != 0 || !sized_) {
     if (error_.empty()) {
       const std::string said = LastLine(child_->ErrorTail());
       error_ = "The builder ended (status " + std::to_string(child_->ExitStatus()) + ") without finishing the movie." +
-               (said.empty() ? std::string() : " It said: " + said);
+               KeptSentence() + (said.empty() ? std::string() : " It said: " + said);
     }
     result = State::kFailed;
   }
@@ -210,6 +214,12 @@ BuildProcess::State BuildProcess::Finish(host::process::ChildProgram::State ende
   }
   child_.reset();
   return result;
+}
+
+std::string BuildProcess::KeptSentence() const {
+  // Only a file that is there is kept: a first build of a name leaves nothing to speak of.
+  if (kept_.empty() || !PathExists(kept_)) return {};
+  return " An earlier file of that name is kept as it was.";
 }
 
 void BuildProcess::Cancel() {

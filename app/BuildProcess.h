@@ -87,11 +87,16 @@ class BuildProcess {
   void TakeReport();
   // The state the ended builder leaves, its files cleaned up after anything but success.
   State Finish(host::process::ChildProgram::State ended);
+  // The sentence that tells a failed build's earlier file of the chosen name is untouched;
+  // empty where there is none.
+  std::string KeptSentence() const;
 
   std::unique_ptr<host::process::ChildProgram> child_;
   State state_ = State::kFailed;
   WideString projectCopy_;
   WideString output_;
+  // The chosen file an earlier build may have left (none for a preview).
+  WideString kept_;
   bool cancelled_ = false;
   std::chrono::steady_clock::time_point cancelledAt_;
   std::string step_;

@@ -24,6 +24,7 @@
 #include "host/ui/Control.h"
 #include "host/ui/Event.h"
 #include "host/ui/InputHold.h"
+#include "host/ui/Menu.h"
 #include "host/ui/Window.h"
 #include "platform/FileSystem.h"
 #include "platform/HelpBook.h"
@@ -173,6 +174,8 @@ bool MainWindow::OnInitDialog() {
   if (!GetTempFilePath(previewMoviePath_, L"preview.swf", true)) previewMoviePath_.clear();
 
   ShowMenuBarInWindow(GetWindowRef());
+  // The menu keys act from the palette as from the window whose menus they are.
+  if (palette_.GetWindowRef() != nullptr) host::ui::ShareMenuKeys(*palette_.GetWindowRef());
   AttachRecentMenus();
   editMenu_.Attach(menuBar_.GetMenu(kEditMenu));
 

@@ -3,7 +3,9 @@
 #include <cwctype>
 #include <filesystem>
 #include <map>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include "app/MainWindow.h"
 #include "app/PictureWindows.h"
@@ -12,14 +14,18 @@
 #include "host/ui/Event.h"
 #include "host/ui/FolderWatcher.h"
 #include "platform/FileSystem.h"
+#include "platform/WideTextBuffer.h"
 #include "preloader/PreloaderData.h"
 #include "preloader/PreloaderDisplay.h"
 #include "ui/Buttons.h"
+#include "ui/MessageFormat.h"
 
 namespace {
 
 constexpr size_t kMaxTitleLength = 32;
 constexpr int kDisplayIconId = 2100;
+// The note over an empty list, with the folders looked in.
+constexpr int kLibraryNoteText = 10020;
 
 std::vector<WideString>& LibraryFolders() {
   static std::vector<WideString> folders;
@@ -124,6 +130,7 @@ std::vector<WideString> PreloadersPalette::GetLibraryFolders() {
 
 bool PreloadersPalette::OnInitDialog() {
   AttachControl(preloaders_palette::kPreloaderList, list_);
+  AttachControl(preloaders_palette::kLibraryNote, note_);
   // The row icons in the order of their indexes: folder, open folder, display type.
   WideString folder;
   if (!GetBundleResourcePath(folder, L"icons/folder.svg")) folder.clear();
@@ -144,6 +151,7 @@ bool PreloadersPalette::OnInitDialog() {
   list_.Selection().Connect(this, &PreloadersPalette::OnSelection);
   GetContentBounds(&initialWindow_);
   list_.GetBounds(&initialList_);
+  note_.GetBounds(&initialNote_);
   return true;
 }
 
@@ -157,6 +165,8 @@ bool PreloadersPalette::OnClose() {
 bool PreloadersPalette::OnSize(int width, int height) {
   list_.Resize(width - initialWindow_.Width() + initialList_.Width(),
                height - initialWindow_.Height() + initialList_.Height());
+  note_.Resize(width - initialWindow_.Width() + initialNote_.Width(),
+               height - initialWindow_.Height() + initialNote_.Height());
   return true;
 }
 
@@ -238,6 +248,7 @@ bool PreloadersPalette::LoadLibrary() {
     }
     refused_.insert(refused_.end(), scan.refused.begin(), scan.refused.end());
   }
+  UpdateLibraryNote(roots);
   if (!any) return false;
   list_.SortItems();
   WideString title = L"Preloaders: " + std::to_wstring(typeCount_);
@@ -246,6 +257,37 @@ bool PreloadersPalette::LoadLibrary() {
   // The project's display keeps its row selected.
   SelectDisplayType(main_.GetProject().GetDisplay());
   return true;
+}
+
+void PreloadersPalette::UpdateLibraryNote(const std::vector<WideString>& roots) {
+  if (list_.GetFirstChild(nullptr) != nullptr) {
+    note_.Hide();
+    note_.Clear(true);
+    return;
+  }
+  // One folder a line. A path breaks after any of its slashes where the palette is narrower.
+  WideString folders;
+  for (const WideString& root : roots) {
+    if (!folders.empty()) folders += L'\n';
+    for (const wchar_t c : root) {
+      folders += c;
+      if (c == L'/') folders += L'\u200B';
+    }
+  }
+  WideTextBuffer text;
+  std::wstring note;
+  const std::vector<ui::MessageArg> args{std::wstring(folders)};
+  if (!text.LoadLocalizedString(kLibraryNoteText) || text.GetText() == nullptr ||
+      !ui::FormatMessage(text.GetText(), args, note))
+    note = folders;
+  note_.SetText(note, true);
+  note_.Show(true);
+}
+
+WideString PreloadersPalette::GetLibraryNote() const {
+  WideString note = note_.GetText();
+  std::erase(note, L'\u200B');
+  return note;
 }
 
 void PreloadersPalette::SelectDisplayType(const PreloaderDisplay* display) {

@@ -13,6 +13,7 @@
 #include "platform/WideString.h"
 #include "preloader/PreloaderFolders.h"
 #include "ui/DialogWindow.h"
+#include "ui/StaticText.h"
 #include "ui/TreeListView.h"
 
 class MainWindow;
@@ -93,11 +94,18 @@ class PreloadersPalette : public DialogWindow {
   int GetTypeCount() const { return typeCount_; }
   // What the last scan left out, and why.
   const std::vector<RefusedPreloader>& GetRefused() const { return refused_; }
+  // The note shown over the list while it has no rows, naming the folders the movies are
+  // looked for in; empty while the list has rows.
+  WideString GetLibraryNote() const;
 
  private:
   void OnSelection(FileListItem* item);
+  // Shows the note over an empty list, or hides it.
+  void UpdateLibraryNote(const std::vector<WideString>& roots);
 
   FileListControl list_;
+  StaticText note_;
+  UiRect initialNote_{};
   UiRect initialWindow_{};
   UiRect initialList_{};
   int typeCount_ = 0;

@@ -256,6 +256,8 @@ inline constexpr uint32_t kOkButton = host::ui::FourCC("ok  ");
 namespace preloaders_palette {
 
 inline constexpr uint32_t kPreloaderList = host::ui::FourCC("tPrl");
+// Over the list while it is empty: where the library movies were looked for.
+inline constexpr uint32_t kLibraryNote = host::ui::FourCC("sLib");
 
 }  // namespace preloaders_palette
 

@@ -129,6 +129,7 @@ bool PreferencesStore::Open(const wchar_t* identifier, int scope) {
   readOnly_ = false;
   values_.clear();
   movedAside_.clear();
+  keptUnreadable_ = false;
   path_.clear();
   if (scope != kAnyUserScope && scope != kCurrentUserScope) return false;
   domain_ = identifier ? WideString(identifier) : WideString(kApplicationDomain);
@@ -185,6 +186,7 @@ bool PreferencesStore::Load() {
       movedAside_ = aside;
     } else {
       readOnly_ = true;
+      keptUnreadable_ = true;
     }
     return true;
   }

@@ -94,6 +94,9 @@ class PreferencesStore {
   // The file of the open domain, and where an unreadable one was moved ("" when not).
   const std::string& FilePath() const { return path_; }
   const std::string& MovedAsidePath() const { return movedAside_; }
+  // Whether Open found the file unreadable and, unable to move it aside, keeps it (and will
+  // not write over it).
+  bool KeepsUnreadableFile() const { return keptUnreadable_; }
 
  private:
   using Value = std::variant<int64_t, bool, WideString, std::string>;  // number, bool, text, data
@@ -108,5 +111,6 @@ class PreferencesStore {
   WideString domain_;
   std::string path_;
   std::string movedAside_;
+  bool keptUnreadable_ = false;
   std::map<WideString, Value> values_;
 };

@@ -145,7 +145,8 @@ bool FileDialog::Run(FileDialogResult& reply, WindowRef parent, const FileDialog
   if (filters != nullptr && (kind_ == kSave || kind_ == kOpenFile)) {
     for (size_t i = 0; i < filters->Count(); ++i) spec.filterLabels.push_back(filters->At(int(i))->label);
   }
-  if (kind_ == kOpenFile || kind_ == kChooseFile) {
+  // A save chooser lists the files of the entry chosen too: those a new file would join.
+  if (kind_ == kSave || kind_ == kOpenFile || kind_ == kChooseFile) {
     spec.accept = [filters](const std::wstring& path, const std::wstring& name, int index) {
       FileTypeCreator tc;
       const OSType type = GetFileTypeCreator(path, tc) && tc.type != kUnknownFileType ? tc.type : 0;

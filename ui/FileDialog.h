@@ -55,10 +55,10 @@ class FileTypeFilterList {
 // Splits a ';'-separated extension list ("jpg;jpeg"); empty parts are dropped.
 std::vector<WideString> SplitExtensionList(const WideString& list);
 
-// Whether the open chooser lists an item: folders always (even when the entry would hide
-// every file, the user can still move between folders); no list: everything; otherwise the
-// entry at the index decides by Mac type ('xXxX' matches all) or by extension, ignoring case.
-// A missing entry hides every file.
+// Whether a chooser (save, open or choose a file) lists an item: folders always (even when the
+// entry would hide every file, the user can still move between folders); no list: everything;
+// otherwise the entry at the index decides by Mac type ('xXxX' matches all) or by extension,
+// ignoring case. A missing entry hides every file.
 bool FileFilterShows(const FileTypeFilterList* list, int index, const WideString& name, bool isFolder, OSType macType);
 // Whether the relocation chooser lists an item: folders, and files named as the wanted file
 // (ignoring case).

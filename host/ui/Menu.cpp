@@ -224,6 +224,22 @@ bool ShareMenuKey(Window& window, uint32_t command) {
   return false;
 }
 
+bool ShareMenuKeys(Window& window) {
+  std::shared_ptr<Window> owner = g_menuBarWindow.lock();
+  if (!owner || !owner->Alive() || !window.Alive()) return false;
+  bool shared = false;
+  for (QAction* a : owner->Widget()->findChildren<QAction*>()) {
+    if (a->shortcut().isEmpty() || a->menu() != nullptr || a->shortcutContext() == Qt::ApplicationShortcut) continue;
+    auto* key = new QShortcut(a->shortcut(), window.Widget(), nullptr, nullptr, Qt::WindowShortcut);
+    QPointer<QAction> item = a;
+    QObject::connect(key, &QShortcut::activated, key, [item] {
+      if (item && item->isEnabled()) item->trigger();
+    });
+    shared = true;
+  }
+  return shared;
+}
+
 struct MenuBar::Data {
   QPointer<QMenuBar> bar;
 };

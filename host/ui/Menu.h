@@ -77,4 +77,9 @@ uint32_t MenuCommandForKey(int combinedKey);
 // menu bar has no item with a key for it.
 bool ShareMenuKey(Window& window, uint32_t command);
 
+// Every key of the menu bar's items works in the window too (a floating window of the one the
+// bar is attached to), as it does there: the item is chosen, when it is enabled. Keys that work
+// in every window already are left alone. False when the bar has no item with a key.
+bool ShareMenuKeys(Window& window);
+
 }  // namespace host::ui

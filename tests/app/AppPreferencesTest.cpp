@@ -138,12 +138,18 @@ TEST(AppPreferences, GoneRecentFilesAndAnUnreadableFileAreHandled) {
   ASSERT_TRUE(in.Load());
   ASSERT_EQ(in.recentProjects.Count(), 1);
   EXPECT_EQ(*in.recentProjects.At(0), Utf8ToWide(kept));
+  EXPECT_TRUE(in.MovedAsidePath().empty());
+  EXPECT_TRUE(in.UnreadablePath().empty());
 
   ASSERT_TRUE(testutil::WriteFile(scratch.PreferencesFile(), "<plist><dict><key>main_window_x"));
   AppPreferences fresh;
   fresh.mainWindowX = 99;
   EXPECT_TRUE(fresh.Load());
   EXPECT_EQ(fresh.mainWindowX, 99);
+  // Where the file went, for the start to say.
+  EXPECT_TRUE(fresh.MovedAsidePath().starts_with(scratch.PreferencesFile() + ".unreadable-")) << fresh.MovedAsidePath();
+  EXPECT_EQ(testutil::ReadFile(fresh.MovedAsidePath()), "<plist><dict><key>main_window_x");
+  EXPECT_TRUE(fresh.UnreadablePath().empty());
 }
 
 TEST(AppPreferences, ClearingEmptiesBothLists) {

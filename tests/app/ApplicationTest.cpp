@@ -330,4 +330,34 @@ TEST_F(ApplicationTest, NoUpdateQueryWhenItIsSwitchedOff) {
   EXPECT_TRUE(scratch_.Alerts().empty());
 }
 
+// A settings file the start cannot read is moved aside, and the start says so once, naming
+// where it went: the settings are the defaults. The file the run writes is read by the next
+// start, which has nothing to say.
+TEST_F(ApplicationTest, ASettingsFileThatCantBeReadIsSaidAndWhereItWent) {
+  const std::string folder = scratch_.Path("config/Plenwick");
+  std::filesystem::create_directories(folder);
+  const std::string broken = "<preferences><int key=\"main_window_x\" value=\"120\" /";
+  ASSERT_TRUE(testutil::WriteFile(scratch_.PreferencesFile(), broken));
+  Application& app = Application::Instance();
+  ASSERT_TRUE(app.InitToolbox());
+  ASSERT_TRUE(AppInit());
+  AppPreferences::Instance().checkForUpdates = false;
+  apptest::Soon([&] { app.Handler().OnCommand(commands::kQuit); }, 1000);
+  EXPECT_TRUE(AppRun());
+  std::vector<std::string> aside;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (entry.path().filename().string().starts_with("Plenwick.xml.unreadable-")) aside.push_back(entry.path());
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(ReadFile(aside[0]), broken);
+  ASSERT_EQ(scratch_.Alerts().size(), 1u);
+  EXPECT_EQ(scratch_.Alerts()[0].icon, host::ui::AlertIcon::kCaution);
+  EXPECT_EQ(scratch_.Alerts()[0].heading, apptest::Numbered(10097));
+  EXPECT_EQ(scratch_.Alerts()[0].detail, apptest::Filled(10018, {Utf8ToWide(aside[0])}));
+  EXPECT_TRUE(AppExit());
+  AppPreferences next;
+  EXPECT_TRUE(next.Load());
+  EXPECT_TRUE(next.MovedAsidePath().empty());
+  EXPECT_TRUE(next.UnreadablePath().empty());
+}
+
 }  // namespace

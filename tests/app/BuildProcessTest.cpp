@@ -140,41 +140,63 @@ TEST_F(BuildProcessTest, ACancelledBuildLeavesTheEarlierMovieAndNothingElse) {
 }
 
 // Whatever way the builder ends without its movie, the build fails with a reason, the earlier
-// movie stays as it was, and no temporary is left beside it.
+// movie stays as it was, and no temporary is left beside it. Where the builder gave no reason
+// of its own, the reason says the earlier movie is kept, and only where there is one.
 TEST_F(BuildProcessTest, ABuilderThatEndsBadlyIsAFailedBuild) {
   const struct {
     const char* name;
     const char* body;
     const char* said;
+    bool builderSaid;
   } cases[] = {
       {"abort", "echo 'step Writing the messages'\necho 'hb_buffer: out of memory' >&2\nkill -ABRT $$",
-       "stopped unexpectedly (Aborted), and no movie was written. It said: hb_buffer: out of memory"},
+       "stopped unexpectedly (Aborted), and no movie was written.", false},
       // A failed assertion is told in words, with the step it ended.
       {"assertion",
        "echo 'step Writing the messages'\n"
        "echo \"build-preloader: hb-ot-layout-gpos-table.hh:1988: void propagate(): Assertion 'j < i' failed.\" >&2\n"
        "kill -ABRT $$",
        "The builder stopped unexpectedly while writing the messages: one of the libraries it uses found something "
-       "it could not handle and ended it. No movie was written."},
-      {"segfault", "kill -SEGV $$", "stopped unexpectedly (Segmentation fault)"},
+       "it could not handle and ended it. No movie was written.",
+       false},
+      {"segfault", "kill -SEGV $$", "stopped unexpectedly (Segmentation fault)", false},
       {"killed while writing", "printf x > \"$(dirname \"$out\")/.$(basename \"$out\").tmp-abcdef\"\nkill -KILL $$",
-       "stopped unexpectedly (Killed)"},
-      {"reason", "echo 'error The disk is full.'\nexit 1", "The disk is full."},
-      {"silent", "exit 3", "The builder ended (status 3) without finishing the movie."},
-      {"no size", "echo 'step Writing the loader'\nexit 0", "without finishing the movie"},
+       "stopped unexpectedly (Killed)", false},
+      {"reason", "echo 'error The disk is full.'\nexit 1", "The disk is full.", true},
+      {"silent", "exit 3", "The builder ended (status 3) without finishing the movie.", false},
+      {"no size", "echo 'step Writing the loader'\nexit 0", "without finishing the movie", false},
   };
-  ASSERT_TRUE(testutil::WriteFile(scratch_.Path("out/movie.swf"), "earlier"));
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    BuildProcess::SetBuilderProgramForTesting(WriteBuilder(scratch_, "builder.sh", c.body));
-    BuildProcess build;
-    ASSERT_TRUE(build.Start(project_, request_)) << build.GetError();
-    EXPECT_EQ(RunToEnd(build, [] {}), State::kFailed);
-    EXPECT_NE(build.GetError().find(c.said), std::string::npos) << build.GetError();
-    EXPECT_EQ(build.GetError().find("Assertion"), std::string::npos) << build.GetError();
-    EXPECT_EQ(testutil::ReadFile(scratch_.Path("out/movie.swf")), "earlier");
-    EXPECT_EQ(NamesIn(scratch_.Path("out")), std::vector<std::string>{"movie.swf"});
+  const std::string kept = "An earlier file of that name is kept as it was.";
+  for (const bool earlier : {true, false}) {
+    SCOPED_TRACE(earlier ? "an earlier movie" : "no earlier movie");
+    if (earlier) {
+      ASSERT_TRUE(testutil::WriteFile(scratch_.Path("out/movie.swf"), "earlier"));
+    }
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      BuildProcess::SetBuilderProgramForTesting(WriteBuilder(scratch_, "builder.sh", c.body));
+      BuildProcess build;
+      ASSERT_TRUE(build.Start(project_, request_)) << build.GetError();
+      EXPECT_EQ(RunToEnd(build, [] {}), State::kFailed);
+      EXPECT_NE(build.GetError().find(c.said), std::string::npos) << build.GetError();
+      EXPECT_EQ(build.GetError().find("Assertion"), std::string::npos) << build.GetError();
+      EXPECT_EQ(build.GetError().find(kept) != std::string::npos, earlier && !c.builderSaid) << build.GetError();
+      if (earlier) {
+        EXPECT_EQ(testutil::ReadFile(scratch_.Path("out/movie.swf")), "earlier");
+        EXPECT_EQ(NamesIn(scratch_.Path("out")), std::vector<std::string>{"movie.swf"});
+      } else {
+        EXPECT_EQ(NamesIn(scratch_.Path("out")), std::vector<std::string>{});
+      }
+    }
+    fs::remove(scratch_.Path("out/movie.swf"));
   }
+  // What the builder said last still follows the reason.
+  BuildProcess::SetBuilderProgramForTesting(WriteBuilder(
+      scratch_, "builder.sh", "echo 'step Writing the messages'\necho 'hb_buffer: out of memory' >&2\nkill -ABRT $$"));
+  BuildProcess build;
+  ASSERT_TRUE(build.Start(project_, request_)) << build.GetError();
+  EXPECT_EQ(RunToEnd(build, [] {}), State::kFailed);
+  EXPECT_NE(build.GetError().find("It said: hb_buffer: out of memory"), std::string::npos) << build.GetError();
 }
 
 // A number the project's file holds in a text of its own is refused as it is written there, as

@@ -34,6 +34,8 @@ constexpr double kLong = 90;
 // Where the main window shows the Display page's tab (from its top left corner, below the
 // title bar).
 constexpr int kDisplayTabX = 201, kTabsY = 78;
+// Where the tool bar's Preloaders button stands.
+constexpr int kPaletteButtonX = 290, kToolBarY = 44;
 
 class DesktopEditsTest : public ::testing::Test {
  protected:
@@ -348,6 +350,46 @@ TEST_F(DesktopEditsTest, ABuildWithNotesEndsInOneBox) {
   EXPECT_TRUE(XSession::WaitUntil([&] { return ActiveWindow() == main_; }, 20));
   EXPECT_FALSE(XSession::WaitUntil([&] { return ActiveWindow() != main_; }, 3))
       << "a second box came: " << WindowName(ActiveWindow());
+}
+
+// From the palette the tool bar's Preloaders button brings up, the menu keys act as from the
+// main window: a display chosen there by keys is one step that Ctrl+Z takes back, and Ctrl+B
+// opens the Build chooser.
+TEST_F(DesktopEditsTest, TheMenuKeysActFromThePalette) {
+  const std::string target = session_->Path("target.swf");
+  apptest::WriteMovie(target, 400, 300, 12.0f);
+  PreloaderData made;
+  made.SetTargetType(kTargetMerge);
+  made.SetTargetUrl(Utf8ToWide(target));
+  ASSERT_NO_FATAL_FAILURE(Start(Save("palette.plw", made)));
+  ASSERT_TRUE(
+      session_->Tool({"mousemove", "--window", main_, std::to_string(kPaletteButtonX), std::to_string(kToolBarY)}) &&
+      session_->Tool({"click", "1"}));
+  const std::string palette = session_->WaitForWindow("^Preloaders", 30);
+  ASSERT_FALSE(palette.empty()) << "the Preloaders button showed no palette";
+  ASSERT_TRUE(XSession::WaitUntil([&] { return ActiveWindow() == palette; }, 20)) << "the palette has no focus";
+  // A group opened, and its first display chosen.
+  ASSERT_TRUE(session_->Keys({"Down", "Right", "Down"}));
+  // The first display the Display page plays makes the main window anew (a window of another
+  // id), which may take a while on a busy machine: it is found again by its marked title.
+  main_ = session_->WaitForWindow("^Plenwick: .*palette\\.plw\\*$", kLong);
+  ASSERT_FALSE(main_.empty()) << "no display was chosen in the palette";
+  session_->Screenshot(session_->Path("palette-chosen.png"));
+  // The window made anew may have taken the focus: the keys go to the palette again.
+  const std::string again = session_->WaitForWindow("^Preloaders", 30);
+  ASSERT_FALSE(again.empty()) << "the palette went";
+  ASSERT_TRUE(session_->Focus(again));
+  ASSERT_TRUE(session_->Keys({"ctrl+z"}));
+  EXPECT_TRUE(XSession::WaitUntil([&] { return !Marked(); }, kLong)) << "Ctrl+Z in the palette did not undo";
+  ASSERT_EQ(ActiveWindow(), again);
+  ASSERT_TRUE(session_->Keys({"ctrl+b"}));
+  const std::string chooser = WaitForWindowOver({main_, again});
+  ASSERT_FALSE(chooser.empty()) << "Ctrl+B in the palette opened nothing";
+  EXPECT_EQ(WindowName(chooser), "Build SWF");
+  session_->Screenshot(session_->Path("palette-build.png"));
+  ASSERT_TRUE(session_->Keys({"Escape"}));
+  EXPECT_TRUE(session_->WaitUntilNoWindow("^Build SWF$", 20));
+  Quit();
 }
 
 }  // namespace desktop_edits_test

@@ -433,6 +433,24 @@ TEST_F(MainWindowTest, BuildMessagesAndFiles) {
   EXPECT_EQ(left, std::vector<std::string>{"movie.swf"});
 }
 
+// A project opened whose target movie is not on this computer says so, and names the button
+// that chooses it again as the button reads.
+TEST_F(MainWindowTest, AProjectWhoseTargetIsGoneNamesTheButtonThatChoosesIt) {
+  PreloaderData project;
+  project.SetTargetUrl(WPath("gone.swf"));
+  ASSERT_TRUE(SaveProjectFile(WPath("gone-target.plw"), project));
+  scratch_.ClearAlerts();
+  ASSERT_TRUE(window_->OpenDocument(WPath("gone-target.plw")));
+  ASSERT_EQ(scratch_.Alerts().size(), 1u);
+  EXPECT_EQ(scratch_.Alerts()[0].heading, apptest::Numbered(182));
+  auto* button =
+      qobject_cast<QAbstractButton*>(apptest::WidgetOf(window_->GetWindowRef(), document_page::kChooseTarget, 1000));
+  ASSERT_NE(button, nullptr);
+  const std::wstring label = button->text().remove(QLatin1Char('&')).toStdWString();
+  ASSERT_FALSE(label.empty());
+  EXPECT_NE(scratch_.Alerts()[0].detail.find(label), std::wstring::npos) << WideToUtf8(scratch_.Alerts()[0].detail);
+}
+
 // A build the program would refuse is refused before anything is asked about it: a merged
 // target that does not exist before the file chooser, by its name under a heading that says
 // so; an output that is the target itself as the chooser closes, without the question whether

@@ -67,6 +67,7 @@ TEST_F(PreloadersPaletteTest, FoldersBecomeGroupsAndOnlyTypesAreCounted) {
   QWidget* list = apptest::WidgetOf(palette.GetWindowRef(), preloaders_palette::kPreloaderList, 2000);
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->window()->windowTitle(), QString("Preloaders: 4"));
+  EXPECT_TRUE(palette.GetLibraryNote().empty());
 }
 
 // While the program starts, the splash's status line names each display as the library
@@ -192,9 +193,12 @@ TEST_F(PreloadersPaletteTest, TheCloseBoxHidesThePaletteAndTheCommandShowsIt) {
 
 class PaletteWithoutLibrary : public apptest::MainWindowFixture {};
 
-// Without a library folder the list is empty and the palette keeps its own title.
-TEST_F(PaletteWithoutLibrary, StaysEmptyWithItsOwnTitle) {
-  PreloadersPalette::SetLibraryFolders({Utf8ToWide(scratch_.Path("no-such-folder"))});
+// Without a library folder the list is empty and the palette keeps its own title; a note over
+// the list says that no movies were found and names every folder they were looked for in. A
+// movie put in such a folder later fills the list, and the note goes.
+TEST_F(PaletteWithoutLibrary, StaysEmptyWithItsOwnTitleAndSaysWhereItLooked) {
+  const std::string gone = scratch_.Path("no-such-folder"), later = scratch_.Path("made-later");
+  PreloadersPalette::SetLibraryFolders({Utf8ToWide(gone), Utf8ToWide(later)});
   MakeWindow();
   PreloadersPalette& palette = window_->GetPalette();
   EXPECT_EQ(palette.GetList().GetFirstChild(nullptr), nullptr);
@@ -202,6 +206,16 @@ TEST_F(PaletteWithoutLibrary, StaysEmptyWithItsOwnTitle) {
   QWidget* list = apptest::WidgetOf(palette.GetWindowRef(), preloaders_palette::kPreloaderList, 2000);
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->window()->windowTitle(), QString("Preloaders"));
+  auto* note = qobject_cast<QLabel*>(apptest::WidgetOf(palette.GetWindowRef(), preloaders_palette::kLibraryNote, 2000));
+  ASSERT_NE(note, nullptr);
+  EXPECT_TRUE(note->isVisible());
+  EXPECT_EQ(palette.GetLibraryNote(), apptest::Filled(10020, {Utf8ToWide(gone + "\n" + later)}));
+
+  CopyLibraryMovie(FixtureMovie("valid/anm-bar.swf"), fs::path(later) / "anm-bar.swf");
+  EXPECT_TRUE(testutil::WaitUntil([&] { return palette.GetTypeCount() == 1; }, std::chrono::seconds(30),
+                                  [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 50); }));
+  EXPECT_FALSE(note->isVisible());
+  EXPECT_TRUE(palette.GetLibraryNote().empty());
 }
 
 TEST(CompareNoCase, OrdersIgnoringCase) {

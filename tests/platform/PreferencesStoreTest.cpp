@@ -133,6 +133,7 @@ TEST_F(PreferencesStoreTest, ACorruptFileIsMovedAsideAndDefaultsAreUsed) {
     int i = 5;
     EXPECT_FALSE(p.GetInt(L"a", i));
     ASSERT_FALSE(p.MovedAsidePath().empty());
+    EXPECT_FALSE(p.KeepsUnreadableFile());
     EXPECT_NE(p.MovedAsidePath().find("Plenwick.xml.unreadable-"), std::string::npos);
     EXPECT_EQ(Read(p.MovedAsidePath()), content);
     EXPECT_TRUE(p.SetInt(L"a", 2));
@@ -160,6 +161,7 @@ TEST_F(PreferencesStoreTest, AFileThatCantBeMovedAsideIsNeverOverwritten) {
     if (::syscall(SYS_capset, &header, none) != 0) ::_exit(10);
     PreferencesStore p;
     if (!p.Open(nullptr, 1)) ::_exit(11);
+    if (!p.KeepsUnreadableFile() || !p.MovedAsidePath().empty()) ::_exit(15);
     if (!p.SetInt(L"a", 1)) ::_exit(12);
     if (p.Close()) ::_exit(13);
     ::_exit(p.LastError() == PreferencesStore::kErrSynchronize ? 0 : 14);
@@ -169,7 +171,7 @@ TEST_F(PreferencesStoreTest, AFileThatCantBeMovedAsideIsNeverOverwritten) {
   ::chmod((dir_ + "/Plenwick").c_str(), 0700);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "10: capabilities not dropped; 11: not opened; 12: value refused; "
-                                       "13: the save reported success; 14: wrong error";
+                                       "13: the save reported success; 14: wrong error; 15: not said to be kept";
   EXPECT_EQ(Read(File()), "<broken");
 }
 
