@@ -8,8 +8,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,7 @@
 #include "swf/OperandActions.h"
 #include "swf/PlaceObject2Tag.h"
 #include "swf/SimpleActions.h"
+#include "swf/SwfCompression.h"
 #include "swf/SwfFileWriter.h"
 #include "tests/preloader/DisplayTestSupport.h"
 #include "tests/preloader/FirstFrameScripts.h"
@@ -1011,14 +1014,17 @@ TEST_F(PreloaderPlayerTest, AMergedVersionFourTargetIsWarnedOfItsScriptsMeaning)
 // names the preloader's own timeline, a stop through it can't hold the target there, and the
 // build says so, and that locking the root makes it hold. A stop the build does not follow (one
 // called on `_parent` kept in a variable) is warned of, and the target, not held, stands as
-// alone. The target traces "T1".."T4", one a frame, frame 4 stops it, and its first frame is
-// padded to arrive over 30 frames.
+// alone. A compressed target cut short inside its first frame, its stop past the cut, can't be
+// read to that stop: the build says it is cut short and leaves it to itself, and it stands on the
+// frame it reaches, as alone. The target traces "T1".."T4", one a frame, frame 4 stops it, and its
+// first frame is padded to arrive over 30 frames.
 TEST_F(PreloaderPlayerTest, ATargetStoppedByAnyFirstFrameScriptStandsAsAlone) {
   struct Target {
     const char* name;
     firstframe::Scripts scripts;
     bool throughRoot;         // stops the target only where `_root` is the target
     bool unfollowed = false;  // stops it in a way the build does not follow
+    bool cut = false;         // compressed, and cut inside its first frame, before a stop of that frame
   };
   const Target targets[] = {
       {"a clip's load event stops _parent", {.clip = "_parent.stop();"}, false},
@@ -1039,6 +1045,7 @@ TEST_F(PreloaderPlayerTest, ATargetStoppedByAnyFirstFrameScriptStandsAsAlone) {
        false,
        true},
       {"no stop", {}, false},
+      {"a compressed movie cut inside its first frame, before its stop", {}, false, false, true},
   };
   constexpr int kArrivalFrames = 30;
   std::vector<playertest::Movie> movies;
@@ -1051,9 +1058,22 @@ TEST_F(PreloaderPlayerTest, ATargetStoppedByAnyFirstFrameScriptStandsAsAlone) {
       ASSERT_TRUE(writer.Open(dir.Path(target), true));
       for (auto& tag : firstframe::Tags(targets[t].scripts, 6)) writer.AddTag(std::move(tag));
       std::unique_ptr<DoActionTag> first = Trace(L"T1");
-      first->AddAction(std::make_unique<ActionPush>(WideString(60000, L'x')));
-      first->AddAction(std::make_unique<ActionPop>());
+      if (!targets[t].cut) {
+        first->AddAction(std::make_unique<ActionPush>(WideString(60000, L'x')));
+        first->AddAction(std::make_unique<ActionPop>());
+      }
       writer.AddTag(std::move(first));
+      if (targets[t].cut) {
+        // Letters that compress to some 35,000 bytes, where the cut falls, then the stop.
+        std::mt19937 random(3);
+        WideString letters;
+        for (int i = 0; i < 60000; ++i) letters.push_back(static_cast<wchar_t>(L'a' + random() % 26));
+        auto padding = std::make_unique<DoActionTag>();
+        padding->AddAction(std::make_unique<ActionPush>(letters));
+        padding->AddAction(std::make_unique<ActionPop>());
+        writer.AddTag(std::move(padding));
+        writer.AddTag(Trace(L"S", true));
+      }
       writer.AddTag(std::make_unique<ShowFrameTag>());
       for (int f = 2; f <= 4; ++f) {
         writer.AddTag(Trace(L"T" + std::to_wstring(f), f == 4));
@@ -1061,6 +1081,14 @@ TEST_F(PreloaderPlayerTest, ATargetStoppedByAnyFirstFrameScriptStandsAsAlone) {
       }
       writer.AddTag(std::make_unique<EndTag>());
       ASSERT_NE(writer.Close(), 0u);
+    }
+    if (targets[t].cut) {
+      const std::string whole = projecttest::ReadText(dir.Native(target));
+      std::vector<uint8_t> compressed;
+      ASSERT_TRUE(DeflateSwf(reinterpret_cast<const uint8_t*>(whole.data()), whole.size(), compressed));
+      std::ofstream out(dir.Native(target), std::ios::binary | std::ios::trunc);
+      out.write(reinterpret_cast<const char*>(compressed.data()), static_cast<std::streamsize>(compressed.size() / 2));
+      ASSERT_TRUE(out.flush());
     }
     movies.push_back({std::string(targets[t].name) + " alone", dir.Native(target), dir.Native(""), 10});
     int m = 0;
@@ -1088,7 +1116,8 @@ TEST_F(PreloaderPlayerTest, ATargetStoppedByAnyFirstFrameScriptStandsAsAlone) {
     const playertest::MovieResult& alone = run.results[perTarget * t];
     EXPECT_EQ(alone.error, "") << alone.name;
     // Alone, each stops on its first frame (an init action's stop, which runs before the frame's
-    // actions, keeps them from running in this player), but the last.
+    // actions, keeps them from running in this player), but the one with no stop; the one cut
+    // short stands there as the player never gets its frame's end.
     const bool stops = std::string(targets[t].name) != "no stop";
     const std::string aloneText = playertest::TraceText(alone.trace);
     EXPECT_TRUE(stops ? aloneText == "T1\n" || aloneText.empty() : aloneText == "T1\nT2\nT3\nT4\n")
@@ -1109,6 +1138,12 @@ TEST_F(PreloaderPlayerTest, ATargetStoppedByAnyFirstFrameScriptStandsAsAlone) {
         EXPECT_EQ(warned.size(), 1u) << loaded.name;
         if (!warned.empty()) {
           EXPECT_NE(warned[0].find("may stop it"), std::string::npos) << loaded.name << ": " << warned[0];
+        }
+      } else if (targets[t].cut) {
+        EXPECT_EQ(warned.size(), 1u) << loaded.name;
+        if (!warned.empty()) {
+          EXPECT_NE(warned[0].find("is cut short: its compressed data ends inside its first frame"), std::string::npos)
+              << loaded.name << ": " << warned[0];
         }
       } else {
         EXPECT_TRUE(warned.empty()) << loaded.name << ": " << warned[0];
