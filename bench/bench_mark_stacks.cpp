@@ -10,17 +10,9 @@
 // Run from <build>/bench: ./bench_mark_stacks (build with CMAKE_BUILD_TYPE=Release for figures).
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
-#include <memory>
 #include <string>
-#include <vector>
 
-#include "bench/TempPath.h"
-#include "preloader/Messages.h"
-#include "preloader/PreloaderBuilder.h"
-#include "preloader/PreloaderData.h"
-#include "preloader/TextEffect.h"
+#include "bench/MessageBuilds.h"
 #include "tests/support/TestFonts.h"
 
 namespace {
@@ -43,48 +35,14 @@ void BM_MarkStacks(benchmark::State& state) {
   WideString text(1, L'\u0628');
   for (size_t i = 0; i < kStacks; ++i) text += WideString(30, L'\u064E') + separator.text;
   PreloaderData project;
-  project.SetTargetUrl(L"http://example.com/target.swf");
-  project.SetPreviewMode(true, false);
-  auto message = std::make_unique<LoadMessage>();
-  FontSpec font;
-  font.SetFontByName(L"DejaVu Sans");
-  font.SetSize(20);
-  message->SetFont(font);
-  message->SetText(text);
-  message->SetTextEffect(project.GetTextEffectLibrary().FindByName(L"None"));
-  project.InsertLoadMessage(std::move(message), 0);
-  TempPath output(L"plenwick-bench-mark-stacks.swf");
-  if (!output.Made()) {
-    state.SkipWithError("cannot make the output's path");
-    return;
-  }
-  // A first build, untimed: it opens the font and reads its tables, which every later build
-  // of the process finds ready.
-  {
-    PreloaderBuilder builder;
-    if (!builder.Build(output.Wide(), project, true)) {
-      state.SkipWithError(("the build failed: " + builder.GetError()).c_str());
-      return;
-    }
-  }
-  std::vector<double> seconds;
+  benchmessage::ShowLoadMessage(project, text);
   std::string warning;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    PreloaderBuilder builder;
-    if (!builder.Build(output.Wide(), project, true)) {
-      state.SkipWithError(("the build failed: " + builder.GetError()).c_str());
-      return;
-    }
-    const double run = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    seconds.push_back(run);
-    state.SetIterationTime(run);
+  const auto look = [&warning](const PreloaderBuilder& builder) {
     warning.clear();
     for (const std::string& said : builder.GetWarnings())
       if (said.find("combining marks") != std::string::npos) warning = said;
-  }
-  std::sort(seconds.begin(), seconds.end());
-  state.counters["build_ms_median"] = seconds.empty() ? 0 : 1000 * seconds[seconds.size() / 2];
+  };
+  if (!benchmessage::TimeBuilds(state, project, L"plenwick-bench-mark-stacks.swf", look)) return;
   state.SetLabel(std::string(separator.name) + ": " + (warning.empty() ? "no marks left out" : warning));
 }
 BENCHMARK(BM_MarkStacks)->DenseRange(0, 3)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -11,17 +11,9 @@
 // figures).
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
-#include <memory>
 #include <string>
-#include <vector>
 
-#include "bench/TempPath.h"
-#include "preloader/Messages.h"
-#include "preloader/PreloaderBuilder.h"
-#include "preloader/PreloaderData.h"
-#include "preloader/TextEffect.h"
+#include "bench/MessageBuilds.h"
 #include "tests/support/TestFonts.h"
 
 namespace {
@@ -56,44 +48,10 @@ void BM_OverlappingGlyphs(benchmark::State& state) {
   const WideString overlapping = OverlappingLetters();
   const WideString text = state.range(0) == 0 ? overlapping : PlainLetters(overlapping.size());
   PreloaderData project;
-  project.SetTargetUrl(L"http://example.com/target.swf");
-  project.SetPreviewMode(true, false);
-  auto message = std::make_unique<LoadMessage>();
-  FontSpec font;
-  font.SetFontByName(L"DejaVu Sans");
-  font.SetSize(20);
-  message->SetFont(font);
-  message->SetText(text);
-  message->SetTextEffect(project.GetTextEffectLibrary().FindByName(L"None"));
-  project.InsertLoadMessage(std::move(message), 0);
-  TempPath output(L"plenwick-bench-overlapping-glyphs.swf");
-  if (!output.Made()) {
-    state.SkipWithError("cannot make the output's path");
+  benchmessage::ShowLoadMessage(project, text);
+  if (!benchmessage::TimeBuilds(state, project, L"plenwick-bench-overlapping-glyphs.swf",
+                                [](const PreloaderBuilder&) {}))
     return;
-  }
-  // A first build, untimed: it opens the font and reads its tables, which every later build
-  // of the process finds ready.
-  {
-    PreloaderBuilder builder;
-    if (!builder.Build(output.Wide(), project, true)) {
-      state.SkipWithError(("the build failed: " + builder.GetError()).c_str());
-      return;
-    }
-  }
-  std::vector<double> seconds;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    PreloaderBuilder builder;
-    if (!builder.Build(output.Wide(), project, true)) {
-      state.SkipWithError(("the build failed: " + builder.GetError()).c_str());
-      return;
-    }
-    const double run = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    seconds.push_back(run);
-    state.SetIterationTime(run);
-  }
-  std::sort(seconds.begin(), seconds.end());
-  state.counters["build_ms_median"] = seconds.empty() ? 0 : 1000 * seconds[seconds.size() / 2];
   state.SetLabel(std::string(state.range(0) == 0 ? "overlapping" : "plain") + " letters, " +
                  std::to_string(text.size()) + " characters");
 }
