@@ -228,6 +228,16 @@ struct NameLess {
 };
 using Variables = std::map<std::string_view, bool, NameLess>;
 
+// The text of an action record that starts at `from`, up to its terminating zero or the record's
+// end; `from` is left past the zero.
+std::string_view RecordText(const uint8_t*& from, const uint8_t* end) {
+  const uint8_t* start = from;
+  while (from < end && *from != 0) ++from;
+  const std::string_view text(reinterpret_cast<const char*>(start), static_cast<size_t>(from - start));
+  if (from < end) ++from;
+  return text;
+}
+
 Variables ScriptVariables(const uint8_t* bytes, size_t size) {
   struct Value {
     std::string_view text;
@@ -262,13 +272,7 @@ Variables ScriptVariables(const uint8_t* bytes, size_t size) {
   while (walk.Next(record)) {
     const uint8_t* at = bytes + record.payload;
     const uint8_t* const end = at + record.length;
-    const auto text = [end](const uint8_t*& from) {
-      const uint8_t* start = from;
-      while (from < end && *from != 0) ++from;
-      const std::string_view s(reinterpret_cast<const char*>(start), static_cast<size_t>(from - start));
-      if (from < end) ++from;
-      return s;
-    };
+    const auto text = [end](const uint8_t*& from) { return RecordText(from, end); };
     switch (record.code) {
       case kActionConstantPool:
         pool.clear();
@@ -564,13 +568,7 @@ TargetStartScan::Outcome TargetStartScan::Walk(const uint8_t* bytes, size_t size
       pushed.emplace_back();
       const uint8_t* at = bytes + record.payload;
       const uint8_t* const end = at + record.length;
-      const auto text = [end](const uint8_t*& from) {
-        const uint8_t* start = from;
-        while (from < end && *from != 0) ++from;
-        const std::string_view s(reinterpret_cast<const char*>(start), static_cast<size_t>(from - start));
-        if (from < end) ++from;
-        return s;
-      };
+      const auto text = [end](const uint8_t*& from) { return RecordText(from, end); };
       if (record.code == kActionConstantPool && record.length >= 2) {
         pool.clear();
         poolStepsUp.clear();

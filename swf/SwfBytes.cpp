@@ -42,19 +42,9 @@ SwfBytes SwfBytes::Allocate(size_t size, uint8_t*& out) {
   out = nullptr;
   SwfBytes run;
   if (size == 0) return run;
-  if (size >= kPageBackedSize) {
-    // The pages are made at once (the caller fills them all): one call of the system instead
-    // of a fault every few kilobytes while they are filled.
-    void* pages = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-    if (pages == MAP_FAILED) return run;
-    out = static_cast<uint8_t*>(pages);
-    std::shared_ptr<uint8_t> storage(out, [size](uint8_t* p) { ::munmap(p, size); });
-    run.data_ = out;
-    run.size_ = size;
-    run.pageBacked_ = true;
-    run.owner_ = std::shared_ptr<const void>(std::move(storage), run.data_);
-    return run;
-  }
+  // The pages are made at once (the caller fills them all): one call of the system instead of a
+  // fault every few kilobytes while they are filled.
+  if (size >= kPageBackedSize) return MapPages(size, MAP_POPULATE, out);
   // new[] without a value leaves the bytes as the system gives them: no pass writes zeros
   // over storage that the caller fills anyway.
   std::shared_ptr<uint8_t[]> storage(new (std::nothrow) uint8_t[size]);
@@ -68,9 +58,13 @@ SwfBytes SwfBytes::Allocate(size_t size, uint8_t*& out) {
 
 SwfBytes SwfBytes::Reserve(size_t size, uint8_t*& out) {
   if (size < kPageBackedSize) return Allocate(size, out);
+  return MapPages(size, MAP_NORESERVE, out);
+}
+
+SwfBytes SwfBytes::MapPages(size_t size, int flags, uint8_t*& out) {
   out = nullptr;
   SwfBytes run;
-  void* pages = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  void* pages = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | flags, -1, 0);
   if (pages == MAP_FAILED) return run;
   out = static_cast<uint8_t*>(pages);
   std::shared_ptr<uint8_t> storage(out, [size](uint8_t* p) { ::munmap(p, size); });

@@ -65,6 +65,9 @@ class SwfBytes {
   friend bool operator==(const SwfBytes& a, const std::vector<uint8_t>& b);
 
  private:
+  // Pages of their own for `size` bytes, mapped with `flags` besides private and anonymous.
+  static SwfBytes MapPages(size_t size, int flags, uint8_t*& out);
+
   std::shared_ptr<const void> owner_;
   const uint8_t* data_ = nullptr;
   size_t size_ = 0;

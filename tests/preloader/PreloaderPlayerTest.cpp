@@ -118,6 +118,26 @@ void ChooseRemovalEffect(PreloaderData& project, const wchar_t* name, int32_t ms
   project.SetRemovalEffect(effect);
 }
 
+// A project that loads `target` at run time as `mode` says, on a white 320 x 240 stage at 24
+// frames a second, with the classic bar at (60, 110) and a second's Fade Out.
+void SetUpRunTimeProject(PreloaderData& project, const WideString& target, const projecttest::RunTimeMode& mode) {
+  project.SetTargetUrl(target);
+  project.SetTargetType(mode.type);
+  project.SetLockRoot(mode.lockRoot);
+  project.SetTargetFps(24.0f);
+  ASSERT_TRUE(project.SetTargetWidth(320));
+  ASSERT_TRUE(project.SetTargetHeight(240));
+  project.SetBackgroundColor(0xFFFFFF);
+  ASSERT_NO_FATAL_FAILURE(ChooseRemovalEffect(project, L"Fade Out", 1000));
+  PreloaderDisplay* display = displaytest::ShowDisplay(project, displaytest::Shipped("Bars/classic-bar.swf"));
+  ASSERT_NE(display, nullptr);
+  display->SetAlignToDoc(false);
+  ASSERT_TRUE(display->SetWidth(200));
+  ASSERT_TRUE(display->SetHeight(20));
+  ASSERT_TRUE(display->SetX(60));
+  ASSERT_TRUE(display->SetY(110));
+}
+
 // A probe line "f=<main timeline's frame> p=<prcnt> a=<anm>" as the probe of the exit tests
 // traces it; false for other lines.
 struct LoaderLook {
@@ -784,21 +804,7 @@ TEST_F(PreloaderPlayerTest, ATargetLoadedAtRunTimeIsHeldUntilTheHandover) {
   for (const Target& t : targets) {
     for (const projecttest::RunTimeMode& m : projecttest::kRunTimeModes) {
       PreloaderData project;
-      project.SetTargetUrl(dir.Path(t.name));
-      project.SetTargetType(m.type);
-      project.SetLockRoot(m.lockRoot);
-      project.SetTargetFps(24.0f);
-      ASSERT_TRUE(project.SetTargetWidth(320));
-      ASSERT_TRUE(project.SetTargetHeight(240));
-      project.SetBackgroundColor(0xFFFFFF);
-      ASSERT_NO_FATAL_FAILURE(ChooseRemovalEffect(project, L"Fade Out", 1000));
-      PreloaderDisplay* display = displaytest::ShowDisplay(project, displaytest::Shipped("Bars/classic-bar.swf"));
-      ASSERT_NE(display, nullptr);
-      display->SetAlignToDoc(false);
-      ASSERT_TRUE(display->SetWidth(200));
-      ASSERT_TRUE(display->SetHeight(20));
-      ASSERT_TRUE(display->SetX(60));
-      ASSERT_TRUE(display->SetY(110));
+      ASSERT_NO_FATAL_FAILURE(SetUpRunTimeProject(project, dir.Path(t.name), m));
       PreloaderBuilder builder;
       ASSERT_TRUE(builder.Build(dir.Path("held" + std::to_string(n) + ".swf"), project, true)) << builder.GetError();
       EXPECT_TRUE(builder.GetWarnings().empty()) << m.name << ": " << builder.GetWarnings()[0];
@@ -1188,21 +1194,7 @@ TEST_F(PreloaderPlayerTest, NoScriptOfATargetKeepsTheLoaderUp) {
     int m = 0;
     for (const projecttest::RunTimeMode& mode : projecttest::kRunTimeModes) {
       PreloaderData project;
-      project.SetTargetUrl(dir.Path(target));
-      project.SetTargetType(mode.type);
-      project.SetLockRoot(mode.lockRoot);
-      project.SetTargetFps(24.0f);
-      ASSERT_TRUE(project.SetTargetWidth(320));
-      ASSERT_TRUE(project.SetTargetHeight(240));
-      project.SetBackgroundColor(0xFFFFFF);
-      ASSERT_NO_FATAL_FAILURE(ChooseRemovalEffect(project, L"Fade Out", 1000));
-      PreloaderDisplay* display = displaytest::ShowDisplay(project, displaytest::Shipped("Bars/classic-bar.swf"));
-      ASSERT_NE(display, nullptr);
-      display->SetAlignToDoc(false);
-      ASSERT_TRUE(display->SetWidth(200));
-      ASSERT_TRUE(display->SetHeight(20));
-      ASSERT_TRUE(display->SetX(60));
-      ASSERT_TRUE(display->SetY(110));
+      ASSERT_NO_FATAL_FAILURE(SetUpRunTimeProject(project, dir.Path(target), mode));
       const std::string stem = "keeps" + std::to_string(t) + "-" + std::to_string(m++) + ".swf";
       PreloaderBuilder builder;
       ASSERT_TRUE(builder.Build(dir.Path(stem), project, true)) << builder.GetError();
