@@ -265,8 +265,10 @@ bool SwfReader::LoadFileFirstFrame(const WideString& path, uint64_t ceiling,
       length =
           uint32_t{header[2]} | (uint32_t{header[3]} << 8) | (uint32_t{header[4]} << 16) | (uint32_t{header[5]} << 24);
     }
+    // A frame's end ends the frame whatever its length says, as it does in a whole movie's reading.
+    const bool endsFrame = code == kSwfTagShowFrame || code == kSwfTagEnd;
     if (keep && !keep(code)) {
-      if (!CountTag() || movie.Pass(length) != length) break;
+      if (!CountTag() || (movie.Pass(length) != length && !endsFrame)) break;
     } else {
       // Room for the tag as its length says, as far as the movie can still give it: a length that
       // says more than the data holds takes no memory for what is not there.
@@ -291,9 +293,9 @@ bool SwfReader::LoadFileFirstFrame(const WideString& path, uint64_t ceiling,
       absolutePaths_ |= piece.absolutePaths_;
       if (tag == nullptr) break;
       tags_.push_back(std::move(tag));
-      if (got != length) break;
+      if (got != length && !endsFrame) break;
     }
-    if (code == kSwfTagShowFrame || code == kSwfTagEnd) {
+    if (endsFrame) {
       frameWhole = true;
       break;
     }
@@ -304,6 +306,10 @@ bool SwfReader::LoadFileFirstFrame(const WideString& path, uint64_t ceiling,
     auto end = std::make_unique<EndTag>();
     end->addedAtEndOfData = true;
     tags_.push_back(std::move(end));
+    // A read that took just the bytes the file still held has not met the data's end: one more
+    // byte asked tells a file that ends from a length that does.
+    uint8_t next = 0;
+    movie.Take(&next, 1);
     firstFrameEnd_ = tooManyTags_          ? SwfFirstFrameEnd::kTooManyTags
                      : movie.AtCeiling()   ? SwfFirstFrameEnd::kPastCeiling
                      : stream.EndedShort() ? SwfFirstFrameEnd::kDataEnds

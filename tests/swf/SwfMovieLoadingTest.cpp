@@ -395,6 +395,48 @@ TEST(SwfMovieLoading, AFirstFrameReadAloneIsBoundedAndTellsHowFarItHasGot) {
   }
 }
 
+// A ShowFrame or End whose length says more than the data holds still ends the first frame read
+// alone, kept tags or passed over, as it ends the frame of the whole movie's reading: no End is
+// added after it, and the frame counts as read to its end.
+TEST(SwfMovieLoading, AFrameEndWhoseLengthRunsPastTheDataEndsTheFirstFrame) {
+  swftest::ScratchDir dir;
+  for (const int end : {kSwfTagShowFrame, kSwfTagEnd}) {
+    SCOPED_TRACE(end);
+    Bytes movie = Movie({T(9, {0xFF, 0, 0}), T(end, {1, 2, 3, 4, 5, 6, 7, 8, 9})});
+    movie[movie.size() - 11] = static_cast<uint8_t>((end << 6) | 48);  // says 48 bytes, holds 9
+    swftest::WriteFile(dir.Native("ends.swf"), movie);
+    SwfReader whole;
+    ASSERT_TRUE(whole.LoadFromMemory(movie.data(), movie.size(), true, 0, false));
+    whole.ParseTags(nullptr, 1);
+    for (const bool keepAll : {true, false}) {
+      SCOPED_TRACE(keepAll);
+      SwfReader first;
+      ASSERT_TRUE(first.LoadFileFirstFrame(dir.Path("ends.swf"), kSwfMaxInflatedSize,
+                                           [keepAll, end](int code) { return keepAll || code != end; }));
+      EXPECT_EQ(first.GetFirstFrameEnd(), SwfFirstFrameEnd::kWhole);
+      if (keepAll) {
+        EXPECT_EQ(Codes(first.GetTags()), Codes(whole.GetTags()));
+      }
+    }
+  }
+}
+
+// A file that ends inside a tag of its first frame is told as data that ends, whether the tag is
+// kept or passed over.
+TEST(SwfMovieLoading, AFileEndingInsideATagOfItsFirstFrameIsDataThatEnds) {
+  swftest::ScratchDir dir;
+  Bytes movie = Movie({T(9, {0xFF, 0, 0}), T(kSwfTagDefineBinaryData, Bytes(40, 7)), T(1), T(0)});
+  movie.resize(movie.size() - 2 - 2 - 20);  // cut inside the binary data
+  swftest::WriteFile(dir.Native("cut.swf"), movie);
+  for (const bool keepAll : {true, false}) {
+    SCOPED_TRACE(keepAll);
+    SwfReader first;
+    ASSERT_TRUE(first.LoadFileFirstFrame(dir.Path("cut.swf"), kSwfMaxInflatedSize,
+                                         [keepAll](int code) { return keepAll || code != kSwfTagDefineBinaryData; }));
+    EXPECT_EQ(first.GetFirstFrameEnd(), SwfFirstFrameEnd::kDataEnds);
+  }
+}
+
 }  // namespace
 
 // The head of a movie made by another tool, compressed or not, gives the facts its whole
