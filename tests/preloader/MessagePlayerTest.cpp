@@ -105,6 +105,18 @@ class MessagePlayerTest : public ::testing::Test {
     return movie;
   }
 
+  // Words of a script in a font, as the shaper tests show them.
+  struct Words {
+    const char* name;
+    const wchar_t* family;
+    int32_t size;
+    const char32_t* text;
+  };
+  // Builds the project with `words` as its one progress message, at (20, 110), warned of nothing,
+  // and writes <name>-shaped.swf beside it, which draws HarfBuzz's glyphs for the words where
+  // HarfBuzz puts them.
+  void BuildWordsAndTheirShaping(const Words& words);
+
   projecttest::ScratchDir dir;
   PreloaderData project;
 };
@@ -612,6 +624,21 @@ void WriteShapedReference(const std::string& path, const FontSpec& font, const s
   ASSERT_NE(writer.Close(), 0u);
 }
 
+void MessagePlayerTest::BuildWordsAndTheirShaping(const Words& words) {
+  const std::string name = words.name;
+  WideString text;
+  for (const char32_t* p = words.text; *p != 0; ++p) text.push_back(static_cast<wchar_t>(*p));
+  while (project.GetProgressMessageCount() > 0) project.DeleteProgressMessage(0);
+  FontSpec font = Font(words.size);
+  ASSERT_TRUE(font.SetFontByName(words.family));
+  font.SetSize(words.size);
+  AddProgressMessage(text.c_str(), 20, 110)->SetFont(font);
+  PreloaderBuilder builder;
+  ASSERT_TRUE(builder.Build(dir.Path(name + ".swf"), project, true)) << builder.GetError();
+  EXPECT_EQ(builder.GetWarnings(), std::vector<std::string>{}) << name;
+  ASSERT_NO_FATAL_FAILURE(WriteShapedReference(dir.Native(name + "-shaped.swf"), font, words.text, 300, 200));
+}
+
 // Words that need the shaper, in a real build whose target arrives slowly: the progress text the
 // player shows is, pixel for pixel within a pixel, the glyphs HarfBuzz gives the words where it
 // puts them. Drawn unshaped, the Devanagari vowel sign i stands after its letter and the
@@ -619,13 +646,7 @@ void WriteShapedReference(const std::string& path, const FontSpec& font, const s
 // sits on the circumflex, the Arabic letters stand apart and the Arabic and Hebrew marks lie
 // beside their letters.
 TEST_F(MessagePlayerTest, WordsThatNeedTheShaperShowAsItLaysThemOut) {
-  struct Case {
-    const char* name;
-    const wchar_t* family;
-    int32_t size;
-    const char32_t* text;
-  };
-  const Case cases[] = {
+  const Words cases[] = {
       {"hindi", L"FreeSerif", 60, U"\u0939\u093F\u0928\u094D\u0926\u0940"},
       {"thai", L"FreeSerif", 60, U"\u0E17\u0E35\u0E48\u0E19\u0E35\u0E48"},
       {"vietnamese", L"DejaVu Sans", 48, U"Tie\u0302\u0301ng Vie\u0323\u0302t"},
@@ -634,21 +655,10 @@ TEST_F(MessagePlayerTest, WordsThatNeedTheShaperShowAsItLaysThemOut) {
   };
   ASSERT_NO_FATAL_FAILURE(BuildForASlowTarget());
   std::vector<playertest::Movie> movies;
-  for (const Case& c : cases) {
+  for (const Words& c : cases) {
     const std::string name = c.name;
-    WideString text;
-    for (const char32_t* p = c.text; *p != 0; ++p) text.push_back(static_cast<wchar_t>(*p));
-    while (project.GetProgressMessageCount() > 0) project.DeleteProgressMessage(0);
-    ProgressMessage* message = AddProgressMessage(text.c_str(), 20, 110);
-    FontSpec font = Font(c.size);
-    ASSERT_TRUE(font.SetFontByName(c.family));
-    font.SetSize(c.size);
-    message->SetFont(font);
-    PreloaderBuilder builder;
-    ASSERT_TRUE(builder.Build(dir.Path(name + ".swf"), project, true)) << builder.GetError();
-    EXPECT_EQ(builder.GetWarnings(), std::vector<std::string>{}) << name;
+    ASSERT_NO_FATAL_FAILURE(BuildWordsAndTheirShaping(c));
     movies.push_back(SlowTargetMovie(name));
-    ASSERT_NO_FATAL_FAILURE(WriteShapedReference(dir.Native(name + "-shaped.swf"), font, c.text, 300, 200));
     movies.push_back({name + "-shaped", dir.Native(name + "-shaped.swf"), dir.Native(""), 2, kMessagePlayLimitMs});
     movies.back().screenshot = dir.Native(name + "-shaped.png");
   }
@@ -691,13 +701,7 @@ int UnlikePixels(const playertest::Image& a, const playertest::Image& b) {
 // fills a shape by the even-odd rule, as in its WebGL renderer and as HarfBuzz lays the glyphs
 // out: Lao, stacked Latin marks and the Devanagari vowel sign i show no hollow parts.
 TEST_F(MessagePlayerTest, GlyphsWhosePartsOverlapAreFilledInEveryRenderer) {
-  struct Case {
-    const char* name;
-    const wchar_t* family;
-    int32_t size;
-    const char32_t* text;
-  };
-  const Case cases[] = {
+  const Words cases[] = {
       {"lao-36", L"DejaVu Sans", 36, U"\u0E99\u0EB5\u0EC9"},
       {"lao-24", L"DejaVu Sans", 24, U"\u0E99\u0EB5\u0EC9"},
       {"latin-marks", L"DejaVu Sans", 36, U"q\u0323\u0307 \u022D \u1EB5 x\u030C\u0303"},
@@ -705,24 +709,14 @@ TEST_F(MessagePlayerTest, GlyphsWhosePartsOverlapAreFilledInEveryRenderer) {
   };
   ASSERT_NO_FATAL_FAILURE(BuildForASlowTarget());
   std::vector<playertest::Movie> movies;
-  for (const Case& c : cases) {
+  for (const Words& c : cases) {
     const std::string name = c.name;
-    WideString text;
-    for (const char32_t* p = c.text; *p != 0; ++p) text.push_back(static_cast<wchar_t>(*p));
-    while (project.GetProgressMessageCount() > 0) project.DeleteProgressMessage(0);
-    FontSpec font = Font(c.size);
-    ASSERT_TRUE(font.SetFontByName(c.family));
-    font.SetSize(c.size);
-    AddProgressMessage(text.c_str(), 20, 110)->SetFont(font);
-    PreloaderBuilder builder;
-    ASSERT_TRUE(builder.Build(dir.Path(name + ".swf"), project, true)) << builder.GetError();
-    EXPECT_EQ(builder.GetWarnings(), std::vector<std::string>{}) << name;
+    ASSERT_NO_FATAL_FAILURE(BuildWordsAndTheirShaping(c));
     movies.push_back(SlowTargetMovie(name));
     movies.back().renderer = "canvas";
     movies.push_back(SlowTargetMovie(name));
     movies.back().renderer = "webgl";
     movies.back().screenshot = dir.Native(name + "-webgl.png");
-    ASSERT_NO_FATAL_FAILURE(WriteShapedReference(dir.Native(name + "-shaped.swf"), font, c.text, 300, 200));
     movies.push_back({name + "-shaped", dir.Native(name + "-shaped.swf"), dir.Native(""), 2, kMessagePlayLimitMs});
     movies.back().screenshot = dir.Native(name + "-shaped.png");
     movies.back().renderer = "webgl";
