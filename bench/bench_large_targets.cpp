@@ -17,7 +17,11 @@
 //                                   declared end;
 //   BM_RunTimeTargetBuild/target:6  a first frame of 2,000 sprites each placing 20 others, each
 //                                   with a script of its own that plays its parent;
-//   BM_RunTimeTargetBuild/target:7  the same with scripts 200 times as long.
+//   BM_RunTimeTargetBuild/target:7  the same with scripts 200 times as long, that read their
+//                                   parent 200 times (as a script reading its parent's
+//                                   properties does);
+//   BM_RunTimeTargetBuild/target:8  the same as 7, each script playing the clip 32 above its own
+//                                   (a path the scan reads at every depth it tells apart).
 // What is measured, once each (a run of the largest takes seconds):
 //   seconds          the build's wall time;
 //   peak_MiB         the builder's peak resident memory (the child's ru_maxrss);
@@ -66,6 +70,7 @@ enum TargetKind : int64_t {
   kLyingTag = 5,
   kManySprites = 6,
   kManySpritesLongScripts = 7,
+  kManySpritesDeepPaths = 8,
 };
 
 // A "CWS" movie written in pieces through one zlib stream, so that a movie of a gigabyte never
@@ -140,14 +145,16 @@ Bytes Tag(int code, const Bytes& body) {
   return Append(tag, body);
 }
 
-// A script of the clip that plays its parent (`_parent.play()`), after `padding` pushes of a
-// text that it pops again.
-Bytes PlayParentScript(int padding) {
+// A script of the clip that plays the clip `up` above its own (`_parent.play()` for 1), after
+// `padding` reads of its parent (`_parent;`).
+Bytes PlayParentScript(int padding, int up = 1) {
   Bytes actions;
-  for (int i = 0; i < padding; ++i) Append(actions, {0x96, 0x04, 0x00, 0x00, 'p', 'a', 0x00, 0x17});
-  Append(actions, {0x96, 0x05, 0x00, 0x07, 0x00, 0x00, 0x00, 0x00});                         // 0 arguments
-  Append(actions, {0x96, 0x09, 0x00, 0x00, '_', 'p', 'a', 'r', 'e', 'n', 't', 0x00, 0x1C});  // _parent
-  Append(actions, {0x96, 0x06, 0x00, 0x00, 'p', 'l', 'a', 'y', 0x00, 0x52, 0x17, 0x00});     // play, Pop, End
+  const Bytes parent = {0x96, 0x09, 0x00, 0x00, '_', 'p', 'a', 'r', 'e', 'n', 't', 0x00};  // Push "_parent"
+  for (int i = 0; i < padding; ++i) Append(Append(actions, parent), {0x1C, 0x17});         // GetVariable, Pop
+  Append(actions, {0x96, 0x05, 0x00, 0x07, 0x00, 0x00, 0x00, 0x00});                       // 0 arguments
+  Append(Append(actions, parent), {0x1C});                                                 // _parent
+  for (int i = 1; i < up; ++i) Append(Append(actions, parent), {0x4E});                    // ._parent
+  Append(actions, {0x96, 0x06, 0x00, 0x00, 'p', 'l', 'a', 'y', 0x00, 0x52, 0x17, 0x00});   // play, Pop, End
   return actions;
 }
 
@@ -158,11 +165,12 @@ Bytes Placement(uint16_t id, uint16_t depth) {
 }
 
 // An "FWS" movie whose first frame defines `sprites` sprites, each placing the `placed` that
-// follow it (round the list) on its first frame with a script of `padding`, and places the first.
-Bytes ManySprites(int sprites, int placed, int padding) {
+// follow it (round the list) on its first frame with a script of `padding` that plays the clip `up`
+// above its own, and places the first.
+Bytes ManySprites(int sprites, int placed, int padding, int up) {
   Bytes movie = {'F', 'W', 'S', 7, 0, 0, 0, 0};
   Append(movie, HeaderRest(1));
-  const Bytes script = Tag(12, PlayParentScript(padding));
+  const Bytes script = Tag(12, PlayParentScript(padding, up));
   for (int id = 1; id <= sprites; ++id) {
     Bytes body = {static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8), 1, 0};
     Append(body, script);
@@ -195,8 +203,8 @@ void Generate(Target& target, int64_t kind) {
     target.error = "no private temporary folder";
     return;
   }
-  if (kind == kManySprites || kind == kManySpritesLongScripts) {
-    const Bytes movie = ManySprites(2000, 20, kind == kManySprites ? 0 : 200);
+  if (kind == kManySprites || kind == kManySpritesLongScripts || kind == kManySpritesDeepPaths) {
+    const Bytes movie = ManySprites(2000, 20, kind == kManySprites ? 0 : 200, kind == kManySpritesDeepPaths ? 32 : 1);
     target.length = movie.size();
     std::ofstream out(target.movie.Native(), std::ios::binary);
     out.write(reinterpret_cast<const char*>(movie.data()), static_cast<std::streamsize>(movie.size()));
@@ -359,6 +367,7 @@ BENCHMARK(BM_RunTimeTargetBuild)
     ->Arg(kLyingTag)
     ->Arg(kManySprites)
     ->Arg(kManySpritesLongScripts)
+    ->Arg(kManySpritesDeepPaths)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);

@@ -639,10 +639,14 @@ bool PreloaderBuilder::IsTargetHeld() {
                  unheld);
     return false;
   }
-  // The target's `_root` is the target itself only in a clip whose root is locked.
+  // The target's `_root` is the target itself only in a clip whose root is locked. A frame of
+  // many clips and long scripts takes a while to read: the scan tells how far it has got.
+  Step("Reading the target movie's scripts");
   const auto scanned = [&](bool rootIsTarget, uint8_t alsoTarget = 0) {
     TargetStartScan scan(rootIsTarget, alsoTarget);
+    scan.SetProgress([this](uint64_t done, uint64_t total) { Progress(done, total); });
     scan.ScanFirstFrame(reader.GetTags(), version);
+    scan.SetProgress({});
     return scan;
   };
   const TargetStartScan firstFrame = scanned(project_->GetLockRoot());

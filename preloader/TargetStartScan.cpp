@@ -447,6 +447,35 @@ void TargetStartScan::ScanFirstFrame(const std::vector<std::unique_ptr<SwfTag>>&
     Depths depths;
   };
   std::map<const DoActionTag*, ListRead> listsRead;
+  // The bytes of the frame's scripts, and of those read so far (each script counted once).
+  uint64_t total = 0;
+  uint64_t done = 0;
+  if (progress_) {
+    const auto count = [&](const std::vector<std::unique_ptr<SwfTag>>& frame, bool main) {
+      for (const auto& tag : frame) {
+        const int code = tag->TagCode();
+        if (code == kSwfTagShowFrame) break;
+        if (auto* list = code == kSwfTagDoAction ? dynamic_cast<DoActionTag*>(tag.get()) : nullptr) {
+          total += target_start_scan::ListBytes(*list, version).size();
+        } else if (auto* init =
+                       code == kSwfTagDoInitAction && main ? dynamic_cast<DoInitActionTag*>(tag.get()) : nullptr) {
+          total += target_start_scan::InitActionBytes(*init, version).size();
+        } else if (auto* place2 = dynamic_cast<PlaceObject2Tag*>(tag.get())) {
+          for (const auto& record : place2->ClipActions()) {
+            if ((record->eventFlags & kFirstFrameClipEvents) != 0 && record->actions)
+              total += target_start_scan::ListBytes(*record->actions, version).size();
+          }
+        }
+      }
+    };
+    count(tags, true);
+    for (const auto& [id, sprite] : sprites) count(sprite->Children(), false);
+  }
+  // Within the scan, short of the total: only its end tells that it is done.
+  const auto told = [&](uint64_t more) {
+    done = std::min(done + more, total - 1);
+    if (progress_ && total > 0) progress_(done, total);
+  };
   const auto scanClipList = [&](DoActionTag& list, int depth) {
     const auto [known, first] = listsRead.try_emplace(&list);
     ListRead& read = known->second;
@@ -454,6 +483,7 @@ void TargetStartScan::ScanFirstFrame(const std::vector<std::unique_ptr<SwfTag>>&
     const std::vector<uint8_t> bytes = target_start_scan::ListBytes(list, version);
     read.stepsUp = ScanUnordered(bytes.data(), bytes.size(), depth);
     read.depths.set(std::min(depth, read.stepsUp + 1));
+    told(first ? bytes.size() : 0);
   };
   // The timelines whose first frame is still to read, each with its depth (0 the target's own,
   // whose frame actions run in order): its frame actions, the sounds it starts, and the clip
@@ -481,10 +511,12 @@ void TargetStartScan::ScanFirstFrame(const std::vector<std::unique_ptr<SwfTag>>&
         }
         const std::vector<uint8_t> bytes = target_start_scan::ListBytes(*list, version);
         ScanActions(bytes.data(), bytes.size());
+        told(bytes.size());
       } else if (code == kSwfTagDoInitAction && depth == 0) {
         if (auto* init = dynamic_cast<DoInitActionTag*>(tag.get())) {
           const std::vector<uint8_t> bytes = target_start_scan::InitActionBytes(*init, version);
           ScanUnordered(bytes.data(), bytes.size(), 0);
+          told(bytes.size());
         }
       } else if (code == kSwfTagPlaceObject || code == kSwfTagPlaceObject2 || code == kSwfTagPlaceObject3) {
         auto* place = dynamic_cast<PlaceObjectTag*>(tag.get());
@@ -506,7 +538,9 @@ void TargetStartScan::ScanFirstFrame(const std::vector<std::unique_ptr<SwfTag>>&
         timelines.emplace_back(&sprite->second->Children(), clipDepth);
       }
     }
+    told(0);
   }
+  if (progress_ && total > 0) progress_(total, total);
 }
 
 bool TargetStartScan::Reads(int code) {
@@ -553,14 +587,12 @@ int TargetStartScan::ScanUnordered(const uint8_t* bytes, size_t size, int depth)
 TargetStartScan::Outcome TargetStartScan::Walk(const uint8_t* bytes, size_t size, int depth, uint8_t fromPlaying,
                                                uint8_t fromStopped) const {
   Outcome outcome;
-  const auto addStepsUp = [&outcome](int steps) { outcome.stepsUp = std::min(outcome.stepsUp + steps, kDeepestClip); };
   std::vector<ActionRecordSpan> records;
   // The last text each record pushed (through the list's constant pool), empty for others: a view
   // of the bytes, so that a pool entry pushed by many records is never copied.
   std::vector<std::string_view> pushed;
   {
     std::vector<std::string_view> pool;
-    std::vector<int> poolStepsUp;
     ActionWalk walk(bytes, 0, size);
     ActionRecordSpan record;
     while (walk.Next(record)) {
@@ -571,14 +603,12 @@ TargetStartScan::Outcome TargetStartScan::Walk(const uint8_t* bytes, size_t size
       const auto text = [end](const uint8_t*& from) { return RecordText(from, end); };
       if (record.code == kActionConstantPool && record.length >= 2) {
         pool.clear();
-        poolStepsUp.clear();
         const size_t count = U16(at);
         at += 2;
         for (size_t i = 0; i < count && at < end; ++i) {
           pool.push_back(text(at));
           // Read once here, however many records push it.
           outcome.addressesAbove |= NamesAbove(pool.back());
-          poolStepsUp.push_back(StepsUp(pool.back()));
         }
       } else if (record.code == kActionPush) {
         while (at < end) {
@@ -586,24 +616,19 @@ TargetStartScan::Outcome TargetStartScan::Walk(const uint8_t* bytes, size_t size
           if (type == PushValue::kString) {
             pushed.back() = text(at);
             outcome.addressesAbove |= NamesAbove(pushed.back());
-            addStepsUp(StepsUp(pushed.back()));
             continue;
           }
           if (type > PushValue::kConstant16 || kPushFixedValueBytes[type] > static_cast<size_t>(end - at)) break;
           pushed.back() = {};
           if (type == PushValue::kConstant8 || type == PushValue::kConstant16) {
             const size_t index = type == PushValue::kConstant8 ? at[0] : U16(at);
-            if (index < pool.size()) {
-              pushed.back() = pool[index];
-              addStepsUp(poolStepsUp[index]);
-            }
+            if (index < pool.size()) pushed.back() = pool[index];
           }
           at += kPushFixedValueBytes[type];
         }
       } else if (record.code == kActionSetTarget) {
         pushed.back() = text(at);
         outcome.addressesAbove |= NamesAbove(pushed.back());
-        addStepsUp(StepsUp(pushed.back()));
       }
     }
   }
@@ -624,19 +649,26 @@ TargetStartScan::Outcome TargetStartScan::Walk(const uint8_t* bytes, size_t size
   // read by its path ("_parent", "this", "/clip"), then members read from it by name; a value
   // read from a variable the script sets is one the scan can't tell (or no clip, a new Sound);
   // -1 for any other value.
-  const auto clipRead = [&](size_t last) -> int {
-    std::vector<std::string_view> names;
+  // The names of the path the records up to `last` read, last name first; false where they read
+  // no path, or one longer than the scan follows (`tooLong`).
+  const auto pathRead = [&](size_t last, std::vector<std::string_view>& names, bool& tooLong) {
     size_t length = 0;
     size_t j = last;
     for (;;) {
-      if (j < 1 || j >= records.size() || records[j - 1].code != kActionPush || pushed[j - 1].empty()) return -1;
+      if (j < 1 || j >= records.size() || records[j - 1].code != kActionPush || pushed[j - 1].empty()) return false;
       names.push_back(pushed[j - 1]);
       length += pushed[j - 1].size() + 1;
-      if (length > kLongestPath) return kUnknown;
-      if (records[j].code == kActionGetVariable) break;
-      if (records[j].code != kActionGetMember || j < 2) return -1;
+      tooLong = length > kLongestPath;
+      if (tooLong) return false;
+      if (records[j].code == kActionGetVariable) return true;
+      if (records[j].code != kActionGetMember || j < 2) return false;
       j -= 2;
     }
+  };
+  const auto clipRead = [&](size_t last) -> int {
+    std::vector<std::string_view> names;
+    bool tooLong = false;
+    if (!pathRead(last, names, tooLong)) return tooLong ? kUnknown : -1;
     if (const int variable = variableRead(names.back(), names.size() == 1); variable >= 0) return variable;
     std::string path(names.back());
     for (size_t k = names.size() - 1; k-- > 0;) path.append("/").append(names[k]);
@@ -654,6 +686,22 @@ TargetStartScan::Outcome TargetStartScan::Walk(const uint8_t* bytes, size_t size
   // (The timeline records before each record, counted once: nested bodies are not walked again.
   // A timeline method called on a clip below the script's own, or on an object read by a name
   // of its own, as a sound's stop, is not the target's.)
+  // How many steps up the paths that timeline actions and methods are told through may take (the
+  // only paths whose clip hangs on the script's depth), the most of any one path: a script that
+  // reads its parent's properties many times climbs one clip, not as many.
+  for (size_t k = 0; k < records.size() && outcome.stepsUp < kDeepestClip; ++k) {
+    int steps = 0;
+    if (records[k].code == kActionSetTarget) {
+      steps = StepsUp(pushed[k]);
+    } else if (records[k].code == kActionSetTarget2 || records[k].code == kActionCallMethod) {
+      std::vector<std::string_view> names;
+      bool tooLong = false;
+      const size_t back = records[k].code == kActionSetTarget2 ? 1 : 2;
+      if (k >= back && pathRead(k - back, names, tooLong))
+        for (const std::string_view name : names) steps += StepsUp(name);
+    }
+    outcome.stepsUp = std::min(std::max(outcome.stepsUp, steps), kDeepestClip);
+  }
   std::vector<size_t> timelineBefore(records.size() + 1, 0);
   for (size_t k = 0; k < records.size(); ++k) {
     const auto timelineOf = [&clipRead](size_t object) {

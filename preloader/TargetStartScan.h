@@ -41,6 +41,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -74,6 +75,11 @@ class TargetStartScan {
   // first frames of the sprites it places, and theirs in turn. A sprite is the first one the
   // frame defines by its id.
   void ScanFirstFrame(const std::vector<std::unique_ptr<SwfTag>>& tags, uint8_t version);
+  // Told as ScanFirstFrame goes, with the bytes of the frame's scripts (its own and those of the
+  // sprites it defines) read so far of all it holds, so that a long scan tells that it moves:
+  // after each timeline and each script it reads, and at its end with `done` equal to `total`
+  // (not at all for a frame without scripts).
+  void SetProgress(std::function<void(uint64_t done, uint64_t total)> progress) { progress_ = std::move(progress); }
   // Whether ScanFirstFrame reads the tags of the code on the main timeline: what it does not read
   // need not be loaded (a frame whose other tags are left out scans alike).
   static bool Reads(int code);
@@ -101,8 +107,8 @@ class TargetStartScan {
     bool timelineFunction = false;  // it defines a function that plays or stops a timeline
     bool called = false;            // it calls a function or method
     bool addressesAbove = false;    // it names a clip above its own
-    // How many steps up (`_parent`, `..`) the texts its paths are read from take, at most
-    // kDeepestClip: its paths name the same clips from any depth beyond it.
+    // The most steps up (`_parent`, `..`) any one of its paths takes, at most kDeepestClip: its
+    // paths name the same clips from any depth beyond it.
     int stepsUp = 0;
   };
   // A script that runs in the clip `depth` clips below the target (0: on the target's own
@@ -113,6 +119,7 @@ class TargetStartScan {
   // its paths take.
   int ScanUnordered(const uint8_t* bytes, size_t size, int depth);
 
+  std::function<void(uint64_t done, uint64_t total)> progress_;
   uint8_t asTarget_;
   // The main timeline's frame actions so far, from either state on entry.
   uint8_t mainFromPlaying_ = 1;

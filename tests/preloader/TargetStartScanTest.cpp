@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -361,6 +363,18 @@ TEST(TargetStartScan, FollowsClipsPlacedWithinClips) {
          return tags;
        },
        End::kStops, End::kDepends},
+      {"sprites each placing the next, forty deep, the last reading its parent's place many times and stopping "
+       "itself",
+       [&] {
+         std::string script = "var x = 0;";
+         for (int k = 0; k < 40; ++k) script += " x += _parent._x;";
+         std::vector<std::unique_ptr<SwfTag>> tags;
+         tags.push_back(Sprite(140, script + " stop();", {}));
+         for (uint16_t id = 139; id >= 100; --id) tags.push_back(Sprite(id, "", {uint16_t(id + 1)}));
+         tags.push_back(PlaceAt(100, 1));
+         return tags;
+       },
+       End::kPlaysOn, End::kPlaysOn},
       {"a sprite placed before its definition",
        [&] { return frame(Sprite(10, "", {11}), PlaceAt(10, 1), Sprite(11, "_parent._parent.stop();", {})); },
        End::kStops, End::kStops},
@@ -760,6 +774,53 @@ TEST(TargetStartScan, ATargetCutShortInsideItsFirstFrameIsNotHeldAndIsWarned) {
     EXPECT_NE(warnings[0].find("The built movie does not hold the target on its first frame"), std::string::npos)
         << c.name << ": " << warnings[0];
   }
+}
+
+// A run-time target's first frame of many clips with scripts of their own takes a while to read:
+// the build reads it in a step of its own that tells how far it has got, as the long steps do.
+// The clock moves a second at each look, so that every telling the scan makes passes.
+TEST(TargetStartScan, ABuildTellsHowFarItsReadingOfTheFirstFramesScriptsHasGot) {
+  projecttest::ScratchDir dir;
+  const std::string target = dir.Native("target.swf");
+  {
+    // 100 sprites, each placing the next, each with a script that plays its parent.
+    SwfFileWriter writer;
+    writer.SetMovieParameters(11000, 8000, 24.0f, 7);
+    ASSERT_TRUE(writer.Open(Utf8ToWide(target), true));
+    for (uint16_t id = 100; id < 200; ++id)
+      writer.AddTag(
+          Sprite(id, "_parent.play();", id < 199 ? std::vector<uint16_t>{uint16_t(id + 1)} : std::vector<uint16_t>{}));
+    writer.AddTag(PlaceAt(100, 1));
+    writer.AddTag(std::make_unique<ShowFrameTag>());
+    writer.AddTag(std::make_unique<EndTag>());
+    ASSERT_NE(writer.Close(), 0u);
+  }
+  PreloaderData project;
+  project.SetTargetUrl(Utf8ToWide(target));
+  project.SetTargetType(kTargetExternal7);
+  PreloaderBuilder builder;
+  std::chrono::steady_clock::time_point now{};
+  builder.SetClockForTesting([&now] { return now += std::chrono::seconds(1); });
+  std::string step;
+  std::vector<std::pair<uint64_t, uint64_t>> told;
+  builder.SetStepObserver([&](const std::string& name) { step = name; });
+  builder.SetProgressObserver([&](uint64_t done, uint64_t total) {
+    if (step == "Reading the target movie's scripts") told.emplace_back(done, total);
+  });
+  ASSERT_TRUE(builder.Build(dir.Path("out.swf"), project, true)) << builder.GetError();
+  EXPECT_TRUE(builder.GetWarnings().empty()) << builder.GetWarnings()[0];
+  ASSERT_FALSE(told.empty());
+  // The bytes of the hundred scripts, told as each is read, in order, and all of them at the end.
+  const uint64_t total = told.front().second;
+  EXPECT_GT(total, 100u * 10);  // each script more than 10 bytes
+  std::vector<uint64_t> within;
+  for (const auto& [done, of] : told) {
+    EXPECT_EQ(of, total);
+    if (done > 0 && done < total) within.push_back(done);
+  }
+  EXPECT_GE(within.size(), 50u);
+  EXPECT_TRUE(std::is_sorted(within.begin(), within.end()));
+  EXPECT_EQ(told.back().first, total);
 }
 
 }  // namespace
