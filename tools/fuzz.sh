@@ -65,20 +65,18 @@ declare -A sources=(
   [fuzz_appledouble]="host/ResourceFork.cpp"
   [fuzz_actions]="host/Locale.cpp platform/TextConversions.cpp swf/SwfHeader.cpp swf/SwfBasicRecords.cpp swf/ActionBranch.cpp swf/ActionConstantPool.cpp swf/ActionGeneric.cpp swf/ActionListing.cpp swf/ActionPush.cpp swf/ActionRecord.cpp swf/OperandActions.cpp swf/SimpleActions.cpp swf/DoActionTag.cpp swf/SwfBitWriter.cpp swf/SwfReader.cpp swf/SwfBytes.cpp swf/SwfRecord.cpp swf/SwfString.cpp host/Text.cpp"
   [fuzz_media_tags]="$(cd "$top" && echo host/*.cpp platform/*.cpp swf/*.cpp)"
-  [fuzz_jpeg]="$(cd "$top" && echo host/*.cpp platform/*.cpp) media/Bitmap.cpp media/JpegBitmap.cpp media/JpegSectionList.cpp"
-  [fuzz_png]="$(cd "$top" && echo host/*.cpp platform/*.cpp) media/Bitmap.cpp media/PngBitmap.cpp"
+  [fuzz_jpeg]="host/Bundle.cpp host/FinderInfo.cpp host/OSErr.cpp host/ResourceFork.cpp host/Text.cpp platform/FileSystem.cpp platform/FileTypes.cpp platform/Paths.cpp platform/WideString.cpp media/Bitmap.cpp media/JpegBitmap.cpp media/JpegSectionList.cpp"
+  [fuzz_png]="host/Bundle.cpp host/FinderInfo.cpp host/OSErr.cpp host/ResourceFork.cpp host/Text.cpp platform/AtomicFile.cpp platform/FileSystem.cpp platform/FileTypes.cpp platform/Paths.cpp platform/TemporaryFiles.cpp platform/WideString.cpp media/Bitmap.cpp media/PngBitmap.cpp"
   [fuzz_media_reader]="host/MediaFile.cpp host/Text.cpp platform/WideString.cpp platform/OffscreenGWorld.cpp platform/AtomicFile.cpp platform/TemporaryFiles.cpp media/Bitmap.cpp media/QuickTimeMovie.cpp media/AiffWriter.cpp"
   [fuzz_sound]="host/MediaFile.cpp"
 )
-declare -A libs=([fuzz_xml]="-lexpat" [fuzz_rsrc]="" [fuzz_strings]="" [fuzz_inflate]="-lz" [fuzz_appledouble]="" [fuzz_actions]="" [fuzz_media_tags]="-lexpat -lz -lcurl -ldl -lpthread" [fuzz_jpeg]="-lexpat -lz -lcurl -ldl -lpthread -ljpeg" [fuzz_png]="-lexpat -lz -lcurl -ldl -lpthread -lpng")
+declare -A libs=([fuzz_xml]="-lexpat" [fuzz_rsrc]="" [fuzz_strings]="" [fuzz_inflate]="-lz" [fuzz_appledouble]="" [fuzz_actions]="" [fuzz_media_tags]="-lexpat -lz -lcurl -ldl -lpthread" [fuzz_jpeg]="-ljpeg" [fuzz_png]="-lpng -lz")
 libs[fuzz_media_reader]="$(pkg-config --libs libavformat libavcodec libswscale libswresample libavutil)"
 libs[fuzz_sound]="${libs[fuzz_media_reader]}"
-# Targets built from every file of host/ need what those files use: FFmpeg (the media reader),
+# A target built from every file of host/ needs what those files use: FFmpeg (the media reader),
 # FreeType and fontconfig (the font faces), FriBidi and HarfBuzz (the text layout).
 flags+=($(pkg-config --cflags freetype2 fontconfig fribidi harfbuzz))
-for t in fuzz_media_tags fuzz_jpeg fuzz_png; do
-  libs[$t]+=" $(pkg-config --libs libavformat libavcodec libswscale libswresample libavutil freetype2 fontconfig fribidi harfbuzz)"
-done
+libs[fuzz_media_tags]+=" $(pkg-config --libs libavformat libavcodec libswscale libswresample libavutil freetype2 fontconfig fribidi harfbuzz)"
 # Standalone targets that run under the limits above (memory, time per input), with their
 # failing inputs kept and printed.
 declare -A bounded=([fuzz_jpeg]=1 [fuzz_png]=1 [fuzz_media_reader]=1 [fuzz_sound]=1)
