@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -445,6 +446,16 @@ void TargetStartScan::ScanFirstFrame(const std::vector<std::unique_ptr<SwfTag>>&
   struct ListRead {
     int stepsUp = 0;
     Depths depths;
+    std::vector<std::string> paths;
+    // For each reading, the clip each path names from its depth (and whether that depth is beyond
+    // the deepest told apart): a depth from which the paths name what they named from another
+    // reads the same.
+    std::set<std::string> named;
+  };
+  const auto namedFrom = [this](const std::vector<std::string>& paths, int depth) {
+    std::string named(1, depth > kDeepestClip ? '+' : '-');
+    for (const std::string& path : paths) named.push_back(static_cast<char>('0' + ClipOf(path, depth, asTarget_)));
+    return named;
   };
   std::map<const DoActionTag*, ListRead> listsRead;
   // The bytes of the frame's scripts, and of those read so far (each script counted once).
@@ -479,10 +490,20 @@ void TargetStartScan::ScanFirstFrame(const std::vector<std::unique_ptr<SwfTag>>&
   const auto scanClipList = [&](DoActionTag& list, int depth) {
     const auto [known, first] = listsRead.try_emplace(&list);
     ListRead& read = known->second;
-    if (!first && read.depths.test(std::min(depth, read.stepsUp + 1))) return;
+    if (!first) {
+      const int as = std::min(depth, read.stepsUp + 1);
+      if (read.depths.test(as)) return;
+      read.depths.set(as);
+      if (!read.named.insert(namedFrom(read.paths, depth)).second) return;
+    }
     const std::vector<uint8_t> bytes = target_start_scan::ListBytes(list, version);
-    read.stepsUp = ScanUnordered(bytes.data(), bytes.size(), depth);
-    read.depths.set(std::min(depth, read.stepsUp + 1));
+    Outcome outcome = ScanUnordered(bytes.data(), bytes.size(), depth);
+    if (first) {
+      read.stepsUp = outcome.stepsUp;
+      read.depths.set(std::min(depth, read.stepsUp + 1));
+      read.paths = std::move(outcome.paths);
+      read.named.insert(namedFrom(read.paths, depth));
+    }
     told(first ? bytes.size() : 0);
   };
   // The timelines whose first frame is still to read, each with its depth (0 the target's own,
@@ -568,20 +589,20 @@ void TargetStartScan::ScanActions(const uint8_t* bytes, size_t size) {
   called_ |= outcome.called;
 }
 
-int TargetStartScan::ScanUnordered(const uint8_t* bytes, size_t size, int depth) {
-  const Outcome outcome = Walk(bytes, size, depth, 1, 2);
+TargetStartScan::Outcome TargetStartScan::ScanUnordered(const uint8_t* bytes, size_t size, int depth) {
+  Outcome outcome = Walk(bytes, size, depth, 1, 2);
   // A clip's script that names nothing above its clip leaves the target alone.
-  if (depth > 0 && !outcome.addressesAbove) return outcome.stepsUp;
+  if (depth > 0 && !outcome.addressesAbove) return outcome;
   // From deeper than the scan follows, a script that may climb that far may reach it: nearer ones
   // name from there what they name from any depth beyond their steps up.
   if ((depth > kDeepestClip && outcome.stepsUp >= kDeepestClip) || (outcome.timelineFunction && outcome.called)) {
     otherMayStop_ = otherMayPlay_ = true;
-    return outcome.stepsUp;
+    return outcome;
   }
   otherMayStop_ |= (outcome.fromPlaying & 2) != 0;
   otherMayPlay_ |= (outcome.fromStopped & 1) != 0;
   otherStops_ |= outcome.fromPlaying == 2 && outcome.fromStopped == 2;
-  return outcome.stepsUp;
+  return outcome;
 }
 
 TargetStartScan::Outcome TargetStartScan::Walk(const uint8_t* bytes, size_t size, int depth, uint8_t fromPlaying,
@@ -645,10 +666,6 @@ TargetStartScan::Outcome TargetStartScan::Walk(const uint8_t* bytes, size_t size
     if (found == variables->end()) return -1;
     return found->second && alone ? kSound : kUnknown;
   };
-  // The clip the value the records up to `last` leave on top of the stack reads: a variable
-  // read by its path ("_parent", "this", "/clip"), then members read from it by name; a value
-  // read from a variable the script sets is one the scan can't tell (or no clip, a new Sound);
-  // -1 for any other value.
   // The names of the path the records up to `last` read, last name first; false where they read
   // no path, or one longer than the scan follows (`tooLong`).
   const auto pathRead = [&](size_t last, std::vector<std::string_view>& names, bool& tooLong) {
@@ -665,14 +682,22 @@ TargetStartScan::Outcome TargetStartScan::Walk(const uint8_t* bytes, size_t size
       j -= 2;
     }
   };
+  // The names read, as one path.
+  const auto joined = [](const std::vector<std::string_view>& names) {
+    std::string path(names.back());
+    for (size_t k = names.size() - 1; k-- > 0;) path.append("/").append(names[k]);
+    return path;
+  };
+  // The clip the value the records up to `last` leave on top of the stack reads: a variable
+  // read by its path ("_parent", "this", "/clip"), then members read from it by name; a value
+  // read from a variable the script sets is one the scan can't tell (or no clip, a new Sound);
+  // -1 for any other value.
   const auto clipRead = [&](size_t last) -> int {
     std::vector<std::string_view> names;
     bool tooLong = false;
     if (!pathRead(last, names, tooLong)) return tooLong ? kUnknown : -1;
     if (const int variable = variableRead(names.back(), names.size() == 1); variable >= 0) return variable;
-    std::string path(names.back());
-    for (size_t k = names.size() - 1; k-- > 0;) path.append("/").append(names[k]);
-    return ClipOf(path, depth, asTarget_);
+    return ClipOf(joined(names), depth, asTarget_);
   };
 
   // Whether record k calls a timeline method: stop, play and the gotos, named last before it.
@@ -680,28 +705,32 @@ TargetStartScan::Outcome TargetStartScan::Walk(const uint8_t* bytes, size_t size
     return records[k].code == kActionCallMethod && k >= 1 && records[k - 1].code == kActionPush &&
            NamesOneOf(pushed[k - 1], {"stop", "play", "gotoAndStop", "gotoAndPlay", "nextFrame", "prevFrame"});
   };
+  // The paths that timeline actions and methods are told through, the only ones whose clip hangs
+  // on the script's depth, and the most steps up any one of them takes: a script that reads its
+  // parent's properties many times climbs one clip, not as many.
+  for (size_t k = 0; k < records.size(); ++k) {
+    int steps = 0;
+    if (records[k].code == kActionSetTarget) {
+      steps = StepsUp(pushed[k]);
+      outcome.paths.emplace_back(pushed[k]);
+    } else if (records[k].code == kActionSetTarget2 || timelineMethodAt(k)) {
+      std::vector<std::string_view> names;
+      bool tooLong = false;
+      const size_t back = records[k].code == kActionSetTarget2 ? 1 : 2;
+      if (k >= back && pathRead(k - back, names, tooLong)) {
+        for (const std::string_view name : names) steps += std::min(StepsUp(name), kDeepestClip);
+        outcome.paths.push_back(joined(names));
+      }
+    }
+    outcome.stepsUp = std::min(std::max(outcome.stepsUp, steps), kDeepestClip);
+  }
+
   // A function that plays or stops a timeline, defined in the script, may be called there (by a
   // call the script makes where it runs, not inside a function's body, and not of a timeline
   // method): the calls are not followed, so either state may follow them.
   // (The timeline records before each record, counted once: nested bodies are not walked again.
   // A timeline method called on a clip below the script's own, or on an object read by a name
   // of its own, as a sound's stop, is not the target's.)
-  // How many steps up the paths that timeline actions and methods are told through may take (the
-  // only paths whose clip hangs on the script's depth), the most of any one path: a script that
-  // reads its parent's properties many times climbs one clip, not as many.
-  for (size_t k = 0; k < records.size() && outcome.stepsUp < kDeepestClip; ++k) {
-    int steps = 0;
-    if (records[k].code == kActionSetTarget) {
-      steps = StepsUp(pushed[k]);
-    } else if (records[k].code == kActionSetTarget2 || records[k].code == kActionCallMethod) {
-      std::vector<std::string_view> names;
-      bool tooLong = false;
-      const size_t back = records[k].code == kActionSetTarget2 ? 1 : 2;
-      if (k >= back && pathRead(k - back, names, tooLong))
-        for (const std::string_view name : names) steps += StepsUp(name);
-    }
-    outcome.stepsUp = std::min(std::max(outcome.stepsUp, steps), kDeepestClip);
-  }
   std::vector<size_t> timelineBefore(records.size() + 1, 0);
   for (size_t k = 0; k < records.size(); ++k) {
     const auto timelineOf = [&clipRead](size_t object) {

@@ -43,6 +43,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class SwfTag;
@@ -110,14 +111,17 @@ class TargetStartScan {
     // The most steps up (`_parent`, `..`) any one of its paths takes, at most kDeepestClip: its
     // paths name the same clips from any depth beyond it.
     int stepsUp = 0;
+    // The paths its timeline actions and methods are told through, as read: from two depths at
+    // which each names the same clip, the script does the same.
+    std::vector<std::string> paths;
   };
   // A script that runs in the clip `depth` clips below the target (0: on the target's own
   // timeline, frame and init actions).
   Outcome Walk(const uint8_t* bytes, size_t size, int depth, uint8_t fromPlaying, uint8_t fromStopped) const;
   // A script of another clip, or an init action, whose order among the frame's scripts is not
-  // relied on; a depth beyond kDeepestClip is one the scan does not follow. Gives the steps up
-  // its paths take.
-  int ScanUnordered(const uint8_t* bytes, size_t size, int depth);
+  // relied on; a depth beyond kDeepestClip is one the scan does not follow. Gives what its walk
+  // found.
+  Outcome ScanUnordered(const uint8_t* bytes, size_t size, int depth);
 
   std::function<void(uint64_t done, uint64_t total)> progress_;
   uint8_t asTarget_;

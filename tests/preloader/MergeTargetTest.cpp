@@ -190,14 +190,8 @@ TEST_F(MergeTargetTest, AOneTagTargetTellsItsProgressWithinTheTag) {
   std::vector<std::unique_ptr<SwfTag>> extra;
   extra.push_back(std::unique_ptr<SwfTag>(new RawTag(kSwfTagDefineBinaryData, std::vector<uint8_t>(kData, 0x3C))));
   WriteTarget(dir.Native("target.swf"), 1, std::move(extra), false, 8);
-  std::chrono::steady_clock::time_point now{};
-  builder.SetClockForTesting([&now] { return now += std::chrono::seconds(1); });
-  std::string step;
   std::vector<std::pair<uint64_t, uint64_t>> told;
-  builder.SetStepObserver([&](const std::string& name) { step = name; });
-  builder.SetProgressObserver([&](uint64_t done, uint64_t total) {
-    if (step == "Writing the target movie's frames") told.emplace_back(done, total);
-  });
+  projecttest::RecordStepProgress(builder, "Writing the target movie's frames", told);
   const movieinspect::Movie m = Build();
   ASSERT_EQ(m.error, "");
   ASSERT_FALSE(told.empty());

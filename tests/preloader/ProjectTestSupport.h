@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cwchar>
@@ -12,9 +13,11 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/WideString.h"
+#include "preloader/PreloaderBuilder.h"
 #include "preloader/PreloaderData.h"
 #include "preloader/ProjectDocument.h"
 #include "swf/ControlTags.h"
@@ -126,6 +129,19 @@ inline std::string ProjectText(const PreloaderData& project, const ScratchDir& d
 inline std::string FileWith(const std::string& preloaderData) {
   return "<xml version=\"1.0\" encoding=\"UTF-8\">\n<plenwick version_major=\"1\" version_minor=\"210\">\n" +
          preloaderData + "</plenwick>\n\n</xml>\n";
+}
+
+// Has the builder tell its progress within the step of that name each time it would tell it at
+// all: its clock moves a second at each look. Each telling (done, total) is added to `told`.
+inline void RecordStepProgress(PreloaderBuilder& builder, const std::string& stepName,
+                               std::vector<std::pair<uint64_t, uint64_t>>& told) {
+  auto now = std::make_shared<std::chrono::steady_clock::time_point>();
+  builder.SetClockForTesting([now] { return *now += std::chrono::seconds(1); });
+  auto step = std::make_shared<std::string>();
+  builder.SetStepObserver([step](const std::string& name) { *step = name; });
+  builder.SetProgressObserver([step, stepName, &told](uint64_t done, uint64_t total) {
+    if (*step == stepName) told.emplace_back(done, total);
+  });
 }
 
 }  // namespace projecttest

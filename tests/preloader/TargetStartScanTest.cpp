@@ -799,14 +799,8 @@ TEST(TargetStartScan, ABuildTellsHowFarItsReadingOfTheFirstFramesScriptsHasGot) 
   project.SetTargetUrl(Utf8ToWide(target));
   project.SetTargetType(kTargetExternal7);
   PreloaderBuilder builder;
-  std::chrono::steady_clock::time_point now{};
-  builder.SetClockForTesting([&now] { return now += std::chrono::seconds(1); });
-  std::string step;
   std::vector<std::pair<uint64_t, uint64_t>> told;
-  builder.SetStepObserver([&](const std::string& name) { step = name; });
-  builder.SetProgressObserver([&](uint64_t done, uint64_t total) {
-    if (step == "Reading the target movie's scripts") told.emplace_back(done, total);
-  });
+  projecttest::RecordStepProgress(builder, "Reading the target movie's scripts", told);
   ASSERT_TRUE(builder.Build(dir.Path("out.swf"), project, true)) << builder.GetError();
   EXPECT_TRUE(builder.GetWarnings().empty()) << builder.GetWarnings()[0];
   ASSERT_FALSE(told.empty());
