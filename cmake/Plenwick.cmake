@@ -42,6 +42,11 @@ function(plenwick_tests folder)
   find_package(GTest REQUIRED)
   add_executable(test_${folder} ${_srcs})
   target_compile_options(test_${folder} PRIVATE ${PLENWICK_WARNINGS})
+  # The sanitizer build checks the tests' own code unoptimised: their assertions compile in little
+  # more than half the time, and the code under test (the libraries) keeps the build's level.
+  if(PLENWICK_SANITIZE)
+    target_compile_options(test_${folder} PRIVATE -O0)
+  endif()
   target_compile_definitions(test_${folder} PRIVATE
     PLENWICK_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data"
     PLENWICK_CORPUS_DIR="${PLENWICK_CORPUS_DIR}"
