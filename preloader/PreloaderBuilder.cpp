@@ -641,15 +641,18 @@ bool PreloaderBuilder::IsTargetHeld() {
   }
   // The target's `_root` is the target itself only in a clip whose root is locked. A frame of
   // many clips and long scripts takes a while to read: the scan tells how far it has got.
+  // Each scan after the first takes up its walks of the clips' scripts.
   Step("Reading the target movie's scripts");
+  std::optional<TargetStartScan> first;
   const auto scanned = [&](bool rootIsTarget, uint8_t alsoTarget = 0) {
-    TargetStartScan scan(rootIsTarget, alsoTarget);
+    TargetStartScan scan(rootIsTarget, alsoTarget, first ? &*first : nullptr);
     scan.SetProgress([this](uint64_t done, uint64_t total) { Progress(done, total); });
     scan.ScanFirstFrame(reader.GetTags(), version);
     scan.SetProgress({});
     return scan;
   };
-  const TargetStartScan firstFrame = scanned(project_->GetLockRoot());
+  first.emplace(scanned(project_->GetLockRoot()));
+  const TargetStartScan& firstFrame = *first;
   switch (firstFrame.Result()) {
     case TargetStartScan::End::kPlaysOn: WarnOfSoundsApart(name, firstFrame); return true;
     case TargetStartScan::End::kStops: return false;  // it stays where its own script puts it

@@ -427,6 +427,22 @@ std::vector<uint8_t> InitActionBytes(DoInitActionTag& tag, uint8_t version) {
 
 }  // namespace
 
+struct TargetStartScan::Readings {
+  // A clip's script: its bytes' length, the steps up and the paths of its walk, and the walk from
+  // each way its paths name clips.
+  struct Script {
+    size_t size = 0;
+    int stepsUp = 0;
+    std::vector<std::string> paths;
+    std::map<std::string, Outcome> outcomes;
+  };
+  std::map<const DoActionTag*, Script> scripts;
+};
+
+TargetStartScan::TargetStartScan(bool rootIsTarget, uint8_t alsoTarget, const TargetStartScan* sharing)
+    : readings_(sharing != nullptr ? sharing->readings_ : std::make_shared<Readings>()),
+      asTarget_(static_cast<uint8_t>((rootIsTarget ? kRootName | kSlashRoot : 0) | alsoTarget)) {}
+
 void TargetStartScan::ScanFirstFrame(const std::vector<std::unique_ptr<SwfTag>>& tags, uint8_t version) {
   // The sprites of the frame, each id by its first definition as a player keeps it: a sprite
   // placed on the frame, or on a placed sprite's first frame, may be defined anywhere in it.
@@ -443,13 +459,11 @@ void TargetStartScan::ScanFirstFrame(const std::vector<std::unique_ptr<SwfTag>>&
   // depths it was read at, where from any depth past its steps up its paths name what they name
   // from one past them.
   std::map<uint16_t, Depths> spriteDepthsRead;
+  // For each script of a clip read: the depths it was read at, and for each reading, the clip each
+  // of its paths names from that depth (and whether the depth is beyond the deepest told apart):
+  // a depth from which its paths name what they named from another reads the same.
   struct ListRead {
-    int stepsUp = 0;
     Depths depths;
-    std::vector<std::string> paths;
-    // For each reading, the clip each path names from its depth (and whether that depth is beyond
-    // the deepest told apart): a depth from which the paths name what they named from another
-    // reads the same.
     std::set<std::string> named;
   };
   const auto namedFrom = [this](const std::vector<std::string>& paths, int depth) {
@@ -487,23 +501,38 @@ void TargetStartScan::ScanFirstFrame(const std::vector<std::unique_ptr<SwfTag>>&
     done = std::min(done + more, total - 1);
     if (progress_ && total > 0) progress_(done, total);
   };
+  // A script is walked once for each way its paths name clips, by this scan or an earlier one of
+  // the same frame (its walk hangs on nothing else).
   const auto scanClipList = [&](DoActionTag& list, int depth) {
     const auto [known, first] = listsRead.try_emplace(&list);
     ListRead& read = known->second;
-    if (!first) {
-      const int as = std::min(depth, read.stepsUp + 1);
+    const auto script = readings_->scripts.find(&list);
+    if (script != readings_->scripts.end()) {
+      Readings::Script& walked = script->second;
+      const int as = std::min(depth, walked.stepsUp + 1);
       if (read.depths.test(as)) return;
       read.depths.set(as);
-      if (!read.named.insert(namedFrom(read.paths, depth)).second) return;
+      const std::string named = namedFrom(walked.paths, depth);
+      if (!read.named.insert(named).second) return;
+      if (const auto outcome = walked.outcomes.find(named); outcome != walked.outcomes.end()) {
+        TakeUnordered(outcome->second, depth);
+        told(first ? walked.size : 0);
+        return;
+      }
     }
     const std::vector<uint8_t> bytes = target_start_scan::ListBytes(list, version);
     Outcome outcome = ScanUnordered(bytes.data(), bytes.size(), depth);
-    if (first) {
-      read.stepsUp = outcome.stepsUp;
-      read.depths.set(std::min(depth, read.stepsUp + 1));
-      read.paths = std::move(outcome.paths);
-      read.named.insert(namedFrom(read.paths, depth));
+    Readings::Script& walked = readings_->scripts[&list];
+    if (script == readings_->scripts.end()) {
+      walked.size = bytes.size();
+      walked.stepsUp = outcome.stepsUp;
+      walked.paths = std::move(outcome.paths);
+      read.depths.set(std::min(depth, walked.stepsUp + 1));
     }
+    const std::string named = namedFrom(walked.paths, depth);
+    read.named.insert(named);
+    outcome.paths.clear();
+    walked.outcomes.emplace(named, std::move(outcome));
     told(first ? bytes.size() : 0);
   };
   // The timelines whose first frame is still to read, each with its depth (0 the target's own,
@@ -591,18 +620,22 @@ void TargetStartScan::ScanActions(const uint8_t* bytes, size_t size) {
 
 TargetStartScan::Outcome TargetStartScan::ScanUnordered(const uint8_t* bytes, size_t size, int depth) {
   Outcome outcome = Walk(bytes, size, depth, 1, 2);
+  TakeUnordered(outcome, depth);
+  return outcome;
+}
+
+void TargetStartScan::TakeUnordered(const Outcome& outcome, int depth) {
   // A clip's script that names nothing above its clip leaves the target alone.
-  if (depth > 0 && !outcome.addressesAbove) return outcome;
+  if (depth > 0 && !outcome.addressesAbove) return;
   // From deeper than the scan follows, a script that may climb that far may reach it: nearer ones
   // name from there what they name from any depth beyond their steps up.
   if ((depth > kDeepestClip && outcome.stepsUp >= kDeepestClip) || (outcome.timelineFunction && outcome.called)) {
     otherMayStop_ = otherMayPlay_ = true;
-    return outcome;
+    return;
   }
   otherMayStop_ |= (outcome.fromPlaying & 2) != 0;
   otherMayPlay_ |= (outcome.fromStopped & 1) != 0;
   otherStops_ |= outcome.fromPlaying == 2 && outcome.fromStopped == 2;
-  return outcome;
 }
 
 TargetStartScan::Outcome TargetStartScan::Walk(const uint8_t* bytes, size_t size, int depth, uint8_t fromPlaying,

@@ -68,8 +68,10 @@ class TargetStartScan {
   // target plays alone or in a clip whose root is locked. `alsoTarget`: more of the root names
   // (RootName) taken as the target, which tells whether a stop through them is the one the
   // frame's end hangs on. `_level0` is the target only where it plays alone or is merged.
-  explicit TargetStartScan(bool rootIsTarget, uint8_t alsoTarget = 0)
-      : asTarget_(static_cast<uint8_t>((rootIsTarget ? kRootName | kSlashRoot : 0) | alsoTarget)) {}
+  // `sharing`: a scan of the same frame's tags (which must stay as they are) whose walks of the
+  // clips' scripts this one takes up where their paths name the same clips, so that scans taking
+  // other roots as the target cost little more than one.
+  explicit TargetStartScan(bool rootIsTarget, uint8_t alsoTarget = 0, const TargetStartScan* sharing = nullptr);
 
   // The first frame among the tags of a movie of the version, up to the first ShowFrame: its
   // DoAction tags in order, its DoInitAction tags, the clip actions of its placements and the
@@ -122,6 +124,12 @@ class TargetStartScan {
   // relied on; a depth beyond kDeepestClip is one the scan does not follow. Gives what its walk
   // found.
   Outcome ScanUnordered(const uint8_t* bytes, size_t size, int depth);
+  // What such a script's walk tells of the target.
+  void TakeUnordered(const Outcome& outcome, int depth);
+
+  // The walks of the clips' scripts, shared by the scans of one frame.
+  struct Readings;
+  std::shared_ptr<Readings> readings_;
 
   std::function<void(uint64_t done, uint64_t total)> progress_;
   uint8_t asTarget_;

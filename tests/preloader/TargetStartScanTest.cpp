@@ -394,6 +394,36 @@ TEST(TargetStartScan, FollowsClipsPlacedWithinClips) {
   }
 }
 
+// A scan that takes up an earlier scan's walks of the same frame's clip scripts, taking other root
+// names as the target, ends as a scan of its own does: a script is walked again wherever its
+// paths name other clips, through a root as through its depth.
+TEST(TargetStartScan, AScanTakingUpAnEarlierOnesWalksEndsAsItsOwnWould) {
+  const firstframe::Scripts frames[] = {
+      {.clip = "_root.stop();", .clipEvents = firstframe::kEnterFrame, .nesting = 3},
+      {.sprite = "tellTarget /", .nesting = 2},
+      {.sprite = "_level0.stop();", .nesting = 2},
+      {.frame = "play();", .clip = "_root.stop(); _parent._parent.play();", .nesting = 2},
+      {.sprite = "_root.gotoAndStop(2); _level0.play();"},
+      {.clip = "if (x) { _root.stop(); }", .sprite = "_parent.stop();", .nesting = 2},
+  };
+  for (const firstframe::Scripts& scripts : frames) {
+    std::vector<std::unique_ptr<SwfTag>> tags = firstframe::Tags(scripts, 6);
+    tags.push_back(std::make_unique<ShowFrameTag>());
+    for (const bool locked : {true, false}) {
+      TargetStartScan first(locked);
+      first.ScanFirstFrame(tags, 6);
+      for (uint8_t roots = 0; roots < 8; ++roots) {
+        TargetStartScan alone(locked, roots);
+        alone.ScanFirstFrame(tags, 6);
+        TargetStartScan sharing(locked, roots, &first);
+        sharing.ScanFirstFrame(tags, 6);
+        EXPECT_EQ(static_cast<int>(sharing.Result()), static_cast<int>(alone.Result()))
+            << scripts.clip << scripts.sprite << (locked ? ", locked" : "") << ", roots " << int(roots);
+      }
+    }
+  }
+}
+
 // Jumps out of the list, into the middle of a record, before it, and a list cut short: each scan
 // ends, and a way whose landing can't be told may end either way.
 TEST(TargetStartScan, AnyBytesScanWithoutFault) {
