@@ -119,8 +119,10 @@ void ChooseRemovalEffect(PreloaderData& project, const wchar_t* name, int32_t ms
 }
 
 // A project that loads `target` at run time as `mode` says, on a white 320 x 240 stage at 24
-// frames a second, with the classic bar at (60, 110) and a second's Fade Out.
-void SetUpRunTimeProject(PreloaderData& project, const WideString& target, const projecttest::RunTimeMode& mode) {
+// frames a second, with the shipped display (the classic bar unless named) 200 x 20 at (60, 110)
+// and a second's Fade Out.
+void SetUpRunTimeProject(PreloaderData& project, const WideString& target, const projecttest::RunTimeMode& mode,
+                         const char* shippedDisplay = "Bars/classic-bar.swf") {
   project.SetTargetUrl(target);
   project.SetTargetType(mode.type);
   project.SetLockRoot(mode.lockRoot);
@@ -129,7 +131,7 @@ void SetUpRunTimeProject(PreloaderData& project, const WideString& target, const
   ASSERT_TRUE(project.SetTargetHeight(240));
   project.SetBackgroundColor(0xFFFFFF);
   ASSERT_NO_FATAL_FAILURE(ChooseRemovalEffect(project, L"Fade Out", 1000));
-  PreloaderDisplay* display = displaytest::ShowDisplay(project, displaytest::Shipped("Bars/classic-bar.swf"));
+  PreloaderDisplay* display = displaytest::ShowDisplay(project, displaytest::Shipped(shippedDisplay));
   ASSERT_NE(display, nullptr);
   display->SetAlignToDoc(false);
   ASSERT_TRUE(display->SetWidth(200));
@@ -587,23 +589,11 @@ TEST_F(PreloaderPlayerTest, ATargetArrivingWhileTheLoaderShowsLeavesThroughTheEx
   std::vector<playertest::Capture> captures;
   int n = 0;
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     PreloaderData project;
-    project.SetTargetUrl(dir.Path("target.swf"));
-    project.SetTargetType(c.type);
-    project.SetLockRoot(c.lockRoot);
+    ASSERT_NO_FATAL_FAILURE(
+        SetUpRunTimeProject(project, dir.Path("target.swf"), {c.name, c.type, c.lockRoot}, c.display));
     project.SetPreloadMode(c.mode);
-    project.SetTargetFps(24.0f);
-    ASSERT_TRUE(project.SetTargetWidth(320));
-    ASSERT_TRUE(project.SetTargetHeight(240));
-    project.SetBackgroundColor(0xFFFFFF);
-    ASSERT_NO_FATAL_FAILURE(ChooseRemovalEffect(project, L"Fade Out", 1000));
-    PreloaderDisplay* display = displaytest::ShowDisplay(project, displaytest::Shipped(c.display));
-    ASSERT_NE(display, nullptr) << c.name;
-    display->SetAlignToDoc(false);
-    ASSERT_TRUE(display->SetWidth(200));
-    ASSERT_TRUE(display->SetHeight(20));
-    ASSERT_TRUE(display->SetX(60));
-    ASSERT_TRUE(display->SetY(110));
     const fs::path swf = Build(project, "exit" + std::to_string(n++) + ".swf");
     playerprobe::AddProbe(swf.string(), kLookProbe);
     movies.push_back({c.name, swf, dir.Native(""), kArrivalFrames + 100, kPreloaderPlayLimitMs});
