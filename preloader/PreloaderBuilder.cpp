@@ -703,12 +703,16 @@ bool PreloaderBuilder::IsTargetHeld() {
   }
   report_.Warn("The first frame of the target movie " + name +
                " may stop it: its scripts stop it only on some ways through them (under a condition, or where "
-               "another script may play it again), or in a way the build cannot follow (a stop in a function, a "
-               "path such as _root without a locked root, or one made up as the movie plays, a clip nested deeper "
-               "than the build reads), so the built movie leaves the target to its own scripts." +
+               "another script may play it again), or in a way the build cannot follow (a stop in a function or "
+               "in a handler given to an event of _level0 or the root, a path such as _root without a locked root, "
+               "or one made up as the movie plays, a with block, a value kept in _global, a clip's method under "
+               "another name, a clip nested deeper than the build reads), so the built movie leaves the target to "
+               "its own scripts." +
                unheld +
                " To have the target wait on its first frame, put a plain stop() on that frame, outside any "
-               "condition or function; to have it play on, take that frame's stop out.");
+               "condition or function. To have it play on, let that frame's scripts stop or play clips only through "
+               "paths the build can follow, such as this, _parent or a clip's name, outside any condition, function "
+               "or with block, or not at all.");
   return false;
 }
 

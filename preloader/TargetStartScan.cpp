@@ -98,7 +98,8 @@ int ClipOf(std::string_view path, int depth, uint8_t asTarget) {
       at = 0;
       return (asTarget & (name == "_root" ? TargetStartScan::kRootName : TargetStartScan::kLevelZero)) != 0;
     }
-    if (name.starts_with("_level") || at < 0) return false;
+    // A value kept in _global may be any clip.
+    if (name == "_global" || name.starts_with("_level") || at < 0) return false;
     ++at;
     return true;
   };
@@ -128,12 +129,13 @@ int ClipOf(std::string_view path, int depth, uint8_t asTarget) {
   return at > 0 ? kOther : kUnknown;
 }
 
-// Whether a text names a clip above the script's own.
+// Whether a text names a clip above the script's own, or one kept in _global, which may be any.
 bool NamesAbove(std::string_view text) {
   std::string lower(text);
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return lower.find("_parent") != std::string::npos || lower.find("_root") != std::string::npos ||
-         lower.find("_level") != std::string::npos || lower.starts_with("/") || lower.starts_with("..");
+         lower.find("_level") != std::string::npos || lower.find("_global") != std::string::npos ||
+         lower.starts_with("/") || lower.starts_with("..");
 }
 
 // How many steps up a text may take as a path: its "_parent" and ".." (more for "...").
@@ -162,6 +164,11 @@ bool NamesOneOf(std::string_view text, std::initializer_list<std::string_view> n
     if (same) return true;
   }
   return false;
+}
+
+// The methods of a clip that play or stop its timeline.
+bool IsTimelineMethod(std::string_view name) {
+  return NamesOneOf(name, {"stop", "play", "gotoAndStop", "gotoAndPlay", "nextFrame", "prevFrame"});
 }
 
 // The actions that play or stop a timeline.
@@ -616,6 +623,8 @@ void TargetStartScan::ScanActions(const uint8_t* bytes, size_t size) {
   mainFromStopped_ = outcome.fromStopped;
   timelineFunction_ |= outcome.timelineFunction;
   called_ |= outcome.called;
+  movesFrame_ |= outcome.movesFrame;
+  standingPrev_ |= outcome.standingPrev;
 }
 
 TargetStartScan::Outcome TargetStartScan::ScanUnordered(const uint8_t* bytes, size_t size, int depth) {
@@ -633,6 +642,8 @@ void TargetStartScan::TakeUnordered(const Outcome& outcome, int depth) {
     otherMayStop_ = otherMayPlay_ = true;
     return;
   }
+  movesFrame_ |= outcome.movesFrame;
+  standingPrev_ |= outcome.standingPrev;
   otherMayStop_ |= (outcome.fromPlaying & 2) != 0;
   otherMayPlay_ |= (outcome.fromStopped & 1) != 0;
   otherStops_ |= outcome.fromPlaying == 2 && outcome.fromStopped == 2;
@@ -645,6 +656,12 @@ TargetStartScan::Outcome TargetStartScan::Walk(const uint8_t* bytes, size_t size
   // The last text each record pushed (through the list's constant pool), empty for others: a view
   // of the bytes, so that a pool entry pushed by many records is never copied.
   std::vector<std::string_view> pushed;
+  // The records that push an event's name ("onEnterFrame") first, right after reading a value:
+  // where that value is a root, the script may give the event a handler.
+  std::vector<size_t> eventNamed;
+  // The records whose last value pushed is undefined, null or "": as a method's name, a call of
+  // the value itself.
+  std::vector<bool> pushedNoName;
   {
     std::vector<std::string_view> pool;
     ActionWalk walk(bytes, 0, size);
@@ -652,6 +669,7 @@ TargetStartScan::Outcome TargetStartScan::Walk(const uint8_t* bytes, size_t size
     while (walk.Next(record)) {
       records.push_back(record);
       pushed.emplace_back();
+      pushedNoName.push_back(false);
       const uint8_t* at = bytes + record.payload;
       const uint8_t* const end = at + record.length;
       const auto text = [end](const uint8_t*& from) { return RecordText(from, end); };
@@ -665,20 +683,29 @@ TargetStartScan::Outcome TargetStartScan::Walk(const uint8_t* bytes, size_t size
           outcome.addressesAbove |= NamesAbove(pool.back());
         }
       } else if (record.code == kActionPush) {
+        bool first = true;
         while (at < end) {
           const uint8_t type = *at++;
+          pushedNoName.back() = type == PushValue::kUndefined || type == PushValue::kNull;
           if (type == PushValue::kString) {
             pushed.back() = text(at);
+            pushedNoName.back() = pushed.back().empty();
             outcome.addressesAbove |= NamesAbove(pushed.back());
-            continue;
+          } else {
+            if (type > PushValue::kConstant16 || kPushFixedValueBytes[type] > static_cast<size_t>(end - at)) break;
+            pushed.back() = {};
+            if (type == PushValue::kConstant8 || type == PushValue::kConstant16) {
+              const size_t index = type == PushValue::kConstant8 ? at[0] : U16(at);
+              if (index < pool.size()) pushed.back() = pool[index];
+            }
+            at += kPushFixedValueBytes[type];
           }
-          if (type > PushValue::kConstant16 || kPushFixedValueBytes[type] > static_cast<size_t>(end - at)) break;
-          pushed.back() = {};
-          if (type == PushValue::kConstant8 || type == PushValue::kConstant16) {
-            const size_t index = type == PushValue::kConstant8 ? at[0] : U16(at);
-            if (index < pool.size()) pushed.back() = pool[index];
-          }
-          at += kPushFixedValueBytes[type];
+          const size_t k = records.size() - 1;
+          if (first && k >= 1 &&
+              (records[k - 1].code == kActionGetVariable || records[k - 1].code == kActionGetMember) &&
+              pushed.back().size() > 2 && NamesOneOf(pushed.back().substr(0, 2), {"on"}))
+            eventNamed.push_back(k);
+          first = false;
         }
       } else if (record.code == kActionSetTarget) {
         pushed.back() = text(at);
@@ -733,11 +760,66 @@ TargetStartScan::Outcome TargetStartScan::Walk(const uint8_t* bytes, size_t size
     return ClipOf(joined(names), depth, asTarget_);
   };
 
+  // Whether record k reads a name pushed last before it as a text.
+  const auto namedAt = [&](size_t k) { return k >= 1 && records[k - 1].code == kActionPush && !pushed[k - 1].empty(); };
   // Whether record k calls a timeline method: stop, play and the gotos, named last before it.
   const auto timelineMethodAt = [&](size_t k) {
-    return records[k].code == kActionCallMethod && k >= 1 && records[k - 1].code == kActionPush &&
-           NamesOneOf(pushed[k - 1], {"stop", "play", "gotoAndStop", "gotoAndPlay", "nextFrame", "prevFrame"});
+    return records[k].code == kActionCallMethod && namedAt(k) && IsTimelineMethod(pushed[k - 1]);
   };
+  // Whether record k calls a method by a name the script computes, which may be any (not the value
+  // itself, called without a name).
+  const auto computedMethodAt = [&](size_t k) {
+    return records[k].code == kActionCallMethod && !namedAt(k) &&
+           !(k >= 1 && records[k - 1].code == kActionPush && pushedNoName[k - 1]);
+  };
+
+  // What the scan can't name. A variable or member read by a computed name (`eval("_par" +
+  // "ent")`, `this["_pa" + "rent"]`), or a method so called, may be a clip above. A `with` block
+  // reads names from its value first, so a timeline action or method there may address any
+  // clip. A timeline method read as a value, not a sound's (`MovieClip.prototype.halt =
+  // MovieClip.prototype.stop`) may be run by a call of any name, as a function that plays or
+  // stops a timeline may. A handler given to an event of a root (`_root.onEnterFrame =`) is
+  // called by the player, on the root (its `this`), from whichever script defines it.
+  std::vector<int> withBlocks(records.size() + 1, 0);
+  for (size_t k = 0; k < records.size(); ++k) {
+    const uint8_t code = records[k].code;
+    if (code == kActionGetVariable || code == kActionGetMember) {
+      if (!namedAt(k))
+        outcome.addressesAbove = true;
+      else if (IsTimelineMethod(pushed[k - 1]) && (code == kActionGetVariable || k < 2 || clipRead(k - 2) != kSound))
+        outcome.timelineFunction = true;
+    }
+    outcome.addressesAbove |= computedMethodAt(k);
+    if (code == kActionWith && records[k].length >= 2) {
+      outcome.addressesAbove = true;
+      const size_t blockEnd = records[k].End() + U16(bytes + records[k].payload);
+      const auto after = std::lower_bound(records.begin() + static_cast<std::ptrdiff_t>(k) + 1, records.end(), blockEnd,
+                                          [](const ActionRecordSpan& s, size_t at) { return s.at < at; });
+      ++withBlocks[k + 1];
+      --withBlocks[static_cast<size_t>(after - records.begin())];
+    }
+  }
+  for (size_t k = 1; k < withBlocks.size(); ++k) withBlocks[k] += withBlocks[k - 1];
+  // Without a record that may move a timeline off the frame it stands on (a goto, nextFrame, a
+  // call of another frame's actions, a method called by a computed name), the target stands on
+  // its first frame as the script runs, where prevFrame leaves it as it is.
+  for (size_t k = 0; k < records.size() && !outcome.movesFrame; ++k) {
+    const uint8_t code = records[k].code;
+    outcome.movesFrame =
+        code == kActionGotoFrame || code == kActionGoToLabel || code == kActionNextFrame || code == kActionGotoFrame2 ||
+        code == kActionCall || computedMethodAt(k) ||
+        (timelineMethodAt(k) && NamesOneOf(pushed[k - 1], {"gotoAndStop", "gotoAndPlay", "nextFrame"}));
+  }
+  bool rootHandler = false;
+  for (const size_t k : eventNamed) {
+    std::vector<std::string_view> names;
+    bool tooLong = false;
+    if (!pathRead(k - 1, names, tooLong)) continue;
+    std::string root(names.back());
+    for (char& c : root) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    rootHandler |= root == "_root" || root.starts_with("_level") || root.starts_with("/");
+  }
+  outcome.called |= rootHandler;
   // The paths that timeline actions and methods are told through, the only ones whose clip hangs
   // on the script's depth, and the most steps up any one of them takes: a script that reads its
   // parent's properties many times climbs one clip, not as many.
@@ -763,14 +845,16 @@ TargetStartScan::Outcome TargetStartScan::Walk(const uint8_t* bytes, size_t size
   // method): the calls are not followed, so either state may follow them.
   // (The timeline records before each record, counted once: nested bodies are not walked again.
   // A timeline method called on a clip below the script's own, or on an object read by a name
-  // of its own, as a sound's stop, is not the target's.)
+  // of its own, as a sound's stop, is not the target's, unless the script gives a root's event a
+  // handler, whose `this` is that root.)
   std::vector<size_t> timelineBefore(records.size() + 1, 0);
   for (size_t k = 0; k < records.size(); ++k) {
     const auto timelineOf = [&clipRead](size_t object) {
       const int clip = clipRead(object);
       return clip != kOther && clip != kSound;
     };
-    const bool timeline = IsTimelineAction(records[k].code) || (timelineMethodAt(k) && (k < 2 || timelineOf(k - 2)));
+    const bool timeline = IsTimelineAction(records[k].code) || computedMethodAt(k) ||
+                          (timelineMethodAt(k) && (rootHandler || k < 2 || timelineOf(k - 2)));
     timelineBefore[k + 1] = timelineBefore[k] + (timeline ? 1 : 0);
   }
   for (size_t i = 0; i < records.size(); ++i) {
@@ -832,6 +916,10 @@ TargetStartScan::Outcome TargetStartScan::Walk(const uint8_t* bytes, size_t size
       const uint8_t* const body = bytes + r.payload;
       const uint8_t states = in[i];
       const int64_t next = static_cast<int64_t>(r.End());
+      if (withBlocks[i] > 0 && (IsTimelineAction(r.code) || timelineMethodAt(i))) {
+        flow(i + 1, Either(states));
+        continue;
+      }
       switch (r.code) {
         case kActionEnd:
         case kActionReturn:
@@ -840,8 +928,16 @@ TargetStartScan::Outcome TargetStartScan::Walk(const uint8_t* bytes, size_t size
         case kActionPlay: flow(i + 1, SetPlaying(states, true)); break;
         case kActionGotoFrame:
         case kActionGoToLabel:
-        case kActionNextFrame:
-        case kActionPreviousFrame: flow(i + 1, SetPlaying(states, false)); break;
+        case kActionNextFrame: flow(i + 1, SetPlaying(states, false)); break;
+        case kActionPreviousFrame:
+          if (outcome.movesFrame) {
+            flow(i + 1, SetPlaying(states, false));
+          } else {
+            outcome.standingPrev |=
+                (states & (Bit(true, kOwn) | Bit(false, kOwn) | Bit(true, kUnknown) | Bit(false, kUnknown))) != 0;
+            flow(i + 1, states);
+          }
+          break;
         case kActionGotoFrame2: flow(i + 1, SetPlaying(states, r.length >= 1 && (body[0] & 0x01) != 0)); break;
         case kActionSetTarget: flow(i + 1, Address(states, ClipOf(pushed[i], depth, asTarget_))); break;
         case kActionSetTarget2: {
@@ -858,9 +954,12 @@ TargetStartScan::Outcome TargetStartScan::Walk(const uint8_t* bytes, size_t size
           const bool plays =
               i >= 2 && records[i - 1].code == kActionPush && NamesOneOf(pushed[i - 1], {"play", "gotoAndPlay"});
           // Called on a value the scan can't read (a register, a function's result, a computed
-          // path), or on one it can't tell, either may follow.
-          const int clip = stops || plays ? clipRead(i - 2) : kOther;
-          if (clip == kOwn)
+          // path), or on one it can't tell, or by a computed name, either may follow.
+          const int clip = stops || plays ? clipRead(i - 2) : computedMethodAt(i) ? kUnknown : kOther;
+          if (stops && !outcome.movesFrame && NamesOneOf(pushed[i - 1], {"prevFrame"})) {
+            outcome.standingPrev |= clip != kOther && clip != kSound;
+            flow(i + 1, states);
+          } else if (clip == kOwn)
             flow(i + 1, SetTargetPlaying(states, plays));
           else if (clip == kUnknown || clip < 0)
             flow(i + 1, Either(states));
@@ -917,7 +1016,8 @@ TargetStartScan::Outcome TargetStartScan::Walk(const uint8_t* bytes, size_t size
 }
 
 TargetStartScan::End TargetStartScan::Result() const {
-  if (timelineFunction_ && called_) return End::kDepends;
+  // A prevFrame read as leaving the target on its first frame, where another script may have moved it.
+  if ((timelineFunction_ && called_) || (standingPrev_ && movesFrame_)) return End::kDepends;
   // Without another script that plays or stops the target, its frame actions tell.
   if (!otherMayStop_ && !otherMayPlay_) {
     if (mainFromPlaying_ == 1) return End::kPlaysOn;

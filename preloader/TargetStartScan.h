@@ -24,19 +24,25 @@
 // tell. Stop, the gotos that stop (GotoFrame, GoToLabel, NextFrame, PreviousFrame, a GotoFrame2
 // without its play flag) and Play change the addressed timeline's state, as do the timeline
 // methods (stop, play, gotoAndStop, gotoAndPlay, nextFrame, prevFrame) called on a clip read by
-// its path (`this.stop()`, `_parent.stop()`, `_root.gotoAndStop(2)`). `_root` is the target only
-// where the build says the target's root is locked to it; elsewhere it is a clip the scan can't
-// tell. The body of a function is not run where it is defined. What the scan can't follow (a
-// call of another frame's actions, a path computed at run time, a timeline method called on a
-// value other than a clip read by its path (one kept in a register, a function's result, a
-// variable or parameter of the script, unless only a new Sound is given to it), a branch into
-// the middle of a record, a path of a clip nested deeper than kDeepestClip that may climb as far
-// as that) counts as either, as do calls in a script that defines a function which plays or stops a
-// timeline (the calls are not followed). The records are walked with the one walk over action
-// records (ActionWalk): any bytes give a bounded scan. A sprite is read once for each depth it
-// is placed at (those beyond kDeepestClip read as one), and a script once for each depth its
-// paths can tell apart, so that sprites placed within each other many times over, or within
-// themselves, cost no more than the nesting bound times their size.
+// its path (`this.stop()`, `_parent.stop()`, `_root.gotoAndStop(2)`). A prevFrame in a script
+// that moves no timeline off its frame (no goto, no nextFrame) leaves the timeline as it is, as
+// a player does on a first frame; where another script of the frame may move one, either.
+// `_root` is the target only where the build says the target's root is locked to it; elsewhere
+// it is a clip the scan can't tell. The body of a function is not run where it is defined. What
+// the scan can't follow (a call of another frame's actions, a path computed at run time, a
+// variable, member or method named by a computed text, a timeline method called on a value
+// other than a clip read by its path (one kept in a register, a function's result, a variable
+// or parameter of the script, unless only a new Sound is given to it, or a value kept in
+// `_global`), a timeline action or method in a `with` block, a branch into the middle of a
+// record, a path of a clip nested deeper than kDeepestClip that may climb as far as that) counts
+// as either, as do calls in a script that defines a function which plays or stops a timeline,
+// reads a timeline method as a value (`MovieClip.prototype.stop`) or gives an event of a root a
+// handler (`_root.onEnterFrame = ...`, which the player calls): the calls are not followed. The
+// records are walked with the one walk over action records (ActionWalk): any bytes give a
+// bounded scan. A sprite is read once for each depth it is placed at (those beyond kDeepestClip
+// read as one), and a script once for each depth its paths can tell apart, so that sprites
+// placed within each other many times over, or within themselves, cost no more than the nesting
+// bound times their size.
 #pragma once
 
 #include <cstddef>
@@ -110,6 +116,8 @@ class TargetStartScan {
     bool timelineFunction = false;  // it defines a function that plays or stops a timeline
     bool called = false;            // it calls a function or method
     bool addressesAbove = false;    // it names a clip above its own
+    bool movesFrame = false;        // it may move a timeline off the frame it stands on
+    bool standingPrev = false;      // a prevFrame of the target, or of one it can't tell, on frame 1
     // The most steps up (`_parent`, `..`) any one of its paths takes, at most kDeepestClip: its
     // paths name the same clips from any depth beyond it.
     int stepsUp = 0;
@@ -140,6 +148,10 @@ class TargetStartScan {
   // call anything.
   bool timelineFunction_ = false;
   bool called_ = false;
+  // Whether a script of the frame may move a timeline off its frame, and whether one calls prevFrame
+  // on the target (or on a clip it can't tell) read as leaving it on frame 1.
+  bool movesFrame_ = false;
+  bool standingPrev_ = false;
   // The unordered scripts: whether one may stop the target, whether one may play it, whether
   // one stops it on every way.
   bool otherMayStop_ = false;

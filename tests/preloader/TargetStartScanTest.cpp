@@ -76,6 +76,14 @@ TEST(TargetStartScan, TellsWhetherTheFirstFrameLeavesTheTimelinePlaying) {
       {{"var n = 2; gotoAndStop(n + 1);"}, End::kStops},
       {{"var n = 2; gotoAndPlay(n + 1);"}, End::kPlaysOn},
       {{"nextFrame();"}, End::kStops},
+      // On the first frame, prevFrame leaves the timeline as it is; once a goto may have moved it
+      // on, it stops it.
+      {{"prevFrame();"}, End::kPlaysOn},
+      {{"this.prevFrame();"}, End::kPlaysOn},
+      {{"stop(); prevFrame();"}, End::kStops},
+      {{"gotoAndPlay(3); prevFrame();"}, End::kStops},
+      {{"gotoAndPlay(3);", "prevFrame();"}, End::kDepends},
+      {{"this.gotoAndPlay(3);", "this.prevFrame();"}, End::kDepends},
       {{"stop(); play();"}, End::kPlaysOn},
       {{"stop();", "play();"}, End::kPlaysOn},
       {{"stop();", "trace('b');"}, End::kStops},
@@ -216,6 +224,15 @@ TEST(TargetStartScan, ReadsEveryScriptThatRunsOnTheFirstFrame) {
       {"the frame tells _root to stop", {.frame = "tellTarget _root"}, End::kStops, End::kDepends},
       {"the frame goes to a frame of the root", {.frame = "_root.gotoAndStop(2);"}, End::kStops, End::kDepends},
       {"the frame stops this", {.frame = "this.stop();"}, End::kStops, End::kStops},
+      {"the frame goes to the frame before _level0's", {.frame = "_level0.prevFrame();"}, End::kPlaysOn, End::kPlaysOn},
+      {"a sprite's first frame goes to the frame before its parent's",
+       {.sprite = "_parent.prevFrame();"},
+       End::kPlaysOn,
+       End::kPlaysOn},
+      {"a sprite's first frame goes to the frame before its parent's, which its frame moves on",
+       {.frame = "gotoAndPlay(2);", .sprite = "_parent.prevFrame();"},
+       End::kDepends,
+       End::kDepends},
       {"no script", {}, End::kPlaysOn, End::kPlaysOn},
       // A clip placed in a placed clip: its paths are read from where it runs.
       {"a grandchild sprite's first frame stops _parent._parent",
@@ -287,6 +304,70 @@ TEST(TargetStartScan, ReadsEveryScriptThatRunsOnTheFirstFrame) {
        End::kDepends},
       {"a clip deeper than followed stops its parent",
        {.sprite = "_parent.stop();", .nesting = TargetStartScan::kDeepestClip + 1},
+       End::kPlaysOn,
+       End::kPlaysOn},  // A clip, a method or a function the scan cannot name: a name computed as the movie plays, a
+      // `with` scope, a value kept in _global, a method taken from a prototype, a handler given to
+      // an event of a root.
+      {"a sprite's first frame stops a member named by a computed text",
+       {.sprite = "this[\"_pa\" + \"rent\"].stop();"},
+       End::kDepends,
+       End::kDepends},
+      {"a sprite's first frame stops what eval names",
+       {.sprite = "eval(\"_par\" + \"ent\").stop();"},
+       End::kDepends,
+       End::kDepends},
+      {"a sprite's first frame calls a method of its parent by a computed name",
+       {.sprite = "_parent[\"st\" + \"op\"]();"},
+       End::kDepends,
+       End::kDepends},
+      {"a sprite's first frame calls stop in a with of its parent",
+       {.sprite = "with (_parent) { stop(); }"},
+       End::kDepends,
+       End::kDepends},
+      {"a sprite's first frame stops its parent kept in _global",
+       {.sprite = "_global.t = _parent; _global.t.stop();"},
+       End::kDepends,
+       End::kDepends},
+      {"a sprite's first frame stops _global's member", {.sprite = "_global.t.stop();"}, End::kDepends, End::kDepends},
+      {"a sprite's first frame gives a clip's stop another name and calls it on its parent",
+       {.sprite = "MovieClip.prototype.halt = MovieClip.prototype.stop; _parent.halt();"},
+       End::kDepends,
+       End::kDepends},
+      {"the frame gives _level0's enterFrame a handler that stops",
+       {.frame = "_level0.onEnterFrame = function () { this.stop(); };"},
+       End::kDepends,
+       End::kDepends},
+      {"the frame gives _root's enterFrame a handler that stops",
+       {.frame = "_root.onEnterFrame = function () { this.stop(); };"},
+       End::kDepends,
+       End::kDepends},
+      {"a sprite's first frame gives _root's enterFrame a handler that stops",
+       {.sprite = "_root.onEnterFrame = function () { this.stop(); };"},
+       End::kDepends,
+       End::kDepends},
+      // What names such values in an ordinary script leaves the target as it is.
+      {"a sprite's first frame reads its parent's place and stops itself",
+       {.sprite = "var x = _parent._x; stop();"},
+       End::kPlaysOn,
+       End::kPlaysOn},
+      {"a sprite's first frame sets members named by computed texts",
+       {.sprite = "for (var i = 0; i < 3; i++) { this[\"c\" + i]._x = i; }"},
+       End::kPlaysOn,
+       End::kPlaysOn},
+      {"a sprite's first frame sets a clip's place in a with",
+       {.sprite = "with (c) { _x = 3; }"},
+       End::kPlaysOn,
+       End::kPlaysOn},
+      {"a sprite's first frame keeps a number in _global",
+       {.sprite = "_global.n = 2; stop();"},
+       End::kPlaysOn,
+       End::kPlaysOn},
+      {"the frame gives _root's enterFrame a handler that traces",
+       {.frame = "_root.onEnterFrame = function () { trace('f'); };"},
+       End::kPlaysOn,
+       End::kPlaysOn},
+      {"the frame gives a button's release a handler that stops",
+       {.frame = "b.onRelease = function () { this._parent.stop(); };"},
        End::kPlaysOn,
        End::kPlaysOn},
   };
@@ -591,11 +672,15 @@ TEST(TargetStartScan, TheWarningSaysWhatMayHappenAndNamesTheTargetAsTheMovieLoad
   const std::string either =
       "The first frame of the target movie \"./movies/target.swf\" may stop it: its scripts stop it only on some ways "
       "through them (under a condition, or where another script may play it again), or in a way the build cannot "
-      "follow (a stop in a function, a path such as _root without a locked root, or one made up as the movie plays, "
-      "a clip nested deeper than the build reads), so the built movie leaves the target to its own scripts." +
+      "follow (a stop in a function or in a handler given to an event of _level0 or the root, a path such as _root "
+      "without a locked root, or one made up as the movie plays, a with block, a value kept in _global, a clip's "
+      "method under another name, a clip nested deeper than the build reads), so the built movie leaves the target "
+      "to its own scripts." +
       unheld +
       " To have the target wait on its first frame, put a plain stop() on that frame, outside any condition or "
-      "function; to have it play on, take that frame's stop out.";
+      "function. To have it play on, let that frame's scripts stop or play clips only through paths the build can "
+      "follow, such as this, _parent or a clip's name, outside any condition, function or with block, or not at "
+      "all.";
   // A stop through a root that is the built movie's own timeline: which root, what it names,
   // and what makes the stop hold.
   const std::string through = "The first frame of the target movie \"./movies/target.swf\" stops it through ";
@@ -659,6 +744,19 @@ TEST(TargetStartScan, TheWarningSaysWhatMayHappenAndNamesTheTargetAsTheMovieLoad
       // Locked, it would stop it only under a condition still.
       {"the frame stops _root under a condition", {.frame = "if (x) _root.stop();"}, false, &either},
       {"the frame stops _level0 under a condition", {.frame = "if (x) _level0.stop();"}, true, &either},
+      // A stop of clips named as the movie plays, none of them the target's own stop.
+      {"the frame stops each clip of _level0", {.frame = "for (k in _level0) _level0[k].stop();"}, false, &either},
+      {"the frame stops each clip of _level0, root locked",
+       {.frame = "for (k in _level0) _level0[k].stop();"},
+       true,
+       &either},
+      // On the first frame, there is no frame before.
+      {"the frame goes to the frame before _level0's", {.frame = "_level0.prevFrame();"}, false, nullptr},
+      {"the frame goes to the frame before _level0's, root locked", {.frame = "_level0.prevFrame();"}, true, nullptr},
+      {"a grandchild's first frame gives _level0's enterFrame a handler that stops",
+       {.sprite = "_level0.onEnterFrame = function () { this.stop(); };", .nesting = 2},
+       false,
+       &either},
   };
   std::filesystem::create_directories(dir.Native("movies"));
   for (const Case& c : cases) {
