@@ -766,6 +766,11 @@ TargetStartScan::Outcome TargetStartScan::Walk(const uint8_t* bytes, size_t size
   const auto timelineMethodAt = [&](size_t k) {
     return records[k].code == kActionCallMethod && namedAt(k) && IsTimelineMethod(pushed[k - 1]);
   };
+  // Whether record k calls a timeline method as a function (`stop()` as a call, not an action),
+  // which the player looks up by its name in the script's scope: a `with` block's value first.
+  const auto timelineCallAt = [&](size_t k) {
+    return records[k].code == kActionCallFunction && namedAt(k) && IsTimelineMethod(pushed[k - 1]);
+  };
   // Whether record k calls a method by a name the script computes, which may be any (not the value
   // itself, called without a name).
   const auto computedMethodAt = [&](size_t k) {
@@ -775,10 +780,10 @@ TargetStartScan::Outcome TargetStartScan::Walk(const uint8_t* bytes, size_t size
 
   // What the scan can't name. A variable or member read by a computed name (`eval("_par" +
   // "ent")`, `this["_pa" + "rent"]`), or a method so called, may be a clip above. A `with` block
-  // reads names from its value first, so a timeline action or method there may address any
-  // clip. A timeline method read as a value, not a sound's (`MovieClip.prototype.halt =
-  // MovieClip.prototype.stop`) may be run by a call of any name, as a function that plays or
-  // stops a timeline may. A handler given to an event of a root (`_root.onEnterFrame =`) is
+  // reads names from its value first, so a timeline method called there, or called as a function
+  // anywhere, may be any clip's (a timeline action there addresses the script's own timeline). A timeline method read
+  // as a value, not a sound's (`MovieClip.prototype.halt = MovieClip.prototype.stop`) may be run by a call of any name,
+  // as a function that plays or stops a timeline may. A handler given to an event of a root (`_root.onEnterFrame =`) is
   // called by the player, on the root (its `this`), from whichever script defines it.
   std::vector<int> withBlocks(records.size() + 1, 0);
   for (size_t k = 0; k < records.size(); ++k) {
@@ -805,10 +810,10 @@ TargetStartScan::Outcome TargetStartScan::Walk(const uint8_t* bytes, size_t size
   // its first frame as the script runs, where prevFrame leaves it as it is.
   for (size_t k = 0; k < records.size() && !outcome.movesFrame; ++k) {
     const uint8_t code = records[k].code;
-    outcome.movesFrame =
-        code == kActionGotoFrame || code == kActionGoToLabel || code == kActionNextFrame || code == kActionGotoFrame2 ||
-        code == kActionCall || computedMethodAt(k) ||
-        (timelineMethodAt(k) && NamesOneOf(pushed[k - 1], {"gotoAndStop", "gotoAndPlay", "nextFrame"}));
+    outcome.movesFrame = code == kActionGotoFrame || code == kActionGoToLabel || code == kActionNextFrame ||
+                         code == kActionGotoFrame2 || code == kActionCall || computedMethodAt(k) ||
+                         ((timelineMethodAt(k) || timelineCallAt(k)) &&
+                          NamesOneOf(pushed[k - 1], {"gotoAndStop", "gotoAndPlay", "nextFrame"}));
   }
   bool rootHandler = false;
   for (const size_t k : eventNamed) {
@@ -853,7 +858,7 @@ TargetStartScan::Outcome TargetStartScan::Walk(const uint8_t* bytes, size_t size
       const int clip = clipRead(object);
       return clip != kOther && clip != kSound;
     };
-    const bool timeline = IsTimelineAction(records[k].code) || computedMethodAt(k) ||
+    const bool timeline = IsTimelineAction(records[k].code) || computedMethodAt(k) || timelineCallAt(k) ||
                           (timelineMethodAt(k) && (rootHandler || k < 2 || timelineOf(k - 2)));
     timelineBefore[k + 1] = timelineBefore[k] + (timeline ? 1 : 0);
   }
@@ -916,7 +921,7 @@ TargetStartScan::Outcome TargetStartScan::Walk(const uint8_t* bytes, size_t size
       const uint8_t* const body = bytes + r.payload;
       const uint8_t states = in[i];
       const int64_t next = static_cast<int64_t>(r.End());
-      if (withBlocks[i] > 0 && (IsTimelineAction(r.code) || timelineMethodAt(i))) {
+      if ((withBlocks[i] > 0 && timelineMethodAt(i)) || timelineCallAt(i)) {
         flow(i + 1, Either(states));
         continue;
       }

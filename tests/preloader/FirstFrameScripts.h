@@ -13,6 +13,8 @@
 
 #include "platform/WideString.h"
 #include "script/ScriptCompiler.h"
+#include "swf/ActionCodes.h"
+#include "swf/ActionPush.h"
 #include "swf/ControlTags.h"
 #include "swf/DefineSpriteTag.h"
 #include "swf/DoActionTag.h"
@@ -41,8 +43,26 @@ struct Scripts {
 };
 
 // The actions of a script; "tellTarget <path>" stands for a stop told to the path (SetTarget,
-// Stop, SetTarget back), which the compiler does not write.
+// Stop, SetTarget back), and "with <path> call <method>" for a `with` block of the path that
+// calls the method as a function (CallFunction, as some compilers write `stop()` there), which
+// the compiler does not write.
 inline std::unique_ptr<DoActionTag> Compiled(const std::string& script, uint8_t version) {
+  if (script.rfind("with ", 0) == 0 && script.find(" call ") != std::string::npos) {
+    const size_t call = script.find(" call ");
+    auto scoped = std::make_unique<DoActionTag>();
+    scoped->AddAction(std::make_unique<ActionPush>(Utf8ToWide(script.substr(5, call - 5))));
+    scoped->AddAction(MakeSimpleAction(kActionGetVariable));
+    std::vector<std::unique_ptr<ActionRecord>> block;
+    block.push_back(std::make_unique<ActionPush>(0));
+    static_cast<ActionPush&>(*block.back()).AddString(Utf8ToWide(script.substr(call + 6)));
+    block.push_back(MakeSimpleAction(kActionCallFunction));
+    block.push_back(MakeSimpleAction(kActionPop));
+    auto with = std::make_unique<ActionWith>();
+    for (const auto& action : block) with->blockSize = static_cast<uint16_t>(with->blockSize + action->Size());
+    scoped->AddAction(std::move(with));
+    for (auto& action : block) scoped->AddAction(std::move(action));
+    return scoped;
+  }
   if (script.rfind("tellTarget ", 0) == 0) {
     auto told = std::make_unique<DoActionTag>();
     told->AddAction(std::make_unique<ActionSetTarget>(Utf8ToWide(script.substr(11))));

@@ -1009,11 +1009,15 @@ TEST_F(PreloaderPlayerTest, AMergedVersionFourTargetIsWarnedOfItsScriptsMeaning)
 // without a stop plays on. `_root` names the target only where its root is locked: elsewhere it
 // names the preloader's own timeline, a stop through it can't hold the target there, and the
 // build says so, and that locking the root makes it hold. A stop the build does not follow (one
-// called on `_parent` kept in a variable) is warned of, and the target, not held, stands as
-// alone. A compressed target cut short inside its first frame, its stop past the cut, can't be
-// read to that stop: the build says it is cut short and leaves it to itself, and it stands on the
-// frame it reaches, as alone. The target traces "T1".."T4", one a frame, frame 4 stops it, and its
-// first frame is padded to arrive over 30 frames.
+// called on `_parent` kept in a variable, in `_global` or in a `with` block, on a clip or by a
+// method named as the movie plays, by a clip's stop under another name) is warned of, and the
+// target, not held, stands as alone; a handler given to the root's enterFrame that stops it
+// (alone, on its second frame) is warned of too. `_level0.prevFrame()` on the first frame, which
+// has no frame before it, stops nothing: the target plays on as alone, unwarned. A compressed
+// target cut short inside its first frame, its stop past the cut, can't be read to that stop:
+// the build says it is cut short and leaves it to itself, and it stands on the frame it reaches,
+// as alone. The target traces "T1".."T4", one a frame, frame 4 stops it, and its first frame is
+// padded to arrive over 30 frames.
 TEST_F(PreloaderPlayerTest, ATargetStoppedByAnyFirstFrameScriptStandsAsAlone) {
   struct Target {
     const char* name;
@@ -1021,6 +1025,8 @@ TEST_F(PreloaderPlayerTest, ATargetStoppedByAnyFirstFrameScriptStandsAsAlone) {
     bool throughRoot;         // stops the target only where `_root` is the target
     bool unfollowed = false;  // stops it in a way the build does not follow
     bool cut = false;         // compressed, and cut inside its first frame, before a stop of that frame
+    int standsOn = 1;         // the frame it stands on alone; 0: it plays to its last
+    bool onlyWarned = false;  // loaded, it is warned of and may stand elsewhere than alone
   };
   const Target targets[] = {
       {"a clip's load event stops _parent", {.clip = "_parent.stop();"}, false},
@@ -1040,7 +1046,43 @@ TEST_F(PreloaderPlayerTest, ATargetStoppedByAnyFirstFrameScriptStandsAsAlone) {
        {.sprite = "var p = _parent; p.stop();"},
        false,
        true},
-      {"no stop", {}, false},
+      {"a sprite's first frame stops a clip named by a computed text",
+       {.sprite = "this[\"_pa\" + \"rent\"].stop();"},
+       false,
+       true},
+      {"a sprite's first frame stops what eval names", {.sprite = "eval(\"_par\" + \"ent\").stop();"}, false, true},
+      {"a sprite's first frame calls its parent's method by a computed name",
+       {.sprite = "_parent[\"st\" + \"op\"]();"},
+       false,
+       true},
+      {"a sprite's first frame calls stop as a function in a with of _parent",
+       {.sprite = "with _parent call stop"},
+       false,
+       true},
+      {"a sprite's first frame stops _parent kept in _global",
+       {.sprite = "_global.t = _parent; _global.t.stop();"},
+       false,
+       true},
+      {"a sprite's first frame stops _parent by a clip's stop under another name",
+       {.sprite = "MovieClip.prototype.halt = MovieClip.prototype.stop; _parent.halt();"},
+       false,
+       true},
+      {"the frame gives _level0's enterFrame a handler that stops",
+       {.frame = "_level0.onEnterFrame = function () { this.stop(); };"},
+       false,
+       true,
+       false,
+       2,
+       true},
+      {"the frame gives _root's enterFrame a handler that stops",
+       {.frame = "_root.onEnterFrame = function () { this.stop(); };"},
+       false,
+       true,
+       false,
+       2,
+       true},
+      {"the frame goes to the frame before _level0's", {.frame = "_level0.prevFrame();"}, false, false, false, 0},
+      {"no stop", {}, false, false, false, 0},
       {"a compressed movie cut inside its first frame, before its stop", {}, false, false, true},
   };
   constexpr int kArrivalFrames = 30;
@@ -1112,11 +1154,13 @@ TEST_F(PreloaderPlayerTest, ATargetStoppedByAnyFirstFrameScriptStandsAsAlone) {
     const playertest::MovieResult& alone = run.results[perTarget * t];
     EXPECT_EQ(alone.error, "") << alone.name;
     // Alone, each stops on its first frame (an init action's stop, which runs before the frame's
-    // actions, keeps them from running in this player), but the one with no stop; the one cut
-    // short stands there as the player never gets its frame's end.
-    const bool stops = std::string(targets[t].name) != "no stop";
+    // actions, keeps them from running in this player) or on the frame given; the one cut short
+    // stands there as the player never gets its frame's end.
+    const int standsOn = targets[t].standsOn;
     const std::string aloneText = playertest::TraceText(alone.trace);
-    EXPECT_TRUE(stops ? aloneText == "T1\n" || aloneText.empty() : aloneText == "T1\nT2\nT3\nT4\n")
+    EXPECT_TRUE(standsOn == 0   ? aloneText == "T1\nT2\nT3\nT4\n"
+                : standsOn == 1 ? aloneText == "T1\n" || aloneText.empty()
+                                : aloneText == "T1\nT2\n")
         << alone.name << ": " << aloneText;
     for (size_t m = 0; m < std::size(projecttest::kRunTimeModes); ++m) {
       const playertest::MovieResult& loaded = run.results[perTarget * t + 1 + m];
@@ -1135,6 +1179,7 @@ TEST_F(PreloaderPlayerTest, ATargetStoppedByAnyFirstFrameScriptStandsAsAlone) {
         if (!warned.empty()) {
           EXPECT_NE(warned[0].find("may stop it"), std::string::npos) << loaded.name << ": " << warned[0];
         }
+        if (targets[t].onlyWarned) continue;
       } else if (targets[t].cut) {
         EXPECT_EQ(warned.size(), 1u) << loaded.name;
         if (!warned.empty()) {
