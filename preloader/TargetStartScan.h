@@ -33,7 +33,8 @@
 // variable, member or method named by a computed text, a timeline method called on a value
 // other than a clip read by its path (one kept in a register, a function's result, a variable
 // or parameter of the script, unless only a new Sound is given to it, or a value kept in
-// `_global`), a timeline action or method in a `with` block, a branch into the middle of a
+// `_global`), a timeline method called in a `with` block or called as a function (a stop
+// action there stops the script's own timeline, as outside), a branch into the middle of a
 // record, a path of a clip nested deeper than kDeepestClip that may climb as far as that) counts
 // as either, as do calls in a script that defines a function which plays or stops a timeline,
 // reads a timeline method as a value (`MovieClip.prototype.stop`) or gives an event of a root a
