@@ -619,6 +619,9 @@ TEST(TargetStartScan, ABuildHoldsWhatPlaysOnAndWarnsWhereItCannotTell) {
       {"stops", "stop();", false, "", "target.swf"},
       {"stops itself by this.stop()", "this.stop();", false, "", "target.swf"},
       {"stops its locked root", "_root.stop();", false, "", "target.swf"},
+      // The first frame has no frame before it: the target plays on.
+      {"goes to the frame before its own", "prevFrame();", true, "", "target.swf"},
+      {"goes to the frame before _level0's", "_level0.prevFrame();", true, "", "target.swf"},
       // What the visitor meets, and what the person can change.
       {"stops under a condition", "if (x) stop();", false,
        "may stop it: its scripts stop it only on some ways through them (under a condition, or where another "
