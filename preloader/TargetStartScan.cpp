@@ -781,11 +781,13 @@ TargetStartScan::Outcome TargetStartScan::Walk(const uint8_t* bytes, size_t size
   // What the scan can't name. A variable or member read by a computed name (`eval("_par" +
   // "ent")`, `this["_pa" + "rent"]`), or a method so called, may be a clip above. A `with` block
   // reads names from its value first, so a timeline method called there, or called as a function
-  // anywhere, may be any clip's (a timeline action there addresses the script's own timeline). A timeline method read
-  // as a value, not a sound's (`MovieClip.prototype.halt = MovieClip.prototype.stop`) may be run by a call of any name,
-  // as a function that plays or stops a timeline may. A handler given to an event of a root (`_root.onEnterFrame =`) is
-  // called by the player, on the root (its `this`), from whichever script defines it.
-  std::vector<int> withBlocks(records.size() + 1, 0);
+  // anywhere, may be any clip's (a timeline action there addresses the script's own timeline). A
+  // timeline method read as a value, not a sound's (`MovieClip.prototype.halt =
+  // MovieClip.prototype.stop`), may be run by a call of any name, as a function that plays or
+  // stops a timeline may. A handler given to an event of a root (`_root.onEnterFrame =`) is called
+  // by the player, on the root (its `this`), from whichever script defines it.
+  // How many `with` blocks each record stands in (none held for a script without one).
+  std::vector<int> withBlocks;
   for (size_t k = 0; k < records.size(); ++k) {
     const uint8_t code = records[k].code;
     if (code == kActionGetVariable || code == kActionGetMember) {
@@ -800,6 +802,7 @@ TargetStartScan::Outcome TargetStartScan::Walk(const uint8_t* bytes, size_t size
       const size_t blockEnd = records[k].End() + U16(bytes + records[k].payload);
       const auto after = std::lower_bound(records.begin() + static_cast<std::ptrdiff_t>(k) + 1, records.end(), blockEnd,
                                           [](const ActionRecordSpan& s, size_t at) { return s.at < at; });
+      if (withBlocks.empty()) withBlocks.resize(records.size() + 1, 0);
       ++withBlocks[k + 1];
       --withBlocks[static_cast<size_t>(after - records.begin())];
     }
@@ -921,7 +924,7 @@ TargetStartScan::Outcome TargetStartScan::Walk(const uint8_t* bytes, size_t size
       const uint8_t* const body = bytes + r.payload;
       const uint8_t states = in[i];
       const int64_t next = static_cast<int64_t>(r.End());
-      if ((withBlocks[i] > 0 && timelineMethodAt(i)) || timelineCallAt(i)) {
+      if ((!withBlocks.empty() && withBlocks[i] > 0 && timelineMethodAt(i)) || timelineCallAt(i)) {
         flow(i + 1, Either(states));
         continue;
       }
@@ -1021,7 +1024,8 @@ TargetStartScan::Outcome TargetStartScan::Walk(const uint8_t* bytes, size_t size
 }
 
 TargetStartScan::End TargetStartScan::Result() const {
-  // A prevFrame read as leaving the target on its first frame, where another script may have moved it.
+  // A prevFrame read as leaving the target on its first frame, where another script may have
+  // moved it.
   if ((timelineFunction_ && called_) || (standingPrev_ && movesFrame_)) return End::kDepends;
   // Without another script that plays or stops the target, its frame actions tell.
   if (!otherMayStop_ && !otherMayPlay_) {
