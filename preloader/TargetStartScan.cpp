@@ -822,7 +822,8 @@ TargetStartScan::Outcome TargetStartScan::Walk(const uint8_t* bytes, size_t size
   for (const size_t k : eventNamed) {
     std::vector<std::string_view> names;
     bool tooLong = false;
-    if (!pathRead(k - 1, names, tooLong)) continue;
+    // The root's own event, not one of a clip on it (a button's release runs on a click).
+    if (!pathRead(k - 1, names, tooLong) || names.size() != 1) continue;
     std::string root(names.back());
     for (char& c : root) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     rootHandler |= root == "_root" || root.starts_with("_level") || root.starts_with("/");

@@ -124,6 +124,7 @@ TEST(TargetStartScan, TellsWhetherTheFirstFrameLeavesTheTimelinePlaying) {
       // A handler that plays the timeline later, on a click, is not called on the frame.
       {{"stop(); b.onRelease = function () { _root.play(); };"}, End::kStops},
       {{"this.stop(); b.onRelease = function () { this._parent.play(); };"}, End::kStops},
+      {{"stop(); _root.b.onRelease = function () { this.play(); };"}, End::kStops},
   };
   for (const Case& c : cases) {
     std::string name;
