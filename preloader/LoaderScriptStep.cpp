@@ -144,25 +144,6 @@ void LoaderScriptStep::AddTargetRead(DoActionTag& actions, const wchar_t* variab
 std::unique_ptr<DoActionTag> LoaderScriptStep::BuildInitActions() const {
   auto actions = std::make_unique<DoActionTag>();
   ScriptWriter s(*actions, nullptr);
-  ScriptWriter::Label loading, gone;
-  if (LoadsAtRunTime()) {
-    // Placed anew once the target has been handed over (its script sent the main timeline back
-    // onto the loader's frames), the loader shows nothing and takes the main timeline to its
-    // last frame, where it is gone.
-    s.Push({V::Inline(L"_parent")})
-        .Add<ActionGetVariable>()
-        .Push({V::Inline(kMergedTargetStarted)})
-        .Add<ActionGetMember>()
-        .Add<ActionNot>()
-        .If(loading)
-        .Add<ActionStop>()
-        .Add<ActionSetTarget>(L"_parent")
-        .Add<ActionGotoFrame>(static_cast<uint16_t>(GetLastFrame() - 1))
-        .Add<ActionStop>()
-        .Add<ActionSetTarget>(L"")
-        .Jump(gone)
-        .Land(loading);
-  }
   s.Add<ActionSetTarget>(L"_parent").Add<ActionStop>().Add<ActionSetTarget>(L"");
   s.Push({V::Inline(L"stm")}).Add<ActionGetTime>().Add<ActionSetVariable>();
   s.Push({V::Inline(L"prcnt"), V::Dbl(0)}).Add<ActionSetVariable>();
@@ -197,7 +178,24 @@ std::unique_ptr<DoActionTag> LoaderScriptStep::BuildInitActions() const {
         .Add<ActionSetTarget>(L"")
         .Land(loading);
   }
-  s.Land(gone);
+  if (LoadsAtRunTime()) {
+    // Placed anew once the target has been handed over (its script sent the main timeline back
+    // onto the loader's frames), the loader stays on this frame, which shows nothing, and takes
+    // the main timeline to its last frame, where it is gone.
+    ScriptWriter::Label loading;
+    s.Push({V::Inline(L"_parent")})
+        .Add<ActionGetVariable>()
+        .Push({V::Inline(kMergedTargetStarted)})
+        .Add<ActionGetMember>()
+        .Add<ActionNot>()
+        .If(loading)
+        .Add<ActionStop>()
+        .Add<ActionSetTarget>(L"_parent")
+        .Add<ActionGotoFrame>(static_cast<uint16_t>(GetLastFrame() - 1))
+        .Add<ActionStop>()
+        .Add<ActionSetTarget>(L"")
+        .Land(loading);
+  }
   return actions;
 }
 
@@ -473,12 +471,15 @@ bool LoaderScriptStep::AddLoadMovieActions(DoActionTag& actions) const {
   ActionPush probe;
   if (probe.AddString(url) == 0 || probe.AddString(L"ptgt") == 0) return false;
   ScriptWriter s(actions, nullptr);
-  ScriptWriter::Label end;
-  AddFirstLoadTest(s, end);
+  // The address goes first, so that no branch passes over it (a long one takes most of the room
+  // a branch can pass over): a return to the frame drops it.
+  ScriptWriter::Label again, end;
+  s.Push({V::Inline(url)}).Push({V::Inline(kLoadStarted)}).Add<ActionGetVariable>().If(again);
+  AddHiddenFlag(s, kLoadStarted);
   // ptgt.ldrwait = true;
   s.Push({V::Inline(L"ptgt")}).Add<ActionGetVariable>().Push({V::Inline(kWaitingMark), V::Bool(true)});
   s.Add<ActionSetMember>();
-  s.Push({V::Inline(url), V::Inline(L"ptgt")}).Add<ActionGetUrl2>(0x40);
+  s.Push({V::Inline(L"ptgt")}).Add<ActionGetUrl2>(0x40);
   if (project_.GetLockRoot()) {
     s.Push({V::Inline(L"ptgt")}).Add<ActionGetVariable>();
     s.Push({V::Inline(L"_lockroot"), V::Bool(true)}).Add<ActionSetMember>();
@@ -486,19 +487,17 @@ bool LoaderScriptStep::AddLoadMovieActions(DoActionTag& actions) const {
   // ptgt._visible = false;
   s.Push({V::Inline(L"ptgt")}).Add<ActionGetVariable>();
   s.Push({V::Inline(L"_visible"), V::Bool(false)}).Add<ActionSetMember>();
+  s.Jump(end).Land(again).Add<ActionPop>();
+  AddBackToLastFrame(s);
   s.Land(end);
   return true;
 }
 
-//   if (!ldrin) { ldrin = true; [the load] }
-//   else if (ldrdone) gotoAndStop(<last frame>);
-void LoaderScriptStep::AddFirstLoadTest(ScriptWriter& s, ScriptLabel& end) const {
-  ScriptWriter::Label first;
-  s.Push({V::Inline(kLoadStarted)}).Add<ActionGetVariable>().Add<ActionNot>().If(first);
-  s.Push({V::Inline(kMergedTargetStarted)}).Add<ActionGetVariable>().Add<ActionNot>().If(end);
-  s.Add<ActionGotoFrame>(static_cast<uint16_t>(GetLastFrame() - 1)).Add<ActionStop>().Jump(end);
-  s.Land(first);
-  AddHiddenFlag(s, kLoadStarted);
+//   if (ldrdone) gotoAndStop(<last frame>);
+void LoaderScriptStep::AddBackToLastFrame(ScriptWriter& s) const {
+  ScriptWriter::Label stay;
+  s.Push({V::Inline(kMergedTargetStarted)}).Add<ActionGetVariable>().Add<ActionNot>().If(stay);
+  s.Add<ActionGotoFrame>(static_cast<uint16_t>(GetLastFrame() - 1)).Add<ActionStop>().Land(stay);
 }
 
 // The loader, which stays until the handover, looks at every frame for loadMovie's target (the
@@ -646,8 +645,11 @@ bool LoaderScriptStep::AddMovieClipLoaderActions(DoActionTag& actions) const {
   if (pool->Size() - 3 > 0xFFFF) return false;
   actions.AddAction(std::move(pool));
   ScriptWriter s(actions, nullptr);
-  ScriptWriter::Label end;
-  AddFirstLoadTest(s, end);
+  ScriptWriter::Label first, end;
+  s.Push({V::Inline(kLoadStarted)}).Add<ActionGetVariable>().Add<ActionNot>().If(first);
+  AddBackToLastFrame(s);
+  s.Jump(end).Land(first);
+  AddHiddenFlag(s, kLoadStarted);
   // mcLoader = new MovieClipLoader();
   s.Push({V::Index(mcl::kLoader), V::Dbl(0), V::Index(mcl::kLoaderClass)})
       .Add<ActionNewObject>()

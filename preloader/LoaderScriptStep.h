@@ -101,10 +101,9 @@ class LoaderScriptStep {
   // The main timeline's last frame (1-based) in a movie that loads its target at run time: after
   // "loaderdone", the frame that stops it.
   int32_t GetLastFrame() const { return GetMergedFrameDelta() + 2; }
-  // Frame 1's test whether the load has started, before the load: met again, it goes to the
-  // last frame once the target has been handed over, and past the rest of the script (to `end`)
-  // in any case.
-  void AddFirstLoadTest(ScriptWriter& s, ScriptLabel& end) const;
+  // Frame 1 met again, the load started: once the target has been handed over, the main timeline
+  // goes to its last frame.
+  void AddBackToLastFrame(ScriptWriter& s) const;
   void AddArrivalWatch(ScriptWriter& s) const;
   void AddMeasuredTargetPool(ActionConstantPool& pool) const;
   void AddTargetRead(DoActionTag& actions, const wchar_t* variable, const wchar_t* name, bool method) const;
