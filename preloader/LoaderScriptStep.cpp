@@ -463,8 +463,9 @@ constexpr const wchar_t* kTargetArrived = L"tgtin";
 // heard, it starts as the loader leaves. A stream sound goes with its timeline: a held target's
 // stops with it at once and goes on from the handover.
 // loadMovie has no events, and a player may show the arriving movie whatever the clip's
-// visibility was (Ruffle does): the loader's frame event (BuildArrivalWatch) hides it again once
-// it has arrived.
+// visibility was (Ruffle does): the watcher's frame event (BuildArrivalWatch) hides it again
+// once it has arrived. The frame runs this script once: met again (a target's script sent the
+// main timeline back), it loads nothing.
 bool LoaderScriptStep::AddLoadMovieActions(DoActionTag& actions) const {
   const WideString url = GetTargetUrl();
   // The address and the clip's name travel in one Push, whose length is a 16-bit field.
@@ -500,9 +501,9 @@ void LoaderScriptStep::AddBackToLastFrame(ScriptWriter& s) const {
   s.Add<ActionGotoFrame>(static_cast<uint16_t>(GetLastFrame() - 1)).Add<ActionStop>().Land(stay);
 }
 
-// The loader, which stays until the handover, looks at every frame for loadMovie's target (the
+// The watcher, which stays until the handover, looks at every frame for loadMovie's target (the
 // clip's mark gone and a frame of the target in) and hides it again once it has arrived, holding
-// a target that is held. The loader is placed before "ptgt", so a player runs its frame event
+// a target that is held. The watcher is placed before "ptgt", so a player runs its frame event
 // after the target's first frame has run its scripts. A clip event rather than an onEnterFrame
 // method, which movies before version 6 do not call:
 //   if (!tgtin && !_parent.ptgt.ldrwait && 0 < _parent.ptgt._framesloaded) {

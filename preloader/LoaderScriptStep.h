@@ -67,11 +67,12 @@ class LoaderScriptStep {
   // hold.
   bool AddLoadMovieActions(DoActionTag& actions) const;
   bool AddMovieClipLoaderActions(DoActionTag& actions) const;
-  // The loader's enterFrame clip event with loadMovie: hides and (when it is held) stops the
-  // target once it has arrived, which brings display settings of its own.
+  // The part of the watcher's enterFrame clip event (BuildLoaderFrameEvent) with loadMovie:
+  // hides and (when it is held) stops the target once it has arrived, which brings display
+  // settings of its own.
   std::unique_ptr<DoActionTag> BuildArrivalWatch() const;
   // Frame 5, where the loader ends and stops. A movie that loads its target at run time leaves
-  // the main timeline stopped for the loader's frame event (BuildLoaderFrameEvent) to step on;
+  // the main timeline stopped for the watcher's frame event (BuildLoaderFrameEvent) to step on;
   // any other plays it on.
   std::unique_ptr<DoActionTag> BuildEndActions() const;
   // The enterFrame clip event of the watcher, a clip of its own placed beside the loader with a
