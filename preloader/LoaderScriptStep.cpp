@@ -155,46 +155,40 @@ std::unique_ptr<DoActionTag> LoaderScriptStep::BuildInitActions() const {
   for (int i = 0; i < project_.GetLoadMessageCount(); ++i)
     s.Push({V::Inline(L"bmsg" + WideString(std::to_wstring(i))), V::Int(0)}).Add<ActionSetVariable>();
   imports_.AddInitImportActions(*actions);
-  if (HasMergedFrames()) {
-    // A merged target's script that computes a frame number of its own may send the main
-    // timeline back onto the loader's frames, which place the loader anew. Once the target has
-    // started, the loader met again does not load: it takes the main timeline on to the
-    // target's frame of that number, stopped as the script above left it, and is gone there.
+  if (HasMergedFrames() || LoadsAtRunTime()) {
+    // The loader met again once the target has started (merged) or been handed over (loaded at
+    // run time), placed anew by a target's script that sent the main timeline back onto the
+    // loader's frames, does not load.
     ScriptWriter::Label loading;
     s.Push({V::Inline(L"_parent")})
         .Add<ActionGetVariable>()
         .Push({V::Inline(kMergedTargetStarted)})
         .Add<ActionGetMember>()
         .Add<ActionNot>()
-        .If(loading)
-        .Push({V::Inline(L"_parent")})
-        .Add<ActionGetVariable>()
-        .Push({V::Inline(L"_currentframe")})
-        .Add<ActionGetMember>()
-        .Push({V::Int(GetMergedFrameDelta())})
-        .Add<ActionAdd2>()
-        .Add<ActionSetTarget>(L"_parent")
-        .Add<ActionGotoFrame2>(0)
-        .Add<ActionSetTarget>(L"")
-        .Land(loading);
-  }
-  if (LoadsAtRunTime()) {
-    // Placed anew once the target has been handed over (its script sent the main timeline back
-    // onto the loader's frames), the loader stays on this frame, which shows nothing, and takes
-    // the main timeline to its last frame, where it is gone.
-    ScriptWriter::Label loading;
-    s.Push({V::Inline(L"_parent")})
-        .Add<ActionGetVariable>()
-        .Push({V::Inline(kMergedTargetStarted)})
-        .Add<ActionGetMember>()
-        .Add<ActionNot>()
-        .If(loading)
-        .Add<ActionStop>()
-        .Add<ActionSetTarget>(L"_parent")
-        .Add<ActionGotoFrame>(static_cast<uint16_t>(GetLastFrame() - 1))
-        .Add<ActionStop>()
-        .Add<ActionSetTarget>(L"")
-        .Land(loading);
+        .If(loading);
+    if (HasMergedFrames()) {
+      // A merged target's script that computes a frame number of its own: the loader takes the
+      // main timeline on to the target's frame of that number, stopped as the script above left
+      // it, and is gone there.
+      s.Push({V::Inline(L"_parent")})
+          .Add<ActionGetVariable>()
+          .Push({V::Inline(L"_currentframe")})
+          .Add<ActionGetMember>()
+          .Push({V::Int(GetMergedFrameDelta())})
+          .Add<ActionAdd2>()
+          .Add<ActionSetTarget>(L"_parent")
+          .Add<ActionGotoFrame2>(0)
+          .Add<ActionSetTarget>(L"");
+    } else {
+      // A target loaded at run time: the loader stays on this frame, which shows nothing, and
+      // takes the main timeline to its last frame, where it is gone.
+      s.Add<ActionStop>()
+          .Add<ActionSetTarget>(L"_parent")
+          .Add<ActionGotoFrame>(static_cast<uint16_t>(GetLastFrame() - 1))
+          .Add<ActionStop>()
+          .Add<ActionSetTarget>(L"");
+    }
+    s.Land(loading);
   }
   return actions;
 }
