@@ -714,6 +714,12 @@ std::unique_ptr<DoActionTag> LoaderScriptStep::BuildHandOverActions() const {
   ScriptWriter::Label handedOver;
   s.Push({V::Inline(kMergedTargetStarted)}).Add<ActionGetVariable>().If(handedOver);
   AddHiddenFlag(s, kMergedTargetStarted);
+  // A loader that a target's script moved out of the depth this frame removes it from goes too,
+  // hidden, and removed where a script may remove it: ldr._visible = false; ldr.removeMovieClip();
+  s.Push({V::Inline(L"ldr")}).Add<ActionGetVariable>();
+  s.Push({V::Inline(L"_visible"), V::Bool(false)}).Add<ActionSetMember>();
+  s.Push({V::Int(0), V::Inline(L"ldr")}).Add<ActionGetVariable>();
+  s.Push({V::Inline(L"removeMovieClip")}).Add<ActionCallMethod>().Add<ActionPop>();
   if (project_.GetTargetType() == kTargetExternal7) {
     // mcLoader.removeListener(loadListener);
     s.Push({V::Inline(L"loadListener")}).Add<ActionGetVariable>();

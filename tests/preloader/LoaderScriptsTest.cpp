@@ -160,9 +160,12 @@ const std::string kBackToLastFrame = "Push [inline \"ldrdone\"]; GetVariable; No
 // Frame 1's load runs the first time only.
 const std::string kLoadStarted =
     "Push [inline \"ldrin\"]; GetVariable; Not; If +30; " + kBackToLastFrame + "; Jump +246; " + HiddenFlag("ldrin");
-// The handover runs once: met again, it goes `past` the rest of the script.
+// The handover runs once: met again, it goes `past` the rest of the script. It hides and removes
+// the loader, wherever a target's script has moved it.
 std::string HandedOver(int past) {
-  return "Push [inline \"ldrdone\"]; GetVariable; If +" + std::to_string(past) + "; " + HiddenFlag("ldrdone");
+  return "Push [inline \"ldrdone\"]; GetVariable; If +" + std::to_string(past) + "; " + HiddenFlag("ldrdone") +
+         "Push [inline \"ldr\"]; GetVariable; Push [inline \"_visible\", bool false]; SetMember; "
+         "Push [int 0, inline \"ldr\"]; GetVariable; Push [inline \"removeMovieClip\"]; CallMethod; Pop; ";
 }
 
 TEST_F(LoaderScriptsTest, FrameOneStopsTheMainTimelineAndStartsTheClock) {
@@ -454,7 +457,7 @@ TEST_F(LoaderScriptsTest, MovieClipLoaderScriptHidesTheTargetUntilTheHandover) {
     }
   }
   EXPECT_EQ(Decode(*Scripts().BuildHandOverActions()).text,
-            HandedOver(149) +
+            HandedOver(210) +
                 "Push [inline \"loadListener\"]; GetVariable; Push [int 1, inline \"mcLoader\"]; GetVariable; "
                 "Push [inline \"removeListener\"]; CallMethod; Pop; "
                 "Push [inline \"ptgt\"]; GetVariable; Push [inline \"_visible\", bool true]; SetMember");
@@ -530,7 +533,7 @@ TEST_F(LoaderScriptsTest, LoadMovieScriptLoadsIntoTheClipUnseenUntilTheHandover)
   // Each If goes past the rest of the script.
   for (const std::string& landing : Landings(w)) EXPECT_EQ(landing.substr(landing.find("->")), "-> end");
   const std::string shown = "Push [inline \"ptgt\"]; GetVariable; Push [inline \"_visible\", bool true]; SetMember";
-  EXPECT_EQ(Decode(*Scripts().BuildHandOverActions()).text, HandedOver(91) + shown);
+  EXPECT_EQ(Decode(*Scripts().BuildHandOverActions()).text, HandedOver(152) + shown);
 
   // Held: stopped on arrival, played on at the handover.
   Scripts().SetTargetHeld(true);
@@ -538,7 +541,7 @@ TEST_F(LoaderScriptsTest, LoadMovieScriptLoadsIntoTheClipUnseenUntilTheHandover)
   EXPECT_EQ(h.text, watch(true));
   for (const std::string& landing : Landings(h)) EXPECT_EQ(landing.substr(landing.find("->")), "-> end");
   EXPECT_EQ(Decode(*steps->scripts.BuildHandOverActions()).text,
-            HandedOver(117) + shown +
+            HandedOver(178) + shown +
                 "; Push [int 0, inline \"ptgt\"]; GetVariable; Push [inline \"play\"]; CallMethod; Pop");
 }
 

@@ -197,11 +197,11 @@ TEST_F(PreloaderBuilderTest, ExternalTargetMovie) {
     EXPECT_EQ(movieinspect::Text(m.tags[11]), "loaderdone");
     // The target, unseen until here, shows; one the build has not read (a web address) is not
     // held, and nothing plays it; the main timeline rests there.
-    // The handover runs once, and sets the flag that tells it has.
+    // The handover runs once, sets the flag that tells it has and takes the loader away.
     const std::string once = "Push [inline \"ldrdone\"]; GetVariable; If +";
     std::string handover = Script(m.tags[12]);
     ASSERT_EQ(handover.rfind(once, 0), 0u) << handover;
-    handover = handover.substr(handover.find("CallFunction; Pop; ") + 19);
+    handover = handover.substr(handover.find("removeMovieClip\"]; CallMethod; Pop; ") + 36);
     EXPECT_EQ(handover.rfind(type == kTargetExternal7
                                  ? "Push [inline \"loadListener\"]; GetVariable; Push [int 1, inline \"mcLoader\"]"
                                  : "Push [inline \"ptgt\"]; GetVariable; Push [inline \"_visible\", bool true]",

@@ -1327,7 +1327,8 @@ TEST_F(PreloaderPlayerTest, ATargetSendingTheBuiltMovieBackIsLoadedOnceAndStaysS
 }
 
 // A target whose first frame takes the loader's clip away (unloads it, or moves it to a depth
-// where it can be removed and removes it) is shown all the same once it has arrived.
+// where it can be removed and removes it) or moves it above itself, out of the depth the exit
+// frames remove, is shown all the same once it has arrived, and the display goes.
 TEST_F(PreloaderPlayerTest, ATargetTakingTheLoaderAwayIsShown) {
   const std::vector<LeftTarget> targets = {
       {"_level0.ldr.unloadMovie()", {.frame = "_level0.ldr.unloadMovie();"}, true},
@@ -1335,6 +1336,7 @@ TEST_F(PreloaderPlayerTest, ATargetTakingTheLoaderAwayIsShown) {
       {"_level0.ldr swapped to depth 5000 and removed",
        {.sprite = "_level0.ldr.swapDepths(5000); _level0.ldr.removeMovieClip();"},
        true},
+      {"_level0.ldr swapped to depth 5000", {.sprite = "_level0.ldr.swapDepths(5000);"}, true},
   };
   PlayLeftTargets(dir, "away", targets, kLeftArrivalFrames + kLeftExitFrames + 40);
 }
