@@ -1249,7 +1249,7 @@ constexpr const char* kShownProbe =
     "_root.ldr._currentframe >= 3) + \" v=\" + (_root.ptgt._visible && _root.ptgt._framesloaded > 0));";
 
 // Builds each target in the ways of loading it at run time, plays it served slowly for `frames`
-// frames, and checks that it was asked for once, ran its first frame once, and that from within
+// frames, and checks that it was asked for once, ran through its frames once, and that from within
 // a few frames of the loader's leaving (its arrival and the exit frames) the display is gone and
 // the target shown, frame after frame, to the end, where the stage is the target's red.
 void PlayLeftTargets(projecttest::ScratchDir& dir, const std::string& stem, const std::vector<LeftTarget>& targets,
@@ -1288,7 +1288,11 @@ void PlayLeftTargets(projecttest::ScratchDir& dir, const std::string& stem, cons
     EXPECT_EQ(r.error, "") << r.name;
     const std::string log = "\n" + playertest::TraceText(r.trace);
     EXPECT_EQ(r.slowFetches, 1) << r.name << log;
-    EXPECT_EQ(std::count(r.trace.begin(), r.trace.end(), "T1"), 1) << r.name << log;
+    // Its own timeline runs once through its frames, from the first, to the one that stops it.
+    std::string frames;
+    for (const std::string& line : r.trace)
+      if (line.rfind("T", 0) == 0) frames += line + " ";
+    EXPECT_EQ(frames, "T1 T2 T3 T4 T5 T6 T7 T8 ") << r.name << log;
     // The probe's frame from which on the display is gone and the target shown, to the end.
     int frame = 0, shownFrom = 0;
     for (const std::string& line : r.trace) {
