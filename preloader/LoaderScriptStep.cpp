@@ -77,6 +77,14 @@ void AddDisplayDoneTest(ScriptWriter& s) {
   s.Push({V::Dbl(0), V::Ref(L"anm")}).Add<ActionGetVariable>().Add<ActionLess2>().Add<ActionNot>().Land(ending);
 }
 
+// name = true, kept out of enumerations of the timeline the script runs in:
+// ASSetPropFlags(this, name, 1).
+void AddHiddenFlag(ScriptWriter& s, const wchar_t* name) {
+  s.Push({V::Inline(name), V::Bool(true)}).Add<ActionSetVariable>();
+  s.Push({V::Int(1), V::Inline(name), V::Inline(L"this")}).Add<ActionGetVariable>();
+  s.Push({V::Int(3), V::Inline(L"ASSetPropFlags")}).Add<ActionCallFunction>().Add<ActionPop>();
+}
+
 // The pool that opens the script, or null.
 ActionConstantPool* PoolOf(DoActionTag& actions) {
   if (actions.ActionCount() == 0 || actions.ActionAt(0)->Kind() != ActionKind::ConstantPool) return nullptr;
@@ -97,6 +105,8 @@ LoaderScriptStep::LoaderScriptStep(const PreloaderData& project, const BuildCont
 bool LoaderScriptStep::HasMergedFrames() const {
   return project_.GetTargetType() == kTargetMerge && !project_.IsPreview();
 }
+
+bool LoaderScriptStep::LoadsAtRunTime() const { return IsExternalTarget() && !project_.IsPreview(); }
 
 int32_t LoaderScriptStep::GetMergedFrameDelta() const {
   const int32_t leaving = RemovalEffect::LeavingFrameCount(project_.GetRemovalEffect(), project_.GetTargetFps());
@@ -145,28 +155,40 @@ std::unique_ptr<DoActionTag> LoaderScriptStep::BuildInitActions() const {
   for (int i = 0; i < project_.GetLoadMessageCount(); ++i)
     s.Push({V::Inline(L"bmsg" + WideString(std::to_wstring(i))), V::Int(0)}).Add<ActionSetVariable>();
   imports_.AddInitImportActions(*actions);
-  if (HasMergedFrames()) {
-    // A merged target's script that computes a frame number of its own may send the main
-    // timeline back onto the loader's frames, which place the loader anew. Once the target has
-    // started, the loader met again does not load: it takes the main timeline on to the
-    // target's frame of that number, stopped as the script above left it, and is gone there.
+  if (HasMergedFrames() || LoadsAtRunTime()) {
+    // The loader met again once the target has started (merged) or been handed over (loaded at
+    // run time), placed anew by a target's script that sent the main timeline back onto the
+    // loader's frames, does not load.
     ScriptWriter::Label loading;
     s.Push({V::Inline(L"_parent")})
         .Add<ActionGetVariable>()
         .Push({V::Inline(kMergedTargetStarted)})
         .Add<ActionGetMember>()
         .Add<ActionNot>()
-        .If(loading)
-        .Push({V::Inline(L"_parent")})
-        .Add<ActionGetVariable>()
-        .Push({V::Inline(L"_currentframe")})
-        .Add<ActionGetMember>()
-        .Push({V::Int(GetMergedFrameDelta())})
-        .Add<ActionAdd2>()
-        .Add<ActionSetTarget>(L"_parent")
-        .Add<ActionGotoFrame2>(0)
-        .Add<ActionSetTarget>(L"")
-        .Land(loading);
+        .If(loading);
+    if (HasMergedFrames()) {
+      // A merged target's script that computes a frame number of its own: the loader takes the
+      // main timeline on to the target's frame of that number, stopped as the script above left
+      // it, and is gone there.
+      s.Push({V::Inline(L"_parent")})
+          .Add<ActionGetVariable>()
+          .Push({V::Inline(L"_currentframe")})
+          .Add<ActionGetMember>()
+          .Push({V::Int(GetMergedFrameDelta())})
+          .Add<ActionAdd2>()
+          .Add<ActionSetTarget>(L"_parent")
+          .Add<ActionGotoFrame2>(0)
+          .Add<ActionSetTarget>(L"");
+    } else {
+      // A target loaded at run time: the loader stays on this frame, which shows nothing, and
+      // takes the main timeline to its last frame, where it is gone.
+      s.Add<ActionStop>()
+          .Add<ActionSetTarget>(L"_parent")
+          .Add<ActionGotoFrame>(static_cast<uint16_t>(GetLastFrame() - 1))
+          .Add<ActionStop>()
+          .Add<ActionSetTarget>(L"");
+    }
+    s.Land(loading);
   }
   return actions;
 }
@@ -435,18 +457,24 @@ constexpr const wchar_t* kTargetArrived = L"tgtin";
 // heard, it starts as the loader leaves. A stream sound goes with its timeline: a held target's
 // stops with it at once and goes on from the handover.
 // loadMovie has no events, and a player may show the arriving movie whatever the clip's
-// visibility was (Ruffle does): the loader's frame event (BuildArrivalWatch) hides it again once
-// it has arrived.
+// visibility was (Ruffle does): the watcher's frame event (BuildArrivalWatch) hides it again
+// once it has arrived. The frame runs this script once: met again (a target's script sent the
+// main timeline back), it loads nothing.
 bool LoaderScriptStep::AddLoadMovieActions(DoActionTag& actions) const {
   const WideString url = GetTargetUrl();
   // The address and the clip's name travel in one Push, whose length is a 16-bit field.
   ActionPush probe;
   if (probe.AddString(url) == 0 || probe.AddString(L"ptgt") == 0) return false;
   ScriptWriter s(actions, nullptr);
+  // The address goes first, so that no branch passes over it (a long one takes most of the room
+  // a branch can pass over): a return to the frame drops it.
+  ScriptWriter::Label again, end;
+  s.Push({V::Inline(url)}).Push({V::Inline(kLoadStarted)}).Add<ActionGetVariable>().If(again);
+  AddHiddenFlag(s, kLoadStarted);
   // ptgt.ldrwait = true;
   s.Push({V::Inline(L"ptgt")}).Add<ActionGetVariable>().Push({V::Inline(kWaitingMark), V::Bool(true)});
   s.Add<ActionSetMember>();
-  s.Push({V::Inline(url), V::Inline(L"ptgt")}).Add<ActionGetUrl2>(0x40);
+  s.Push({V::Inline(L"ptgt")}).Add<ActionGetUrl2>(0x40);
   if (project_.GetLockRoot()) {
     s.Push({V::Inline(L"ptgt")}).Add<ActionGetVariable>();
     s.Push({V::Inline(L"_lockroot"), V::Bool(true)}).Add<ActionSetMember>();
@@ -454,12 +482,22 @@ bool LoaderScriptStep::AddLoadMovieActions(DoActionTag& actions) const {
   // ptgt._visible = false;
   s.Push({V::Inline(L"ptgt")}).Add<ActionGetVariable>();
   s.Push({V::Inline(L"_visible"), V::Bool(false)}).Add<ActionSetMember>();
+  s.Jump(end).Land(again).Add<ActionPop>();
+  AddBackToLastFrame(s);
+  s.Land(end);
   return true;
 }
 
-// The loader, which stays until the handover, looks at every frame for loadMovie's target (the
+//   if (ldrdone) gotoAndStop(<last frame>);
+void LoaderScriptStep::AddBackToLastFrame(ScriptWriter& s) const {
+  ScriptWriter::Label stay;
+  s.Push({V::Inline(kMergedTargetStarted)}).Add<ActionGetVariable>().Add<ActionNot>().If(stay);
+  s.Add<ActionGotoFrame>(static_cast<uint16_t>(GetLastFrame() - 1)).Add<ActionStop>().Land(stay);
+}
+
+// The watcher, which stays until the handover, looks at every frame for loadMovie's target (the
 // clip's mark gone and a frame of the target in) and hides it again once it has arrived, holding
-// a target that is held. The loader is placed before "ptgt", so a player runs its frame event
+// a target that is held. The watcher is placed before "ptgt", so a player runs its frame event
 // after the target's first frame has run its scripts. A clip event rather than an onEnterFrame
 // method, which movies before version 6 do not call:
 //   if (!tgtin && !_parent.ptgt.ldrwait && 0 < _parent.ptgt._framesloaded) {
@@ -469,6 +507,11 @@ bool LoaderScriptStep::AddLoadMovieActions(DoActionTag& actions) const {
 std::unique_ptr<DoActionTag> LoaderScriptStep::BuildArrivalWatch() const {
   auto actions = std::make_unique<DoActionTag>();
   ScriptWriter s(*actions, nullptr);
+  AddArrivalWatch(s);
+  return actions;
+}
+
+void LoaderScriptStep::AddArrivalWatch(ScriptWriter& s) const {
   const auto target = [&s] {
     s.Push({V::Inline(L"_parent")}).Add<ActionGetVariable>().Push({V::Inline(L"ptgt")}).Add<ActionGetMember>();
   };
@@ -489,11 +532,13 @@ std::unique_ptr<DoActionTag> LoaderScriptStep::BuildArrivalWatch() const {
     s.Push({V::Inline(L"stop")}).Add<ActionCallMethod>().Add<ActionPop>();
   }
   s.Land(waiting);
-  return actions;
 }
 
-// The frame the loader ends on (0-based 4), where the skip button sends it too.
+// The loader's frames, and the one it ends on (0-based 4), where the skip button sends it too.
+constexpr int kLoaderFrames = 5;
 constexpr int kLoaderEndFrame = 5;
+// The watcher's count of the main timeline's frames taken so far.
+constexpr const wchar_t* kStepsTaken = L"ldrstep";
 
 std::unique_ptr<DoActionTag> LoaderScriptStep::BuildEndActions() const {
   auto actions = std::make_unique<DoActionTag>();
@@ -506,26 +551,56 @@ std::unique_ptr<DoActionTag> LoaderScriptStep::BuildEndActions() const {
 
 // The main timeline, stopped since the loader's first frame, steps on from the frame after the
 // loader has ended, as it would play: one frame a frame, the removal effect's and then
-// "loaderdone", which removes the loader and with it this event: the main timeline rests there,
-// stopped, as it would on the frame after, which stops it. The loader is the built movie's own:
-// no script of a target names it.
-//   [arrival watch]
-//   if (_currentframe == 5) tellTarget ("_parent") nextFrame();
+// "loaderdone", which removes the loader and the watcher and with it this event: the main
+// timeline rests there, stopped, as it would on the frame after, which stops it. Each step goes
+// to the frame the count has reached, so a target's script that sends the main timeline back
+// delays nothing. The loader is the built movie's own: no script of a target names it, but one
+// that unloads or removes it (`_level0.ldr.unloadMovie()`) leaves nothing to wait for, and the
+// steps start at once.
+//   if (!_parent.ldrdone) {
+//     [arrival watch]
+//     if (_parent.ldr._currentframe == 5 || _parent.ldr._totalframes != 5) {
+//       if (!(0 < ldrstep)) ldrstep = 1;
+//       ldrstep = ldrstep + 1;
+//       tellTarget ("_parent") gotoAndStop(ldrstep);
+//     }
+//   }
 std::unique_ptr<DoActionTag> LoaderScriptStep::BuildLoaderFrameEvent() const {
-  std::unique_ptr<DoActionTag> actions =
-      project_.GetTargetType() == kTargetExternal ? BuildArrivalWatch() : std::make_unique<DoActionTag>();
+  auto actions = std::make_unique<DoActionTag>();
   ScriptWriter s(*actions, nullptr);
-  ScriptWriter::Label loading;
-  s.Push({V::Inline(L"_currentframe")})
+  ScriptWriter::Label handedOver, step, counted, waiting;
+  s.Push({V::Inline(L"_parent")})
       .Add<ActionGetVariable>()
-      .Push({V::Int(kLoaderEndFrame)})
-      .Add<ActionEquals2>()
-      .Add<ActionNot>()
-      .If(loading)
+      .Push({V::Inline(kMergedTargetStarted)})
+      .Add<ActionGetMember>()
+      .If(handedOver);
+  if (project_.GetTargetType() == kTargetExternal) AddArrivalWatch(s);
+  const auto loader = [&s](const wchar_t* property) {
+    s.Push({V::Inline(L"_parent")})
+        .Add<ActionGetVariable>()
+        .Push({V::Inline(L"ldr")})
+        .Add<ActionGetMember>()
+        .Push({V::Inline(property)})
+        .Add<ActionGetMember>();
+  };
+  loader(L"_currentframe");
+  s.Push({V::Int(kLoaderEndFrame)}).Add<ActionEquals2>().If(step);
+  loader(L"_totalframes");
+  s.Push({V::Int(kLoaderFrames)}).Add<ActionEquals2>().If(waiting);
+  s.Land(step);
+  s.Push({V::Int(0), V::Inline(kStepsTaken)}).Add<ActionGetVariable>().Add<ActionLess2>().If(counted);
+  s.Push({V::Inline(kStepsTaken), V::Int(1)}).Add<ActionSetVariable>().Land(counted);
+  s.Push({V::Inline(kStepsTaken), V::Inline(kStepsTaken)})
+      .Add<ActionGetVariable>()
+      .Push({V::Int(1)})
+      .Add<ActionAdd2>()
+      .Add<ActionSetVariable>();
+  s.Push({V::Inline(kStepsTaken)})
+      .Add<ActionGetVariable>()
       .Add<ActionSetTarget>(L"_parent")
-      .Add<ActionNextFrame>()
-      .Add<ActionSetTarget>(L"")
-      .Land(loading);
+      .Add<ActionGotoFrame2>(0)
+      .Add<ActionSetTarget>(L"");
+  s.Land(waiting).Land(handedOver);
   return actions;
 }
 
@@ -565,6 +640,11 @@ bool LoaderScriptStep::AddMovieClipLoaderActions(DoActionTag& actions) const {
   if (pool->Size() - 3 > 0xFFFF) return false;
   actions.AddAction(std::move(pool));
   ScriptWriter s(actions, nullptr);
+  ScriptWriter::Label first, end;
+  s.Push({V::Inline(kLoadStarted)}).Add<ActionGetVariable>().Add<ActionNot>().If(first);
+  AddBackToLastFrame(s);
+  s.Jump(end).Land(first);
+  AddHiddenFlag(s, kLoadStarted);
   // mcLoader = new MovieClipLoader();
   s.Push({V::Index(mcl::kLoader), V::Dbl(0), V::Index(mcl::kLoaderClass)})
       .Add<ActionNewObject>()
@@ -621,14 +701,25 @@ bool LoaderScriptStep::AddMovieClipLoaderActions(DoActionTag& actions) const {
     s.Push({V::Index(mcl::kTarget)}).Add<ActionGetVariable>();
     s.Push({V::Inline(L"_lockroot"), V::Bool(true)}).Add<ActionSetMember>();
   }
+  s.Land(end);
   return true;
 }
 
 // At "loaderdone" the target shows, and a held target plays on: the movie-clip loader's events
 // no longer reach it, the loader's frame event has gone with the loader.
+// Met again (the target's script sent the main timeline back), it leaves the target as it is.
 std::unique_ptr<DoActionTag> LoaderScriptStep::BuildHandOverActions() const {
   auto actions = std::make_unique<DoActionTag>();
   ScriptWriter s(*actions, nullptr);
+  ScriptWriter::Label handedOver;
+  s.Push({V::Inline(kMergedTargetStarted)}).Add<ActionGetVariable>().If(handedOver);
+  AddHiddenFlag(s, kMergedTargetStarted);
+  // A loader that a target's script moved out of the depth this frame removes it from goes too,
+  // hidden, and removed where a script may remove it: ldr._visible = false; ldr.removeMovieClip();
+  s.Push({V::Inline(L"ldr")}).Add<ActionGetVariable>();
+  s.Push({V::Inline(L"_visible"), V::Bool(false)}).Add<ActionSetMember>();
+  s.Push({V::Int(0), V::Inline(L"ldr")}).Add<ActionGetVariable>();
+  s.Push({V::Inline(L"removeMovieClip")}).Add<ActionCallMethod>().Add<ActionPop>();
   if (project_.GetTargetType() == kTargetExternal7) {
     // mcLoader.removeListener(loadListener);
     s.Push({V::Inline(L"loadListener")}).Add<ActionGetVariable>();
@@ -643,5 +734,6 @@ std::unique_ptr<DoActionTag> LoaderScriptStep::BuildHandOverActions() const {
     s.Push({V::Int(0), V::Inline(L"ptgt")}).Add<ActionGetVariable>();
     s.Push({V::Inline(L"play")}).Add<ActionCallMethod>().Add<ActionPop>();
   }
+  s.Land(handedOver);
   return actions;
 }

@@ -23,9 +23,13 @@ class ScriptWriter;
 
 class LoaderScriptStep {
  public:
-  // The main timeline's variable that the frame where a merged target starts sets to true:
-  // the loader's frames met after it are met again through the target's own gotos.
+  // The main timeline's variable that the frame where a merged target starts, or where an
+  // external one is handed over, sets to true: the loader's frames met after it are met again
+  // through the target's own gotos, and neither load nor show the display again.
   static constexpr const wchar_t* kMergedTargetStarted = L"ldrdone";
+  // The main timeline's variable that frame 1 sets to true as it starts loading an external
+  // target: a return to that frame does not load it again.
+  static constexpr const wchar_t* kLoadStarted = L"ldrin";
   // Whether the project's target is loaded from outside into the clip "ptgt" rather than merged.
   static bool IsExternalTarget(const PreloaderData& project);
 
@@ -57,25 +61,31 @@ class LoaderScriptStep {
   // mode, then the load message and import scripts.
   std::unique_ptr<DoActionTag> BuildProgressActions();
 
-  // The scripts that start loading an external target into "ptgt". False (and nothing
-  // added) when the target's address is longer than the one action that carries it can hold.
+  // The scripts that start loading an external target into "ptgt", the first time frame 1 runs;
+  // met again after the handover, they take the main timeline back to its last frame. False (and
+  // nothing added) when the target's address is longer than the one action that carries it can
+  // hold.
   bool AddLoadMovieActions(DoActionTag& actions) const;
   bool AddMovieClipLoaderActions(DoActionTag& actions) const;
-  // The loader's enterFrame clip event with loadMovie: hides and (when it is held) stops the
-  // target once it has arrived, which brings display settings of its own.
+  // The part of the watcher's enterFrame clip event (BuildLoaderFrameEvent) with loadMovie:
+  // hides and (when it is held) stops the target once it has arrived, which brings display
+  // settings of its own.
   std::unique_ptr<DoActionTag> BuildArrivalWatch() const;
   // Frame 5, where the loader ends and stops. A movie that loads its target at run time leaves
-  // the main timeline stopped for the loader's frame event (BuildLoaderFrameEvent) to step on;
+  // the main timeline stopped for the watcher's frame event (BuildLoaderFrameEvent) to step on;
   // any other plays it on.
   std::unique_ptr<DoActionTag> BuildEndActions() const;
-  // The loader's enterFrame clip event with a target loaded at run time: loadMovie's arrival
-  // watch, then, once the loader has ended, the main timeline one frame on each frame, through
-  // the removal effect's frames to "loaderdone". A target's script may stop the built movie's
-  // own timeline (its `_root` without a locked root, `_level0`) as often as it likes: the
-  // timeline is stopped already, and a step is taken whatever its state, so the loader leaves
-  // and the target shows at the pace of the effect.
+  // The enterFrame clip event of the watcher, a clip of its own placed beside the loader with a
+  // target loaded at run time, until "loaderdone": loadMovie's arrival watch, then, once the
+  // loader has ended, or is no longer there as the loader (a target's script unloaded or
+  // removed it), the main timeline on to the next of the frames that follow, one a frame,
+  // through the removal effect's frames to "loaderdone". A target's script may stop the built
+  // movie's own timeline (its `_root` without a locked root, `_level0`) or send it back as often
+  // as it likes: each step goes to the frame the count has reached, whatever the timeline's
+  // state, so the loader leaves and the target shows at the pace of the effect.
   std::unique_ptr<DoActionTag> BuildLoaderFrameEvent() const;
-  // An external target at "loaderdone": seen from there on, and played on when it is held.
+  // An external target at "loaderdone", the first time it is met: seen from there on, and
+  // played on when it is held.
   std::unique_ptr<DoActionTag> BuildHandOverActions() const;
   // The address under which the built movie finds an external target.
   WideString GetTargetUrl() const;
@@ -87,6 +97,15 @@ class LoaderScriptStep {
   // effect's exit frames.
   bool HasMergedFrames() const;
   int32_t GetMergedFrameDelta() const;
+  // Whether the movie loads its target at run time: an external target outside previews.
+  bool LoadsAtRunTime() const;
+  // The main timeline's last frame (1-based) in a movie that loads its target at run time: after
+  // "loaderdone", the frame that stops it.
+  int32_t GetLastFrame() const { return GetMergedFrameDelta() + 2; }
+  // Frame 1 met again, the load started: once the target has been handed over, the main timeline
+  // goes to its last frame.
+  void AddBackToLastFrame(ScriptWriter& s) const;
+  void AddArrivalWatch(ScriptWriter& s) const;
   void AddMeasuredTargetPool(ActionConstantPool& pool) const;
   void AddTargetRead(DoActionTag& actions, const wchar_t* variable, const wchar_t* name, bool method) const;
   // Frame 2 only: returns the label past the rest of the script, which its Jump waits for.

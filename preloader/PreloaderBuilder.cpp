@@ -965,23 +965,29 @@ void PreloaderBuilder::DefineLoaderSprite(SwfFileWriter& writer, const Steps& st
 
 bool PreloaderBuilder::AddTargetFrames(SwfFileWriter& writer, const LoaderScriptStep& scripts) {
   const uint16_t loaderDepth = ++*depths_;
-  auto loader =
-      MakeNamedPlacement(loaderSpriteId_, loaderDepth, L"ldr", project_->GetTargetXPos(), project_->GetTargetYPos());
-  if (IsExternalTarget() && !project_->IsPreview()) {
-    auto watch = std::make_unique<ClipActionRecord>(kClipEventEnterFrame);
-    watch->SetActions(scripts.BuildLoaderFrameEvent());
-    loader->AddClipAction(std::move(watch));
-  }
-  writer.AddTag(std::move(loader));
+  writer.AddTag(
+      MakeNamedPlacement(loaderSpriteId_, loaderDepth, L"ldr", project_->GetTargetXPos(), project_->GetTargetYPos()));
 
   auto targetScript = std::make_unique<DoActionTag>();
   const bool preview = project_->IsPreview();
+  uint16_t watcherDepth = 0;
   if (IsExternalTarget() && !preview) {
+    // One empty clip, placed twice: the loader's watcher, unnamed, whose frame event takes the
+    // main timeline through the exit (a target's script that unloads or removes the loader
+    // leaves it in place), and the clip the target loads into.
     const uint16_t holderId = NextCharacterId("the clip the target loads into");
     if (holderId == 0) return false;
     auto holder = std::make_unique<DefineSpriteTag>(holderId, 0);
     AddSpriteFrame(*holder, nullptr);
     writer.AddTag(std::move(holder));
+    auto watcher = std::make_unique<PlaceObject2Tag>();
+    watcher->SetCharacterId(holderId);
+    watcherDepth = ++*depths_;
+    watcher->depth = watcherDepth;
+    auto watch = std::make_unique<ClipActionRecord>(kClipEventEnterFrame);
+    watch->SetActions(scripts.BuildLoaderFrameEvent());
+    watcher->AddClipAction(std::move(watch));
+    writer.AddTag(std::move(watcher));
     writer.AddTag(
         MakeNamedPlacement(holderId, ++*depths_, L"ptgt", project_->GetTargetOriginX(), project_->GetTargetOriginY()));
     const bool carried = project_->GetTargetType() == kTargetExternal7
@@ -998,6 +1004,7 @@ bool PreloaderBuilder::AddTargetFrames(SwfFileWriter& writer, const LoaderScript
   AddRemovalEffect(writer, loaderDepth);
 
   writer.AddTag(std::make_unique<RemoveObject2Tag>(loaderDepth));
+  if (watcherDepth != 0) writer.AddTag(std::make_unique<RemoveObject2Tag>(watcherDepth));
   writer.AddTag(std::make_unique<FrameLabelTag>(L"loaderdone"));
   if (backgroundDepth_ != 0) writer.AddTag(std::make_unique<RemoveObject2Tag>(backgroundDepth_));
 

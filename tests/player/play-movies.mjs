@@ -583,7 +583,8 @@ async function playOne(page, baseUrl, movie) {
   } finally {
     page.off('pageerror', onPageError);
   }
-  // What a slow file had still to send is dropped with the movie.
+  // How often the movie asked for its slow file; what it had still to send is dropped with it.
+  if (movie.slow) result.slowFetches = (movie.slowTransfers || []).length;
   for (const t of movie.slowTransfers || []) {
     if (!t.ended) t.res.destroy();
     t.ended = true;

@@ -150,11 +150,34 @@ const std::string kFraction =
 // Measured, or 0 while the size is not known.
 const std::string kFractionOrZero = kFraction + "Jump +15; Push [\"prcnt\", dbl 0]; SetVariable; ";
 
+// name = true, kept out of the timeline's enumerations.
+std::string HiddenFlag(const std::string& name) {
+  return "Push [inline \"" + name + "\", bool true]; SetVariable; Push [int 1, inline \"" + name +
+         "\", inline \"this\"]; GetVariable; Push [int 3, inline \"ASSetPropFlags\"]; CallFunction; Pop; ";
+}
+// Once the target has been handed over, the main timeline to its last frame, stopped.
+const std::string kBackToLastFrame = "Push [inline \"ldrdone\"]; GetVariable; Not; If +6; GotoFrame 3; Stop";
+// Frame 1's load runs the first time only.
+const std::string kLoadStarted =
+    "Push [inline \"ldrin\"]; GetVariable; Not; If +30; " + kBackToLastFrame + "; Jump +246; " + HiddenFlag("ldrin");
+// The handover runs once: met again, it goes `past` the rest of the script. It hides and removes
+// the loader, wherever a target's script has moved it.
+std::string HandedOver(int past) {
+  return "Push [inline \"ldrdone\"]; GetVariable; If +" + std::to_string(past) + "; " + HiddenFlag("ldrdone") +
+         "Push [inline \"ldr\"]; GetVariable; Push [inline \"_visible\", bool false]; SetMember; "
+         "Push [int 0, inline \"ldr\"]; GetVariable; Push [inline \"removeMovieClip\"]; CallMethod; Pop; ";
+}
+
 TEST_F(LoaderScriptsTest, FrameOneStopsTheMainTimelineAndStartsTheClock) {
+  // A loader placed again after the handover of a target loaded at run time stays there and
+  // takes the main timeline to its last frame (frame 1, the frame "Remove" leaves the loader
+  // standing in, "loaderdone", the frame that stops).
   Mode(kTargetExternal7, false);
   EXPECT_EQ(Decode(*Scripts().BuildInitActions()).text,
             "SetTarget \"_parent\"; Stop; SetTarget \"\"; Push [inline \"stm\"]; GetTime; SetVariable; "
-            "Push [inline \"prcnt\", dbl 0]; SetVariable");
+            "Push [inline \"prcnt\", dbl 0]; SetVariable; Push [inline \"_parent\"]; GetVariable; "
+            "Push [inline \"ldrdone\"]; GetMember; Not; If +22; Stop; SetTarget \"_parent\"; GotoFrame 3; Stop; "
+            "SetTarget \"\"");
 
   // Smart mode (in preview too) adds the frame rate, widened from the float, and the buffer factor.
   Mode(kTargetMerge, true, kPreloadSmart);
@@ -404,25 +427,27 @@ TEST_F(LoaderScriptsTest, MovieClipLoaderScriptHidesTheTargetUntilTheHandover) {
   DoActionTag actions;
   EXPECT_TRUE(Scripts().AddMovieClipLoaderActions(actions));
   const Decoded d = Decode(actions);
-  EXPECT_EQ(d.text,
-            "ConstantPool [\"mcLoader\", \"MovieClipLoader\", \"loadListener\", \"Object\", \"addListener\", "
-            "\"ptgt\", \"target.swf\", \"loadClip\", \"onLoadStart\", \"_visible\", \"onLoadComplete\", "
-            "\"onLoadInit\"]; "
-            "Push [\"mcLoader\", dbl 0, \"MovieClipLoader\"]; NewObject; SetVariable; "
-            "Push [\"loadListener\", dbl 0, \"Object\"]; NewObject; SetVariable; "
-            "Push [\"loadListener\"]; GetVariable; Push [int 1, \"mcLoader\"]; GetVariable; Push [\"addListener\"]; "
-            "CallMethod; Pop; "
-            // loadListener.onLoadStart = function () { ptgt._visible = false; }
-            "Push [\"loadListener\"]; GetVariable; Push [\"onLoadStart\"]; DefineFunction \"\" () 14; "
-            "Push [\"ptgt\"]; GetVariable; Push [\"_visible\", bool false]; SetMember; SetMember; "
-            // The same for onLoadComplete and onLoadInit.
-            "Push [\"loadListener\"]; GetVariable; Push [\"onLoadComplete\", \"loadListener\"]; GetVariable; "
-            "Push [\"onLoadStart\"]; GetMember; SetMember; "
-            "Push [\"loadListener\"]; GetVariable; Push [\"onLoadInit\", \"loadListener\"]; GetVariable; "
-            "Push [\"onLoadStart\"]; GetMember; SetMember; "
-            "Push [\"ptgt\"]; GetVariable; Push [\"target.swf\", int 2, \"mcLoader\"]; GetVariable; "
-            "Push [\"loadClip\"]; CallMethod; Pop; "
-            "Push [\"ptgt\"]; GetVariable; Push [inline \"_lockroot\", bool true]; SetMember");
+  EXPECT_EQ(
+      d.text,
+      "ConstantPool [\"mcLoader\", \"MovieClipLoader\", \"loadListener\", \"Object\", \"addListener\", "
+      "\"ptgt\", \"target.swf\", \"loadClip\", \"onLoadStart\", \"_visible\", \"onLoadComplete\", "
+      "\"onLoadInit\"]; " +
+          kLoadStarted +
+          "Push [\"mcLoader\", dbl 0, \"MovieClipLoader\"]; NewObject; SetVariable; "
+          "Push [\"loadListener\", dbl 0, \"Object\"]; NewObject; SetVariable; "
+          "Push [\"loadListener\"]; GetVariable; Push [int 1, \"mcLoader\"]; GetVariable; Push [\"addListener\"]; "
+          "CallMethod; Pop; "
+          // loadListener.onLoadStart = function () { ptgt._visible = false; }
+          "Push [\"loadListener\"]; GetVariable; Push [\"onLoadStart\"]; DefineFunction \"\" () 14; "
+          "Push [\"ptgt\"]; GetVariable; Push [\"_visible\", bool false]; SetMember; SetMember; "
+          // The same for onLoadComplete and onLoadInit.
+          "Push [\"loadListener\"]; GetVariable; Push [\"onLoadComplete\", \"loadListener\"]; GetVariable; "
+          "Push [\"onLoadStart\"]; GetMember; SetMember; "
+          "Push [\"loadListener\"]; GetVariable; Push [\"onLoadInit\", \"loadListener\"]; GetVariable; "
+          "Push [\"onLoadStart\"]; GetMember; SetMember; "
+          "Push [\"ptgt\"]; GetVariable; Push [\"target.swf\", int 2, \"mcLoader\"]; GetVariable; "
+          "Push [\"loadClip\"]; CallMethod; Pop; "
+          "Push [\"ptgt\"]; GetVariable; Push [inline \"_lockroot\", bool true]; SetMember");
   // The function's body is exactly the bytes up to the SetMember that stores it.
   for (size_t i = 0; i < d.actions.size(); ++i) {
     if (d.actions[i].code == 0x9B) {
@@ -432,9 +457,10 @@ TEST_F(LoaderScriptsTest, MovieClipLoaderScriptHidesTheTargetUntilTheHandover) {
     }
   }
   EXPECT_EQ(Decode(*Scripts().BuildHandOverActions()).text,
-            "Push [inline \"loadListener\"]; GetVariable; Push [int 1, inline \"mcLoader\"]; GetVariable; "
-            "Push [inline \"removeListener\"]; CallMethod; Pop; "
-            "Push [inline \"ptgt\"]; GetVariable; Push [inline \"_visible\", bool true]; SetMember");
+            HandedOver(210) +
+                "Push [inline \"loadListener\"]; GetVariable; Push [int 1, inline \"mcLoader\"]; GetVariable; "
+                "Push [inline \"removeListener\"]; CallMethod; Pop; "
+                "Push [inline \"ptgt\"]; GetVariable; Push [inline \"_visible\", bool true]; SetMember");
 
   // Held.
   Scripts().SetTargetHeld(true);
@@ -473,18 +499,25 @@ TEST_F(LoaderScriptsTest, LoadMovieScriptLoadsIntoTheClipUnseenUntilTheHandover)
   Mode(kTargetExternal, false);
   project.SetTargetUrl(L"http://example.com/a b.swf");
   const std::string mark = "Push [inline \"ptgt\"]; GetVariable; Push [inline \"ldrwait\", bool true]; SetMember; ";
-  const std::string load = "Push [inline \"http://example.com/a%20b.swf\", inline \"ptgt\"]; GetURL2 0x40; ";
+  const std::string load = "Push [inline \"ptgt\"]; GetURL2 0x40; ";
+  // The address goes first; frame 1 met again drops it, and after the handover goes to the last
+  // frame.
+  const auto started = [](int past) {
+    return "Push [inline \"http://example.com/a%20b.swf\"]; Push [inline \"ldrin\"]; GetVariable; If +" +
+           std::to_string(past) + "; " + HiddenFlag("ldrin");
+  };
+  const std::string again = "; Jump +26; Pop; " + kBackToLastFrame;
   const std::string unseen = "Push [inline \"ptgt\"]; GetVariable; Push [inline \"_visible\", bool false]; SetMember";
   DoActionTag locked;
   EXPECT_TRUE(Scripts().AddLoadMovieActions(locked));
-  EXPECT_EQ(Decode(locked).text, mark + load +
+  EXPECT_EQ(Decode(locked).text, started(157) + mark + load +
                                      "Push [inline \"ptgt\"]; GetVariable; Push [inline \"_lockroot\", bool true]; "
                                      "SetMember; " +
-                                     unseen);
+                                     unseen + again);
   project.SetLockRoot(false);
   DoActionTag plain;
   EXPECT_TRUE(Scripts().AddLoadMovieActions(plain));
-  EXPECT_EQ(Decode(plain).text, mark + load + unseen);
+  EXPECT_EQ(Decode(plain).text, started(130) + mark + load + unseen + again);
 
   const std::string target = "Push [inline \"_parent\"]; GetVariable; Push [inline \"ptgt\"]; GetMember; ";
   const auto watch = [&](bool held) {
@@ -500,7 +533,7 @@ TEST_F(LoaderScriptsTest, LoadMovieScriptLoadsIntoTheClipUnseenUntilTheHandover)
   // Each If goes past the rest of the script.
   for (const std::string& landing : Landings(w)) EXPECT_EQ(landing.substr(landing.find("->")), "-> end");
   const std::string shown = "Push [inline \"ptgt\"]; GetVariable; Push [inline \"_visible\", bool true]; SetMember";
-  EXPECT_EQ(Decode(*Scripts().BuildHandOverActions()).text, shown);
+  EXPECT_EQ(Decode(*Scripts().BuildHandOverActions()).text, HandedOver(152) + shown);
 
   // Held: stopped on arrival, played on at the handover.
   Scripts().SetTargetHeld(true);
@@ -508,7 +541,8 @@ TEST_F(LoaderScriptsTest, LoadMovieScriptLoadsIntoTheClipUnseenUntilTheHandover)
   EXPECT_EQ(h.text, watch(true));
   for (const std::string& landing : Landings(h)) EXPECT_EQ(landing.substr(landing.find("->")), "-> end");
   EXPECT_EQ(Decode(*steps->scripts.BuildHandOverActions()).text,
-            shown + "; Push [int 0, inline \"ptgt\"]; GetVariable; Push [inline \"play\"]; CallMethod; Pop");
+            HandedOver(178) + shown +
+                "; Push [int 0, inline \"ptgt\"]; GetVariable; Push [inline \"play\"]; CallMethod; Pop");
 }
 
 TEST_F(LoaderScriptsTest, TargetAddressByExistenceAndTheRelativeSwitch) {

@@ -155,10 +155,11 @@ TEST_F(PreloaderBuilderTest, ExternalTargetMovie) {
     EXPECT_EQ(m.width, 300 * 20);
     EXPECT_EQ(m.height, 200 * 20);
     EXPECT_DOUBLE_EQ(m.frameRate, 12.0);
-    // Frame 1: colour, loader, "ldr", the target's clip and its placement, the load script.
-    // Then the frame "Remove" leaves the loader standing in, "loaderdone", which shows the
-    // target, and a frame that stops.
-    EXPECT_EQ(Codes(m.tags), (std::vector<int>{9, 39, 26, 39, 26, 12, 1, 1, 28, 43, 12, 1, 12, 1, 0}));
+    // Frame 1: colour, loader, "ldr", the empty clip placed as the loader's watcher and as the
+    // target's clip, the load script. Then the frame "Remove" leaves the loader standing in,
+    // "loaderdone", which removes the loader and its watcher and shows the target, and a frame
+    // that stops.
+    EXPECT_EQ(Codes(m.tags), (std::vector<int>{9, 39, 26, 39, 26, 26, 12, 1, 1, 28, 28, 43, 12, 1, 12, 1, 0}));
     EXPECT_EQ(m.frameCount, 4);
     EXPECT_EQ(m.length, m.fileSize);
     EXPECT_EQ(builder.GetWrittenSize(), m.fileSize - m.headerSize);
@@ -179,19 +180,28 @@ TEST_F(PreloaderBuilderTest, ExternalTargetMovie) {
     EXPECT_FALSE(ldr.hasMatrix);
     EXPECT_EQ(movieinspect::U16(m.tags[3].body, 0), 2);
     EXPECT_EQ(Codes(m.tags[3].children), (std::vector<int>{1, 0}));
-    const auto ptgt = ReadPlacement(m.tags[4]);
+    const auto watcher = ReadPlacement(m.tags[4]);
+    EXPECT_EQ(watcher.name, "");
+    EXPECT_EQ(watcher.id, 2);
+    EXPECT_EQ(watcher.depth, 2);
+    const auto ptgt = ReadPlacement(m.tags[5]);
     EXPECT_EQ(ptgt.name, "ptgt");
     EXPECT_EQ(ptgt.id, 2);
-    EXPECT_EQ(ptgt.depth, 2);
+    EXPECT_EQ(ptgt.depth, 3);
     EXPECT_FALSE(ptgt.hasMatrix);
-    EXPECT_EQ(Script(m.tags[5]).rfind(type == kTargetExternal7 ? "ConstantPool [\"mcLoader\"" : "Push [inline \"", 0),
+    EXPECT_EQ(Script(m.tags[6]).rfind(type == kTargetExternal7 ? "ConstantPool [\"mcLoader\"" : "Push [inline \"", 0),
               0u);
 
-    EXPECT_EQ(movieinspect::U16(m.tags[8].body, 0), 1);  // the loader's depth
-    EXPECT_EQ(movieinspect::Text(m.tags[9]), "loaderdone");
+    EXPECT_EQ(movieinspect::U16(m.tags[9].body, 0), 1);   // the loader's depth
+    EXPECT_EQ(movieinspect::U16(m.tags[10].body, 0), 2);  // the watcher's
+    EXPECT_EQ(movieinspect::Text(m.tags[11]), "loaderdone");
     // The target, unseen until here, shows; one the build has not read (a web address) is not
     // held, and nothing plays it; the main timeline rests there.
-    const std::string handover = Script(m.tags[10]);
+    // The handover runs once, sets the flag that tells it has and takes the loader away.
+    const std::string once = "Push [inline \"ldrdone\"]; GetVariable; If +";
+    std::string handover = Script(m.tags[12]);
+    ASSERT_EQ(handover.rfind(once, 0), 0u) << handover;
+    handover = handover.substr(handover.find("removeMovieClip\"]; CallMethod; Pop; ") + 36);
     EXPECT_EQ(handover.rfind(type == kTargetExternal7
                                  ? "Push [inline \"loadListener\"]; GetVariable; Push [int 1, inline \"mcLoader\"]"
                                  : "Push [inline \"ptgt\"]; GetVariable; Push [inline \"_visible\", bool true]",
@@ -199,7 +209,7 @@ TEST_F(PreloaderBuilderTest, ExternalTargetMovie) {
               0u);
     EXPECT_EQ(handover.find("\"play\""), std::string::npos) << handover;
     EXPECT_EQ(handover.find("Play"), std::string::npos) << handover;
-    EXPECT_EQ(Script(m.tags[12]), "Stop");
+    EXPECT_EQ(Script(m.tags[14]), "Stop");
     ExpectSoundScripts(dir.Native("out.swf"));
   }
 }
@@ -248,14 +258,14 @@ TEST_F(PreloaderBuilderTest, ProtectAndPlacementOffsets) {
   ASSERT_TRUE(project.SetTargetOriginX(-7));
   const Movie m = Build();
   ASSERT_EQ(m.error, "");
-  EXPECT_EQ(Codes(m.tags), (std::vector<int>{9, 24, 39, 26, 39, 26, 12, 1, 1, 28, 43, 12, 1, 12, 1, 0}));
+  EXPECT_EQ(Codes(m.tags), (std::vector<int>{9, 24, 39, 26, 39, 26, 26, 12, 1, 1, 28, 28, 43, 12, 1, 12, 1, 0}));
   EXPECT_TRUE(m.tags[1].body.empty());
   const auto ldr = ReadPlacement(m.tags[3]);
   EXPECT_TRUE(ldr.hasMatrix);
   EXPECT_EQ(ldr.translateX, 100);
   EXPECT_EQ(ldr.translateY, -60);
   EXPECT_EQ(ldr.name, "ldr");
-  const auto ptgt = ReadPlacement(m.tags[5]);
+  const auto ptgt = ReadPlacement(m.tags[6]);
   EXPECT_TRUE(ptgt.hasMatrix);
   EXPECT_EQ(ptgt.translateX, -140);
   EXPECT_EQ(ptgt.translateY, 0);

@@ -1274,3 +1274,118 @@ TEST_F(PreloaderPlayerTest, NoScriptOfATargetKeepsTheLoaderUp) {
     for (uint32_t pixel : r.pixels) EXPECT_EQ(pixel, 0xFF0000u) << r.name << ": " << playertest::ColourHex(pixel);
   }
 }
+
+namespace {
+
+// A target loaded at run time whose first frame holds the scripts given: it covers the stage in
+// red, traces "T1".."T8", one a frame, frame 8 stops it, and its first frame arrives over 30
+// frames.
+struct LeftTarget {
+  const char* name;
+  firstframe::Scripts scripts;
+  bool lockedRootToo;  // played with a locked root as well
+};
+constexpr int kLeftArrivalFrames = 30;
+constexpr int kLeftExitFrames = 24;
+
+// Whether the display shows, and whether the target is shown, one line a frame.
+constexpr const char* kShownProbe =
+    "trace(\"d=\" + (typeof(_root.ldr) == \"movieclip\" && _root.ldr._visible && _root.ldr._totalframes == 5 && "
+    "_root.ldr._currentframe >= 3) + \" v=\" + (_root.ptgt._visible && _root.ptgt._framesloaded > 0));";
+
+// Builds each target in the ways of loading it at run time, plays it served slowly for `frames`
+// frames, and checks that it was asked for once, ran through its frames once, and that from within
+// a few frames of the loader's leaving (its arrival and the exit frames) the display is gone and
+// the target shown, frame after frame, to the end, where the stage is the target's red.
+void PlayLeftTargets(projecttest::ScratchDir& dir, const std::string& stem, const std::vector<LeftTarget>& targets,
+                     int frames) {
+  const std::string draw =
+      "this.beginFill(0xFF0000, 100); this.moveTo(0, 0); this.lineTo(320, 0); this.lineTo(320, 240); "
+      "this.lineTo(0, 240); this.endFill(); ";
+  std::vector<std::string> script = {draw + "trace(\"T1\");"};
+  for (int f = 2; f <= 8; ++f) script.push_back("trace(\"T" + std::to_string(f) + "\");" + (f == 8 ? " stop();" : ""));
+  std::vector<playertest::Movie> movies;
+  std::vector<playertest::Capture> captures;
+  for (size_t t = 0; t < targets.size(); ++t) {
+    const std::string target = stem + std::to_string(t) + ".swf";
+    ASSERT_NO_FATAL_FAILURE(WriteScriptTarget(dir.Native(target), 6, script, 60000, &targets[t].scripts));
+    int m = 0;
+    for (const projecttest::RunTimeMode& mode : projecttest::kRunTimeModes) {
+      if (mode.lockRoot && !targets[t].lockedRootToo) continue;
+      PreloaderData project;
+      ASSERT_NO_FATAL_FAILURE(SetUpRunTimeProject(project, dir.Path(target), mode));
+      const std::string built = stem + std::to_string(t) + "-" + std::to_string(m++) + ".swf";
+      PreloaderBuilder builder;
+      ASSERT_TRUE(builder.Build(dir.Path(built), project, true)) << builder.GetError();
+      const fs::path swf = dir.Native(built);
+      playerprobe::AddProbe(swf.string(), kShownProbe);
+      movies.push_back(
+          {std::string(targets[t].name) + ", " + mode.name, swf, dir.Native(""), frames, kPreloaderPlayLimitMs});
+      movies.back().slowFile = target;
+      movies.back().slowFrames = kLeftArrivalFrames;
+      captures.push_back({movies.size() - 1, {}, {{300, 20}, {100, 120}, {160, 230}}});
+    }
+  }
+  const playertest::PlayRun run = playertest::Play(movies, captures);
+  ASSERT_EQ(run.error, "");
+  ASSERT_EQ(run.results.size(), movies.size());
+  for (const playertest::MovieResult& r : run.results) {
+    EXPECT_EQ(r.error, "") << r.name;
+    const std::string log = "\n" + playertest::TraceText(r.trace);
+    EXPECT_EQ(r.slowFetches, 1) << r.name << log;
+    // Its own timeline runs once through its frames, from the first, to the one that stops it.
+    std::string frames;
+    for (const std::string& line : r.trace)
+      if (line.rfind("T", 0) == 0) frames += line + " ";
+    EXPECT_EQ(frames, "T1 T2 T3 T4 T5 T6 T7 T8 ") << r.name << log;
+    // The probe's frame from which on the display is gone and the target shown, to the end.
+    int frame = 0, shownFrom = 0;
+    for (const std::string& line : r.trace) {
+      if (line.rfind("d=", 0) != 0) continue;
+      ++frame;
+      if (line != "d=false v=true")
+        shownFrom = 0;
+      else if (shownFrom == 0)
+        shownFrom = frame;
+    }
+    EXPECT_GT(shownFrom, 0) << r.name << ": the target is not shown at the end" << log;
+    EXPECT_LE(shownFrom, kLeftArrivalFrames + kLeftExitFrames + 12) << r.name << log;
+    EXPECT_EQ(r.pixels.size(), 3u) << r.name;
+    for (uint32_t pixel : r.pixels) EXPECT_EQ(pixel, 0xFF0000u) << r.name << ": " << playertest::ColourHex(pixel);
+  }
+}
+
+}  // namespace
+
+// A target whose clip sends the built movie's own timeline back (to its first frame, or one frame
+// back) on every frame, through `_level0` or an unlocked `_root`, meets the frames that load it
+// and show the display again and again, before the handover and after it: it is asked for once,
+// its first frame runs once, and it is shown as the loader leaves, the display never back.
+TEST_F(PreloaderPlayerTest, ATargetSendingTheBuiltMovieBackIsLoadedOnceAndStaysShown) {
+  const auto everyFrame = [](const char* script) {
+    return firstframe::Scripts{.clip = script, .clipEvents = firstframe::kEnterFrame};
+  };
+  const std::vector<LeftTarget> targets = {
+      {"_level0.gotoAndStop(1) every frame", everyFrame("_level0.gotoAndStop(1);"), true},
+      {"_level0.gotoAndPlay(1) every frame", everyFrame("_level0.gotoAndPlay(1);"), true},
+      {"_root.gotoAndStop(1) every frame", everyFrame("_root.gotoAndStop(1);"), false},
+      {"_root.gotoAndPlay(1) every frame", everyFrame("_root.gotoAndPlay(1);"), false},
+      {"_level0.prevFrame() every frame", everyFrame("_level0.prevFrame();"), true},
+  };
+  PlayLeftTargets(dir, "back", targets, kLeftArrivalFrames + kLeftExitFrames + 80);
+}
+
+// A target whose first frame takes the loader's clip away (unloads it, or moves it to a depth
+// where it can be removed and removes it) or moves it above itself, out of the depth the exit
+// frames remove, is shown all the same once it has arrived, and the display goes.
+TEST_F(PreloaderPlayerTest, ATargetTakingTheLoaderAwayIsShown) {
+  const std::vector<LeftTarget> targets = {
+      {"_level0.ldr.unloadMovie()", {.frame = "_level0.ldr.unloadMovie();"}, true},
+      {"unloadMovie(_level0.ldr) from a clip", {.clip = "unloadMovie(_level0.ldr);"}, true},
+      {"_level0.ldr swapped to depth 5000 and removed",
+       {.sprite = "_level0.ldr.swapDepths(5000); _level0.ldr.removeMovieClip();"},
+       true},
+      {"_level0.ldr swapped to depth 5000", {.sprite = "_level0.ldr.swapDepths(5000);"}, true},
+  };
+  PlayLeftTargets(dir, "away", targets, kLeftArrivalFrames + kLeftExitFrames + 40);
+}

@@ -547,6 +547,8 @@ PlayRun Play(const std::vector<Movie>& movies, const std::vector<Capture>& captu
     if (const Json* p = item.Member("pageErrors"); p != nullptr && p->kind == Json::Kind::Array) {
       for (const Json& line : p->items) r.pageErrors.push_back(line.text);
     }
+    if (const Json* n = item.Member("slowFetches"); n != nullptr && n->kind == Json::Kind::Number)
+      r.slowFetches = static_cast<int>(n->number);
     if (const Json* p = item.Member("pixels"); p != nullptr && p->kind == Json::Kind::Array) {
       for (const Json& colour : p->items) r.pixels.push_back(static_cast<uint32_t>(colour.number));
     }

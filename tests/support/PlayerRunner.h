@@ -95,6 +95,7 @@ struct MovieResult {
   double frameRate = 0;                 // the frame rate the player found in the movie
   std::vector<std::string> pageErrors;  // script errors the page reported meanwhile (for reports)
   std::vector<uint32_t> pixels;         // 0xRRGGBB at each point of its Capture, when asked for
+  int slowFetches = 0;                  // how many times the movie asked for its slow file
   Image screenshot;                     // the Movie's screenshot, when one was asked for and taken
   AudioRecord audio;                    // when the Movie asked for it
 };
