@@ -100,6 +100,12 @@ class TargetStartScan {
   void ScanActions(const uint8_t* bytes, size_t size);
 
   End Result() const;
+  // Whether the scan stopped short of the frame's end, its work past its bound: its end is then
+  // either. A scan of a frame's scripts walks them at most kWorkPerByte times over (at least
+  // kLeastWork bytes of records), however its clips nest and its paths climb.
+  bool TooMuch() const { return tooMuch_; }
+  static constexpr uint64_t kWorkPerByte = 32;
+  static constexpr uint64_t kLeastWork = uint64_t{64} << 20;
 
  private:
   // The states of the target's timeline after a script, from each state it may find on entry
@@ -126,12 +132,27 @@ class TargetStartScan {
   Outcome ScanUnordered(const uint8_t* bytes, size_t size, int depth);
   // What such a script's walk tells of the target.
   void TakeUnordered(const Outcome& outcome, int depth);
+  // Counts `units` of work, bytes of records walked, and tells how far the walk has got; false
+  // past the scan's bound, which cuts it short.
+  bool Spend(uint64_t units) const;
 
   // The walks of the clips' scripts, shared by the scans of one frame.
   struct Readings;
   std::shared_ptr<Readings> readings_;
 
   std::function<void(uint64_t done, uint64_t total)> progress_;
+  // Told within a walk, every kWalkTellEvery units, with about how far it has got in its script's
+  // bytes.
+  std::function<void(uint64_t walked)> walking_;
+  static constexpr uint64_t kWalkTellEvery = uint64_t{1} << 20;
+  // The work spent so far and the most the scan may spend; the work at the start of the walk
+  // under way, at the last telling, and how many times the walk goes through its records.
+  mutable uint64_t spent_ = 0;
+  uint64_t mostWork_ = UINT64_MAX;
+  mutable uint64_t walkStart_ = 0;
+  mutable uint64_t walkToldAt_ = 0;
+  mutable uint64_t walkPasses_ = 1;
+  mutable bool tooMuch_ = false;
   uint8_t asTarget_;
   // The main timeline's frame actions so far, from either state on entry.
   uint8_t mainFromPlaying_ = 1;

@@ -31,4 +31,23 @@ TEST(TargetStartScanAllocation, APoolTextPushedByManyRecordsIsNotCopiedForEach) 
   EXPECT_LT(used, size_t{16} << 20) << used << " bytes for a list of " << bytes.size();
 }
 
+// A long script of short records is scanned in about the memory of its bytes: what the scan
+// keeps of each record is a few bytes, not the record's facts in full.
+TEST(TargetStartScanAllocation, ALongScriptOfShortRecordsIsScannedInAboutItsOwnMemory) {
+  constexpr size_t kReads = size_t{1} << 20;
+  // Push "a", GetVariable, Pop (three records in eight bytes) for each read, then Stop and End.
+  std::vector<uint8_t> bytes;
+  bytes.reserve(kReads * 8 + 2);
+  for (size_t i = 0; i < kReads; ++i) bytes.insert(bytes.end(), {0x96, 0x03, 0x00, 0x00, 'a', 0x00, 0x1C, 0x17});
+  bytes.insert(bytes.end(), {0x07, 0x00});
+
+  allocationhooks::ResetPeak();
+  const size_t before = allocationhooks::bytesHeld.load();
+  TargetStartScan scan(true);
+  scan.ScanActions(bytes.data(), bytes.size());
+  EXPECT_EQ(static_cast<int>(scan.Result()), static_cast<int>(TargetStartScan::End::kStops));
+  const size_t peak = allocationhooks::peakHeld.load() - before;
+  EXPECT_LT(peak, bytes.size() * 3) << peak << " bytes at most for a script of " << bytes.size();
+}
+
 }  // namespace
