@@ -36,7 +36,10 @@
 // records (ActionWalk): any bytes give a bounded scan. A sprite is read once for each depth it
 // is placed at (those beyond kDeepestClip read as one), and a script once for each depth its
 // paths can tell apart, so that sprites placed within each other many times over, or within
-// themselves, cost no more than the nesting bound times their size.
+// themselves, cost no more than the nesting bound times their size; and the whole scan walks no
+// more than kWorkPerByte times the bytes of the frame's scripts, past which it stops and its end
+// counts as either. A walk keeps of each record its offset and the ways that reach it, reading
+// the rest again from the script's bytes: a long script is scanned in about its own memory.
 #pragma once
 
 #include <cstddef>
@@ -80,8 +83,9 @@ class TargetStartScan {
   void ScanFirstFrame(const std::vector<std::unique_ptr<SwfTag>>& tags, uint8_t version);
   // Told as ScanFirstFrame goes, with the bytes of the frame's scripts (its own and those of the
   // sprites it defines) read so far of all it holds, so that a long scan tells that it moves:
-  // after each timeline and each script it reads, and at its end with `done` equal to `total`
-  // (not at all for a frame without scripts).
+  // after each timeline and each script it reads, within a long script as its walk goes, and at
+  // its end with `done` equal to `total` (not at all for a frame without scripts). `done` never
+  // falls.
   void SetProgress(std::function<void(uint64_t done, uint64_t total)> progress) { progress_ = std::move(progress); }
   // Whether ScanFirstFrame reads the tags of the code on the main timeline: what it does not read
   // need not be loaded (a frame whose other tags are left out scans alike).
