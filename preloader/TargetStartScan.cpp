@@ -427,14 +427,28 @@ class RecordOffsets {
 
 // The last text each record pushed (through the constant pool of the list in force there), empty
 // for others, read from the record when asked for: a view of the bytes, so that a pool entry
-// pushed by many records is never copied. Of the records only those that set a pool are kept, and
-// of the pools the one last read.
+// pushed by many records is never copied. Of the records only those that set a pool are kept, of
+// the pools the one last read, and of the texts those last read (a path is read again at each way
+// that reaches its records).
 class PushedTexts {
  public:
-  PushedTexts(const uint8_t* bytes, const RecordOffsets& records) : bytes_(bytes), records_(records) {}
+  PushedTexts(const uint8_t* bytes, const RecordOffsets& records)
+      : bytes_(bytes), records_(records), read_(kTextsKept, {SIZE_MAX, {}}) {}
   // Record `k` sets the constant pool, for the records after it.
   void SetsPool(size_t k) { pools_.push_back(static_cast<uint32_t>(k)); }
   std::string_view operator[](size_t k) const {
+    auto& [at, text] = read_[k % kTextsKept];
+    if (at != k) {
+      at = k;
+      text = Read(k);
+    }
+    return text;
+  }
+
+ private:
+  static constexpr size_t kTextsKept = 1024;
+
+  std::string_view Read(size_t k) const {
     const ActionRecordSpan record = records_[k];
     const uint8_t* at = bytes_ + record.payload;
     const uint8_t* const end = at + record.length;
@@ -456,7 +470,6 @@ class PushedTexts {
     return last;
   }
 
- private:
   // Entry `index` of the pool in force at record `k`.
   std::string_view PoolText(size_t k, size_t index) const {
     const auto after = std::lower_bound(pools_.begin(), pools_.end(), k);
@@ -480,6 +493,7 @@ class PushedTexts {
   std::vector<uint32_t> pools_;
   mutable size_t poolRead_ = SIZE_MAX;
   mutable std::vector<std::string_view> poolTexts_;
+  mutable std::vector<std::pair<size_t, std::string_view>> read_;
 };
 
 // The clip events that run while the frame a clip is placed on plays: load, enterFrame,
