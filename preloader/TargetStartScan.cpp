@@ -502,12 +502,9 @@ constexpr uint32_t kFirstFrameClipEvents = 0x00000001 | 0x00000002 | 0x00000200 
 
 namespace target_start_scan {
 
-// The bytes of an action list as a movie of the version writes it, without a tag header.
-std::vector<uint8_t> ListBytes(DoActionTag& list, uint8_t version) {
-  SwfBitWriter writer(version);
-  list.WriteActions(writer, false);
-  return writer.GetBytes();
-}
+// The bytes of an action list as a movie of the version writes it, without a tag header: those
+// the list holds, where it writes them as they are.
+SwfBytes ListBytes(DoActionTag& list, uint8_t version) { return list.ActionBytes(version); }
 
 // The actions of an init action, without the tag's header and sprite id.
 std::vector<uint8_t> InitActionBytes(DoInitActionTag& tag, uint8_t version) {
@@ -635,7 +632,7 @@ void TargetStartScan::ScanFirstFrame(const std::vector<std::unique_ptr<SwfTag>>&
         return;
       }
     }
-    const std::vector<uint8_t> bytes = target_start_scan::ListBytes(list, version);
+    const SwfBytes bytes = target_start_scan::ListBytes(list, version);
     walking = first ? bytes.size() : 0;
     Outcome outcome = ScanUnordered(bytes.data(), bytes.size(), depth);
     walking = 0;
@@ -676,7 +673,7 @@ void TargetStartScan::ScanFirstFrame(const std::vector<std::unique_ptr<SwfTag>>&
           scanClipList(*list, depth);
           continue;
         }
-        const std::vector<uint8_t> bytes = target_start_scan::ListBytes(*list, version);
+        const SwfBytes bytes = target_start_scan::ListBytes(*list, version);
         walking = bytes.size();
         ScanActions(bytes.data(), bytes.size());
         walking = 0;
