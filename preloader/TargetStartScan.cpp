@@ -1,6 +1,7 @@
 #include "preloader/TargetStartScan.h"
 
 #include <algorithm>
+#include <bit>
 #include <bitset>
 #include <cctype>
 #include <cstring>
@@ -428,25 +429,30 @@ class RecordOffsets {
 // The last text each record pushed (through the constant pool of the list in force there), empty
 // for others, read from the record when asked for: a view of the bytes, so that a pool entry
 // pushed by many records is never copied. Of the records only those that set a pool are kept, of
-// the pools the one last read, and of the texts those last read (a path is read again at each way
-// that reaches its records).
+// the pools the one last read, and of the texts those last read, in room the scan keeps from walk
+// to walk (a path is read again at each way that reaches its records).
 class PushedTexts {
  public:
-  PushedTexts(const uint8_t* bytes, const RecordOffsets& records)
-      : bytes_(bytes), records_(records), read_(kTextsKept, {SIZE_MAX, {}}) {}
+  using Kept = std::vector<std::pair<uint64_t, std::string_view>>;
+  // `kept` holds texts read by record and walk; `walk` tells this walk's own.
+  PushedTexts(const uint8_t* bytes, const RecordOffsets& records, Kept& kept, uint32_t walk)
+      : bytes_(bytes), records_(records), kept_(kept), walk_(uint64_t{walk} << 32) {
+    const size_t room = std::bit_ceil(std::clamp<size_t>(records.size(), 1, kMostKept));
+    if (kept_.size() < room) kept_.assign(room, {0, {}});
+  }
   // Record `k` sets the constant pool, for the records after it.
   void SetsPool(size_t k) { pools_.push_back(static_cast<uint32_t>(k)); }
   std::string_view operator[](size_t k) const {
-    auto& [at, text] = read_[k % kTextsKept];
-    if (at != k) {
-      at = k;
+    auto& [read, text] = kept_[k & (kept_.size() - 1)];
+    if (read != (walk_ | k)) {
+      read = walk_ | k;
       text = Read(k);
     }
     return text;
   }
 
  private:
-  static constexpr size_t kTextsKept = 1024;
+  static constexpr size_t kMostKept = size_t{1} << 16;
 
   std::string_view Read(size_t k) const {
     const ActionRecordSpan record = records_[k];
@@ -490,10 +496,11 @@ class PushedTexts {
 
   const uint8_t* bytes_;
   const RecordOffsets& records_;
+  Kept& kept_;
+  uint64_t walk_;
   std::vector<uint32_t> pools_;
   mutable size_t poolRead_ = SIZE_MAX;
   mutable std::vector<std::string_view> poolTexts_;
-  mutable std::vector<std::pair<size_t, std::string_view>> read_;
 };
 
 // The clip events that run while the frame a clip is placed on plays: load, enterFrame,
@@ -776,13 +783,14 @@ TargetStartScan::Outcome TargetStartScan::Walk(const uint8_t* bytes, size_t size
   walkStart_ = spent_;
   walkPasses_ = 1 + (fromPlaying != 0 ? 1 : 0) + (fromStopped != 0 ? 1 : 0);
   RecordOffsets records(bytes);
-  PushedTexts pushed(bytes, records);
   {
     size_t count = 0;
     ActionWalk counting(bytes, 0, size);
     for (ActionRecordSpan record; counting.Next(record);) ++count;
     records.reserve(count);
   }
+  // Walks are numbered from 1: a text kept with 0 is none read.
+  PushedTexts pushed(bytes, records, textsRead_, ++walks_);
   {
     std::vector<std::string_view> pool;
     ActionWalk walk(bytes, 0, size);

@@ -47,6 +47,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 class SwfTag;
@@ -157,6 +159,10 @@ class TargetStartScan {
   mutable uint64_t walkToldAt_ = 0;
   mutable uint64_t walkPasses_ = 1;
   mutable bool tooMuch_ = false;
+  // The texts of records the walks read last, each with its record and walk (walks numbered from
+  // 1), and the walks so far.
+  mutable std::vector<std::pair<uint64_t, std::string_view>> textsRead_;
+  mutable uint32_t walks_ = 0;
   uint8_t asTarget_;
   // The main timeline's frame actions so far, from either state on entry.
   uint8_t mainFromPlaying_ = 1;
