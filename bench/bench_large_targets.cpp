@@ -29,7 +29,11 @@
 //                                   own (a movie of about 100 MB);
 //   BM_RunTimeTargetBuild/target:11 a first frame that stops the movie, ended by a ShowFrame whose
 //                                   long length field says 2 GiB, then a frame of 300 MB (an "FWS"
-//                                   file of 300 MB).
+//                                   file of 300 MB);
+//   BM_RunTimeTargetBuild/target:12 target 10 with the sprites placed as a tree a few clips deep,
+//                                   each placing itself too, so that every script is read at
+//                                   every depth the scan tells apart: a scan past its bound of
+//                                   work, which stops it.
 // What is measured, once each (a run of the largest takes seconds):
 //   seconds          the build's wall time;
 //   peak_MiB         the builder's peak resident memory (the child's ru_maxrss);
@@ -82,6 +86,7 @@ enum TargetKind : int64_t {
   kOneLongScript = 9,
   kManySpritesManyDepths = 10,
   kLongShowFrame = 11,
+  kManySpritesWithinThemselves = 12,
 };
 
 // A "CWS" movie written in pieces through one zlib stream, so that a movie of a gigabyte never
@@ -191,8 +196,9 @@ Bytes Placement(uint16_t id, uint16_t depth) {
 // An "FWS" movie whose first frame defines `sprites` sprites, each placing the `placed` that
 // follow it (round the list) on its first frame with a script of `padding` that plays the clip `up`
 // above its own (where `everyUpTo` is not 0, a script that plays each clip above its own up to
-// that many above), and places the first.
-Bytes ManySprites(int sprites, int placed, int padding, int up, int everyUpTo = 0) {
+// that many above), and places the first. Where `withinItself`, sprite n places the `placed` from
+// (n - 1) * `placed` + 2 on (a tree a few clips deep) and itself too.
+Bytes ManySprites(int sprites, int placed, int padding, int up, int everyUpTo = 0, bool withinItself = false) {
   Bytes movie = {'F', 'W', 'S', 7, 0, 0, 0, 0};
   Append(movie, HeaderRest(1));
   const Bytes script = Tag(12, everyUpTo > 0 ? PlayParentsScript(everyUpTo) : PlayParentScript(padding, up));
@@ -200,7 +206,9 @@ Bytes ManySprites(int sprites, int placed, int padding, int up, int everyUpTo = 
     Bytes body = {static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8), 1, 0};
     Append(body, script);
     for (int k = 0; k < placed; ++k)
-      Append(body, Placement(static_cast<uint16_t>((id + k) % sprites + 1), static_cast<uint16_t>(k + 1)));
+      Append(body, Placement(static_cast<uint16_t>(((withinItself ? (id - 1) * placed + 1 : id) + k) % sprites + 1),
+                             static_cast<uint16_t>(k + 1)));
+    if (withinItself) Append(body, Placement(static_cast<uint16_t>(id), static_cast<uint16_t>(placed + 1)));
     Append(body, {0x40, 0x00, 0x00, 0x00});  // ShowFrame, End
     Append(movie, Tag(39, body));
   }
@@ -229,7 +237,7 @@ void Generate(Target& target, int64_t kind) {
     return;
   }
   if (kind == kManySprites || kind == kManySpritesLongScripts || kind == kManySpritesDeepPaths ||
-      kind == kManySpritesManyDepths || kind == kOneLongScript) {
+      kind == kManySpritesManyDepths || kind == kManySpritesWithinThemselves || kind == kOneLongScript) {
     Bytes movie;
     if (kind == kOneLongScript) {
       movie = {'F', 'W', 'S', 7, 0, 0, 0, 0};
@@ -244,8 +252,8 @@ void Generate(Target& target, int64_t kind) {
       Append(movie, {0x40, 0x00, 0x00, 0x00});
       const auto length = static_cast<uint32_t>(movie.size());
       for (int i = 0; i < 4; ++i) movie[4 + static_cast<size_t>(i)] = static_cast<uint8_t>(length >> (8 * i));
-    } else if (kind == kManySpritesManyDepths) {
-      movie = ManySprites(4000, 20, 0, 1, 60);
+    } else if (kind == kManySpritesManyDepths || kind == kManySpritesWithinThemselves) {
+      movie = ManySprites(4000, 20, 0, 1, 60, kind == kManySpritesWithinThemselves);
     } else {
       movie = ManySprites(2000, 20, kind == kManySprites ? 0 : 200, kind == kManySpritesDeepPaths ? 32 : 1);
     }
@@ -439,6 +447,7 @@ BENCHMARK(BM_RunTimeTargetBuild)
     ->Arg(kOneLongScript)
     ->Arg(kManySpritesManyDepths)
     ->Arg(kLongShowFrame)
+    ->Arg(kManySpritesWithinThemselves)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
