@@ -21,7 +21,19 @@
 //                                   parent 200 times (as a script reading its parent's
 //                                   properties does);
 //   BM_RunTimeTargetBuild/target:8  the same as 7, each script playing the clip 32 above its own
-//                                   (a path the scan reads at every depth it tells apart).
+//                                   (a path the scan reads at every depth it tells apart);
+//   BM_RunTimeTargetBuild/target:9  a first frame of one DoAction of 30 MB: reads of a variable,
+//                                   then a stop;
+//   BM_RunTimeTargetBuild/target:10 a first frame of 4,000 sprites each placing 20 others, each
+//                                   with a script of 25 KB that plays each clip 1 to 60 above its
+//                                   own (a movie of about 100 MB);
+//   BM_RunTimeTargetBuild/target:11 a first frame that stops the movie, ended by a ShowFrame whose
+//                                   long length field says 2 GiB, then a frame of 300 MB (an "FWS"
+//                                   file of 300 MB);
+//   BM_RunTimeTargetBuild/target:12 target 10 with the sprites placed as a tree a few clips deep,
+//                                   each placing itself too, so that every script is read at
+//                                   every depth the scan tells apart: a scan past its bound of
+//                                   work, which stops it.
 // What is measured, once each (a run of the largest takes seconds):
 //   seconds          the build's wall time;
 //   peak_MiB         the builder's peak resident memory (the child's ru_maxrss);
@@ -71,6 +83,10 @@ enum TargetKind : int64_t {
   kManySprites = 6,
   kManySpritesLongScripts = 7,
   kManySpritesDeepPaths = 8,
+  kOneLongScript = 9,
+  kManySpritesManyDepths = 10,
+  kLongShowFrame = 11,
+  kManySpritesWithinThemselves = 12,
 };
 
 // A "CWS" movie written in pieces through one zlib stream, so that a movie of a gigabyte never
@@ -158,6 +174,19 @@ Bytes PlayParentScript(int padding, int up = 1) {
   return actions;
 }
 
+// A script of the clip that plays each clip above its own, from its parent up to the one
+// `deepest` above (`_parent.play(); _parent._parent.play(); ...`).
+Bytes PlayParentsScript(int deepest) {
+  Bytes actions;
+  for (int up = 1; up <= deepest; ++up) {
+    Bytes call = PlayParentScript(0, up);
+    call.pop_back();  // the End
+    Append(actions, call);
+  }
+  actions.push_back(0x00);
+  return actions;
+}
+
 // The placement of character `id` at `depth`.
 Bytes Placement(uint16_t id, uint16_t depth) {
   return Tag(26, {0x02, static_cast<uint8_t>(depth), static_cast<uint8_t>(depth >> 8), static_cast<uint8_t>(id),
@@ -166,16 +195,20 @@ Bytes Placement(uint16_t id, uint16_t depth) {
 
 // An "FWS" movie whose first frame defines `sprites` sprites, each placing the `placed` that
 // follow it (round the list) on its first frame with a script of `padding` that plays the clip `up`
-// above its own, and places the first.
-Bytes ManySprites(int sprites, int placed, int padding, int up) {
+// above its own (where `everyUpTo` is not 0, a script that plays each clip above its own up to
+// that many above), and places the first. Where `withinItself`, sprite n places the `placed` from
+// (n - 1) * `placed` + 2 on (a tree a few clips deep) and itself too.
+Bytes ManySprites(int sprites, int placed, int padding, int up, int everyUpTo = 0, bool withinItself = false) {
   Bytes movie = {'F', 'W', 'S', 7, 0, 0, 0, 0};
   Append(movie, HeaderRest(1));
-  const Bytes script = Tag(12, PlayParentScript(padding, up));
+  const Bytes script = Tag(12, everyUpTo > 0 ? PlayParentsScript(everyUpTo) : PlayParentScript(padding, up));
   for (int id = 1; id <= sprites; ++id) {
     Bytes body = {static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8), 1, 0};
     Append(body, script);
     for (int k = 0; k < placed; ++k)
-      Append(body, Placement(static_cast<uint16_t>((id + k) % sprites + 1), static_cast<uint16_t>(k + 1)));
+      Append(body, Placement(static_cast<uint16_t>(((withinItself ? (id - 1) * placed + 1 : id) + k) % sprites + 1),
+                             static_cast<uint16_t>(k + 1)));
+    if (withinItself) Append(body, Placement(static_cast<uint16_t>(id), static_cast<uint16_t>(placed + 1)));
     Append(body, {0x40, 0x00, 0x00, 0x00});  // ShowFrame, End
     Append(movie, Tag(39, body));
   }
@@ -203,11 +236,54 @@ void Generate(Target& target, int64_t kind) {
     target.error = "no private temporary folder";
     return;
   }
-  if (kind == kManySprites || kind == kManySpritesLongScripts || kind == kManySpritesDeepPaths) {
-    const Bytes movie = ManySprites(2000, 20, kind == kManySprites ? 0 : 200, kind == kManySpritesDeepPaths ? 32 : 1);
+  if (kind == kManySprites || kind == kManySpritesLongScripts || kind == kManySpritesDeepPaths ||
+      kind == kManySpritesManyDepths || kind == kManySpritesWithinThemselves || kind == kOneLongScript) {
+    Bytes movie;
+    if (kind == kOneLongScript) {
+      movie = {'F', 'W', 'S', 7, 0, 0, 0, 0};
+      Append(movie, HeaderRest(1));
+      // Push "a", GetVariable, Pop, as many times as 30 MB holds, then Stop and End.
+      constexpr size_t kReads = 30'000'000 / 8;
+      Bytes script;
+      script.reserve(kReads * 8 + 2);
+      for (size_t i = 0; i < kReads; ++i) Append(script, {0x96, 0x03, 0x00, 0x00, 'a', 0x00, 0x1C, 0x17});
+      Append(script, {0x07, 0x00});
+      Append(movie, Tag(12, script));
+      Append(movie, {0x40, 0x00, 0x00, 0x00});
+      const auto length = static_cast<uint32_t>(movie.size());
+      for (int i = 0; i < 4; ++i) movie[4 + static_cast<size_t>(i)] = static_cast<uint8_t>(length >> (8 * i));
+    } else if (kind == kManySpritesManyDepths || kind == kManySpritesWithinThemselves) {
+      movie = ManySprites(4000, 20, 0, 1, 60, kind == kManySpritesWithinThemselves);
+    } else {
+      movie = ManySprites(2000, 20, kind == kManySprites ? 0 : 200, kind == kManySpritesDeepPaths ? 32 : 1);
+    }
     target.length = movie.size();
     std::ofstream out(target.movie.Native(), std::ios::binary);
     out.write(reinterpret_cast<const char*>(movie.data()), static_cast<std::streamsize>(movie.size()));
+    if (!out.flush()) target.error = "cannot write the target movie";
+    SaveProject(target, kTargetExternal7);
+    return;
+  }
+  if (kind == kLongShowFrame) {
+    // stop(), a ShowFrame whose long length field says 2 GiB, a frame of 300 MB and the End.
+    constexpr uint64_t kBody = 300'000'000;
+    Bytes head = {'F', 'W', 'S', 7, 0, 0, 0, 0};
+    Append(head, HeaderRest(2));
+    Append(head, {0x02, 0x03, 0x07, 0x00});  // DoAction: Stop, End
+    Append(head, {0x7F, 0x00, 0x00, 0x00, 0x00, 0x80});
+    Append(head, SwfTag::MakeTagHeader(87, kBody, true));
+    const Bytes tail = {0x40, 0x00, 0x00, 0x00};
+    target.length = head.size() + kBody + tail.size();
+    for (int i = 0; i < 4; ++i) head[4 + static_cast<size_t>(i)] = static_cast<uint8_t>(target.length >> (8 * i));
+    std::ofstream out(target.movie.Native(), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
+    const Bytes piece(4 << 20);
+    for (uint64_t done = 0; done < kBody;) {
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(piece.size(), kBody - done));
+      out.write(reinterpret_cast<const char*>(piece.data()), static_cast<std::streamsize>(n));
+      done += n;
+    }
+    out.write(reinterpret_cast<const char*>(tail.data()), static_cast<std::streamsize>(tail.size()));
     if (!out.flush()) target.error = "cannot write the target movie";
     SaveProject(target, kTargetExternal7);
     return;
@@ -368,6 +444,10 @@ BENCHMARK(BM_RunTimeTargetBuild)
     ->Arg(kManySprites)
     ->Arg(kManySpritesLongScripts)
     ->Arg(kManySpritesDeepPaths)
+    ->Arg(kOneLongScript)
+    ->Arg(kManySpritesManyDepths)
+    ->Arg(kLongShowFrame)
+    ->Arg(kManySpritesWithinThemselves)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);

@@ -642,11 +642,25 @@ bool PreloaderBuilder::IsTargetHeld() {
   // The target's `_root` is the target itself only in a clip whose root is locked. A frame of
   // many clips and long scripts takes a while to read: the scan tells how far it has got.
   // Each scan after the first takes up its walks of the clips' scripts.
+  // The step's count never falls: the scans after the first read the same frame again and are told
+  // no further than the count has got, short of the end, which the step tells once they are done.
   Step("Reading the target movie's scripts");
+  struct StepEnd {
+    PreloaderBuilder& builder;
+    uint64_t told = 0;
+    uint64_t total = 0;
+    ~StepEnd() {
+      if (total > 0) builder.Progress(total, total);
+    }
+  } stepEnd{*this};
   std::optional<TargetStartScan> first;
   const auto scanned = [&](bool rootIsTarget, uint8_t alsoTarget = 0) {
     TargetStartScan scan(rootIsTarget, alsoTarget, first ? &*first : nullptr);
-    scan.SetProgress([this](uint64_t done, uint64_t total) { Progress(done, total); });
+    scan.SetProgress([&stepEnd](uint64_t done, uint64_t total) {
+      stepEnd.total = total;
+      stepEnd.told = std::max(stepEnd.told, std::min(done, total - 1));
+      stepEnd.builder.Progress(stepEnd.told, total);
+    });
     scan.ScanFirstFrame(reader.GetTags(), version);
     scan.SetProgress({});
     return scan;
@@ -657,6 +671,18 @@ bool PreloaderBuilder::IsTargetHeld() {
     case TargetStartScan::End::kPlaysOn: WarnOfSoundsApart(name, firstFrame); return true;
     case TargetStartScan::End::kStops: return false;  // it stays where its own script puts it
     case TargetStartScan::End::kDepends: break;
+  }
+  if (firstFrame.TooMuch()) {
+    report_.Warn("The first frame of the target movie " + name +
+                 " may stop it: its scripts are too much for the build to read to the end (the scripts of the clips "
+                 "placed on that frame, and on their first frames in turn, read once for each depth they are placed "
+                 "at, would take more than " +
+                 std::to_string(TargetStartScan::kWorkPerByte) +
+                 " times the reading of their bytes), so the built movie leaves the target to its own scripts." +
+                 unheld +
+                 " To have the build tell, give the clips of that frame fewer or shorter scripts, or nest them less "
+                 "deep.");
+    return false;
   }
   // A stop through a root that is the built movie's own timeline, which would stop the target
   // were that root the target's: only a scan that takes the root as the target tells it from a

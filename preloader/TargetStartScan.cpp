@@ -1,6 +1,7 @@
 #include "preloader/TargetStartScan.h"
 
 #include <algorithm>
+#include <bit>
 #include <bitset>
 #include <cctype>
 #include <cstring>
@@ -406,18 +407,118 @@ Variables ScriptVariables(const uint8_t* bytes, size_t size) {
   return variables;
 }
 
+// The records of a script, each kept as the offset of its code byte and read again from the
+// script's bytes when asked for: four bytes a record, whatever it holds.
+class RecordOffsets {
+ public:
+  explicit RecordOffsets(const uint8_t* bytes) : bytes_(bytes) {}
+  void reserve(size_t count) { starts_.reserve(count); }
+  void push_back(const ActionRecordSpan& record) { starts_.push_back(static_cast<uint32_t>(record.at)); }
+  size_t size() const { return starts_.size(); }
+  bool empty() const { return starts_.empty(); }
+  ActionRecordSpan operator[](size_t k) const {
+    const size_t at = starts_[k];
+    const uint8_t code = bytes_[at];
+    if (code < kActionFirstWithLength) return {code, at, at + 1, 0};
+    return {code, at, at + 3, U16(bytes_ + at + 1)};
+  }
+  ActionRecordSpan back() const { return (*this)[starts_.size() - 1]; }
+  // The index of the first record that starts at or after `offset`.
+  size_t IndexFrom(size_t offset) const {
+    return static_cast<size_t>(std::lower_bound(starts_.begin(), starts_.end(), offset) - starts_.begin());
+  }
+
+ private:
+  const uint8_t* bytes_;
+  std::vector<uint32_t> starts_;
+};
+
+// The last text each record pushed (through the constant pool of the list in force there), empty
+// for others, read from the record when asked for: a view of the bytes, so that a pool entry
+// pushed by many records is never copied. Of the records only those that set a pool are kept, of
+// the pools the one last read, and of the texts those last read, in room the scan keeps from walk
+// to walk (a path is read again at each way that reaches its records).
+class PushedTexts {
+ public:
+  using Kept = std::vector<std::pair<uint64_t, std::string_view>>;
+  // `kept` holds texts read by record and walk; `walk` tells this walk's own.
+  PushedTexts(const uint8_t* bytes, const RecordOffsets& records, Kept& kept, uint32_t walk)
+      : bytes_(bytes), records_(records), kept_(kept), walk_(uint64_t{walk} << 32) {
+    const size_t room = std::bit_ceil(std::clamp<size_t>(records.size(), 1, kMostKept));
+    if (kept_.size() < room) kept_.assign(room, {0, {}});
+  }
+  // Record `k` sets the constant pool, for the records after it.
+  void SetsPool(size_t k) { pools_.push_back(static_cast<uint32_t>(k)); }
+  std::string_view operator[](size_t k) const {
+    auto& [read, text] = kept_[k & (kept_.size() - 1)];
+    if (read != (walk_ | k)) {
+      read = walk_ | k;
+      text = Read(k);
+    }
+    return text;
+  }
+
+ private:
+  static constexpr size_t kMostKept = size_t{1} << 16;
+
+  std::string_view Read(size_t k) const {
+    const ActionRecordSpan record = records_[k];
+    const uint8_t* at = bytes_ + record.payload;
+    const uint8_t* const end = at + record.length;
+    if (record.code == kActionSetTarget) return RecordText(at, end);
+    if (record.code != kActionPush) return {};
+    std::string_view last;
+    while (at < end) {
+      const uint8_t type = *at++;
+      if (type == PushValue::kString) {
+        last = RecordText(at, end);
+        continue;
+      }
+      if (type > PushValue::kConstant16 || kPushFixedValueBytes[type] > static_cast<size_t>(end - at)) break;
+      last = {};
+      if (type == PushValue::kConstant8 || type == PushValue::kConstant16)
+        last = PoolText(k, type == PushValue::kConstant8 ? at[0] : U16(at));
+      at += kPushFixedValueBytes[type];
+    }
+    return last;
+  }
+
+  // Entry `index` of the pool in force at record `k`.
+  std::string_view PoolText(size_t k, size_t index) const {
+    const auto after = std::lower_bound(pools_.begin(), pools_.end(), k);
+    if (after == pools_.begin()) return {};
+    const size_t pool = *(after - 1);
+    if (pool != poolRead_) {
+      poolRead_ = pool;
+      poolTexts_.clear();
+      const ActionRecordSpan record = records_[pool];
+      const uint8_t* at = bytes_ + record.payload;
+      const uint8_t* const end = at + record.length;
+      const size_t count = U16(at);
+      at += 2;
+      for (size_t i = 0; i < count && at < end; ++i) poolTexts_.push_back(RecordText(at, end));
+    }
+    return index < poolTexts_.size() ? poolTexts_[index] : std::string_view{};
+  }
+
+  const uint8_t* bytes_;
+  const RecordOffsets& records_;
+  Kept& kept_;
+  uint64_t walk_;
+  std::vector<uint32_t> pools_;
+  mutable size_t poolRead_ = SIZE_MAX;
+  mutable std::vector<std::string_view> poolTexts_;
+};
+
 // The clip events that run while the frame a clip is placed on plays: load, enterFrame,
 // initialize and construct.
 constexpr uint32_t kFirstFrameClipEvents = 0x00000001 | 0x00000002 | 0x00000200 | 0x00040000;
 
 namespace target_start_scan {
 
-// The bytes of an action list as a movie of the version writes it, without a tag header.
-std::vector<uint8_t> ListBytes(DoActionTag& list, uint8_t version) {
-  SwfBitWriter writer(version);
-  list.WriteActions(writer, false);
-  return writer.GetBytes();
-}
+// The bytes of an action list as a movie of the version writes it, without a tag header: those
+// the list holds, where it writes them as they are.
+SwfBytes ListBytes(DoActionTag& list, uint8_t version) { return list.ActionBytes(version); }
 
 // The actions of an init action, without the tag's header and sprite id.
 std::vector<uint8_t> InitActionBytes(DoInitActionTag& tag, uint8_t version) {
@@ -448,7 +549,18 @@ struct TargetStartScan::Readings {
 
 TargetStartScan::TargetStartScan(bool rootIsTarget, uint8_t alsoTarget, const TargetStartScan* sharing)
     : readings_(sharing != nullptr ? sharing->readings_ : std::make_shared<Readings>()),
+      tooMuch_(sharing != nullptr && sharing->tooMuch_),
       asTarget_(static_cast<uint8_t>((rootIsTarget ? kRootName | kSlashRoot : 0) | alsoTarget)) {}
+
+bool TargetStartScan::Spend(uint64_t units) const {
+  spent_ += units;
+  if (spent_ > mostWork_) tooMuch_ = true;
+  if (walking_ && spent_ - walkToldAt_ >= kWalkTellEvery) {
+    walkToldAt_ = spent_;
+    walking_((spent_ - walkStart_) / walkPasses_);
+  }
+  return !tooMuch_;
+}
 
 void TargetStartScan::ScanFirstFrame(const std::vector<std::unique_ptr<SwfTag>>& tags, uint8_t version) {
   // The sprites of the frame, each id by its first definition as a player keeps it: a sprite
@@ -482,7 +594,7 @@ void TargetStartScan::ScanFirstFrame(const std::vector<std::unique_ptr<SwfTag>>&
   // The bytes of the frame's scripts, and of those read so far (each script counted once).
   uint64_t total = 0;
   uint64_t done = 0;
-  if (progress_) {
+  {
     const auto count = [&](const std::vector<std::unique_ptr<SwfTag>>& frame, bool main) {
       for (const auto& tag : frame) {
         const int code = tag->TagCode();
@@ -503,6 +615,13 @@ void TargetStartScan::ScanFirstFrame(const std::vector<std::unique_ptr<SwfTag>>&
     count(tags, true);
     for (const auto& [id, sprite] : sprites) count(sprite->Children(), false);
   }
+  // The scan's work is bounded by those bytes.
+  mostWork_ = std::max(kLeastWork, kWorkPerByte * total);
+  // Within a walk of a script not counted yet (of `walking` bytes), short of its end.
+  uint64_t walking = 0;
+  walking_ = [&](uint64_t walked) {
+    if (walking > 0 && progress_) progress_(std::min(done + std::min(walked, walking - 1), total - 1), total);
+  };
   // Within the scan, short of the total: only its end tells that it is done.
   const auto told = [&](uint64_t more) {
     done = std::min(done + more, total - 1);
@@ -527,8 +646,10 @@ void TargetStartScan::ScanFirstFrame(const std::vector<std::unique_ptr<SwfTag>>&
         return;
       }
     }
-    const std::vector<uint8_t> bytes = target_start_scan::ListBytes(list, version);
+    const SwfBytes bytes = target_start_scan::ListBytes(list, version);
+    walking = first ? bytes.size() : 0;
     Outcome outcome = ScanUnordered(bytes.data(), bytes.size(), depth);
+    walking = 0;
     Readings::Script& walked = readings_->scripts[&list];
     if (script == readings_->scripts.end()) {
       walked.size = bytes.size();
@@ -547,13 +668,13 @@ void TargetStartScan::ScanFirstFrame(const std::vector<std::unique_ptr<SwfTag>>&
   // actions of each clip placed there, whose sprite's first frame is read in turn, once for each
   // depth.
   std::vector<std::pair<const std::vector<std::unique_ptr<SwfTag>>*, int>> timelines = {{&tags, 0}};
-  while (!timelines.empty()) {
+  while (!timelines.empty() && !tooMuch_) {
     const auto [frame, depth] = timelines.back();
     timelines.pop_back();
     const int clipDepth = std::min(depth + 1, kBeyond);
     for (const auto& tag : *frame) {
       const int code = tag->TagCode();
-      if (code == kSwfTagShowFrame) break;
+      if (code == kSwfTagShowFrame || tooMuch_) break;
       if (code == kSwfTagStartSound || code == kStartSound2) {
         eventSound_ = true;
       } else if (code == kSwfTagSoundStreamBlock) {
@@ -566,13 +687,17 @@ void TargetStartScan::ScanFirstFrame(const std::vector<std::unique_ptr<SwfTag>>&
           scanClipList(*list, depth);
           continue;
         }
-        const std::vector<uint8_t> bytes = target_start_scan::ListBytes(*list, version);
+        const SwfBytes bytes = target_start_scan::ListBytes(*list, version);
+        walking = bytes.size();
         ScanActions(bytes.data(), bytes.size());
+        walking = 0;
         told(bytes.size());
       } else if (code == kSwfTagDoInitAction && depth == 0) {
         if (auto* init = dynamic_cast<DoInitActionTag*>(tag.get())) {
           const std::vector<uint8_t> bytes = target_start_scan::InitActionBytes(*init, version);
+          walking = bytes.size();
           ScanUnordered(bytes.data(), bytes.size(), 0);
+          walking = 0;
           told(bytes.size());
         }
       } else if (code == kSwfTagPlaceObject || code == kSwfTagPlaceObject2 || code == kSwfTagPlaceObject3) {
@@ -597,6 +722,7 @@ void TargetStartScan::ScanFirstFrame(const std::vector<std::unique_ptr<SwfTag>>&
     }
     told(0);
   }
+  walking_ = {};
   if (progress_ && total > 0) progress_(total, total);
 }
 
@@ -652,34 +778,56 @@ void TargetStartScan::TakeUnordered(const Outcome& outcome, int depth) {
 TargetStartScan::Outcome TargetStartScan::Walk(const uint8_t* bytes, size_t size, int depth, uint8_t fromPlaying,
                                                uint8_t fromStopped) const {
   Outcome outcome;
-  std::vector<ActionRecordSpan> records;
-  // The last text each record pushed (through the list's constant pool), empty for others: a view
-  // of the bytes, so that a pool entry pushed by many records is never copied.
-  std::vector<std::string_view> pushed;
+  // A walk the scan's bound of work cuts short, or a script too long to hold by its records'
+  // offsets, may end either way.
+  const auto cutShort = [&]() {
+    outcome.fromPlaying = fromPlaying != 0 ? 3 : 0;
+    outcome.fromStopped = fromStopped != 0 ? 3 : 0;
+    outcome.addressesAbove = true;
+    outcome.stepsUp = kDeepestClip;
+    return outcome;
+  };
+  if (size > UINT32_MAX) {
+    tooMuch_ = true;
+    return cutShort();
+  }
+  walkStart_ = spent_;
+  walkPasses_ = 1 + (fromPlaying != 0 ? 1 : 0) + (fromStopped != 0 ? 1 : 0);
+  RecordOffsets records(bytes);
+  size_t recordCount = 0;
+  {
+    ActionWalk counting(bytes, 0, size);
+    for (ActionRecordSpan record; counting.Next(record);) ++recordCount;
+    records.reserve(recordCount);
+  }
+  // Walks are numbered from 1: a text kept with 0 is none read.
+  PushedTexts pushed(bytes, records, textsRead_, ++walks_);
   // The records that push an event's name ("onEnterFrame") first, right after reading a value:
   // where that value is a root, the script may give the event a handler.
   std::vector<size_t> eventNamed;
   // The records whose last value pushed is undefined, null or "": as a method's name, a call of
   // the value itself.
   std::vector<bool> pushedNoName;
+  pushedNoName.reserve(recordCount);
   {
     std::vector<std::string_view> pool;
     ActionWalk walk(bytes, 0, size);
     ActionRecordSpan record;
     while (walk.Next(record)) {
+      if (!Spend(record.End() - record.at)) return cutShort();
       records.push_back(record);
-      pushed.emplace_back();
       pushedNoName.push_back(false);
       const uint8_t* at = bytes + record.payload;
       const uint8_t* const end = at + record.length;
       const auto text = [end](const uint8_t*& from) { return RecordText(from, end); };
       if (record.code == kActionConstantPool && record.length >= 2) {
-        pool.clear();
+        pushed.SetsPool(records.size() - 1);
         const size_t count = U16(at);
         at += 2;
+        pool.clear();
+        // Read once here, however many records push it.
         for (size_t i = 0; i < count && at < end; ++i) {
           pool.push_back(text(at));
-          // Read once here, however many records push it.
           outcome.addressesAbove |= NamesAbove(pool.back());
         }
       } else if (record.code == kActionPush) {
@@ -687,29 +835,28 @@ TargetStartScan::Outcome TargetStartScan::Walk(const uint8_t* bytes, size_t size
         while (at < end) {
           const uint8_t type = *at++;
           pushedNoName.back() = type == PushValue::kUndefined || type == PushValue::kNull;
+          const size_t k = records.size() - 1;
+          std::string_view value;
           if (type == PushValue::kString) {
-            pushed.back() = text(at);
-            pushedNoName.back() = pushed.back().empty();
-            outcome.addressesAbove |= NamesAbove(pushed.back());
+            value = text(at);
+            pushedNoName.back() = value.empty();
+            outcome.addressesAbove |= NamesAbove(value);
           } else {
             if (type > PushValue::kConstant16 || kPushFixedValueBytes[type] > static_cast<size_t>(end - at)) break;
-            pushed.back() = {};
-            if (type == PushValue::kConstant8 || type == PushValue::kConstant16) {
+            if (first && (type == PushValue::kConstant8 || type == PushValue::kConstant16)) {
               const size_t index = type == PushValue::kConstant8 ? at[0] : U16(at);
-              if (index < pool.size()) pushed.back() = pool[index];
+              if (index < pool.size()) value = pool[index];
             }
             at += kPushFixedValueBytes[type];
           }
-          const size_t k = records.size() - 1;
           if (first && k >= 1 &&
               (records[k - 1].code == kActionGetVariable || records[k - 1].code == kActionGetMember) &&
-              pushed.back().size() > 2 && NamesOneOf(pushed.back().substr(0, 2), {"on"}))
+              value.size() > 2 && NamesOneOf(value.substr(0, 2), {"on"}))
             eventNamed.push_back(k);
           first = false;
         }
       } else if (record.code == kActionSetTarget) {
-        pushed.back() = text(at);
-        outcome.addressesAbove |= NamesAbove(pushed.back());
+        outcome.addressesAbove |= NamesAbove(text(at));
       }
     }
   }
@@ -721,7 +868,10 @@ TargetStartScan::Outcome TargetStartScan::Walk(const uint8_t* bytes, size_t size
   // clip (kSound). -1 for a name the script sets no variable by.
   const auto variableRead = [&](std::string_view first, bool alone) -> int {
     if (first.empty() || first.size() > kLongestPath || first.find_first_of("./:") != std::string_view::npos) return -1;
-    if (!variables) variables = ScriptVariables(bytes, size);
+    if (!variables) {
+      Spend(size);
+      variables = ScriptVariables(bytes, size);
+    }
     const auto found = variables->find(first);
     if (found == variables->end()) return -1;
     return found->second && alone ? kSound : kUnknown;
@@ -856,7 +1006,8 @@ TargetStartScan::Outcome TargetStartScan::Walk(const uint8_t* bytes, size_t size
   // A timeline method called on a clip below the script's own, or on an object read by a name
   // of its own, as a sound's stop, is not the target's, unless the script gives a root's event a
   // handler, whose `this` is that root.)
-  std::vector<size_t> timelineBefore(records.size() + 1, 0);
+  // The records that play or stop a timeline, in order.
+  std::vector<uint32_t> timelineRecords;
   for (size_t k = 0; k < records.size(); ++k) {
     const auto timelineOf = [&clipRead](size_t object) {
       const int clip = clipRead(object);
@@ -864,15 +1015,15 @@ TargetStartScan::Outcome TargetStartScan::Walk(const uint8_t* bytes, size_t size
     };
     const bool timeline = IsTimelineAction(records[k].code) || computedMethodAt(k) || timelineCallAt(k) ||
                           (timelineMethodAt(k) && (rootHandler || k < 2 || timelineOf(k - 2)));
-    timelineBefore[k + 1] = timelineBefore[k] + (timeline ? 1 : 0);
+    if (timeline) timelineRecords.push_back(static_cast<uint32_t>(k));
   }
   for (size_t i = 0; i < records.size(); ++i) {
-    const ActionRecordSpan& r = records[i];
+    const ActionRecordSpan r = records[i];
     if ((r.code == kActionDefineFunction || r.code == kActionDefineFunction2) && r.length >= 2) {
       const size_t bodyEnd = r.End() + U16(bytes + r.payload + r.length - 2);
-      const auto after = std::lower_bound(records.begin() + static_cast<std::ptrdiff_t>(i) + 1, records.end(), bodyEnd,
-                                          [](const ActionRecordSpan& s, size_t at) { return s.at < at; });
-      outcome.timelineFunction |= timelineBefore[static_cast<size_t>(after - records.begin())] > timelineBefore[i + 1];
+      const size_t after = std::max(records.IndexFrom(bodyEnd), i + 1);
+      const auto first = std::lower_bound(timelineRecords.begin(), timelineRecords.end(), i + 1);
+      outcome.timelineFunction |= first != timelineRecords.end() && *first < after;
     }
   }
 
@@ -881,7 +1032,7 @@ TargetStartScan::Outcome TargetStartScan::Walk(const uint8_t* bytes, size_t size
     return static_cast<uint8_t>((timeline & 1 ? Bit(true, own) : 0) | (timeline & 2 ? Bit(false, own) : 0));
   };
   std::vector<uint8_t> in(records.size(), 0);
-  std::vector<size_t> work;
+  std::vector<uint32_t> work;
   uint8_t out = 0;
   const auto flow = [&](size_t index, uint8_t states) {
     if (index >= records.size()) {
@@ -890,7 +1041,7 @@ TargetStartScan::Outcome TargetStartScan::Walk(const uint8_t* bytes, size_t size
     }
     if ((in[index] | states) == in[index]) return;
     in[index] |= states;
-    work.push_back(index);
+    work.push_back(static_cast<uint32_t>(index));
   };
   // The record that starts at `offset`: the list's end when it lies at or past it (a player
   // leaves the list there), none (records.size() + 1) inside a record.
@@ -899,10 +1050,9 @@ TargetStartScan::Outcome TargetStartScan::Walk(const uint8_t* bytes, size_t size
     if (static_cast<uint64_t>(offset) >= size || records.empty() ||
         static_cast<uint64_t>(offset) >= records.back().End())
       return records.size();
-    const auto it = std::lower_bound(records.begin(), records.end(), static_cast<size_t>(offset),
-                                     [](const ActionRecordSpan& r, size_t at) { return r.at < at; });
-    if (it == records.end() || it->at != static_cast<size_t>(offset)) return records.size() + 1;
-    return static_cast<size_t>(it - records.begin());
+    const size_t index = records.IndexFrom(static_cast<size_t>(offset));
+    if (index == records.size() || records[index].at != static_cast<size_t>(offset)) return records.size() + 1;
+    return index;
   };
   const auto flowTo = [&](int64_t offset, uint8_t states) {
     const size_t index = recordAt(offset);
@@ -921,7 +1071,11 @@ TargetStartScan::Outcome TargetStartScan::Walk(const uint8_t* bytes, size_t size
     while (!work.empty()) {
       const size_t i = work.back();
       work.pop_back();
-      const ActionRecordSpan& r = records[i];
+      const ActionRecordSpan r = records[i];
+      if (!Spend(r.End() - r.at)) {
+        out = kAllPlaying | kAllStopped;
+        break;
+      }
       const uint8_t* const body = bytes + r.payload;
       const uint8_t states = in[i];
       const int64_t next = static_cast<int64_t>(r.End());
@@ -1021,13 +1175,14 @@ TargetStartScan::Outcome TargetStartScan::Walk(const uint8_t* bytes, size_t size
   };
   outcome.fromPlaying = fromPlaying != 0 ? walkFrom(fromPlaying) : 0;
   outcome.fromStopped = fromStopped != 0 ? walkFrom(fromStopped) : 0;
+  if (tooMuch_) return cutShort();
   return outcome;
 }
 
 TargetStartScan::End TargetStartScan::Result() const {
   // A prevFrame read as leaving the target on its first frame, where another script may have
   // moved it.
-  if ((timelineFunction_ && called_) || (standingPrev_ && movesFrame_)) return End::kDepends;
+  if (tooMuch_ || (timelineFunction_ && called_) || (standingPrev_ && movesFrame_)) return End::kDepends;
   // Without another script that plays or stops the target, its frame actions tell.
   if (!otherMayStop_ && !otherMayPlay_) {
     if (mainFromPlaying_ == 1) return End::kPlaysOn;

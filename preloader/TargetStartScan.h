@@ -43,7 +43,10 @@
 // bounded scan. A sprite is read once for each depth it is placed at (those beyond kDeepestClip
 // read as one), and a script once for each depth its paths can tell apart, so that sprites
 // placed within each other many times over, or within themselves, cost no more than the nesting
-// bound times their size.
+// bound times their size; and the whole scan walks no more than kWorkPerByte times the bytes of
+// the frame's scripts, past which it stops and its end counts as either. A walk keeps of each
+// record its offset and the ways that reach it, reading the rest again from the script's bytes:
+// a long script is scanned in about its own memory.
 #pragma once
 
 #include <cstddef>
@@ -51,6 +54,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 class SwfTag;
@@ -87,8 +92,9 @@ class TargetStartScan {
   void ScanFirstFrame(const std::vector<std::unique_ptr<SwfTag>>& tags, uint8_t version);
   // Told as ScanFirstFrame goes, with the bytes of the frame's scripts (its own and those of the
   // sprites it defines) read so far of all it holds, so that a long scan tells that it moves:
-  // after each timeline and each script it reads, and at its end with `done` equal to `total`
-  // (not at all for a frame without scripts).
+  // after each timeline and each script it reads, within a long script as its walk goes, and at
+  // its end with `done` equal to `total` (not at all for a frame without scripts). `done` never
+  // falls.
   void SetProgress(std::function<void(uint64_t done, uint64_t total)> progress) { progress_ = std::move(progress); }
   // Whether ScanFirstFrame reads the tags of the code on the main timeline: what it does not read
   // need not be loaded (a frame whose other tags are left out scans alike).
@@ -107,6 +113,12 @@ class TargetStartScan {
   void ScanActions(const uint8_t* bytes, size_t size);
 
   End Result() const;
+  // Whether the scan stopped short of the frame's end, its work past its bound: its end is then
+  // either. A scan of a frame's scripts walks them at most kWorkPerByte times over (at least
+  // kLeastWork bytes of records), however its clips nest and its paths climb.
+  bool TooMuch() const { return tooMuch_; }
+  static constexpr uint64_t kWorkPerByte = 32;
+  static constexpr uint64_t kLeastWork = uint64_t{64} << 20;
 
  private:
   // The states of the target's timeline after a script, from each state it may find on entry
@@ -135,12 +147,31 @@ class TargetStartScan {
   Outcome ScanUnordered(const uint8_t* bytes, size_t size, int depth);
   // What such a script's walk tells of the target.
   void TakeUnordered(const Outcome& outcome, int depth);
+  // Counts `units` of work, bytes of records walked, and tells how far the walk has got; false
+  // past the scan's bound, which cuts it short.
+  bool Spend(uint64_t units) const;
 
   // The walks of the clips' scripts, shared by the scans of one frame.
   struct Readings;
   std::shared_ptr<Readings> readings_;
 
   std::function<void(uint64_t done, uint64_t total)> progress_;
+  // Told within a walk, every kWalkTellEvery units, with about how far it has got in its script's
+  // bytes.
+  std::function<void(uint64_t walked)> walking_;
+  static constexpr uint64_t kWalkTellEvery = uint64_t{1} << 20;
+  // The work spent so far and the most the scan may spend; the work at the start of the walk
+  // under way, at the last telling, and how many times the walk goes through its records.
+  mutable uint64_t spent_ = 0;
+  uint64_t mostWork_ = UINT64_MAX;
+  mutable uint64_t walkStart_ = 0;
+  mutable uint64_t walkToldAt_ = 0;
+  mutable uint64_t walkPasses_ = 1;
+  mutable bool tooMuch_ = false;
+  // The texts of records the walks read last, each with its record and walk (walks numbered from
+  // 1), and the walks so far.
+  mutable std::vector<std::pair<uint64_t, std::string_view>> textsRead_;
+  mutable uint32_t walks_ = 0;
   uint8_t asTarget_;
   // The main timeline's frame actions so far, from either state on entry.
   uint8_t mainFromPlaying_ = 1;

@@ -386,6 +386,14 @@ std::vector<uint32_t> DoActionTag::FrameOffsets() const {
   return offsets;
 }
 
+SwfBytes DoActionTag::ActionBytes(uint8_t version) {
+  const bool textsKeepTheirBytes = (version >= kSwfFirstUtf8Version) == (asRead_ && version_ >= kSwfFirstUtf8Version);
+  if (asRead_ && count_ > 0 && closed_ && !dropStop && !dropGotoFrame && textsKeepTheirBytes) return bytes_;
+  SwfBitWriter writer(version);
+  WriteActions(writer, false);
+  return SwfBytes(writer.GetBytes());
+}
+
 size_t DoActionTag::WriteActions(SwfBitWriter& writer, bool withHeader) {
   // Texts change their bytes between the one-byte and the UTF-8 versions: such a list is
   // written afresh from its actions, as is one that leaves actions out.

@@ -60,6 +60,10 @@ class DoActionTag : public SwfTag {
   // nothing. Offsets and block sizes are written for the bytes as actually
   // written (see ActionOffsetMap).
   size_t WriteActions(SwfBitWriter& writer, bool withHeader);
+  // The bytes WriteActions writes without a header for a movie of `version`: the bytes read
+  // themselves, shared, where the list keeps them and writes them as they are (closed by their
+  // End, nothing left out, its texts' bytes the same in that version); else written afresh.
+  SwfBytes ActionBytes(uint8_t version);
 
   const std::vector<std::unique_ptr<ActionRecord>>& Actions() const { return Decode().actions; }
   size_t ActionCount() const;

@@ -266,7 +266,16 @@ bool SwfReader::LoadFileFirstFrame(const WideString& path, uint64_t ceiling,
           uint32_t{header[2]} | (uint32_t{header[3]} << 8) | (uint32_t{header[4]} << 16) | (uint32_t{header[5]} << 24);
     }
     // A frame's end ends the frame whatever its length says, as it does in a whole movie's reading.
+    // Its body is nothing a player reads: the bytes its length field counts, which may be the rest
+    // of the movie, are neither taken nor held; the tag is read as if its length were 0.
     const bool endsFrame = code == kSwfTagShowFrame || code == kSwfTagEnd;
+    if (endsFrame) {
+      const auto shortHeader = static_cast<uint16_t>(code << 6);
+      header[0] = static_cast<uint8_t>(shortHeader);
+      header[1] = static_cast<uint8_t>(shortHeader >> 8);
+      headerSize = 2;
+      length = 0;
+    }
     if (keep && !keep(code)) {
       if (!CountTag() || (movie.Pass(length) != length && !endsFrame)) break;
     } else {

@@ -183,13 +183,15 @@ class SwfReader {
   // timeline's tags up to and including the first ShowFrame (or its End), each parsed as it is
   // read (as ParseTags parses it). Only those bytes are read from the file, and of a "CWS" file
   // only they are inflated, as they are read: what follows the first frame costs nothing,
-  // damaged or cut bytes there too. Each tag is held in room of its own, taken as its length
-  // says (as far as the data can still give), so that nothing is copied as the frame grows. A
-  // tag whose code `keep` does not take (when given) is passed over: its bytes are read but not
-  // held, and it is not in the list. The movie taken is at most `ceiling` bytes. A first frame
-  // that ends otherwise than at its ShowFrame or End (GetFirstFrameEnd says how) is read as far
-  // as it goes and ends with an End, as a movie that ends there. Progress: kReading tells the
-  // bytes of the movie taken, of the length its header declares.
+  // damaged or cut bytes there too, and so do the bytes the length field of the ShowFrame or End
+  // that ends the frame counts (a frame's end has no body to read). Each tag is held in room of
+  // its own, taken as its length says (as far as the data can still give), so that nothing is
+  // copied as the frame grows. A tag whose code `keep` does not take (when given) is passed over:
+  // its bytes are read but not held, and it is not in the list. The movie taken is at most
+  // `ceiling` bytes. A first frame that ends otherwise than at its ShowFrame or End
+  // (GetFirstFrameEnd says how) is read as far as it goes and ends with an End, as a movie that
+  // ends there. Progress: kReading tells the bytes of the movie taken, of the length its header
+  // declares.
   [[nodiscard]] bool LoadFileFirstFrame(const WideString& path, uint64_t ceiling = kSwfMaxInflatedSize,
                                         const std::function<bool(int code)>& keep = {});
   // How the first frame read by LoadFileFirstFrame ended.

@@ -962,4 +962,155 @@ TEST(TargetStartScan, ABuildTellsHowFarItsReadingOfTheFirstFramesScriptsHasGot) 
   EXPECT_EQ(told.back().first, total);
 }
 
+// The bytes of an "FWS" movie of version 7 whose first frame holds `frame` (tags as they are
+// written), then a ShowFrame and the End.
+std::vector<uint8_t> MovieOfFrame(const std::vector<uint8_t>& frame) {
+  std::vector<uint8_t> movie = {'F',  'W',  'S',  7,    0,    0,    0,    0,  0x78, 0x00, 0x05,
+                                0x5F, 0x00, 0x00, 0x0F, 0xA0, 0x00, 0x00, 24, 1,    0};
+  movie.insert(movie.end(), frame.begin(), frame.end());
+  movie.insert(movie.end(), {0x40, 0x00, 0x00, 0x00});
+  for (size_t i = 0; i < 4; ++i) movie[4 + i] = static_cast<uint8_t>(movie.size() >> (8 * i));
+  return movie;
+}
+
+// A long tag of `code` around `body`.
+std::vector<uint8_t> LongTagOf(int code, const std::vector<uint8_t>& body) {
+  std::vector<uint8_t> tag = SwfTag::MakeTagHeader(code, static_cast<uint32_t>(body.size()), true);
+  tag.insert(tag.end(), body.begin(), body.end());
+  return tag;
+}
+
+// Action records that read the variable "a" `count` times (Push "a", GetVariable, Pop).
+std::vector<uint8_t> VariableReads(size_t count) {
+  std::vector<uint8_t> actions;
+  actions.reserve(count * 8);
+  for (size_t i = 0; i < count; ++i) actions.insert(actions.end(), {0x96, 0x03, 0x00, 0x00, 'a', 0x00, 0x1C, 0x17});
+  return actions;
+}
+
+// A frame whose scripts would take the scan past its bound of work (a sprite placed within
+// itself, whose long script names a different clip from each depth it is read at, and so is
+// walked once at each) is read no further: the scan ends as either, and the build leaves the
+// target unheld with a warning that says its scripts were too much to read. The same sprite
+// placed once is read to its end, and warned of as any frame the scan can't tell of.
+TEST(TargetStartScan, AScanPastItsBoundOfWorkEndsAsEitherAndTheBuildSaysSo) {
+  projecttest::ScratchDir dir;
+  // Plays each clip above its own, from its parent up to the one 32 above, then reads a variable
+  // as many times as a megabyte and a half holds.
+  std::vector<uint8_t> script;
+  for (int up = 1; up <= 32; ++up) {
+    script.insert(script.end(), {0x96, 0x05, 0x00, 0x07, 0x00, 0x00, 0x00, 0x00});  // 0 arguments
+    const std::vector<uint8_t> parent = {0x96, 0x09, 0x00, 0x00, '_', 'p', 'a', 'r', 'e', 'n', 't', 0x00};
+    script.insert(script.end(), parent.begin(), parent.end());
+    script.push_back(0x1C);  // GetVariable
+    for (int k = 1; k < up; ++k) {
+      script.insert(script.end(), parent.begin(), parent.end());
+      script.push_back(0x4E);  // GetMember
+    }
+    script.insert(script.end(), {0x96, 0x06, 0x00, 0x00, 'p', 'l', 'a', 'y', 0x00, 0x52, 0x17});  // play(), Pop
+  }
+  const std::vector<uint8_t> reads = VariableReads(3 << 16);
+  script.insert(script.end(), reads.begin(), reads.end());
+  script.push_back(0x00);
+  ASSERT_GT(script.size() * 33 * 3, TargetStartScan::kLeastWork);
+  const auto spriteTag = [&](bool withinItself) {
+    std::vector<uint8_t> body = {1, 0, 1, 0};
+    const std::vector<uint8_t> actions = LongTagOf(kSwfTagDoAction, script);
+    body.insert(body.end(), actions.begin(), actions.end());
+    if (withinItself) body.insert(body.end(), {0x85, 0x06, 0x02, 0x01, 0x00, 0x01, 0x00});  // PlaceObject2 1 at 1
+    body.insert(body.end(), {0x40, 0x00, 0x00, 0x00});
+    std::vector<uint8_t> frame = LongTagOf(kSwfTagDefineSprite, body);
+    frame.insert(frame.end(), {0x85, 0x06, 0x02, 0x01, 0x00, 0x01, 0x00});
+    return frame;
+  };
+  const std::string tooMuch =
+      "may stop it: its scripts are too much for the build to read to the end (the scripts of the clips placed on "
+      "that frame, and on their first frames in turn, read once for each depth they are placed at, would take more "
+      "than 32 times the reading of their bytes), so the built movie leaves the target to its own scripts.";
+  for (const bool withinItself : {true, false}) {
+    SCOPED_TRACE(withinItself);
+    const std::string target = dir.Native("target.swf");
+    projecttest::WriteBytes(target, MovieOfFrame(spriteTag(withinItself)));
+    SwfReader reader;
+    ASSERT_TRUE(reader.LoadFileFirstFrame(Utf8ToWide(target)));
+    TargetStartScan scan(true);
+    scan.ScanFirstFrame(reader.GetTags(), 7);
+    EXPECT_EQ(scan.TooMuch(), withinItself);
+    // Its paths climb past the target from the depths nearest it, which the scan can't tell of.
+    EXPECT_EQ(static_cast<int>(scan.Result()), static_cast<int>(End::kDepends));
+
+    PreloaderData project;
+    project.SetTargetUrl(Utf8ToWide(target));
+    project.SetTargetType(kTargetExternal7);
+    PreloaderBuilder builder;
+    ASSERT_TRUE(builder.Build(dir.Path("out.swf"), project, true)) << builder.GetError();
+    const std::vector<std::string>& warnings = builder.GetWarnings();
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].find(tooMuch) != std::string::npos, withinItself) << warnings[0];
+    EXPECT_NE(warnings[0].find("The built movie does not hold the target on its first frame"), std::string::npos)
+        << warnings[0];
+  }
+}
+
+// The count of the step that reads the first frame's scripts never falls, and moves within a long
+// script: where the first scan can't tell, the scans that take other roots as the target read the
+// frame again within the same step; a frame of one script of megabytes is told as it is read.
+TEST(TargetStartScan, TheCountOfTheScriptsReadNeverFallsAndMovesWithinALongScript) {
+  projecttest::ScratchDir dir;
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> frame;  // the first frame's tags as written
+    bool lockRoot;
+    size_t within;  // the least number of counts told between the start and the end
+  };
+  std::vector<uint8_t> nested;
+  {
+    // 100 sprites, each placing the next, each with a script that plays its parent, under a
+    // frame script that stops the target through its _root.
+    SwfFileWriter writer;
+    writer.SetMovieParameters(11000, 8000, 24.0f, 7);
+    const std::string path = dir.Native("nested.swf");
+    ASSERT_TRUE(writer.Open(Utf8ToWide(path), false));
+    writer.AddTag(firstframe::Compiled("_root.stop();", 7));
+    for (uint16_t id = 100; id < 200; ++id)
+      writer.AddTag(
+          Sprite(id, "_parent.play();", id < 199 ? std::vector<uint16_t>{uint16_t(id + 1)} : std::vector<uint16_t>{}));
+    writer.AddTag(PlaceAt(100, 1));
+    writer.AddTag(std::make_unique<ShowFrameTag>());
+    writer.AddTag(std::make_unique<EndTag>());
+    ASSERT_NE(writer.Close(), 0u);
+  }
+  std::vector<uint8_t> longScript = VariableReads(1 << 19);
+  longScript.insert(longScript.end(), {0x07, 0x00});  // Stop, End
+  const Case cases[] = {
+      {"scanned again with other roots as the target", {}, false, 10},
+      {"one script of 4 MB", LongTagOf(kSwfTagDoAction, longScript), true, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string target = c.frame.empty() ? dir.Native("nested.swf") : dir.Native("long.swf");
+    if (!c.frame.empty()) projecttest::WriteBytes(target, MovieOfFrame(c.frame));
+    PreloaderData project;
+    project.SetTargetUrl(Utf8ToWide(target));
+    project.SetTargetType(kTargetExternal7);
+    project.SetLockRoot(c.lockRoot);
+    PreloaderBuilder builder;
+    std::vector<std::pair<uint64_t, uint64_t>> told;
+    projecttest::RecordStepProgress(builder, "Reading the target movie's scripts", told);
+    ASSERT_TRUE(builder.Build(dir.Path("out.swf"), project, true)) << builder.GetError();
+    ASSERT_FALSE(told.empty());
+    const uint64_t total = told.front().second;
+    std::vector<uint64_t> counts;
+    std::vector<uint64_t> within;
+    for (const auto& [done, of] : told) {
+      EXPECT_EQ(of, total);
+      counts.push_back(done);
+      if (done > 0 && done < total && (within.empty() || within.back() != done)) within.push_back(done);
+    }
+    EXPECT_TRUE(std::is_sorted(counts.begin(), counts.end()));
+    EXPECT_GE(within.size(), c.within);
+    EXPECT_EQ(told.back().first, total);
+  }
+}
+
 }  // namespace

@@ -215,6 +215,36 @@ bool DecodingNotesPaths(const Bytes& body, uint8_t version) {
   return reader.HasAbsolutePaths();
 }
 
+// The bytes a list gives for reading are those it writes without a header, for any version:
+// the bytes read themselves where it writes them as they are, else written afresh (an End
+// added, actions left out, texts in the version's bytes).
+TEST(DoActionTagTest, ActionBytesAreTheBytesTheListWrites) {
+  struct Case {
+    const char* name;
+    Bytes body;
+    uint8_t readAs;
+    uint8_t version;
+    bool dropStop = false;
+  };
+  const Case cases[] = {
+      {"as read", {0x96, 0x03, 0x00, 0x00, 'a', 0x00, 0x1C, 0x07, 0x00}, 6, 6},
+      {"no closing End", {0x07, 0x06}, 6, 6},
+      {"only the End", {0x00}, 6, 6},
+      {"a stop left out", {0x07, 0x06, 0x00}, 6, 6, true},
+      {"Latin-1 text for an older version", {0x96, 0x03, 0x00, 0x00, 0xE9, 0x00, 0x00}, 5, 5},
+      {"Latin-1 text for a UTF-8 version", {0x96, 0x03, 0x00, 0x00, 0xE9, 0x00, 0x00}, 5, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto list = ReadList(c.body, c.readAs);
+    list->dropStop = c.dropStop;
+    EXPECT_EQ(list->ActionBytes(c.version), WriteList(*list, c.version));
+  }
+  DoActionTag built;
+  built.AddAction(std::make_unique<ActionStop>());
+  EXPECT_EQ(built.ActionBytes(6), (Bytes{0x07, 0x00}));
+}
+
 }  // namespace
 
 // A list read is kept as the bytes read and agrees with its decoding: the same actions counted,

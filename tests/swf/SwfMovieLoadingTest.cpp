@@ -421,6 +421,36 @@ TEST(SwfMovieLoading, AFrameEndWhoseLengthRunsPastTheDataEndsTheFirstFrame) {
   }
 }
 
+// A ShowFrame or End whose long length field says 2 GiB, with the rest of the movie after it,
+// ends the first frame read alone without taking in what its length counts, kept or passed over:
+// the reading takes the frame's bytes and no more.
+TEST(SwfMovieLoading, AFrameEndWhoseLengthRunsOnTakesNothingAfterIt) {
+  swftest::ScratchDir dir;
+  constexpr size_t kRest = size_t{4} << 20;
+  for (const int end : {kSwfTagShowFrame, kSwfTagEnd}) {
+    SCOPED_TRACE(end);
+    Bytes movie = Movie({T(9, {0xFF, 0, 0}), SwfTag::MakeTagHeader(end, uint32_t{1} << 31, true)});
+    const size_t frame = movie.size();
+    Bytes rest = SwfTag::MakeTagHeader(kSwfTagDefineBinaryData, kRest, true);
+    rest.resize(rest.size() + kRest, 7);
+    movie.insert(movie.end(), rest.begin(), rest.end());
+    movie.insert(movie.end(), {0x40, 0x00, 0x00, 0x00});
+    for (size_t i = 0; i < 4; ++i) movie[4 + i] = static_cast<uint8_t>(movie.size() >> (8 * i));
+    swftest::WriteFile(dir.Native("runs.swf"), movie);
+    for (const bool keepAll : {true, false}) {
+      SCOPED_TRACE(keepAll);
+      SwfReader first;
+      uint64_t taken = 0;
+      first.SetLoadProgress([&](SwfReader::LoadPhase, uint64_t done, uint64_t) { taken = done; });
+      ASSERT_TRUE(first.LoadFileFirstFrame(dir.Path("runs.swf"), kSwfMaxInflatedSize,
+                                           [keepAll, end](int code) { return keepAll || code != end; }));
+      EXPECT_EQ(first.GetFirstFrameEnd(), SwfFirstFrameEnd::kWhole);
+      EXPECT_EQ(taken, frame);
+      EXPECT_EQ(Codes(first.GetTags()), keepAll ? (std::vector<int>{9, end}) : std::vector<int>{9});
+    }
+  }
+}
+
 // A file that ends inside a tag of its first frame is told as data that ends, whether the tag is
 // kept or passed over.
 TEST(SwfMovieLoading, AFileEndingInsideATagOfItsFirstFrameIsDataThatEnds) {
