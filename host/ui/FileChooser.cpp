@@ -16,8 +16,8 @@
 #include <QWindow>
 
 #include <cstdlib>
+#include <map>
 #include <memory>
-#include <set>
 
 #include <xcb/xcb.h>
 
@@ -87,7 +87,7 @@ class AnswersAtOnce : public QObject {
 // Keeps a question from the keys pressed before the person could read it: every key pressed
 // before the question has been shown and had the focus for a moment (kSettleMs) is dropped, the
 // keys of an earlier window that the program reads only now too, and so is the auto-repeat of
-// a key held down from then. The moment starts again when the question gets the focus back; once
+// a key held down from then, until it is let go. The moment starts again when the question gets the focus back; once
 // the question is answered or closed it keeps nothing. On X, the moment's end goes through the
 // server as an event of its own to the question's window: a key the server had before it was
 // pressed in the moment, however late the program reads either, and is dropped as it is read.
@@ -132,14 +132,28 @@ class QuestionGate : public QObject, public QAbstractNativeEventFilter {
         return true;
       }
       case XCB_KEY_PRESS: {
-        const xcb_keycode_t code = reinterpret_cast<const xcb_key_press_event_t*>(event)->detail;
-        if (!ready_) {
-          held_.insert(code);
-          return true;
+        const auto* press = reinterpret_cast<const xcb_key_press_event_t*>(event);
+        if (const auto held = held_.find(press->detail); held != held_.end()) {
+          // The server repeats a held key as a release and a press of one moment (or as a press
+          // alone, to a client that asks so): either is the key still held down.
+          if (!held->second.released || held->second.releasedAt == press->time) {
+            held->second.released = false;
+            return true;
+          }
+          held_.erase(held);
         }
-        return held_.count(code) != 0;  // repeated while held down from before
+        if (ready_) return false;
+        held_[press->detail] = Held{};
+        return true;
       }
-      case XCB_KEY_RELEASE: held_.erase(reinterpret_cast<const xcb_key_release_event_t*>(event)->detail); return false;
+      case XCB_KEY_RELEASE: {
+        // Not yet known to be the key let go: a press of the same moment may follow.
+        const auto* release = reinterpret_cast<const xcb_key_release_event_t*>(event);
+        const auto held = held_.find(release->detail);
+        if (held == held_.end()) return false;
+        held->second = Held{true, release->time};
+        return true;
+      }
       default: return false;
     }
   }
@@ -201,8 +215,13 @@ class QuestionGate : public QObject, public QAbstractNativeEventFilter {
   bool sent_ = false;  // the moment's end, on its way through the server
   bool ready_ = false;
   bool over_ = false;
-  // The keys pressed before the question took keys and not yet released.
-  std::set<xcb_keycode_t> held_;
+  // The keys pressed before the question took keys, until they are let go: a press after a
+  // release of another moment.
+  struct Held {
+    bool released = false;
+    xcb_timestamp_t releasedAt = 0;
+  };
+  std::map<xcb_keycode_t, Held> held_;
 };
 
 // Asks about replacing a file itself, so that a Yes takes effect the moment it is given, and
