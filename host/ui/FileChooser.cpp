@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QTimer>
 #include <QWindow>
@@ -99,7 +100,9 @@ class QuestionGate : public QObject, public QAbstractNativeEventFilter {
     settle_.setSingleShot(true);
     settle_.setInterval(kSettleMs);
     QObject::connect(&settle_, &QTimer::timeout, this, [this] { Settled(); });
-    if (auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>(); x11 != nullptr) {
+    // The off-screen platform gives the interface without a connection.
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 != nullptr && x11->connection() != nullptr) {
       connection_ = x11->connection();
       static const char kName[] = "_PLENWICK_QUESTION_SETTLED";
       xcb_intern_atom_reply_t* reply =
@@ -114,6 +117,7 @@ class QuestionGate : public QObject, public QAbstractNativeEventFilter {
     }
     question->installEventFilter(this);
     qApp->installEventFilter(this);
+    Listen(false);
   }
   ~QuestionGate() override {
     if (connection_ != nullptr) qApp->removeNativeEventFilter(this);
@@ -128,7 +132,7 @@ class QuestionGate : public QObject, public QAbstractNativeEventFilter {
       case XCB_CLIENT_MESSAGE: {
         const auto* settled = reinterpret_cast<const xcb_client_message_event_t*>(event);
         if (settled->type != settledAtom_) return false;
-        if (settled->data.data32[0] == round_ && sent_) ready_ = true;
+        if (settled->data.data32[0] == round_ && sent_) Listen(true);
         return true;
       }
       case XCB_KEY_PRESS: {
@@ -185,7 +189,7 @@ class QuestionGate : public QObject, public QAbstractNativeEventFilter {
     settle_.start();
   }
   void Deactivated() {
-    ready_ = false;
+    Listen(false);
     ++round_;
     settle_.stop();
     sent_ = false;
@@ -193,7 +197,7 @@ class QuestionGate : public QObject, public QAbstractNativeEventFilter {
   // The moment has passed: on X the question takes keys from the server's next one on.
   void Settled() {
     if (connection_ == nullptr || question_->windowHandle() == nullptr) {
-      ready_ = true;
+      Listen(true);
       return;
     }
     xcb_client_message_event_t settled{};
@@ -205,6 +209,15 @@ class QuestionGate : public QObject, public QAbstractNativeEventFilter {
     sent_ = true;
     xcb_send_event(connection_, 0, settled.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&settled));
     xcb_flush(connection_);
+  }
+
+  // Whether the question takes keys. Its buttons show it: they are disabled while it does not,
+  // and its default button has the focus once it does.
+  void Listen(bool ready) {
+    ready_ = ready;
+    for (QAbstractButton* button : question_->findChildren<QAbstractButton*>()) button->setEnabled(ready);
+    auto* box = qobject_cast<QMessageBox*>(question_);
+    if (ready && box != nullptr && box->defaultButton() != nullptr) box->defaultButton()->setFocus();
   }
 
   QWidget* question_;
@@ -241,6 +254,7 @@ class Chooser : public QFileDialog {
   }
 
   void accept() override {
+    RequireSuffix();
     const QStringList files = selectedFiles();
     const QFileInfo chosen(files.isEmpty() ? QString() : files.first());
     const bool saving = acceptMode() == AcceptSave && !files.isEmpty() && !chosen.isDir();
@@ -278,6 +292,23 @@ class Chooser : public QFileDialog {
     setOption(DontConfirmOverwrite, true);
     QFileDialog::accept();
     setOption(DontConfirmOverwrite, !asks);
+  }
+
+  // A typed name whose extension is not the suffix gets it added, in the name field too, so
+  // that the name the chooser closes on is the one shown.
+  void RequireSuffix() {
+    if (!spec_.suffixRequired || spec_.defaultSuffix.empty() || acceptMode() != AcceptSave) return;
+    auto* nameEdit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (nameEdit == nullptr) return;
+    const QString typed = nameEdit->text().trimmed();
+    const QString suffix = QString::fromStdWString(spec_.defaultSuffix);
+    const QFileInfo name(typed);
+    if (typed.isEmpty() || typed.endsWith(QLatin1Char('/')) || name.suffix().isEmpty() ||
+        name.suffix().compare(suffix, Qt::CaseInsensitive) == 0)
+      return;
+    const QFileInfo inFolder(directory(), typed);
+    if (inFolder.isDir()) return;
+    nameEdit->setText(typed + QLatin1Char('.') + suffix);
   }
 
   Window* parent_;
