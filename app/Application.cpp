@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <utility>
 
@@ -101,8 +102,9 @@ void SaySettingsNotRead(WindowRef parent) {
     ui::ShowMessageBoxById(parent, ui::kStyleCaution | ui::kStyleOk, kSettingsMovedHeading, kSettingsMovedText,
                            {Utf8ToWide(prefs.MovedAsidePath())});
   } else if (!prefs.UnreadablePath().empty()) {
+    const std::string& file = prefs.UnreadablePath();
     ui::ShowMessageBoxById(parent, ui::kStyleCaution | ui::kStyleOk, kSettingsKeptHeading, kSettingsKeptText,
-                           {Utf8ToWide(prefs.UnreadablePath())});
+                           {Utf8ToWide(file), Utf8ToWide(std::filesystem::path(file).parent_path().string())});
   }
 }
 

@@ -77,6 +77,7 @@ void BuildProgressDialog::ShowProgress() {
   }
   WindowRef window = GetWindowRef();
   if (window == nullptr) return;
+  window->WidenForTitle();
   if (auto line = window->FindControl(build_progress::kStep, kControlId)) {
     // A long step says how far it has got ("Inflating the target movie… 12.5 MB of 440 MB").
     uint64_t done = 0, total = 0;

@@ -197,10 +197,10 @@ void DisplayPage::EnableAlignment() {
 }
 
 WideString DisplayPage::FormatNameAndSize(const WideString& name, uint32_t bytes) {
-  // "%ls (%.2f kb)" with the user's decimal separator, at most 256 characters.
+  // "%ls (%.2f KB)" with the user's decimal separator, at most 256 characters.
   const unsigned long long hundredths = (static_cast<unsigned long long>(bytes) * 100 + 512) / 1024;
   char size[48];
-  std::snprintf(size, sizeof size, " (%llu.%02llu kb)", hundredths / 100, hundredths % 100);
+  std::snprintf(size, sizeof size, " (%llu.%02llu KB)", hundredths / 100, hundredths % 100);
   WideString text = name + EditTextField::LocalNumberText(Utf8ToWide(size));
   if (text.size() > 256) text.resize(256);
   return text;

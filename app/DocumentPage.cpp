@@ -551,6 +551,6 @@ void DocumentPage::ClearOutputSize() {
 
 WideString DocumentPage::FormatByteSize(uint64_t bytes) {
   if (bytes < 1024) return Utf8ToWide(std::to_string(bytes)) + L" bytes";
-  if (bytes < 1024000) return TwoDecimals(static_cast<double>(bytes) / 1024.0) + L" kb";
+  if (bytes < 1024000) return TwoDecimals(static_cast<double>(bytes) / 1024.0) + L" KB";
   return TwoDecimals(static_cast<double>(bytes) / 1024000.0) + L" MB";
 }

@@ -756,6 +756,7 @@ bool MainWindow::BuildCommand(bool fla) {
   filters.AddAllFilesFilter(1);
   ui::FileDialogOptions options;
   options.defaultExtension = fla ? L"fla" : L"swf";
+  options.extensionRequired = true;
   options.title = fla ? L"Export FLA" : L"Build SWF";
   // The project's own name and folder, when it has them.
   const WideString name =

@@ -10,6 +10,7 @@
 #include "app/MainWindow.h"
 #include "app/PictureWindows.h"
 #include "app/Signatures.h"
+#include "host/ui/Control.h"
 #include "host/ui/DataBrowser.h"
 #include "host/ui/Event.h"
 #include "host/ui/FolderWatcher.h"
@@ -26,6 +27,8 @@ constexpr size_t kMaxTitleLength = 32;
 constexpr int kDisplayIconId = 2100;
 // The note over an empty list, with the folders looked in.
 constexpr int kLibraryNoteText = 10020;
+// The title: how many preloader movies are listed, or that none are.
+constexpr int kTitleCountText = 10026, kTitleNoneText = 10027;
 
 std::vector<WideString>& LibraryFolders() {
   static std::vector<WideString> folders;
@@ -249,11 +252,9 @@ bool PreloadersPalette::LoadLibrary() {
     refused_.insert(refused_.end(), scan.refused.begin(), scan.refused.end());
   }
   UpdateLibraryNote(roots);
+  UpdateTitle();
   if (!any) return false;
   list_.SortItems();
-  WideString title = L"Preloaders: " + std::to_wstring(typeCount_);
-  if (title.size() > kMaxTitleLength) title.resize(kMaxTitleLength);
-  SetTitle(title);
   // The project's display keeps its row selected.
   SelectDisplayType(main_.GetProject().GetDisplay());
   return true;
@@ -281,7 +282,22 @@ void PreloadersPalette::UpdateLibraryNote(const std::vector<WideString>& roots) 
       !ui::FormatMessage(text.GetText(), args, note))
     note = folders;
   note_.SetText(note, true);
+  // Read out as written: the breaks after the slashes are for the eye only.
+  std::erase(note, L'\u200B');
+  if (ControlRef control = note_.GetControlRef()) control->SetAccessibleName(note);
   note_.Show(true);
+}
+
+void PreloadersPalette::UpdateTitle() {
+  WideTextBuffer text;
+  std::wstring title;
+  std::vector<ui::MessageArg> args;
+  if (typeCount_ > 0) args.emplace_back(static_cast<long long>(typeCount_));
+  if (!text.LoadLocalizedString(typeCount_ > 0 ? kTitleCountText : kTitleNoneText) || text.GetText() == nullptr ||
+      !ui::FormatMessage(text.GetText(), args, title))
+    title = L"Preloaders";
+  if (title.size() > kMaxTitleLength) title.resize(kMaxTitleLength);
+  SetTitle(title);
 }
 
 WideString PreloadersPalette::GetLibraryNote() const {

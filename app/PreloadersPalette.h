@@ -102,6 +102,7 @@ class PreloadersPalette : public DialogWindow {
   void OnSelection(FileListItem* item);
   // Shows the note over an empty list, or hides it.
   void UpdateLibraryNote(const std::vector<WideString>& roots);
+  void UpdateTitle();
 
   FileListControl list_;
   StaticText note_;

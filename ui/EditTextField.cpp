@@ -1,5 +1,6 @@
 #include "ui/EditTextField.h"
 
+#include <cmath>
 #include <cstdarg>
 #include <cstring>
 
@@ -26,14 +27,20 @@ bool IsSeparatorKey(char32_t c) { return c == ',' || IsSeparator(c); }
 
 bool IsRealMode(int mode) { return mode == EditTextField::kSignedReal || mode == EditTextField::kReal; }
 
-// The rule of a mode for one character, without the first-digit condition.
-bool ModeAllows(int mode, char32_t c) {
+bool IsExponentMark(char32_t c) { return c == 'e' || c == 'E'; }
+
+// The rule of a mode for one character after `before` (0 at the start), without the
+// first-digit condition. A real number may have an exponent ("1e-3", "2,5E+4"), whose sign
+// follows its letter in either real mode.
+bool ModeAllows(int mode, char32_t c, char32_t before) {
   switch (mode) {
     case EditTextField::kLetters: return host::ui::IsLetterCharacter(c);
-    case EditTextField::kSignedInteger:
-    case EditTextField::kSignedReal: return IsDigit(c) || c == '-' || IsSeparatorKey(c);
-    case EditTextField::kInteger:
-    case EditTextField::kReal: return IsDigit(c) || IsSeparatorKey(c);
+    case EditTextField::kSignedInteger: return IsDigit(c) || c == '-' || IsSeparatorKey(c);
+    case EditTextField::kSignedReal:
+      return IsDigit(c) || c == '-' || IsSeparatorKey(c) || IsExponentMark(c) || (c == '+' && IsExponentMark(before));
+    case EditTextField::kReal:
+      return IsDigit(c) || IsSeparatorKey(c) || IsExponentMark(c) || ((c == '-' || c == '+') && IsExponentMark(before));
+    case EditTextField::kInteger: return IsDigit(c) || IsSeparatorKey(c);
     case EditTextField::kIdentifier: return host::ui::IsLetterCharacter(c) || IsDigit(c) || c == '_';
     default: return true;
   }
@@ -43,7 +50,7 @@ bool ModeAllows(int mode, char32_t c) {
 bool TextObeysMode(int mode, const std::wstring& text) {
   for (size_t i = 0; i < text.size(); ++i) {
     const char32_t c = char32_t(text[i]);
-    if (!ModeAllows(mode, c)) return false;
+    if (!ModeAllows(mode, c, i > 0 ? char32_t(text[i - 1]) : 0)) return false;
     if (mode == EditTextField::kIdentifier && i == 0 && IsDigit(c)) return false;
   }
   return true;
@@ -69,6 +76,8 @@ bool EditTextField::ReadNumber(int mode, const std::wstring& text, double* value
     } else if (IsSeparator(c) && IsRealMode(mode) && !separator) {
       number += '.';
       separator = true;
+    } else if (IsExponentMark(c) && IsRealMode(mode) && digits) {
+      break;
     } else {
       return false;
     }
@@ -78,10 +87,22 @@ bool EditTextField::ReadNumber(int mode, const std::wstring& text, double* value
     return true;
   }
   if (!digits) return false;
-  if (value != nullptr) {
-    double parsed = 0;
-    *value = ParseReal(Utf8ToWide(number).c_str(), parsed);
+  if (i < end) {
+    // The exponent: its letter, a sign, and digits.
+    number += 'e';
+    ++i;
+    if (i < end && (text[i] == L'-' || text[i] == L'+')) number += char(text[i++]);
+    if (i == end) return false;
+    for (; i < end; ++i) {
+      if (!IsDigit(char32_t(text[i]))) return false;
+      number += char(text[i]);
+    }
   }
+  double parsed = 0;
+  ParseReal(Utf8ToWide(number).c_str(), parsed);
+  // Past the largest number, it would be taken as an infinity.
+  if (!std::isfinite(parsed)) return false;
+  if (value != nullptr) *value = parsed;
   return true;
 }
 
@@ -195,12 +216,15 @@ bool EditTextField::Commit() {
 
 bool EditTextField::AcceptsCharacter(char32_t c) const {
   if (c == 28 || c == 29 || c == 8 || c == 127) return true;
-  if (!ModeAllows(mode_, c)) return false;
-  if (mode_ == kIdentifier && IsDigit(c)) {
-    int start = 0, end = 0;
-    if (!Live() || !control_->Selection(start, end)) return false;
-    return start != 0;
+  char32_t before = 0;
+  int start = 0, end = 0;
+  const bool placed = Live() && control_->Selection(start, end);
+  if (placed && start > 0) {
+    const std::wstring text = control_->Text();
+    if (size_t(start) <= text.size()) before = char32_t(text[size_t(start) - 1]);
   }
+  if (!ModeAllows(mode_, c, before)) return false;
+  if (mode_ == kIdentifier && IsDigit(c)) return placed && start != 0;
   return true;
 }
 

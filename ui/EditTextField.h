@@ -17,8 +17,8 @@ class EditTextField : public DialogControl {
     kLetters = 2,
     kSignedInteger = 3,  // digits and '-'
     kInteger = 4,        // digits
-    kSignedReal = 5,     // digits, '-' and a decimal separator
-    kReal = 6,           // digits and a decimal separator
+    kSignedReal = 5,     // digits, '-', a decimal separator and an exponent
+    kReal = 6,           // digits, a decimal separator and an exponent
     kIdentifier = 7,     // letters, digits and '_', not starting with a digit
   };
   using CommitCallback = void (*)(EditTextField* field, uint32_t userValue);
@@ -56,8 +56,8 @@ class EditTextField : public DialogControl {
   static bool IsNumberMode(int mode) { return mode >= kSignedInteger && mode <= kReal; }
   // Whether the text reads as a number of the mode: white space around it, a '-' where the
   // mode is signed, digits, and in the real modes at most one separator ('.' or the user's)
-  // with a digit on one side of it. An empty text reads as 0. The value, when readable, into
-  // `value`.
+  // with a digit on one side of it and an exponent after them ("1e-3", "2,5E+4"), the value
+  // short of an infinity. An empty text reads as 0. The value, when readable, into `value`.
   static bool ReadNumber(int mode, const std::wstring& text, double* value = nullptr);
   // Whether the field's text reads as a number of its mode; any text does in the other modes.
   bool ReadsAsNumber() const;

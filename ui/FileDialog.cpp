@@ -136,6 +136,7 @@ bool FileDialog::Run(FileDialogResult& reply, WindowRef parent, const FileDialog
   spec.folder = text(options_.folder);
   if (kind_ == kSave) {
     spec.defaultSuffix = text(options_.defaultExtension);
+    spec.suffixRequired = options_.extensionRequired;
     if (options_.refuses)
       spec.refuses = [refuses = options_.refuses](const std::wstring& path) { return refuses(path); };
   }

@@ -67,6 +67,9 @@ bool RelocationFilterShows(const WideString& wantedName, const WideString& name,
 // A save chooser's typed name without any extension gets the default extension.
 struct FileDialogOptions {
   const wchar_t* defaultExtension = nullptr;
+  // Save: a typed name with another extension gets the default one added too ("note.txt" is
+  // chosen as "note.txt.swf"), so that no file named as something else is written over.
+  bool extensionRequired = false;
   const FileTypeFilterList* filters = nullptr;
   int32_t selectedFilter = 0;
   OSType creator = MakeFourCC("****");

@@ -11,13 +11,14 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QTimer>
 #include <QWindow>
 
 #include <cstdlib>
+#include <map>
 #include <memory>
-#include <set>
 
 #include <xcb/xcb.h>
 
@@ -87,7 +88,7 @@ class AnswersAtOnce : public QObject {
 // Keeps a question from the keys pressed before the person could read it: every key pressed
 // before the question has been shown and had the focus for a moment (kSettleMs) is dropped, the
 // keys of an earlier window that the program reads only now too, and so is the auto-repeat of
-// a key held down from then. The moment starts again when the question gets the focus back; once
+// a key held down from then, until it is let go. The moment starts again when the question gets the focus back; once
 // the question is answered or closed it keeps nothing. On X, the moment's end goes through the
 // server as an event of its own to the question's window: a key the server had before it was
 // pressed in the moment, however late the program reads either, and is dropped as it is read.
@@ -99,7 +100,9 @@ class QuestionGate : public QObject, public QAbstractNativeEventFilter {
     settle_.setSingleShot(true);
     settle_.setInterval(kSettleMs);
     QObject::connect(&settle_, &QTimer::timeout, this, [this] { Settled(); });
-    if (auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>(); x11 != nullptr) {
+    // The off-screen platform gives the interface without a connection.
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 != nullptr && x11->connection() != nullptr) {
       connection_ = x11->connection();
       static const char kName[] = "_PLENWICK_QUESTION_SETTLED";
       xcb_intern_atom_reply_t* reply =
@@ -114,6 +117,7 @@ class QuestionGate : public QObject, public QAbstractNativeEventFilter {
     }
     question->installEventFilter(this);
     qApp->installEventFilter(this);
+    Listen(false);
   }
   ~QuestionGate() override {
     if (connection_ != nullptr) qApp->removeNativeEventFilter(this);
@@ -128,18 +132,32 @@ class QuestionGate : public QObject, public QAbstractNativeEventFilter {
       case XCB_CLIENT_MESSAGE: {
         const auto* settled = reinterpret_cast<const xcb_client_message_event_t*>(event);
         if (settled->type != settledAtom_) return false;
-        if (settled->data.data32[0] == round_ && sent_) ready_ = true;
+        if (settled->data.data32[0] == round_ && sent_) Listen(true);
         return true;
       }
       case XCB_KEY_PRESS: {
-        const xcb_keycode_t code = reinterpret_cast<const xcb_key_press_event_t*>(event)->detail;
-        if (!ready_) {
-          held_.insert(code);
-          return true;
+        const auto* press = reinterpret_cast<const xcb_key_press_event_t*>(event);
+        if (const auto held = held_.find(press->detail); held != held_.end()) {
+          // The server repeats a held key as a release and a press of one moment (or as a press
+          // alone, to a client that asks so): either is the key still held down.
+          if (!held->second.released || held->second.releasedAt == press->time) {
+            held->second.released = false;
+            return true;
+          }
+          held_.erase(held);
         }
-        return held_.count(code) != 0;  // repeated while held down from before
+        if (ready_) return false;
+        held_[press->detail] = Held{};
+        return true;
       }
-      case XCB_KEY_RELEASE: held_.erase(reinterpret_cast<const xcb_key_release_event_t*>(event)->detail); return false;
+      case XCB_KEY_RELEASE: {
+        // Not yet known to be the key let go: a press of the same moment may follow.
+        const auto* release = reinterpret_cast<const xcb_key_release_event_t*>(event);
+        const auto held = held_.find(release->detail);
+        if (held == held_.end()) return false;
+        held->second = Held{true, release->time};
+        return true;
+      }
       default: return false;
     }
   }
@@ -171,7 +189,7 @@ class QuestionGate : public QObject, public QAbstractNativeEventFilter {
     settle_.start();
   }
   void Deactivated() {
-    ready_ = false;
+    Listen(false);
     ++round_;
     settle_.stop();
     sent_ = false;
@@ -179,7 +197,7 @@ class QuestionGate : public QObject, public QAbstractNativeEventFilter {
   // The moment has passed: on X the question takes keys from the server's next one on.
   void Settled() {
     if (connection_ == nullptr || question_->windowHandle() == nullptr) {
-      ready_ = true;
+      Listen(true);
       return;
     }
     xcb_client_message_event_t settled{};
@@ -193,6 +211,15 @@ class QuestionGate : public QObject, public QAbstractNativeEventFilter {
     xcb_flush(connection_);
   }
 
+  // Whether the question takes keys. Its buttons show it: they are disabled while it does not,
+  // and its default button has the focus once it does.
+  void Listen(bool ready) {
+    ready_ = ready;
+    for (QAbstractButton* button : question_->findChildren<QAbstractButton*>()) button->setEnabled(ready);
+    auto* box = qobject_cast<QMessageBox*>(question_);
+    if (ready && box != nullptr && box->defaultButton() != nullptr) box->defaultButton()->setFocus();
+  }
+
   QWidget* question_;
   QTimer settle_;
   xcb_connection_t* connection_ = nullptr;
@@ -201,8 +228,13 @@ class QuestionGate : public QObject, public QAbstractNativeEventFilter {
   bool sent_ = false;  // the moment's end, on its way through the server
   bool ready_ = false;
   bool over_ = false;
-  // The keys pressed before the question took keys and not yet released.
-  std::set<xcb_keycode_t> held_;
+  // The keys pressed before the question took keys, until they are let go: a press after a
+  // release of another moment.
+  struct Held {
+    bool released = false;
+    xcb_timestamp_t releasedAt = 0;
+  };
+  std::map<xcb_keycode_t, Held> held_;
 };
 
 // Asks about replacing a file itself, so that a Yes takes effect the moment it is given, and
@@ -222,6 +254,7 @@ class Chooser : public QFileDialog {
   }
 
   void accept() override {
+    RequireSuffix();
     const QStringList files = selectedFiles();
     const QFileInfo chosen(files.isEmpty() ? QString() : files.first());
     const bool saving = acceptMode() == AcceptSave && !files.isEmpty() && !chosen.isDir();
@@ -259,6 +292,23 @@ class Chooser : public QFileDialog {
     setOption(DontConfirmOverwrite, true);
     QFileDialog::accept();
     setOption(DontConfirmOverwrite, !asks);
+  }
+
+  // A typed name whose extension is not the suffix gets it added, in the name field too, so
+  // that the name the chooser closes on is the one shown.
+  void RequireSuffix() {
+    if (!spec_.suffixRequired || spec_.defaultSuffix.empty() || acceptMode() != AcceptSave) return;
+    auto* nameEdit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (nameEdit == nullptr) return;
+    const QString typed = nameEdit->text().trimmed();
+    const QString suffix = QString::fromStdWString(spec_.defaultSuffix);
+    const QFileInfo name(typed);
+    if (typed.isEmpty() || typed.endsWith(QLatin1Char('/')) || name.suffix().isEmpty() ||
+        name.suffix().compare(suffix, Qt::CaseInsensitive) == 0)
+      return;
+    const QFileInfo inFolder(directory(), typed);
+    if (inFolder.isDir()) return;
+    nameEdit->setText(typed + QLatin1Char('.') + suffix);
   }
 
   Window* parent_;

@@ -19,6 +19,9 @@ struct ChooserSpec {
   std::wstring defaultName;                               // save: the name first shown
   std::wstring folder;                                    // empty: the chooser's choice
   std::wstring defaultSuffix;                             // save: added to a typed name without an extension
+  // Save: the suffix is added to a typed name with another extension too ("note.txt" is chosen
+  // as "note.txt.swf"), before the chooser asks whether to replace a file of that name.
+  bool suffixRequired = false;
   bool allowMultiple = false;
   std::vector<std::wstring> filterLabels;  // the type popup, in order; may be empty
   int filterIndex = 0;

@@ -6,6 +6,8 @@
 #include <QComboBox>
 #include <QEventLoop>
 #include <QFocusEvent>
+#include <QFont>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QImage>
 #include <QKeyEvent>
@@ -624,6 +626,23 @@ bool Window::MoveBeside(const Window& other) {
 bool Window::SetTitle(const std::wstring& title) {
   if (!Alive()) return false;
   d_->root->setWindowTitle(QString::fromStdWString(title));
+  return true;
+}
+
+bool Window::WidenForTitle() {
+  if (!Alive()) return false;
+  QWidget* root = d_->root;
+  // Title bars draw their text bold, beside an icon and three buttons.
+  constexpr int kFrameButtonsRoom = 140;
+  QFont font = QApplication::font();
+  font.setBold(true);
+  int width = QFontMetrics(font).horizontalAdvance(root->windowTitle()) + kFrameButtonsRoom;
+  if (const QScreen* screen = root->screen()) {
+    const int frame = root->frameGeometry().width() - root->width();
+    width = std::min(width, screen->availableGeometry().width() - frame);
+  }
+  if (root->width() >= width) return false;
+  root->resize(width, root->height());
   return true;
 }
 

@@ -72,6 +72,10 @@ class Window : public std::enable_shared_from_this<Window> {
   bool MoveBeside(const Window& other);
   bool SetTitle(const std::wstring& title);
   std::wstring Title() const;
+  // Widens the window, never narrowing it, so that its title bar has room for the whole title
+  // beside the frame's buttons, as far as the screen's free width allows: the window manager
+  // would otherwise cut the title. True when it was widened.
+  bool WidenForTitle();
   // The mark of unsaved changes: the title shows it where it holds "[*]".
   bool SetModified(bool modified);
   bool IsModified() const;

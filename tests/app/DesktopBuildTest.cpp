@@ -520,22 +520,42 @@ TEST_F(DesktopBuildTest, AnEscapeRightAfterTheConfirmationStopsTheBuild) {
 
 // A "y" typed right after Return in the chooser (a twentieth or a seventh of a second on, before
 // the question is shown or while it has just come up) does not answer the question: it stays on
-// screen and the earlier file stays byte for byte. A "y" pressed once the question has been
-// shown replaces the file. The early "y" is known to have been read before the file is looked
-// at: the question is answered No afterwards, with a key the program reads after it.
+// screen and the earlier file stays byte for byte. Nor does a "y" pressed then and held down
+// (from a tenth or three tenths of a second on) for as long as the server repeats it, well past
+// the moment the question takes keys. A "y" pressed once the question has been shown replaces
+// the file. The early "y" is known to have been read before the file is looked at: the question
+// is answered No afterwards, with a key the program reads after it.
 TEST_F(DesktopBuildTest, AKeyPressedBeforeTheReplaceQuestionCouldBeReadDoesNotAnswerIt) {
   const std::string earlier = std::string("FWS earlier movie\0\xFF\n", 21);
   ASSERT_NO_FATAL_FAILURE(StartOnLargeTarget(1, earlier));
   const std::string output = Output();
 
-  for (const int delayMs : {50, 150}) {
-    SCOPED_TRACE("\"y\" " + std::to_string(delayMs) + " ms after Return");
+  struct Press {
+    int delayMs;  // after Return
+    int heldMs;   // 0: pressed and released at once
+  };
+  for (const Press press : {Press{50, 0}, Press{150, 0}, Press{100, 2000}, Press{300, 2000}}) {
+    const std::string name = std::to_string(press.delayMs) + (press.heldMs > 0 ? "-held" : "");
+    SCOPED_TRACE("\"y\" " + std::to_string(press.delayMs) + " ms after Return, held " + std::to_string(press.heldMs) +
+                 " ms");
     std::string chooser, question;
     ASSERT_NO_FATAL_FAILURE(OpenChooser(output, chooser));
-    ASSERT_TRUE(session_->Keys({"Return", "y"}, delayMs));
-    ASSERT_NO_FATAL_FAILURE(WaitForQuestion(chooser, question));
+    if (press.heldMs == 0) {
+      ASSERT_TRUE(session_->Keys({"Return", "y"}, press.delayMs));
+      ASSERT_NO_FATAL_FAILURE(WaitForQuestion(chooser, question));
+    } else {
+      // Held while the server repeats it (from about two thirds of a second on, 25 times a
+      // second), the question up all the while.
+      ASSERT_TRUE(session_->Keys({"Return"}));
+      const auto returned = Clock::now();
+      std::this_thread::sleep_until(returned + std::chrono::milliseconds(press.delayMs));
+      ASSERT_TRUE(session_->Tool({"keydown", "y"}));
+      ASSERT_NO_FATAL_FAILURE(WaitForQuestion(chooser, question));
+      std::this_thread::sleep_until(returned + std::chrono::milliseconds(press.delayMs + press.heldMs));
+      ASSERT_TRUE(session_->Tool({"keyup", "y"}));
+    }
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    session_->Screenshot(session_->Path("question-" + std::to_string(delayMs) + ".png"));
+    session_->Screenshot(session_->Path("question-" + name + ".png"));
     EXPECT_EQ(ActiveWindow(), question) << "the question is gone: " << WindowName(ActiveWindow());
     // No, then the chooser closed: the program is idle again in its window.
     if (ActiveWindow() == question) {

@@ -40,9 +40,9 @@ constexpr int kPane = 1001;
 using apptest::Filled;
 
 TEST(DisplayPageName, TheNameAndTheBuiltSizeInKilobytesWithTwoDecimals) {
-  EXPECT_EQ(DisplayPage::FormatNameAndSize(L"Bar", 2048), L"Bar (2.00 kb)");
-  EXPECT_EQ(DisplayPage::FormatNameAndSize(L"Bar", 1536), L"Bar (1.50 kb)");
-  EXPECT_EQ(DisplayPage::FormatNameAndSize(L"Bar", 5), L"Bar (0.00 kb)");
+  EXPECT_EQ(DisplayPage::FormatNameAndSize(L"Bar", 2048), L"Bar (2.00 KB)");
+  EXPECT_EQ(DisplayPage::FormatNameAndSize(L"Bar", 1536), L"Bar (1.50 KB)");
+  EXPECT_EQ(DisplayPage::FormatNameAndSize(L"Bar", 5), L"Bar (0.00 KB)");
   EXPECT_EQ(DisplayPage::FormatNameAndSize(std::wstring(300, L'n'), 1024).size(), 256u);
 }
 

@@ -564,8 +564,8 @@ TEST(DocumentPageSizes, ByteSizesAreBytesKilobytesAndThousandKilobyteMegabytes) 
   const struct {
     uint64_t bytes;
     const wchar_t* text;
-  } cases[] = {{0, L"0 bytes"},          {1023, L"1023 bytes"}, {1024, L"1.00 kb"},         {150000, L"146.48 kb"},
-               {1023999, L"1000.00 kb"}, {1024000, L"1.00 MB"}, {5120000000, L"5000.00 MB"}};
+  } cases[] = {{0, L"0 bytes"},          {1023, L"1023 bytes"}, {1024, L"1.00 KB"},         {150000, L"146.48 KB"},
+               {1023999, L"1000.00 KB"}, {1024000, L"1.00 MB"}, {5120000000, L"5000.00 MB"}};
   const std::string old = std::setlocale(LC_NUMERIC, nullptr);
   const bool german = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
   for (const auto& c : cases) EXPECT_EQ(DocumentPage::FormatByteSize(c.bytes), c.text) << c.bytes;
@@ -583,13 +583,13 @@ TEST_F(DocumentPageTest, ShownNumbersTakeTheUsersDecimalSeparator) {
   Click(document_page::kChooseTarget);
   EXPECT_EQ(Text(document_page::kTargetRate), "12,5 fps");
   Page().ShowOutputSize(150000);
-  EXPECT_EQ(Text(document_page::kBuiltSize), "146,48 kb");
+  EXPECT_EQ(Text(document_page::kBuiltSize), "146,48 KB");
   const struct {
     uint64_t bytes;
     const wchar_t* text;
-  } sizes[] = {{1023, L"1023 bytes"}, {1536, L"1,50 kb"}, {5120000000, L"5000,00 MB"}};
+  } sizes[] = {{1023, L"1023 bytes"}, {1536, L"1,50 KB"}, {5120000000, L"5000,00 MB"}};
   for (const auto& c : sizes) EXPECT_EQ(DocumentPage::FormatByteSize(c.bytes), c.text) << c.bytes;
-  EXPECT_EQ(DisplayPage::FormatNameAndSize(L"Bar 2.0", 1536), L"Bar 2.0 (1,50 kb)");
+  EXPECT_EQ(DisplayPage::FormatNameAndSize(L"Bar 2.0", 1536), L"Bar 2.0 (1,50 KB)");
   EXPECT_EQ(StartCellText(kStartTime, 61250, 0), L"01:01,25");
   EXPECT_EQ(StartCellText(kStartPercent, 0, 50), L"50%");
 

@@ -22,6 +22,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
+#include <QFont>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QIcon>
 #include <QLabel>
@@ -526,14 +528,27 @@ TEST_F(MainWindowTest, BuildAndSaveShowTheirStep) {
     const char* says;
     bool busyCursor;
   } cases[] = {{commands::kBuild, L"movie.swf", "Building \u201Cmovie.swf\u201D: Compressing the movie", false},
+               {commands::kBuild, L"a-preloader-movie-whose-name-is-long-enough-to-fill-a-title.swf",
+                "Building \u201Ca-preloader-movie-whose-name-is-long-enough-to-fill-a-title.swf\u201D: Compressing the "
+                "movie",
+                false},
                {commands::kSaveAs, L"project.plw", "Saving project.plw", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.says);
     std::vector<QString> lines;
     bool busyCursor = false;
+    // The build's window leaves room for its whole title (in the bold of a title bar) beside
+    // the frame's buttons.
+    QString cutTitle;
+    QFont bold = QApplication::font();
+    bold.setBold(true);
     // Runs whenever the window lets events through during the work.
     QTimer watcher;
     QObject::connect(&watcher, &QTimer::timeout, [&] {
+      for (QWidget* top : QApplication::topLevelWidgets())
+        if (top != root && top->isVisible() && top->windowTitle().startsWith("Building") &&
+            top->width() < QFontMetrics(bold).horizontalAdvance(top->windowTitle()) + 100)
+          cutTitle = top->windowTitle();
       const QString line = shown();
       if (!line.isEmpty() && (lines.empty() || lines.back() != line)) lines.push_back(line);
       const QCursor* cursor = QApplication::overrideCursor();
@@ -548,6 +563,7 @@ TEST_F(MainWindowTest, BuildAndSaveShowTheirStep) {
     bool named = false;
     for (const QString& line : lines) named = named || line.startsWith(QString::fromUtf8(c.says));
     EXPECT_TRUE(named) << lines.size() << " lines, the last: " << (lines.empty() ? "" : lines.back().toStdString());
+    EXPECT_TRUE(cutTitle.isEmpty()) << "no room for the title " << cutTitle.toStdString();
     EXPECT_TRUE(shown().isEmpty());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   }

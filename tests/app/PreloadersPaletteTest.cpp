@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QTreeView>
@@ -66,7 +67,7 @@ TEST_F(PreloadersPaletteTest, FoldersBecomeGroupsAndOnlyTypesAreCounted) {
   EXPECT_EQ(palette.GetRefused().size(), 2u);
   QWidget* list = apptest::WidgetOf(palette.GetWindowRef(), preloaders_palette::kPreloaderList, 2000);
   ASSERT_NE(list, nullptr);
-  EXPECT_EQ(list->window()->windowTitle(), QString("Preloaders: 4"));
+  EXPECT_EQ(list->window()->windowTitle(), QString("Preloaders: 4 available"));
   EXPECT_TRUE(palette.GetLibraryNote().empty());
 }
 
@@ -193,10 +194,11 @@ TEST_F(PreloadersPaletteTest, TheCloseBoxHidesThePaletteAndTheCommandShowsIt) {
 
 class PaletteWithoutLibrary : public apptest::MainWindowFixture {};
 
-// Without a library folder the list is empty and the palette keeps its own title; a note over
-// the list says that no movies were found and names every folder they were looked for in. A
-// movie put in such a folder later fills the list, and the note goes.
-TEST_F(PaletteWithoutLibrary, StaysEmptyWithItsOwnTitleAndSaysWhereItLooked) {
+// Without a library folder the list is empty and the title says that none were found; a note
+// over the list says that no movies were found and names every folder they were looked for in,
+// and a screen reader reads it as written (without the breaks the note allows after each
+// slash). A movie put in such a folder later fills the list, and the title counts it.
+TEST_F(PaletteWithoutLibrary, StaysEmptySaysSoInItsTitleAndSaysWhereItLooked) {
   const std::string gone = scratch_.Path("no-such-folder"), later = scratch_.Path("made-later");
   PreloadersPalette::SetLibraryFolders({Utf8ToWide(gone), Utf8ToWide(later)});
   MakeWindow();
@@ -205,17 +207,22 @@ TEST_F(PaletteWithoutLibrary, StaysEmptyWithItsOwnTitleAndSaysWhereItLooked) {
   EXPECT_EQ(palette.GetTypeCount(), 0);
   QWidget* list = apptest::WidgetOf(palette.GetWindowRef(), preloaders_palette::kPreloaderList, 2000);
   ASSERT_NE(list, nullptr);
-  EXPECT_EQ(list->window()->windowTitle(), QString("Preloaders"));
+  EXPECT_EQ(list->window()->windowTitle(), QString("Preloaders: none found"));
   auto* note = qobject_cast<QLabel*>(apptest::WidgetOf(palette.GetWindowRef(), preloaders_palette::kLibraryNote, 2000));
   ASSERT_NE(note, nullptr);
   EXPECT_TRUE(note->isVisible());
-  EXPECT_EQ(palette.GetLibraryNote(), apptest::Filled(10020, {Utf8ToWide(gone + "\n" + later)}));
+  const std::wstring said = apptest::Filled(10020, {Utf8ToWide(gone + "\n" + later)});
+  EXPECT_EQ(palette.GetLibraryNote(), said);
+  QAccessibleInterface* read = QAccessible::queryAccessibleInterface(note);
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->text(QAccessible::Name).toStdWString(), said);
 
   CopyLibraryMovie(FixtureMovie("valid/anm-bar.swf"), fs::path(later) / "anm-bar.swf");
   EXPECT_TRUE(testutil::WaitUntil([&] { return palette.GetTypeCount() == 1; }, std::chrono::seconds(30),
                                   [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 50); }));
   EXPECT_FALSE(note->isVisible());
   EXPECT_TRUE(palette.GetLibraryNote().empty());
+  EXPECT_EQ(list->window()->windowTitle(), QString("Preloaders: 1 available"));
 }
 
 TEST(CompareNoCase, OrdersIgnoringCase) {

@@ -74,8 +74,9 @@ const std::map<int, std::vector<std::string>> kFormats = {
     {193, {"ls"}},              // preview not built: the generator's reason
     {196, {"ls", "ls"}},        // numbers not written plainly: the path, the notes
     {10018, {"ls"}},            // settings file moved aside: where it went
-    {10019, {"ls"}},            // settings file left unread: its path
+    {10019, {"ls", "ls"}},      // settings file left unread: its path, its folder
     {10020, {"ls"}},            // no preloader movies: the folders looked in
+    {10026, {"ld"}},            // the preloaders palette's title: the movies listed
     {10031, {"ls", "ls"}},      // not a number: the text, the decimal separator
     {10032, {"ls"}},            // not a whole number: the text
     {10033, {"ls", "ls"}},      // target not found: its name, where it was looked for

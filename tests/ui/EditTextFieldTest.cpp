@@ -73,8 +73,10 @@ TEST_F(EditField, InputModesFilterTypedKeys) {
       {4, "", -1, -1, "1a2-3", "123"},
       {5, "", -1, -1, "-1.2x.3", "-1.2.3"},  // separators reach the text, to be refused whole
       {6, "1.5", -1, -1, ",7", "1.5,7"},
-      {4, "", -1, -1, "12,5", "12,5"},  // a fraction in a whole number is refused, not read as 125
-      {7, "", -1, -1, "1", ""},         // no digit first
+      {4, "", -1, -1, "12,5", "12,5"},    // a fraction in a whole number is refused, not read as 125
+      {6, "", -1, -1, "-1e-3+", "1e-3"},  // a sign follows an exponent's letter only
+      {5, "", -1, -1, "+2E+5", "2E+5"},
+      {7, "", -1, -1, "1", ""},  // no digit first
       {7, "", -1, -1, "_1a", "_1a"},
       {7, "ab", 0, 0, "9", "ab"},
       {7, "ab", 2, 2, "9", "ab9"},
@@ -252,6 +254,17 @@ TEST_F(EditField, NumbersReadTheUsersSeparatorAndThePointAndRefuseTheRest) {
       {"C.UTF-8", EditTextField::kInteger, "12,5", false, 0},
       {"C.UTF-8", EditTextField::kSignedInteger, "--1", false, 0},
       {"C.UTF-8", EditTextField::kInteger, "", true, 0},
+      // Exponents, in either real mode and either locale; the sign after the letter only.
+      {"C.UTF-8", EditTextField::kReal, "1e-3", true, 0.001},
+      {"C.UTF-8", EditTextField::kSignedReal, "-2.5E+2", true, -250},
+      {"de_DE.UTF-8", EditTextField::kReal, "1,5e3", true, 1500},
+      {"de_DE.UTF-8", EditTextField::kSignedReal, "-4e-1", true, -0.4},
+      {"C.UTF-8", EditTextField::kReal, "1e", false, 0},
+      {"C.UTF-8", EditTextField::kReal, "e3", false, 0},
+      {"C.UTF-8", EditTextField::kReal, "1e3e2", false, 0},
+      {"C.UTF-8", EditTextField::kReal, "1e2.5", false, 0},
+      {"C.UTF-8", EditTextField::kSignedReal, "1e-", false, 0},
+      {"C.UTF-8", EditTextField::kReal, "1e999", false, 0},  // no infinity
   };
   int alerts = 0;
   std::wstring detail;

@@ -7,6 +7,8 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListView>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 
 #include <cstdio>
@@ -315,6 +317,94 @@ TEST(FileDialog, RealChooserTypePopupKeepsFoldersListed) {
     EXPECT_TRUE(popupEntry.startsWith(QStringLiteral("All Files")));
     EXPECT_EQ(afterAllFiles, (QStringList{QStringLiteral("Sub Folder"), QStringLiteral("picture.png")}));
   }
+}
+
+// The visible save chooser on the folder, once shown: its name typed and Return pressed.
+QFileDialog* TypeIntoChooser(const std::filesystem::path& folder, const QString& name) {
+  QFileDialog* d = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (auto* f = qobject_cast<QFileDialog*>(w); f != nullptr && f->isVisible()) d = f;
+  }
+  if (d == nullptr) return nullptr;
+  d->setDirectory(QString::fromStdString(folder.string()));
+  auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  if (edit == nullptr) return nullptr;
+  edit->setText(name);
+  QTest::keyClick(edit, Qt::Key_Return);
+  return d;
+}
+
+// A chooser that needs its extension adds it to a name typed with another one, so that a file
+// named as something else is neither asked about nor written over; a name with the extension in
+// any case, or with none, is taken as it always was. Where that file is there, the question
+// names it.
+TEST(FileDialog, ANameWithAnotherExtensionGetsTheNeededOneToo) {
+  TempDir dir;
+  dir.Touch("note.txt");
+  dir.Touch("kept.txt.swf");
+  const struct {
+    const char* typed;
+    const char* chosen;
+    bool asks;
+  } cases[] = {{"note.txt", "note.txt.swf", false},
+               {"Movie.SWF", "Movie.SWF", false},
+               {"plain", "plain.swf", false},
+               {"kept.txt", "kept.txt.swf", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    QString asked;
+    uitest::Soon(
+        [&] {
+          QFileDialog* d = TypeIntoChooser(dir.path(), QString::fromLatin1(c.typed));
+          if (d == nullptr) return;
+          QMessageBox* question = d->findChild<QMessageBox*>();
+          if (question == nullptr) return;
+          asked = question->text();
+          (void)QTest::qWaitFor([&] { return question->button(QMessageBox::Yes)->isEnabled(); }, 5000);
+          question->button(QMessageBox::Yes)->click();
+        },
+        100);
+    FileDialogOptions options;
+    options.defaultExtension = L"swf";
+    options.extensionRequired = true;
+    SaveFileDialog dialog;
+    FileDialogResult reply;
+    ASSERT_TRUE(dialog.Run(reply, nullptr, &options));
+    EXPECT_EQ(reply.path, (dir.path() / c.chosen).wstring());
+    EXPECT_EQ(asked.startsWith(QString::fromLatin1(c.chosen) + QStringLiteral(" already exists")), c.asks)
+        << asked.toStdString();
+  }
+}
+
+// The question whether to replace a file shows that it does not yet take an answer: its buttons
+// are disabled as it comes up, and enabled, its default one focused, once it does.
+TEST(FileDialog, TheReplaceQuestionShowsWhenItTakesAnAnswer) {
+  TempDir dir;
+  dir.Touch("movie.swf");
+  bool disabledFirst = false, enabledThen = false, focused = false;
+  uitest::Soon(
+      [&] {
+        QFileDialog* d = TypeIntoChooser(dir.path(), QStringLiteral("movie.swf"));
+        if (d == nullptr) return;
+        QMessageBox* question = d->findChild<QMessageBox*>();
+        if (question == nullptr) return;
+        QAbstractButton* yes = question->button(QMessageBox::Yes);
+        QAbstractButton* no = question->button(QMessageBox::No);
+        disabledFirst = !yes->isEnabled() && !no->isEnabled();
+        enabledThen = QTest::qWaitFor([&] { return yes->isEnabled() && no->isEnabled(); }, 5000);
+        focused = no->hasFocus();
+        no->click();
+        d->reject();
+      },
+      100);
+  FileDialogOptions options;
+  options.defaultExtension = L"swf";
+  SaveFileDialog dialog;
+  FileDialogResult reply;
+  EXPECT_FALSE(dialog.Run(reply, nullptr, &options));
+  EXPECT_TRUE(disabledFirst);
+  EXPECT_TRUE(enabledThen);
+  EXPECT_TRUE(focused);
 }
 
 }  // namespace
