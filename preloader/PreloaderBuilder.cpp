@@ -632,6 +632,15 @@ bool PreloaderBuilder::IsTargetHeld() {
                  "), so the build cannot tell whether its first frame stops it." + unheld);
     return false;
   }
+  // A player never shows a frame whose end it does not get: of a file that ends inside its
+  // first frame it shows nothing, alone or behind the loader.
+  if (reader.GetFirstFrameEnd() == SwfFirstFrameEnd::kDataEnds) {
+    report_.Warn("The target movie " + name + " is cut short: " + FirstFrameCutText(reader) +
+                 ". A player shows nothing of a movie whose file ends inside its first frame, alone or loaded by the "
+                 "built movie: the visitor sees the loader's display fill and then an empty stage. Replace the file "
+                 "with a whole copy of the movie.");
+    return false;
+  }
   // A first frame read only in part may stop the target past where it ends.
   if (reader.GetFirstFrameEnd() != SwfFirstFrameEnd::kWhole) {
     report_.Warn("The target movie " + name + " is cut short: " + FirstFrameCutText(reader) +

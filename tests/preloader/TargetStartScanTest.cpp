@@ -694,8 +694,9 @@ TEST(TargetStartScan, TheWarningSaysWhatMayHappenAndNamesTheTargetAsTheMovieLoad
 
 // A run-time target whose first frame the build cannot read to its end may stop itself past where
 // the reading ended: it is left to its own scripts, with a warning that names it and says how it
-// is cut short, whichever way that is. The frame holds 20,000 bytes of data, then its stop; each
-// target is cut inside the data.
+// is cut short, whichever way that is. A file that ends inside that frame a player does not show
+// at all: its warning says so and to replace the file. The frame holds 20,000 bytes of data, then
+// its stop; each target is cut inside the data.
 TEST(TargetStartScan, ATargetCutShortInsideItsFirstFrameIsNotHeldAndIsWarned) {
   projecttest::ScratchDir dir;
   using Bytes = std::vector<uint8_t>;
@@ -763,15 +764,16 @@ TEST(TargetStartScan, ATargetCutShortInsideItsFirstFrameIsNotHeldAndIsWarned) {
   }
   struct Case {
     const char* name;
-    Bytes file;       // empty: past.swf
-    const char* how;  // "": whole
+    Bytes file;         // empty: past.swf
+    const char* how;    // "": whole
+    bool shown = true;  // whether a player shows the movie at all
   };
   const Case cases[] = {
       {"whole", whole, ""},
       {"a file shorter than its header says", shorter,
-       "is cut short: the file ends inside its first frame, before the length of 20037 bytes its header gives"},
+       "is cut short: the file ends inside its first frame, before the length of 20037 bytes its header gives", false},
       {"a compressed stream that ends early", compressed,
-       "is cut short: its compressed data ends inside its first frame, before the length of 20037 bytes"},
+       "is cut short: its compressed data ends inside its first frame, before the length of 20037 bytes", false},
       {"a declared length that ends inside the first frame", declaredShort,
        "is cut short: the length of 10027 bytes its header gives ends inside its first frame"},
       {"a first frame past the most the build reads", {}, "is cut short: its first frame goes on past 1024 MB"},
@@ -801,7 +803,14 @@ TEST(TargetStartScan, ATargetCutShortInsideItsFirstFrameIsNotHeldAndIsWarned) {
     ASSERT_EQ(warnings.size(), 1u) << c.name;
     const std::string name = "\"" + std::filesystem::path(target).filename().string() + "\" ";
     EXPECT_NE(warnings[0].find("The target movie " + name + c.how), std::string::npos) << c.name << ": " << warnings[0];
-    EXPECT_NE(warnings[0].find("The built movie does not hold the target on its first frame"), std::string::npos)
+    // A file that ends inside its first frame shows nothing: what its scripts would do is no matter.
+    const std::string nothing =
+        ". A player shows nothing of a movie whose file ends inside its first frame, alone or loaded by the built "
+        "movie: the visitor sees the loader's display fill and then an empty stage. Replace the file with a whole "
+        "copy of the movie.";
+    EXPECT_EQ(warnings[0].find(nothing) != std::string::npos, !c.shown) << c.name << ": " << warnings[0];
+    EXPECT_EQ(warnings[0].find("The built movie does not hold the target on its first frame") != std::string::npos,
+              c.shown)
         << c.name << ": " << warnings[0];
   }
 }
