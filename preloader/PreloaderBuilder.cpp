@@ -179,6 +179,15 @@ bool IsActionScript3Movie(const std::vector<std::unique_ptr<SwfTag>>& tags, uint
   return false;
 }
 
+// Milliseconds as seconds, with as many decimals as they need ("6000", "1.5", "0.015").
+std::string MillisecondsAsSeconds(int64_t ms) {
+  const uint64_t magnitude = ms < 0 ? 0 - static_cast<uint64_t>(ms) : static_cast<uint64_t>(ms);
+  std::string text = (ms < 0 ? "-" : "") + std::to_string(magnitude / 1000);
+  std::string fraction = std::to_string(1000 + magnitude % 1000).substr(1);
+  while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+  return fraction.empty() ? text : text + "." + fraction;
+}
+
 // Where a target's first frame, read alone, was cut short.
 std::string FirstFrameCutText(const SwfReader& reader) {
   const std::string length = std::to_string(reader.GetHeader().fileLength);
@@ -851,10 +860,18 @@ bool PreloaderBuilder::CheckRemovalEffectLength() {
   const int64_t after = IsExternalTarget() && !project_->IsPreview() ? 2 : 1;
   const int64_t room = 0xFFFF - 1 - after;
   if (frames <= room) return true;
-  return Fail("The removal effect \"" + WideToUtf8(effect->GetName()) + "\" lasts " +
-              project_->NumberAsWritten("the removal effect", "duration", effect->GetDuration()) + " ms, " +
-              std::to_string(frames) + " frames at the movie's frame rate, more than the " + std::to_string(room) +
-              " a movie holds before the target.");
+  // In seconds, as the Document page shows it; a length the file writes otherwise than the
+  // program would is given as written too, as the file holds milliseconds.
+  const int32_t ms = effect->GetDuration();
+  const std::string written = project_->NumberAsWritten("the removal effect", "duration", ms);
+  const std::string asWritten =
+      written == std::to_string(ms) ? std::string() : " (the project file gives " + written + " ms)";
+  return Fail("Removal effect too long",
+              "The removal effect \"" + WideToUtf8(effect->GetName()) + "\" lasts " + MillisecondsAsSeconds(ms) +
+                  " seconds" + asWritten + ", " + std::to_string(frames) +
+                  " frames at the movie's frame rate, more than the " + std::to_string(room) +
+                  " a movie holds before the target. Set the removal effect's length on the Document page to at most " +
+                  MillisecondsAsSeconds(RemovalEffect::GetDurationMax()) + " seconds.");
 }
 
 void PreloaderBuilder::Progress(uint64_t done, uint64_t total) {

@@ -510,8 +510,8 @@ TEST(BuildDriverTest, ARefusalComesBeforeTheLongWorkAndNamesWhatToMendFirst) {
        "The movie is version 5: the target type merge makes a movie of version 5, or of its target's version where "
        "that is later, and the target movie " +
            dir.Native("five.swf") + " is a version 5 movie. Choose target type external_7"},
-      {"merge", "six.swf", "<preloader_fx_remove enable=\"true\" name=\"Exit Left\" duration=\"6000000\" />\n", "",
-       "The removal effect \"Exit Left\" lasts 6000000 ms"},
+      {"merge", "six.swf", "<preloader_fx_remove enable=\"true\" name=\"Exit Left\" duration=\"6000000\" />\n",
+       "Removal effect too long", "The removal effect \"Exit Left\" lasts 6000 seconds"},
       {"external", "", "", "", "No target movie is named to load."},
   };
   for (const auto& c : cases) {

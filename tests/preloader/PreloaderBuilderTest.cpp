@@ -1263,10 +1263,17 @@ TEST_F(PreloaderBuilderTest, ValuesADocumentHoldsUncheckedAreRefused) {
       {"target_fps=\"99999999999999999999\"", "The frame rate 99999999999999999999 is outside"},
       {"target_fps=\"500fps\"", "The frame rate 500fps is outside"},
       // A removal effect longer than a movie's frames, by its length as written.
-      {"", "The removal effect \"Exit Left\" lasts 99999999999999999999 ms, 25769803 frames at the movie's frame rate",
+      {"",
+       "The removal effect \"Exit Left\" lasts 2147483.647 seconds (the project file gives 99999999999999999999 "
+       "ms), 25769803 frames at the movie's frame rate",
        "<preloader_fx_remove enable=\"true\" name=\"Exit Left\" duration=\"99999999999999999999\" />\n"},
-      {"", "The removal effect \"Exit Left\" lasts 6000000 ms, 72000 frames",
+      {"",
+       "The removal effect \"Exit Left\" lasts 6000 seconds, 72000 frames at the movie's frame rate, more than the "
+       "65532 a movie holds before the target. Set the removal effect's length on the Document page to at most 60 "
+       "seconds.",
        "<preloader_fx_remove enable=\"true\" name=\"Exit Left\" duration=\"6000000\" />\n"},
+      {"", "The removal effect \"Exit Left\" lasts 5461.335 seconds, 65536 frames",
+       "<preloader_fx_remove enable=\"true\" name=\"Exit Left\" duration=\"5461335\" />\n"},
   };
   for (const Case& c : cases) {
     projecttest::WriteText(
@@ -1330,7 +1337,7 @@ TEST_F(PreloaderBuilderTest, RefusalsShowTheValueExactlyAsWritten) {
       {"", "<load_messages >\n<load_message txt=\"m\" font_size=\"-01\" >\n</load_message>\n</load_messages>\n",
        "Load message 1: the font size -01 is outside 0 to 32767 points"},
       {"", "<preloader_fx_remove enable=\"true\" name=\"Exit Left\" duration=\"06000000\" />\n",
-       "The removal effect \"Exit Left\" lasts 06000000 ms"},
+       "The removal effect \"Exit Left\" lasts 6000 seconds (the project file gives 06000000 ms)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.attributes + c.children);
