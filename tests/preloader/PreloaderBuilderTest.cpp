@@ -801,16 +801,17 @@ TEST_F(PreloaderBuilderTest, TheWarningOfATargetNotFoundLooksForItsDecodedAddres
       {"sub dir/caf\u00e9 #2.swf", kTargetExternal, true, ""},
       {"elsewhere/my movie.swf", kTargetExternal7, false,
        "The built movie looks for its target movie as \"my movie.swf\" in its own folder" + kByName + ", and " +
-           dir.Native("my movie.swf") + " is not there: copy the target movie " + dir.Native("elsewhere/my movie.swf") +
-           " to " + dir.Native("my movie.swf") + " before the movie is played."},
+           dir.Native("my movie.swf") + " is not there: copy the target movie \"" +
+           dir.Native("elsewhere/my movie.swf") + "\"" + " to " + dir.Native("my movie.swf") +
+           " before the movie is played."},
       {"elsewhere/caf\u00e9.swf", kTargetExternal, false,
        "The built movie looks for its target movie as \"caf\u00e9.swf\" in its own folder" + kByName + ", and " +
-           dir.Native("caf\u00e9.swf") + " is not there: copy the target movie " +
-           dir.Native("elsewhere/caf\u00e9.swf") + " to " + dir.Native("caf\u00e9.swf") +
+           dir.Native("caf\u00e9.swf") + " is not there: copy the target movie \"" +
+           dir.Native("elsewhere/caf\u00e9.swf") + "\" to " + dir.Native("caf\u00e9.swf") +
            " before the movie is played."},
       {"gone movie.swf", kTargetExternal7, false,
-       "The target movie " + dir.Native("gone movie.swf") +
-           " does not exist: the built movie will find no movie to load."},
+       "The target movie \"" + dir.Native("gone movie.swf") +
+           "\" does not exist: the built movie will find no movie to load."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.target);
@@ -1184,9 +1185,9 @@ TEST_F(PreloaderBuilderTest, AMessageShowsALongAddressCutAroundItsEnd) {
   ASSERT_FALSE(builder.Build(dir.Path("out.swf"), project, true));
   const std::string& error = builder.GetError();
   EXPECT_LT(error.size(), 400u) << error.substr(0, 400);
-  EXPECT_EQ(error.find("The target movie /no/such/folder/x\u00e9"), 0u) << error;
+  EXPECT_EQ(error.find("The target movie \"/no/such/folder/x\u00e9"), 0u) << error;
   EXPECT_NE(error.find("\u00e9\u2026\u00e9"), std::string::npos) << error;
-  EXPECT_NE(error.find("\u00e9/target-name1.swf cannot be read"), std::string::npos) << error;
+  EXPECT_NE(error.find("\u00e9/target-name1.swf\" cannot be read"), std::string::npos) << error;
   EXPECT_EQ(WideToUtf8(Utf8ToWide(error)), error);  // whole characters only
 }
 
@@ -1437,8 +1438,8 @@ void WriteTwoSoundsTarget(const std::string& path, const TwoSoundsTarget& t) {
 // movie's frame rate come to more than 0.1 s, the build says they may be heard apart, by as long
 // as the loader takes to leave: no figure, which the player does not bear out, and no remedy.
 TEST_F(PreloaderBuilderTest, ATargetStartingAnEventSoundAndItsStreamSoundTogetherIsWarnedOfTheirGap) {
-  // The target as the built movie names it: beside the output, by its own name.
-  const std::string shown = "\"target.swf\"";
+  // The target as the project names it.
+  const std::string shown = "\"" + dir.Native("target.swf") + "\"";
   const std::string warned =
       "The first frame of the target movie " + shown +
       " starts an event sound and the target's stream sound together, which may be heard apart: the target waits "

@@ -578,19 +578,20 @@ TEST(TargetStartScan, ABuildHoldsWhatPlaysOnAndWarnsWhereItCannotTell) {
 }
 
 // The warning of a target whose first frame may stop it says what may happen, names the target by
-// the address the built movie loads it from, and, for a stop through a root that is not the
-// target's (`_root` or "/" without a locked root, `_level0` always), names that root and says
-// what makes the stop hold: locking the target's root, or for `_level0` merging the target or
-// stopping it through `_root` with its root locked.
-TEST(TargetStartScan, TheWarningSaysWhatMayHappenAndNamesTheTargetAsTheMovieLoadsIt) {
+// its path as the project holds it, and, for a stop through a root that is not the target's
+// (`_root` or "/" without a locked root, `_level0` always), names that root and says what makes
+// the stop hold: locking the target's root, and for `_level0` stopping it through `_root` in its
+// place, which holds however the target is built.
+TEST(TargetStartScan, TheWarningSaysWhatMayHappenAndNamesTheTargetAsTheProjectDoes) {
   projecttest::ScratchDir dir;
   const std::string unheld =
       " The built movie does not hold the target on its first frame: if the target's own scripts leave it playing, "
       "it plays from the moment it arrives, hidden behind the loader, and the visitor first sees it when the loader "
       "has gone, already past its start; if they stop it, it stays where they put it.";
   const std::string either =
-      "The first frame of the target movie \"./movies/target.swf\" may stop it: its scripts stop it only on some ways "
-      "through them (under a condition, or where another script may play it again), or in a way the build cannot "
+      "The first frame of the target movie \"" + dir.Native("movies/target.swf") +
+      "\" may stop it: its scripts stop it only on some ways through them (under a condition, or where another script "
+      "may play it again), or in a way the build cannot "
       "follow (a stop in a function, a path such as _root without a locked root, or one made up as the movie plays, "
       "a clip nested deeper than the build reads), so the built movie leaves the target to its own scripts." +
       unheld +
@@ -598,7 +599,8 @@ TEST(TargetStartScan, TheWarningSaysWhatMayHappenAndNamesTheTargetAsTheMovieLoad
       "function; to have it play on, take that frame's stop out.";
   // A stop through a root that is the built movie's own timeline: which root, what it names,
   // and what makes the stop hold.
-  const std::string through = "The first frame of the target movie \"./movies/target.swf\" stops it through ";
+  const std::string through =
+      "The first frame of the target movie \"" + dir.Native("movies/target.swf") + "\" stops it through ";
   const std::string rootClause =
       "_root, which names the target itself only where the target's root is locked; loaded without that, the "
       "target's _root is the built movie's own timeline";
@@ -611,18 +613,16 @@ TEST(TargetStartScan, TheWarningSaysWhatMayHappenAndNamesTheTargetAsTheMovieLoad
   const std::string lockHelps =
       " Lock the target's root (the project's lock_root setting) and that stop holds: the target then stands as it "
       "does alone.";
-  const std::string mergeOrLock =
-      " Merge the target (target type merge), whose _level0 is then its own timeline, or lock the target's root (the "
-      "project's lock_root setting) and stop it through _root in place of _level0: either way the target then stands "
-      "as it does alone.";
-  const std::string mergeOrRoot =
-      " Merge the target (target type merge), whose _level0 is then its own timeline, or stop it through _root in "
-      "place of _level0 (with the target's root locked, as it is, _root names the target): either way the target "
-      "then stands as it does alone.";
+  const std::string lockAndRoot =
+      " Lock the target's root (the project's lock_root setting) and stop it through _root in place of _level0: the "
+      "target then stands as it does alone.";
+  const std::string rootInPlace =
+      " Stop it through _root in place of _level0 (with the target's root locked, as it is, _root names the target): "
+      "the target then stands as it does alone.";
   const std::string throughRoot = through + rootClause + notReached + lockHelps;
   const std::string throughSlash = through + slashClause + notReached + lockHelps;
-  const std::string throughLevel = through + levelClause + notReached + mergeOrLock;
-  const std::string throughLevelLocked = through + levelClause + notReached + mergeOrRoot;
+  const std::string throughLevel = through + levelClause + notReached + lockAndRoot;
+  const std::string throughLevelLocked = through + levelClause + notReached + rootInPlace;
   struct Case {
     const char* name;
     firstframe::Scripts scripts;
@@ -801,7 +801,7 @@ TEST(TargetStartScan, ATargetCutShortInsideItsFirstFrameIsNotHeldAndIsWarned) {
       continue;
     }
     ASSERT_EQ(warnings.size(), 1u) << c.name;
-    const std::string name = "\"" + std::filesystem::path(target).filename().string() + "\" ";
+    const std::string name = "\"" + target + "\" ";
     EXPECT_NE(warnings[0].find("The target movie " + name + c.how), std::string::npos) << c.name << ": " << warnings[0];
     // A file that ends inside its first frame shows nothing: what its scripts would do is no matter.
     const std::string nothing =
