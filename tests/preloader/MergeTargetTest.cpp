@@ -48,6 +48,20 @@ std::unique_ptr<DoActionTag> Trace(const wchar_t* text) {
   return actions;
 }
 
+// A merged build's warning points to loading the target at run time, by the Document page's
+// names. Loaded so, a script's _level0 is the built movie's timeline: a target whose scripts
+// name it is told what keeps it the target's, as the build of the target loaded so tells it.
+void ExpectLoadAtRunTimeAdvice(const std::string& warning, bool levelZero) {
+  EXPECT_NE(warning.find(" Load the target at run time (Loading: \"Load it (Flash 7)\" or \"Load it\" on the Document "
+                         "page) to keep their meaning."),
+            std::string::npos)
+      << warning;
+  const std::string rootAdvice =
+      " Loaded so, the target's _level0 names the built movie's timeline, not the target's: lock the target's root "
+      "(the project's lock_root setting) and have its scripts use _root in place of _level0.";
+  EXPECT_EQ(warning.find(rootAdvice) != std::string::npos, levelZero) << warning;
+}
+
 // A target of `frames` frames: frame 1 defines a one-frame sprite (id 1) and places it at
 // depth 1, each frame traces "T<n>", the last one also jumps to frame 2 (index 1).
 // `extra` tags go first; with `trailing`, a trace follows the last ShowFrame.
@@ -719,16 +733,7 @@ TEST_F(MergeTargetTest, ABuildWarnsOfWhatItsScriptsComputeOfFramesAndDepths) {
                         : "The depths they use will be other depths than in the target alone.";
       EXPECT_NE(warnings[0].find(says), std::string::npos) << c.name << ": " << warnings[0];
     }
-    EXPECT_NE(warnings[0].find(" Load the target at run time (Loading: \"Load it (Flash 7)\" or \"Load it\" on the "
-                               "Document page) to keep their meaning."),
-              std::string::npos)
-        << warnings[0];
-    // Loaded at run time, a script's _level0 is the built movie's timeline: the advice says what
-    // keeps it the target's, as the build of the target loaded so does.
-    const std::string levelZero =
-        " Loaded so, the target's _level0 names the built movie's timeline, not the target's: lock the target's root "
-        "(the project's lock_root setting) and have its scripts use _root in place of _level0.";
-    EXPECT_EQ(warnings[0].find(levelZero) != std::string::npos, c.levelZero) << c.name << ": " << warnings[0];
+    ExpectLoadAtRunTimeAdvice(warnings[0], c.levelZero);
   }
 }
 
@@ -761,16 +766,7 @@ TEST_F(MergeTargetTest, ABuildWarnsWhenTheMovieRaisesItsTargetsVersion) {
                                  " movie, and the merged movie is version 5: the loader's scripts need version 5"),
                 std::string::npos)
           << warnings[0];
-      EXPECT_NE(warnings[0].find(" Load the target at run time (Loading: \"Load it (Flash 7)\" or \"Load it\" on the "
-                                 "Document page) to keep their meaning."),
-                std::string::npos)
-          << warnings[0];
-      // Loaded at run time, a script's _level0 is the built movie's timeline: the advice says what
-      // keeps it the target's, as the build of the target loaded so does.
-      const std::string rootAdvice =
-          " Loaded so, the target's _level0 names the built movie's timeline, not the target's: lock the target's root "
-          "(the project's lock_root setting) and have its scripts use _root in place of _level0.";
-      EXPECT_EQ(warnings[0].find(rootAdvice) != std::string::npos, levelZero) << warnings[0];
+      ExpectLoadAtRunTimeAdvice(warnings[0], levelZero);
     }
 }
 
