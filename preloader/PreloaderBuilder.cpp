@@ -737,8 +737,9 @@ bool PreloaderBuilder::IsTargetHeld() {
           "locked; loaded without that, the target's \"/\" is the built movie's own timeline");
     if ((through & Root::kLevelZero) != 0)
       paths.push_back("_level0, which names the built movie's own timeline whenever the target is loaded at run time");
-    // One remedy, which holds however the target is built: merged, a target that computes frame
-    // numbers or depths is told to be loaded at run time, and to use _root there.
+    // One remedy, which holds however the target is built (merged, its _root is its own timeline
+    // too). Merging is not advised: the merged build of a target that computes frame numbers or
+    // depths, or of an older version, advises loading it at run time, and using _root there.
     std::string remedy =
         " Lock the target's root (the project's lock_root setting) and that stop holds: the target then stands as it "
         "does alone.";
