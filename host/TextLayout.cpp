@@ -57,18 +57,24 @@ bool ExtendsCharacter(char32_t c) {
 // Notes a character the face lacks; OrderMissing keeps each once.
 void NoteMissing(DisplayLine& out, char32_t c) { out.missing.push_back(c); }
 
-// The missing characters each once, in the order the line has them.
-void OrderMissing(DisplayLine& out, const std::u32string& line) {
-  if (out.missing.empty()) return;
+// Characters noted, each once, in the order the line has them.
+void OrderNoted(std::u32string& noted, const std::u32string& line) {
+  if (noted.empty()) return;
   std::map<char32_t, size_t> first;
-  for (char32_t c : out.missing) first[c] = line.size();
+  for (char32_t c : noted) first[c] = line.size();
   for (size_t i = line.size(); i-- > 0;) {
     const auto it = first.find(line[i]);
     if (it != first.end()) it->second = i;
   }
-  out.missing.clear();
-  for (const auto& [c, at] : first) out.missing.push_back(c);
-  std::sort(out.missing.begin(), out.missing.end(), [&](char32_t a, char32_t b) { return first[a] < first[b]; });
+  noted.clear();
+  for (const auto& [c, at] : first) noted.push_back(c);
+  std::sort(noted.begin(), noted.end(), [&](char32_t a, char32_t b) { return first[a] < first[b]; });
+}
+
+// The missing and the unreadable characters each once, in the order the line has them.
+void OrderMissing(DisplayLine& out, const std::u32string& line) {
+  OrderNoted(out.missing, line);
+  OrderNoted(out.unreadable, line);
 }
 
 // Whether a face without a glyph for the character leaves something out that a reader sees.
@@ -102,9 +108,9 @@ bool Inked(const FontFace& face, uint32_t glyph) {
 // The glyphs [first, last) of a shaped run, one cluster, that stand for the characters
 // [cluster, end) of the run: one character to draw. A letter with the marks the shaper placed
 // on it is one glyph of its own (FontFace::CodeForCluster), each mark where the shaper put it;
-// a glyph the face lacks (its glyph 0) is left out, and its characters noted as missing, as is
-// a character that draws ink where the face's glyph for it, or every glyph of its cluster, is
-// empty or can't be loaded (a damaged font file).
+// a glyph the face lacks (its glyph 0) is left out, and its characters noted as missing; a
+// character that draws ink where the face's glyph for it, or every glyph of its cluster, is
+// empty or can't be loaded (a damaged font file) is noted as unreadable.
 void AddCluster(const FontFace& face, const std::u32string& characters, const std::vector<size_t>& sources,
                 const std::vector<FontFace::ShapedGlyph>& shaped, size_t first, size_t last, size_t end,
                 DisplayLine& out) {
@@ -125,7 +131,7 @@ void AddCluster(const FontFace& face, const std::u32string& characters, const st
                                                     [&face](const auto& part) { return Inked(face, part.glyph); });
   for (size_t i = at; i < end; ++i) {
     const uint32_t own = face.GlyphIndex(characters[i]);
-    if (NeedsInk(characters[i]) && own != 0 && (blank || !Inked(face, own))) NoteMissing(out, characters[i]);
+    if (NeedsInk(characters[i]) && own != 0 && (blank || !Inked(face, own))) out.unreadable.push_back(characters[i]);
   }
   if (lacking) {
     const size_t noted = out.missing.size();

@@ -31,6 +31,10 @@ struct DisplayLine {
   // The visible characters the face has no glyph for, each once, in the order of the line as
   // typed: drawn as nothing.
   std::u32string missing;
+  // The characters that draw ink whose glyph the face lists but cannot give: its outline is
+  // empty or can't be read (a damaged font file). Each once, in the order of the line as typed:
+  // drawn as nothing.
+  std::u32string unreadable;
 };
 
 // The most marks one character carries as drawn: the combining marks that draw. The invisible
@@ -50,8 +54,8 @@ inline constexpr size_t kMaxMarksOnACharacter = 30;
 // the shaper placed them (FontFace::CodeForCluster); one glyph that stands alone where the pen
 // is keeps its own advance (the shaper's kerning is not taken), so that a character the shaper
 // leaves as it is stays its typed self. A character the face has no glyph for is drawn as
-// nothing and noted in `missing`. A character's marks past kMaxMarksOnACharacter are left out,
-// whichever way the line reads.
+// nothing and noted in `missing`, one whose glyph draws nothing in `unreadable`. A character's marks past
+// kMaxMarksOnACharacter are left out, whichever way the line reads.
 DisplayLine LayOutLine(const FontFace* face, const std::u32string& line);
 
 // The character as a reader sees it named alone: itself, a combining mark on a dotted circle

@@ -31,6 +31,9 @@ DisplayText LayOutDisplayText(const PlatformFont& font, const WideString& text) 
     out.clustersUnplaced += laidOut.clustersUnplaced;
     for (char32_t c : laidOut.missing)
       if (out.missing.find(static_cast<wchar_t>(c)) == WideString::npos) out.missing.push_back(static_cast<wchar_t>(c));
+    for (char32_t c : laidOut.unreadable)
+      if (out.unreadable.find(static_cast<wchar_t>(c)) == WideString::npos)
+        out.unreadable.push_back(static_cast<wchar_t>(c));
     if (end == text.size()) break;
     out.characters.push_back({text[end], end});
     start = end + 1;

@@ -35,6 +35,9 @@ struct DisplayText {
   // The visible characters the font has no glyph for, each once, in the order of the text:
   // drawn as nothing.
   WideString missing;
+  // The characters whose glyph the font lists but whose outline is empty or can't be read (a
+  // damaged font file), each once, in the order of the text: drawn as nothing.
+  WideString unreadable;
 
   WideString Codes() const;
 };

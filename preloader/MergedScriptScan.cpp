@@ -25,6 +25,18 @@ constexpr std::string_view kGotoMethods[] = {"gotoAndPlay", "gotoAndStop"};
 // Sprites hold no sprites; a deeper nesting is not followed.
 constexpr int kMaxNesting = 2;
 
+// Whether the text is "_level0" or a path that starts there ("_level0.clip", "_level0:x"), in
+// any case.
+bool StartsWithLevelZero(const std::string& text) {
+  constexpr std::string_view kLevelZero = "_level0";
+  if (text.size() < kLevelZero.size()) return false;
+  for (size_t i = 0; i < kLevelZero.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(text[i])) != kLevelZero[i]) return false;
+  }
+  return text.size() == kLevelZero.size() || text[kLevelZero.size()] == '.' || text[kLevelZero.size()] == ':' ||
+         text[kLevelZero.size()] == '/';
+}
+
 // Whether the text is the name, or a path ending in it, without regard to the case of A to Z.
 bool NamesOrEndsWith(const std::string& text, std::string_view name) {
   if (text.size() < name.size()) return false;
@@ -107,6 +119,7 @@ void MergedScriptScan::NoteText(const std::string& text) {
     frameProperty_[i] |= NamesOrEndsWith(text, kFrameProperties[i]);
   for (size_t i = 0; i < std::size(kDepthMethods); ++i) depthMethod_[i] |= NamesOrEndsWith(text, kDepthMethods[i]);
   for (std::string_view name : kGotoMethods) gotoMethod_ |= NamesOrEndsWith(text, name);
+  levelZero_ |= StartsWithLevelZero(text);
 }
 
 void MergedScriptScan::ScanActions(const uint8_t* bytes, size_t size) {

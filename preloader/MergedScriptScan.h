@@ -38,6 +38,9 @@ class MergedScriptScan {
   bool ComputesGotos() const { return computedGoto_ || gotoMethod_; }
   bool ReadsFrameNumbers() const;
   bool UsesDepths() const;
+  // Whether a script names _level0 (alone or as a path's start), which merged is the target's
+  // own timeline and, loaded at run time, the built movie's.
+  bool NamesLevelZero() const { return levelZero_; }
 
  private:
   void ScanTag(SwfTag& tag, uint8_t version, int nesting);
@@ -48,4 +51,5 @@ class MergedScriptScan {
   bool gotoMethod_ = false;    // gotoAndPlay or gotoAndStop, called on a clip
   bool frameProperty_[3] = {false, false, false};
   bool depthMethod_[4] = {false, false, false, false};
+  bool levelZero_ = false;
 };

@@ -120,9 +120,9 @@ void PushPlaceholder(ScriptWriter& s, int which) {
 
 }  // namespace
 
-WideString ProgressMessage::GetMissingCharacters() const {
+DisplayText ProgressMessage::GetDrawnText() const {
   std::vector<int> kinds;
-  return LayOutDisplayText(GetFont(), LaidOutText(GetText(), kinds)).missing;
+  return LayOutDisplayText(GetFont(), LaidOutText(GetText(), kinds));
 }
 
 WideString ProgressMessage::GetGlyphText() const {

@@ -166,26 +166,39 @@ void MessageStep::CollectFonts() {
   };
   for (int i = 0; i < p.GetProgressMessageCount(); ++i) checkMarks(*p.GetProgressMessage(i), "progress message", i);
   for (int i = 0; i < p.GetLoadMessageCount(); ++i) checkMarks(*p.GetLoadMessage(i), "load message", i);
-  // A character its font has no glyph for is drawn as nothing, never as another one.
-  const auto checkMissing = [this](const TextMessage& message, const WideString& missing, const char* what, int i) {
-    if (missing.empty()) return;
-    std::string named;
-    for (size_t k = 0; k < missing.size() && k < kMissingNamed; ++k)
-      named += (k > 0 ? ", " : "") + NamedCharacter(missing[k]);
-    if (missing.size() > kMissingNamed) named += " and " + std::to_string(missing.size() - kMissingNamed) + " more";
-    const bool one = missing.size() == 1;
-    report_.Warn(std::string("The font \"") + WideToUtf8(message.GetFont().GetName()) + "\" has no glyph for " +
-                 (one ? "the character " : "the characters ") + named + " of the " + what + " " +
-                 std::to_string(i + 1) + ": the movie shows nothing in " + (one ? "its" : "their") +
-                 " place. Choose a font that has " + (one ? "it." : "them."));
+  // A character its font has no glyph for, or whose glyph's outline it cannot give, is drawn as
+  // nothing, never as another one.
+  const auto named = [](const WideString& characters) {
+    std::string text = characters.size() == 1 ? "the character " : "the characters ";
+    for (size_t k = 0; k < characters.size() && k < kMissingNamed; ++k)
+      text += (k > 0 ? ", " : "") + NamedCharacter(characters[k]);
+    if (characters.size() > kMissingNamed)
+      text += " and " + std::to_string(characters.size() - kMissingNamed) + " more";
+    return text;
   };
-  for (int i = 0; i < p.GetProgressMessageCount(); ++i) {
-    const ProgressMessage& message = *p.GetProgressMessage(i);
-    checkMissing(message, message.GetMissingCharacters(), "progress message", i);
-  }
+  const auto checkMissing = [this, &named](const TextMessage& message, const DisplayText& drawn, const char* what,
+                                           int i) {
+    const std::string font = std::string("The font \"") + WideToUtf8(message.GetFont().GetName()) + "\"";
+    const std::string of = std::string(" of the ") + what + " " + std::to_string(i + 1);
+    if (!drawn.missing.empty()) {
+      const bool one = drawn.missing.size() == 1;
+      report_.Warn(font + " has no glyph for " + named(drawn.missing) + of + ": the movie shows nothing in " +
+                   (one ? "its" : "their") + " place. Choose a font that has " + (one ? "it." : "them."));
+    }
+    if (!drawn.unreadable.empty()) {
+      const bool one = drawn.unreadable.size() == 1;
+      report_.Warn(font + (one ? " lists a glyph for " : " lists glyphs for ") + named(drawn.unreadable) + of +
+                   ", but " + (one ? "its outline" : "their outlines") +
+                   " cannot be read: the font's file may be damaged. The movie shows nothing in " +
+                   (one ? "its" : "their") +
+                   " place. Choose another font, or replace the font's file with a sound copy.");
+    }
+  };
+  for (int i = 0; i < p.GetProgressMessageCount(); ++i)
+    checkMissing(*p.GetProgressMessage(i), p.GetProgressMessage(i)->GetDrawnText(), "progress message", i);
   for (int i = 0; i < p.GetLoadMessageCount(); ++i) {
     const LoadMessage& message = *p.GetLoadMessage(i);
-    checkMissing(message, LayOutDisplayText(message.GetFont(), message.GetText()).missing, "load message", i);
+    checkMissing(message, LayOutDisplayText(message.GetFont(), message.GetText()), "load message", i);
   }
   for (int i = 0; i < p.GetProgressMessageCount(); ++i) {
     const ProgressMessage& message = *p.GetProgressMessage(i);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "media/DisplayText.h"
 #include "media/TextBlock.h"
 #include "preloader/ProjectTypes.h"
 #include "preloader/ShowTiming.h"
@@ -124,8 +125,9 @@ class ProgressMessage : public TextMessage {
   // DisplayText), "." for the kilobyte placeholders, "%" for "%%", and the digits when any
   // placeholder or "%%" occurs.
   WideString GetGlyphText() const;
-  // The characters of the text its font has no glyph for (see DisplayText::missing).
-  WideString GetMissingCharacters() const;
+  // The text as its font draws it, with the characters it draws as nothing (see
+  // DisplayText::missing and DisplayText::unreadable).
+  DisplayText GetDrawnText() const;
   // Appends the actions that leave the text, its placeholders replaced by the loader's
   // values, on the stack: one Push per value, the pieces joined with Add2, in the order the
   // text is drawn (a text that reads right to left is given to the field reordered and shaped,

@@ -101,6 +101,20 @@ std::string Joined(const std::vector<std::string>& parts, const char* separator)
   return text;
 }
 
+// The advice to load a merged target at run time, where its scripts keep their meaning. A
+// script of it that names _level0 then names the built movie's timeline: it is told what keeps
+// that working, as the build of the target loaded at run time tells it.
+std::string LoadAtRunTimeAdvice(const MergedScriptScan& scan) {
+  std::string text =
+      " Load the target at run time (Loading: \"Load it (Flash 7)\" or \"Load it\" on the Document page) to keep "
+      "their meaning.";
+  if (scan.NamesLevelZero())
+    text +=
+        " Loaded so, the target's _level0 names the built movie's timeline, not the target's: lock the target's root "
+        "(the project's lock_root setting) and have its scripts use _root in place of _level0.";
+  return text;
+}
+
 // The warning for a merged target whose scripts compute frame numbers or depths, which the
 // merge cannot move: what each kind comes to once `before` frames of the loader come first.
 std::string UnmovedNumbersWarning(const std::string& name, const MergedScriptScan& scan, int32_t before) {
@@ -118,7 +132,7 @@ std::string UnmovedNumbersWarning(const std::string& name, const MergedScriptSca
   if (scan.ReadsFrameNumbers())
     text += " The frame numbers they read will be " + count + " more than in the target alone.";
   if (scan.UsesDepths()) text += " The depths they use will be other depths than in the target alone.";
-  return text + " Load the target at run time (target type external or external_7) to keep their meaning.";
+  return text + LoadAtRunTimeAdvice(scan);
 }
 
 // Whether the file starts as a movie compressed with LZMA ("ZWS"), a form the reader does not take.
@@ -132,12 +146,26 @@ bool IsLzmaMovie(const WideString& path) {
   return lzma;
 }
 
+// Whether the path names a regular file of no bytes.
+bool IsEmptyFile(const WideString& path) {
+  struct stat info {};
+  return ::stat(WideToUtf8(path).c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0;
+}
+
+// What to do about a target file that is empty; "" for any other.
+std::string EmptyFileAdvice(int code, const WideString& path) {
+  if (code != kSwfReadNotSwf || !IsEmptyFile(path)) return {};
+  return " Choose the movie's own file as the target movie on the Document page, or copy the movie to that "
+         "file again.";
+}
+
 // Why the movie file could not be loaded, from the reader's code and the system's error of the
 // moment.
 std::string ReadErrorText(int code, int systemError, const WideString& path) {
   switch (code) {
     case kSwfReadCannotOpen: return systemError != 0 ? std::strerror(systemError) : "it is not a regular file";
     case kSwfReadNotSwf:
+      if (IsEmptyFile(path)) return "the file is empty, with no movie in it";
       if (IsLzmaMovie(path))
         return "it is an LZMA-compressed \"ZWS\" movie, a compressed form the program does not read; saved "
                "uncompressed or with zlib compression it can be read";
@@ -178,6 +206,20 @@ bool IsActionScript3Movie(const std::vector<std::unique_ptr<SwfTag>>& tags, uint
   }
   return false;
 }
+
+// Milliseconds as seconds, with as many decimals as they need ("6000", "1.5", "0.015").
+std::string MillisecondsAsSeconds(int64_t ms) {
+  const uint64_t magnitude = ms < 0 ? 0 - static_cast<uint64_t>(ms) : static_cast<uint64_t>(ms);
+  std::string text = (ms < 0 ? "-" : "") + std::to_string(magnitude / 1000);
+  std::string fraction = std::to_string(1000 + magnitude % 1000).substr(1);
+  while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+  return fraction.empty() ? text : text + "." + fraction;
+}
+
+// The kinds of loading a target as the Document page names them, in the build's advice.
+constexpr const char* kLoadingExternal7 = "\"Load it (Flash 7)\"";
+constexpr const char* kLoadingExternal = "\"Load it\"";
+constexpr const char* kLoadingMerge = "\"Carry it inside the preloader\"";
 
 // Where a target's first frame, read alone, was cut short.
 std::string FirstFrameCutText(const SwfReader& reader) {
@@ -241,6 +283,8 @@ bool PreloaderBuilder::CheckCharacterIdCount() {
 }
 
 bool PreloaderBuilder::IsExternalTarget() const { return LoaderScriptStep::IsExternalTarget(*project_); }
+
+std::string PreloaderBuilder::TargetName() const { return QuotedPath(project_->GetTargetUrl()); }
 
 // Parts of a project this machine cannot build (a display its library lacks): the build goes
 // on without them and names each one.
@@ -535,8 +579,7 @@ void PreloaderBuilder::WarnOfTargetNotFound(const LoaderScriptStep& scripts) {
   if (!PathExists(file)) {
     // A web address is for the player to reach, not this machine.
     if (IsWebAddress(url)) return;
-    report_.Warn("The target movie " + ShownInMessage(WideToUtf8(url)) +
-                 " does not exist: the built movie will find no movie to load.");
+    report_.Warn("The target movie " + TargetName() + " does not exist: the built movie will find no movie to load.");
     return;
   }
   // The address the movie loads, as the player resolves it from the movie's folder: percent-
@@ -551,8 +594,8 @@ void PreloaderBuilder::WarnOfTargetNotFound(const LoaderScriptStep& scripts) {
   // What is missing is the copy beside the movie; the target itself is here.
   const std::string copy = ShownInMessage(WideToUtf8(folder + address));
   report_.Warn("The built movie looks for its target movie as \"" + ShownInMessage(WideToUtf8(address)) +
-               "\" in its own folder" + how + ", and " + copy + " is not there: copy the target movie " +
-               ShownInMessage(WideToUtf8(file)) + " to " + copy + " before the movie is played.");
+               "\" in its own folder" + how + ", and " + copy + " is not there: copy the target movie " + TargetName() +
+               " to " + copy + " before the movie is played.");
 }
 
 void PreloaderBuilder::WarnOfRaisedTargetVersion(int targetVersion) {
@@ -562,6 +605,8 @@ void PreloaderBuilder::WarnOfRaisedTargetVersion(int targetVersion) {
   // run as the movie's version runs them.
   const std::string target = std::to_string(targetVersion);
   const std::string movie = std::to_string(version);
+  MergedScriptScan scan;
+  if (target_ != nullptr && targetLoaded_) scan.Scan(target_->GetTags(), target_->GetHeader().version);
   const std::string why = project_->GetSwfVersionForTarget(0) > 5
                               ? "images that the loader loads at run time need version " +
                                     std::to_string(project_->GetSwfVersionForTarget(0))
@@ -570,21 +615,17 @@ void PreloaderBuilder::WarnOfRaisedTargetVersion(int targetVersion) {
                                   ? " (a text that is not a number counts as 0 before version 5 and as NaN from "
                                     "version 5 on, so \"ab\" + \"cd\" gives 0 alone and NaN merged)"
                                   : "";
-  report_.Warn("The target movie " + ShownInMessage(WideToUtf8(project_->GetTargetUrl())) + " is a version " + target +
+  report_.Warn("The target movie " + TargetName() + " is a version " + target +
                " movie, and the merged movie is version " + movie + ": " + why +
                ". The target's scripts run as version " + movie + " runs them, which may differ from version " +
-               target + example +
-               ". Load the target at run time (target type external or external_7) "
-               "to keep their meaning.");
+               target + example + "." + LoadAtRunTimeAdvice(scan));
 }
 
 bool PreloaderBuilder::IsTargetHeld() {
   if (!IsExternalTarget() || project_->IsPreview()) return false;
   const WideString& url = project_->GetTargetUrl();
   if (url.empty()) return false;
-  // The target as the built movie names it: the address it loads, not this machine's path.
-  const std::string name = IsWebAddress(url) ? ShownInMessage(WideToUtf8(url))
-                                             : QuotedPath(DecodedAddress(TargetAddress(*project_, finalOutputPath_)));
+  const std::string name = TargetName();
   // What a visitor may meet of a target that is not held: the build does not know what the
   // target's own scripts do with it.
   const std::string unheld =
@@ -630,6 +671,15 @@ bool PreloaderBuilder::IsTargetHeld() {
     report_.Warn("The target movie " + name + " cannot be read (" +
                  ReadErrorText(reader.GetError(), readErrno, FromWorkingFolder(url)) +
                  "), so the build cannot tell whether its first frame stops it." + unheld);
+    return false;
+  }
+  // A player never shows a frame whose end it does not get: of a file that ends inside its
+  // first frame it shows nothing, alone or behind the loader.
+  if (reader.GetFirstFrameEnd() == SwfFirstFrameEnd::kDataEnds) {
+    report_.Warn("The target movie " + name + " is cut short: " + FirstFrameCutText(reader) +
+                 ". A player shows nothing of a movie whose file ends inside its first frame, alone or loaded by the "
+                 "built movie: the visitor sees the loader's display fill and then an empty stage. Replace the file "
+                 "with a whole copy of the movie.");
     return false;
   }
   // A first frame read only in part may stop the target past where it ends.
@@ -713,16 +763,17 @@ bool PreloaderBuilder::IsTargetHeld() {
           "locked; loaded without that, the target's \"/\" is the built movie's own timeline");
     if ((through & Root::kLevelZero) != 0)
       paths.push_back("_level0, which names the built movie's own timeline whenever the target is loaded at run time");
+    // One remedy, which holds however the target is built (merged, its _root is its own timeline
+    // too). Merging is not advised: the merged build of a target that computes frame numbers or
+    // depths, or of an older version, advises loading it at run time, and using _root there.
     std::string remedy =
         " Lock the target's root (the project's lock_root setting) and that stop holds: the target then stands as it "
         "does alone.";
     if ((through & Root::kLevelZero) != 0)
-      remedy = std::string(" Merge the target (target type merge), whose _level0 is then its own timeline, or ") +
-               (locked ? "stop it through _root in place of _level0 (with the target's root locked, as it is, _root "
-                         "names the target)"
-                       : "lock the target's root (the project's lock_root setting) and stop it through _root in place "
-                         "of _level0") +
-               ": either way the target then stands as it does alone.";
+      remedy = locked ? " Stop it through _root in place of _level0 (with the target's root locked, as it is, _root "
+                        "names the target): the target then stands as it does alone."
+                      : " Lock the target's root (the project's lock_root setting) and stop it through _root in place "
+                        "of _level0: the target then stands as it does alone.";
     report_.Warn("The first frame of the target movie " + name + " stops it through " +
                  Joined(paths, ", and through ") + ", so that stop does not reach the target." + unheld + remedy);
     return false;
@@ -791,14 +842,14 @@ bool PreloaderBuilder::ReadMergedTarget() {
 
 bool PreloaderBuilder::FailTargetUnread(int code, int systemError) {
   return Fail(systemError == ENOENT ? "Target movie not found" : "Target movie not readable",
-              "The target movie " + ShownInMessage(WideToUtf8(project_->GetTargetUrl())) +
-                  " cannot be read: " + ReadErrorText(code, systemError, project_->GetTargetUrl()) + ".");
+              "The target movie " + TargetName() +
+                  " cannot be read: " + ReadErrorText(code, systemError, project_->GetTargetUrl()) + "." +
+                  EmptyFileAdvice(code, project_->GetTargetUrl()));
 }
 
 bool PreloaderBuilder::FailActionScript3Target() {
-  return Fail("Target movie cannot be merged", "The target movie " +
-                                                   ShownInMessage(WideToUtf8(project_->GetTargetUrl())) +
-                                                   " is an ActionScript 3 movie, which cannot be merged.");
+  return Fail("Target movie cannot be merged",
+              "The target movie " + TargetName() + " is an ActionScript 3 movie, which cannot be merged.");
 }
 
 bool PreloaderBuilder::CheckTarget() {
@@ -825,10 +876,13 @@ bool PreloaderBuilder::CheckMessageTexts() {
   const int version = GetMovieVersion();
   if (version >= 6) return true;
   const std::string shown = std::to_string(version);
-  const std::string advice =
-      " Choose target type external_7, whose movies are version 7, or change the text of the " + beyond.message + ".";
+  // The kinds of loading as the Document page names them.
+  const std::string loading = project_->GetTargetType() == kTargetMerge ? kLoadingMerge : kLoadingExternal;
+  const std::string advice = std::string(" Set Loading to ") + kLoadingExternal7 +
+                             " on the Document page, which makes a movie of version 7, or change the text of the " +
+                             beyond.message + ".";
   const WideString& url = project_->GetTargetUrl();
-  const std::string name = ShownInMessage(WideToUtf8(url));
+  const std::string name = TargetName();
   // The movie takes the version of its target where that is later: a target that cannot be
   // read leaves it at version 5, and it is what to mend first.
   if (!url.empty() && !IsWebAddress(url)) {
@@ -840,22 +894,21 @@ bool PreloaderBuilder::CheckMessageTexts() {
                   "The target movie " + name + " cannot be read: " + ReadErrorText(head.GetError(), error, url) +
                       ". The movie takes its version from it, and without it is version " + shown +
                       ", which cannot show the character " + beyond.character + " of the " + beyond.message +
-                      ". Choose the target movie anew, or target type external_7, whose movies are version 7, or "
-                      "change the text.");
+                      ". Choose the target movie anew, or set Loading to " + kLoadingExternal7 +
+                      " on the Document page, which makes a movie of version 7, or change the text.");
     }
     return Fail("Message needs version 6",
                 "The " + beyond.message + " holds the character " + beyond.character + ", which a movie of version " +
-                    shown + " cannot show. The movie is version " + shown + ": the target type " +
-                    (project_->GetTargetType() == kTargetMerge ? "merge" : "external") +
-                    " makes a movie of version 5, or of its target's version where that is later, and the target "
-                    "movie " +
+                    shown + " cannot show. The movie is version " + shown + ": Loading set to " + loading +
+                    " on the Document page makes a movie of version 5, or of its target's version where that is "
+                    "later, and the target movie " +
                     name + " is a version " + std::to_string(head.GetHeader().version) + " movie." + advice);
   }
   return Fail("Message needs version 6",
               "The " + beyond.message + " holds the character " + beyond.character + ", which a movie of version " +
-                  shown + " cannot show. The movie is version " + shown + ": the target type " +
-                  (project_->GetTargetType() == kTargetMerge ? "merge" : "external") +
-                  " makes a movie of version 5, or of its target's version where that is later, and " +
+                  shown + " cannot show. The movie is version " + shown + ": Loading set to " + loading +
+                  " on the Document page makes a movie of version 5, or of its target's version where that is "
+                  "later, and " +
                   (url.empty() ? std::string("no target movie is named")
                                : "the build does not read a target at a web address (" + name + ")") +
                   "." + advice);
@@ -872,10 +925,18 @@ bool PreloaderBuilder::CheckRemovalEffectLength() {
   const int64_t after = IsExternalTarget() && !project_->IsPreview() ? 2 : 1;
   const int64_t room = 0xFFFF - 1 - after;
   if (frames <= room) return true;
-  return Fail("The removal effect \"" + WideToUtf8(effect->GetName()) + "\" lasts " +
-              project_->NumberAsWritten("the removal effect", "duration", effect->GetDuration()) + " ms, " +
-              std::to_string(frames) + " frames at the movie's frame rate, more than the " + std::to_string(room) +
-              " a movie holds before the target.");
+  // In seconds, as the Document page shows it; a length the file writes otherwise than the
+  // program would is given as written too, as the file holds milliseconds.
+  const int32_t ms = effect->GetDuration();
+  const std::string written = project_->NumberAsWritten("the removal effect", "duration", ms);
+  const std::string asWritten =
+      written == std::to_string(ms) ? std::string() : " (the project file gives " + written + " ms)";
+  return Fail("Removal effect too long",
+              "The removal effect \"" + WideToUtf8(effect->GetName()) + "\" lasts " + MillisecondsAsSeconds(ms) +
+                  " seconds" + asWritten + ", " + std::to_string(frames) +
+                  " frames at the movie's frame rate, more than the " + std::to_string(room) +
+                  " a movie holds before the target. Set the removal effect's length on the Document page to at most " +
+                  MillisecondsAsSeconds(RemovalEffect::GetDurationMax()) + " seconds.");
 }
 
 void PreloaderBuilder::Progress(uint64_t done, uint64_t total) {
@@ -1095,7 +1156,7 @@ void PreloaderBuilder::AddFileAttributes(SwfFileWriter& writer) {
 
 bool PreloaderBuilder::MergeTargetMovie(SwfFileWriter& writer) {
   firstMergedFrame_ = writer.GetFrameCount();
-  const std::string name = ShownInMessage(WideToUtf8(project_->GetTargetUrl()));
+  const std::string name = TargetName();
   // Read and checked before anything was written (ReadMergedTarget).
   if (target_ == nullptr || !targetLoaded_) return Fail("The target movie " + name + " was not read.");
   SwfReader& reader = *target_;

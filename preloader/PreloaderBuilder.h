@@ -105,6 +105,10 @@ class PreloaderBuilder {
   };
 
   bool IsExternalTarget() const;
+  // The target as every message of the build names it, as imports are named: its path as the
+  // project holds it and the Document page shows it (a web address as written), in quotes.
+  // Where the address the built movie loads it by matters, the message gives that as well.
+  std::string TargetName() const;
   // The files of this machine the project names (the target, the background image, every
   // import's file, the display's library movie, the skip button movie) and the project
   // document, each with the words a refusal names it by.

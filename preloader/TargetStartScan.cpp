@@ -950,11 +950,10 @@ TargetStartScan::Outcome TargetStartScan::Walk(const uint8_t* bytes, size_t size
     if (code == kActionWith && records[k].length >= 2) {
       outcome.addressesAbove = true;
       const size_t blockEnd = records[k].End() + U16(bytes + records[k].payload);
-      const auto after = std::lower_bound(records.begin() + static_cast<std::ptrdiff_t>(k) + 1, records.end(), blockEnd,
-                                          [](const ActionRecordSpan& s, size_t at) { return s.at < at; });
+      const size_t after = std::max(records.IndexFrom(blockEnd), k + 1);
       if (withBlocks.empty()) withBlocks.resize(records.size() + 1, 0);
       ++withBlocks[k + 1];
-      --withBlocks[static_cast<size_t>(after - records.begin())];
+      --withBlocks[after];
     }
   }
   for (size_t k = 1; k < withBlocks.size(); ++k) withBlocks[k] += withBlocks[k - 1];

@@ -609,7 +609,7 @@ TEST_F(MainWindowTest, AMissingTargetIsRefusedBeforeAMessageItKeepsFromShowing) 
   ASSERT_EQ(scratch_.Alerts().size(), 1u);
   EXPECT_EQ(scratch_.Alerts()[0].heading, L"Target movie not found");
   const std::wstring& said = scratch_.Alerts()[0].detail;
-  EXPECT_NE(said.find(WPath("gone.swf") + L" cannot be read: No such file or directory."), std::wstring::npos)
+  EXPECT_NE(said.find(L"\"" + WPath("gone.swf") + L"\" cannot be read: No such file or directory."), std::wstring::npos)
       << WideToUtf8(said);
   EXPECT_FALSE(fs::exists(scratch_.Path("movie.swf")));
 }

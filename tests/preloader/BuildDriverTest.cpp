@@ -238,9 +238,9 @@ TEST(BuildDriverTest, RelativeNamesFromAnotherWorkingFolderAreReadBesideTheProje
                   "/>\n</imports>\n",
        "../other/clip.swf", 1, "The built movie would load itself in place of import 1"},
       {"merged target only in the working folder", "target_type=\"merge\" target_url=\"only-cwd.swf\" >\n",
-       "../other/out.swf", 1, "The target movie " + dir.Native("proj/only-cwd.swf") + " cannot be read"},
+       "../other/out.swf", 1, "The target movie \"" + dir.Native("proj/only-cwd.swf") + "\" cannot be read"},
       {"loaded target only in the working folder", external + "target_url=\"only-cwd.swf\" >\n", "../other/out.swf", 0,
-       "The target movie " + dir.Native("proj/only-cwd.swf") + " does not exist"},
+       "The target movie \"" + dir.Native("proj/only-cwd.swf") + "\" does not exist"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -437,11 +437,11 @@ TEST(BuildDriverTest, AFileThatCannotBeReadOrWrittenIsReportedWithTheCause) {
   } cases[] = {
       {"none.plw", "", "out.swf", "none.plw: can't open the file: No such file or directory"},
       {"folder.swf", "", "out.swf", "folder.swf: it is a folder, not a file"},
-      {"p.plw", merge + "none.swf\"", "out.swf", "none.swf cannot be read: No such file or directory."},
-      {"p.plw", merge + "folder.swf\"", "out.swf", "folder.swf cannot be read: it is not a regular file."},
-      {"p.plw", merge + "text.swf\"", "out.swf", "text.swf cannot be read: it is no SWF movie"},
+      {"p.plw", merge + "none.swf\"", "out.swf", "none.swf\" cannot be read: No such file or directory."},
+      {"p.plw", merge + "folder.swf\"", "out.swf", "folder.swf\" cannot be read: it is not a regular file."},
+      {"p.plw", merge + "text.swf\"", "out.swf", "text.swf\" cannot be read: it is no SWF movie"},
       {"p.plw", merge + "lzma.swf\"", "out.swf",
-       "lzma.swf cannot be read: it is an LZMA-compressed \"ZWS\" movie, a compressed form the program does not "
+       "lzma.swf\" cannot be read: it is an LZMA-compressed \"ZWS\" movie, a compressed form the program does not "
        "read; saved uncompressed or with zlib compression it can be read."},
       {"p.plw", "target_type=\"external\" target_url=\"http://example.com/t.swf\"", "none/out.swf",
        "could not be written to " + dir.Native("none/out.swf") + ": the folder " + dir.Native("none") +
@@ -493,25 +493,30 @@ TEST(BuildDriverTest, ARefusalComesBeforeTheLongWorkAndNamesWhatToMendFirst) {
     std::string says;     // how the error starts
   } cases[] = {
       {"merge", "none.swf", hebrew, "Target movie not found",
-       "The target movie " + dir.Native("none.swf") + " cannot be read: No such file or directory."},
+       "The target movie \"" + dir.Native("none.swf") + "\" cannot be read: No such file or directory."},
       {"merge", "empty.swf", hebrew, "Target movie not readable",
-       "The target movie " + dir.Native("empty.swf") + " cannot be read: it is no SWF movie"},
+       "The target movie \"" + dir.Native("empty.swf") +
+           "\" cannot be read: the file is empty, with no movie in it. Choose the movie's own file as the target "
+           "movie on the Document page, or copy the movie to that file again."},
       {"merge", "text.swf", hebrew, "Target movie not readable",
-       "The target movie " + dir.Native("text.swf") + " cannot be read: it is no SWF movie"},
+       "The target movie \"" + dir.Native("text.swf") + "\" cannot be read: it is no SWF movie"},
       {"external", "none.swf", hebrew, "Target movie not found",
-       "The target movie " + dir.Native("none.swf") +
-           " cannot be read: No such file or directory. The movie takes its version from it, and without it is "
+       "The target movie \"" + dir.Native("none.swf") +
+           "\" cannot be read: No such file or directory. The movie takes its version from it, and without it is "
            "version 5, which cannot show the character \"\u05E9\" (U+05E9) of the progress message 1. Choose the "
-           "target movie anew, or target type external_7"},
+           "target movie anew, or set Loading to \"Load it (Flash 7)\" on the Document page, which makes a movie of "
+           "version 7, or change the text."},
       {"external", "empty.swf", hebrew, "Target movie not readable",
-       "The target movie " + dir.Native("empty.swf") + " cannot be read: it is no SWF movie"},
+       "The target movie \"" + dir.Native("empty.swf") + "\" cannot be read: the file is empty, with no movie in it."},
       {"merge", "five.swf", hebrew, "Message needs version 6",
        "The progress message 1 holds the character \"\u05E9\" (U+05E9), which a movie of version 5 cannot show. "
-       "The movie is version 5: the target type merge makes a movie of version 5, or of its target's version where "
-       "that is later, and the target movie " +
-           dir.Native("five.swf") + " is a version 5 movie. Choose target type external_7"},
-      {"merge", "six.swf", "<preloader_fx_remove enable=\"true\" name=\"Exit Left\" duration=\"6000000\" />\n", "",
-       "The removal effect \"Exit Left\" lasts 6000000 ms"},
+       "The movie is version 5: Loading set to \"Carry it inside the preloader\" on the Document page makes a movie "
+       "of version 5, or of its target's version where that is later, and the target movie \"" +
+           dir.Native("five.swf") +
+           "\" is a version 5 movie. Set Loading to \"Load it (Flash 7)\" on the Document page, which makes a movie "
+           "of version 7, or change the text of the progress message 1."},
+      {"merge", "six.swf", "<preloader_fx_remove enable=\"true\" name=\"Exit Left\" duration=\"6000000\" />\n",
+       "Removal effect too long", "The removal effect \"Exit Left\" lasts 6000 seconds"},
       {"external", "", "", "", "No target movie is named to load."},
   };
   for (const auto& c : cases) {

@@ -48,6 +48,20 @@ std::unique_ptr<DoActionTag> Trace(const wchar_t* text) {
   return actions;
 }
 
+// A merged build's warning points to loading the target at run time, by the Document page's
+// names. Loaded so, a script's _level0 is the built movie's timeline: a target whose scripts
+// name it is told what keeps it the target's, as the build of the target loaded so tells it.
+void ExpectLoadAtRunTimeAdvice(const std::string& warning, bool levelZero) {
+  EXPECT_NE(warning.find(" Load the target at run time (Loading: \"Load it (Flash 7)\" or \"Load it\" on the Document "
+                         "page) to keep their meaning."),
+            std::string::npos)
+      << warning;
+  const std::string rootAdvice =
+      " Loaded so, the target's _level0 names the built movie's timeline, not the target's: lock the target's root "
+      "(the project's lock_root setting) and have its scripts use _root in place of _level0.";
+  EXPECT_EQ(warning.find(rootAdvice) != std::string::npos, levelZero) << warning;
+}
+
 // A target of `frames` frames: frame 1 defines a one-frame sprite (id 1) and places it at
 // depth 1, each frame traces "T<n>", the last one also jumps to frame 2 (index 1).
 // `extra` tags go first; with `trailing`, a trace follows the last ShowFrame.
@@ -530,7 +544,7 @@ TEST_F(MergeTargetTest, ATargetCutShortMergesWithAWarning) {
     ASSERT_EQ(built, c.merges) << c.name << ": " << builder.GetError();
     const std::string said =
         built ? (builder.GetWarnings().size() == 1 ? builder.GetWarnings()[0] : "") : builder.GetError();
-    EXPECT_EQ(said.rfind("The target movie " + dir.Native("target.swf") + " is cut short (", 0), 0u)
+    EXPECT_EQ(said.rfind("The target movie \"" + dir.Native("target.swf") + "\" is cut short (", 0), 0u)
         << c.name << ": " << said;
     EXPECT_NE(said.find(c.reason), std::string::npos) << c.name << ": " << said;
     if (!built) continue;
@@ -560,7 +574,7 @@ TEST_F(MergeTargetTest, ACompressedTargetCutShortMergesAsAnUncompressedOneCutThe
     const std::string said =
         built ? (builder.GetWarnings().size() == 1 ? builder.GetWarnings()[0] : "") : builder.GetError();
     EXPECT_EQ(
-        said.rfind("The target movie " + dir.Native("target.swf") + " is cut short (its header gives a length of " +
+        said.rfind("The target movie \"" + dir.Native("target.swf") + "\" is cut short (its header gives a length of " +
                        std::to_string(whole.size()) + " bytes, of which it holds " + std::to_string(held),
                    0),
         0u)
@@ -603,9 +617,27 @@ TEST_F(MergeTargetTest, ABuildWarnsOfWhatItsScriptsComputeOfFramesAndDepths) {
     const char* name;
     std::function<Tags()> tags;
     std::vector<std::string> found;  // empty: no warning
+    bool levelZero = false;          // a script names _level0
   };
   const Case cases[] = {
       {"a literal goto", [&] { return frameScript(actions(std::make_unique<ActionGotoFrame>(2))); }, {}},
+      {"_level0 sent to a number pushed",
+       [&] {
+         return frameScript(actions(push(L"_level0"), std::make_unique<ActionSetTarget2>(), pushInt(3),
+                                    std::make_unique<ActionGotoFrame2>(1)));
+       },
+       {"gotos to computed frame numbers"},
+       true},
+      {"_level0's _currentframe read",
+       [&] { return frameScript(actions(push(L"_level0._currentframe"), std::make_unique<ActionGetVariable>())); },
+       {"_currentframe"},
+       true},
+      {"_level0 stopped alone",
+       [&] { return frameScript(actions(push(L"_level0"), std::make_unique<ActionPop>())); },
+       {}},
+      {"a name that only starts like _level0",
+       [&] { return frameScript(actions(push(L"_level01.x"), pushInt(3), std::make_unique<ActionGotoFrame2>(1))); },
+       {"gotos to computed frame numbers"}},
       {"a goto to a label",
        [&] { return frameScript(actions(push(L"intro"), std::make_unique<ActionGotoFrame2>(1))); },
        {}},
@@ -686,8 +718,9 @@ TEST_F(MergeTargetTest, ABuildWarnsOfWhatItsScriptsComputeOfFramesAndDepths) {
     ASSERT_EQ(warnings.size(), 1u) << c.name;
     std::string list;
     for (const std::string& f : c.found) list += (list.empty() ? "" : ", ") + f;
-    EXPECT_NE(warnings[0].find("The scripts of the target movie " + dir.Native("target.swf") + " use " + list + ":"),
-              std::string::npos)
+    EXPECT_NE(
+        warnings[0].find("The scripts of the target movie \"" + dir.Native("target.swf") + "\" use " + list + ":"),
+        std::string::npos)
         << c.name << ": " << warnings[0];
     // What each finding comes to, with the loader's frame and the frame "Remove" stands in
     // before the target's first.
@@ -700,31 +733,41 @@ TEST_F(MergeTargetTest, ABuildWarnsOfWhatItsScriptsComputeOfFramesAndDepths) {
                         : "The depths they use will be other depths than in the target alone.";
       EXPECT_NE(warnings[0].find(says), std::string::npos) << c.name << ": " << warnings[0];
     }
-    EXPECT_NE(warnings[0].find("Load the target at run time"), std::string::npos) << warnings[0];
+    ExpectLoadAtRunTimeAdvice(warnings[0], c.levelZero);
   }
 }
 
 // A merged target below the movie's version runs its scripts as the movie's version runs them:
-// the build names both versions. (The loader's scripts need version 5: a target of version 4
-// cannot keep its own.)
+// the build names both versions and points to loading the target at run time, where a script
+// that names _level0 is told what keeps it the target's. (The loader's scripts need version 5: a
+// target of version 4 cannot keep its own.)
 TEST_F(MergeTargetTest, ABuildWarnsWhenTheMovieRaisesItsTargetsVersion) {
-  for (const uint8_t version : {3, 4, 5, 6}) {
-    WriteTarget(dir.Native("target.swf"), 2, {}, false, version);
-    const movieinspect::Movie m = Build();
-    ASSERT_EQ(m.error, "");
-    EXPECT_EQ(m.version, std::max<int>(version, 5));
-    const std::vector<std::string>& warnings = builder.GetWarnings();
-    if (version >= 5) {
-      EXPECT_EQ(warnings, std::vector<std::string>{}) << int{version};
-      continue;
+  for (const uint8_t version : {3, 4, 5, 6})
+    for (const bool levelZero : {false, true}) {
+      std::vector<std::unique_ptr<SwfTag>> tags;
+      if (levelZero) {
+        auto script = std::make_unique<DoActionTag>();
+        script->AddAction(std::make_unique<ActionPush>(WideString(L"_level0")));
+        script->AddAction(std::make_unique<ActionGetVariable>());
+        script->AddAction(std::make_unique<ActionPop>());
+        tags.push_back(std::move(script));
+      }
+      WriteTarget(dir.Native("target.swf"), 2, std::move(tags), false, version);
+      const movieinspect::Movie m = Build();
+      ASSERT_EQ(m.error, "");
+      EXPECT_EQ(m.version, std::max<int>(version, 5));
+      const std::vector<std::string>& warnings = builder.GetWarnings();
+      if (version >= 5) {
+        EXPECT_EQ(warnings, std::vector<std::string>{}) << int{version};
+        continue;
+      }
+      ASSERT_EQ(warnings.size(), 1u) << int{version};
+      EXPECT_NE(warnings[0].find("is a version " + std::to_string(version) +
+                                 " movie, and the merged movie is version 5: the loader's scripts need version 5"),
+                std::string::npos)
+          << warnings[0];
+      ExpectLoadAtRunTimeAdvice(warnings[0], levelZero);
     }
-    ASSERT_EQ(warnings.size(), 1u) << int{version};
-    EXPECT_NE(warnings[0].find("is a version " + std::to_string(version) +
-                               " movie, and the merged movie is version 5: the loader's scripts need version 5"),
-              std::string::npos)
-        << warnings[0];
-    EXPECT_NE(warnings[0].find("Load the target at run time"), std::string::npos) << warnings[0];
-  }
 }
 
 TEST_F(MergeTargetTest, TheMergedMovieHoldsAtMost65535Frames) {

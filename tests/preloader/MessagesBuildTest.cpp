@@ -1049,7 +1049,7 @@ std::string BrokenSans(const char* tag, const std::function<void(std::string& ta
 }
 
 // A font whose outlines are damaged draws nothing for the characters whose glyphs it can't give:
-// the build warns of them as of characters the font has no glyph for.
+// the build warns that their outlines cannot be read, not that the font lacks them.
 TEST_F(MessageMovieTest, CharactersADamagedFontDrawsAsNothingAreWarnedOf) {
   struct Case {
     const char* what;
@@ -1089,10 +1089,12 @@ TEST_F(MessageMovieTest, CharactersADamagedFontDrawsAsNothingAreWarnedOf) {
       }
       EXPECT_EQ(warnings,
                 std::vector<std::string>{
-                    "The font \"Broken Sans\" has no glyph for the characters \"H\" (U+0048), \"e\" (U+0065), \"l\" "
+                    "The font \"Broken Sans\" lists glyphs for the characters \"H\" (U+0048), \"e\" (U+0065), \"l\" "
                     "(U+006C), \"o\" (U+006F), \"\u0645\" (U+0645), \"\u25CC\u064E\" (U+064E), \"\u0631\" (U+0631), "
                     "\"\u25CC\u0652\" (U+0652) and 4 more of the " +
-                    what + ": the movie shows nothing in their place. Choose a font that has them."});
+                    what +
+                    ", but their outlines cannot be read: the font's file may be damaged. The movie shows nothing in "
+                    "their place. Choose another font, or replace the font's file with a sound copy."});
     }
   }
   ASSERT_TRUE(testfonts::UseTestFontsAnd(""));

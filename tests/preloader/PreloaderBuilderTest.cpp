@@ -811,16 +811,17 @@ TEST_F(PreloaderBuilderTest, TheWarningOfATargetNotFoundLooksForItsDecodedAddres
       {"sub dir/caf\u00e9 #2.swf", kTargetExternal, true, ""},
       {"elsewhere/my movie.swf", kTargetExternal7, false,
        "The built movie looks for its target movie as \"my movie.swf\" in its own folder" + kByName + ", and " +
-           dir.Native("my movie.swf") + " is not there: copy the target movie " + dir.Native("elsewhere/my movie.swf") +
-           " to " + dir.Native("my movie.swf") + " before the movie is played."},
+           dir.Native("my movie.swf") + " is not there: copy the target movie \"" +
+           dir.Native("elsewhere/my movie.swf") + "\"" + " to " + dir.Native("my movie.swf") +
+           " before the movie is played."},
       {"elsewhere/caf\u00e9.swf", kTargetExternal, false,
        "The built movie looks for its target movie as \"caf\u00e9.swf\" in its own folder" + kByName + ", and " +
-           dir.Native("caf\u00e9.swf") + " is not there: copy the target movie " +
-           dir.Native("elsewhere/caf\u00e9.swf") + " to " + dir.Native("caf\u00e9.swf") +
+           dir.Native("caf\u00e9.swf") + " is not there: copy the target movie \"" +
+           dir.Native("elsewhere/caf\u00e9.swf") + "\" to " + dir.Native("caf\u00e9.swf") +
            " before the movie is played."},
       {"gone movie.swf", kTargetExternal7, false,
-       "The target movie " + dir.Native("gone movie.swf") +
-           " does not exist: the built movie will find no movie to load."},
+       "The target movie \"" + dir.Native("gone movie.swf") +
+           "\" does not exist: the built movie will find no movie to load."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.target);
@@ -1194,9 +1195,9 @@ TEST_F(PreloaderBuilderTest, AMessageShowsALongAddressCutAroundItsEnd) {
   ASSERT_FALSE(builder.Build(dir.Path("out.swf"), project, true));
   const std::string& error = builder.GetError();
   EXPECT_LT(error.size(), 400u) << error.substr(0, 400);
-  EXPECT_EQ(error.find("The target movie /no/such/folder/x\u00e9"), 0u) << error;
+  EXPECT_EQ(error.find("The target movie \"/no/such/folder/x\u00e9"), 0u) << error;
   EXPECT_NE(error.find("\u00e9\u2026\u00e9"), std::string::npos) << error;
-  EXPECT_NE(error.find("\u00e9/target-name1.swf cannot be read"), std::string::npos) << error;
+  EXPECT_NE(error.find("\u00e9/target-name1.swf\" cannot be read"), std::string::npos) << error;
   EXPECT_EQ(WideToUtf8(Utf8ToWide(error)), error);  // whole characters only
 }
 
@@ -1273,10 +1274,17 @@ TEST_F(PreloaderBuilderTest, ValuesADocumentHoldsUncheckedAreRefused) {
       {"target_fps=\"99999999999999999999\"", "The frame rate 99999999999999999999 is outside"},
       {"target_fps=\"500fps\"", "The frame rate 500fps is outside"},
       // A removal effect longer than a movie's frames, by its length as written.
-      {"", "The removal effect \"Exit Left\" lasts 99999999999999999999 ms, 25769803 frames at the movie's frame rate",
+      {"",
+       "The removal effect \"Exit Left\" lasts 2147483.647 seconds (the project file gives 99999999999999999999 "
+       "ms), 25769803 frames at the movie's frame rate",
        "<preloader_fx_remove enable=\"true\" name=\"Exit Left\" duration=\"99999999999999999999\" />\n"},
-      {"", "The removal effect \"Exit Left\" lasts 6000000 ms, 72000 frames",
+      {"",
+       "The removal effect \"Exit Left\" lasts 6000 seconds, 72000 frames at the movie's frame rate, more than the "
+       "65532 a movie holds before the target. Set the removal effect's length on the Document page to at most 60 "
+       "seconds.",
        "<preloader_fx_remove enable=\"true\" name=\"Exit Left\" duration=\"6000000\" />\n"},
+      {"", "The removal effect \"Exit Left\" lasts 5461.335 seconds, 65536 frames",
+       "<preloader_fx_remove enable=\"true\" name=\"Exit Left\" duration=\"5461335\" />\n"},
   };
   for (const Case& c : cases) {
     projecttest::WriteText(
@@ -1340,7 +1348,7 @@ TEST_F(PreloaderBuilderTest, RefusalsShowTheValueExactlyAsWritten) {
       {"", "<load_messages >\n<load_message txt=\"m\" font_size=\"-01\" >\n</load_message>\n</load_messages>\n",
        "Load message 1: the font size -01 is outside 0 to 32767 points"},
       {"", "<preloader_fx_remove enable=\"true\" name=\"Exit Left\" duration=\"06000000\" />\n",
-       "The removal effect \"Exit Left\" lasts 06000000 ms"},
+       "The removal effect \"Exit Left\" lasts 6000 seconds (the project file gives 06000000 ms)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.attributes + c.children);
@@ -1440,8 +1448,8 @@ void WriteTwoSoundsTarget(const std::string& path, const TwoSoundsTarget& t) {
 // movie's frame rate come to more than 0.1 s, the build says they may be heard apart, by as long
 // as the loader takes to leave: no figure, which the player does not bear out, and no remedy.
 TEST_F(PreloaderBuilderTest, ATargetStartingAnEventSoundAndItsStreamSoundTogetherIsWarnedOfTheirGap) {
-  // The target as the built movie names it: beside the output, by its own name.
-  const std::string shown = "\"target.swf\"";
+  // The target as the project names it.
+  const std::string shown = "\"" + dir.Native("target.swf") + "\"";
   const std::string warned =
       "The first frame of the target movie " + shown +
       " starts an event sound and the target's stream sound together, which may be heard apart: the target waits "

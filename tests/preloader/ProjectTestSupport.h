@@ -42,7 +42,7 @@ inline constexpr RunTimeMode kRunTimeModes[] = {{"external_7", kTargetExternal7,
 // The warning of a build whose target, loaded at run time, is named by a web address: the build
 // does not read it, so it cannot tell whether the target's first frame stops it.
 inline std::string WebTargetWarning(const std::string& address) {
-  return "The target movie " + address +
+  return "The target movie \"" + address + "\"" +
          " is a web address, which the build does not read, so it cannot tell whether the target's first frame "
          "stops it. The built movie does not hold the target on its first frame: if the target's own scripts leave "
          "it playing, it plays from the moment it arrives, hidden behind the loader, and the visitor first sees it "

@@ -676,19 +676,20 @@ TEST(TargetStartScan, ABuildHoldsWhatPlaysOnAndWarnsWhereItCannotTell) {
 }
 
 // The warning of a target whose first frame may stop it says what may happen, names the target by
-// the address the built movie loads it from, and, for a stop through a root that is not the
-// target's (`_root` or "/" without a locked root, `_level0` always), names that root and says
-// what makes the stop hold: locking the target's root, or for `_level0` merging the target or
-// stopping it through `_root` with its root locked.
-TEST(TargetStartScan, TheWarningSaysWhatMayHappenAndNamesTheTargetAsTheMovieLoadsIt) {
+// its path as the project holds it, and, for a stop through a root that is not the target's
+// (`_root` or "/" without a locked root, `_level0` always), names that root and says what makes
+// the stop hold: locking the target's root, and for `_level0` stopping it through `_root` in its
+// place, which holds however the target is built.
+TEST(TargetStartScan, TheWarningSaysWhatMayHappenAndNamesTheTargetAsTheProjectDoes) {
   projecttest::ScratchDir dir;
   const std::string unheld =
       " The built movie does not hold the target on its first frame: if the target's own scripts leave it playing, "
       "it plays from the moment it arrives, hidden behind the loader, and the visitor first sees it when the loader "
       "has gone, already past its start; if they stop it, it stays where they put it.";
   const std::string either =
-      "The first frame of the target movie \"./movies/target.swf\" may stop it: its scripts stop it only on some ways "
-      "through them (under a condition, or where another script may play it again), or in a way the build cannot "
+      "The first frame of the target movie \"" + dir.Native("movies/target.swf") +
+      "\" may stop it: its scripts stop it only on some ways through them (under a condition, or where another script "
+      "may play it again), or in a way the build cannot "
       "follow (a stop in a function or in a handler given to an event of _level0 or the root, a path such as _root "
       "without a locked root, or one made up as the movie plays, a with block, a value kept in _global, a clip's "
       "method under another name, a clip nested deeper than the build reads), so the built movie leaves the target "
@@ -700,7 +701,8 @@ TEST(TargetStartScan, TheWarningSaysWhatMayHappenAndNamesTheTargetAsTheMovieLoad
       "all.";
   // A stop through a root that is the built movie's own timeline: which root, what it names,
   // and what makes the stop hold.
-  const std::string through = "The first frame of the target movie \"./movies/target.swf\" stops it through ";
+  const std::string through =
+      "The first frame of the target movie \"" + dir.Native("movies/target.swf") + "\" stops it through ";
   const std::string rootClause =
       "_root, which names the target itself only where the target's root is locked; loaded without that, the "
       "target's _root is the built movie's own timeline";
@@ -713,18 +715,16 @@ TEST(TargetStartScan, TheWarningSaysWhatMayHappenAndNamesTheTargetAsTheMovieLoad
   const std::string lockHelps =
       " Lock the target's root (the project's lock_root setting) and that stop holds: the target then stands as it "
       "does alone.";
-  const std::string mergeOrLock =
-      " Merge the target (target type merge), whose _level0 is then its own timeline, or lock the target's root (the "
-      "project's lock_root setting) and stop it through _root in place of _level0: either way the target then stands "
-      "as it does alone.";
-  const std::string mergeOrRoot =
-      " Merge the target (target type merge), whose _level0 is then its own timeline, or stop it through _root in "
-      "place of _level0 (with the target's root locked, as it is, _root names the target): either way the target "
-      "then stands as it does alone.";
+  const std::string lockAndRoot =
+      " Lock the target's root (the project's lock_root setting) and stop it through _root in place of _level0: the "
+      "target then stands as it does alone.";
+  const std::string rootInPlace =
+      " Stop it through _root in place of _level0 (with the target's root locked, as it is, _root names the target): "
+      "the target then stands as it does alone.";
   const std::string throughRoot = through + rootClause + notReached + lockHelps;
   const std::string throughSlash = through + slashClause + notReached + lockHelps;
-  const std::string throughLevel = through + levelClause + notReached + mergeOrLock;
-  const std::string throughLevelLocked = through + levelClause + notReached + mergeOrRoot;
+  const std::string throughLevel = through + levelClause + notReached + lockAndRoot;
+  const std::string throughLevelLocked = through + levelClause + notReached + rootInPlace;
   struct Case {
     const char* name;
     firstframe::Scripts scripts;
@@ -809,8 +809,9 @@ TEST(TargetStartScan, TheWarningSaysWhatMayHappenAndNamesTheTargetAsTheMovieLoad
 
 // A run-time target whose first frame the build cannot read to its end may stop itself past where
 // the reading ended: it is left to its own scripts, with a warning that names it and says how it
-// is cut short, whichever way that is. The frame holds 20,000 bytes of data, then its stop; each
-// target is cut inside the data.
+// is cut short, whichever way that is. A file that ends inside that frame a player does not show
+// at all: its warning says so and to replace the file. The frame holds 20,000 bytes of data, then
+// its stop; each target is cut inside the data.
 TEST(TargetStartScan, ATargetCutShortInsideItsFirstFrameIsNotHeldAndIsWarned) {
   projecttest::ScratchDir dir;
   using Bytes = std::vector<uint8_t>;
@@ -878,15 +879,16 @@ TEST(TargetStartScan, ATargetCutShortInsideItsFirstFrameIsNotHeldAndIsWarned) {
   }
   struct Case {
     const char* name;
-    Bytes file;       // empty: past.swf
-    const char* how;  // "": whole
+    Bytes file;         // empty: past.swf
+    const char* how;    // "": whole
+    bool shown = true;  // whether a player shows the movie at all
   };
   const Case cases[] = {
       {"whole", whole, ""},
       {"a file shorter than its header says", shorter,
-       "is cut short: the file ends inside its first frame, before the length of 20037 bytes its header gives"},
+       "is cut short: the file ends inside its first frame, before the length of 20037 bytes its header gives", false},
       {"a compressed stream that ends early", compressed,
-       "is cut short: its compressed data ends inside its first frame, before the length of 20037 bytes"},
+       "is cut short: its compressed data ends inside its first frame, before the length of 20037 bytes", false},
       {"a declared length that ends inside the first frame", declaredShort,
        "is cut short: the length of 10027 bytes its header gives ends inside its first frame"},
       {"a first frame past the most the build reads", {}, "is cut short: its first frame goes on past 1024 MB"},
@@ -914,9 +916,16 @@ TEST(TargetStartScan, ATargetCutShortInsideItsFirstFrameIsNotHeldAndIsWarned) {
       continue;
     }
     ASSERT_EQ(warnings.size(), 1u) << c.name;
-    const std::string name = "\"" + std::filesystem::path(target).filename().string() + "\" ";
+    const std::string name = "\"" + target + "\" ";
     EXPECT_NE(warnings[0].find("The target movie " + name + c.how), std::string::npos) << c.name << ": " << warnings[0];
-    EXPECT_NE(warnings[0].find("The built movie does not hold the target on its first frame"), std::string::npos)
+    // A file that ends inside its first frame shows nothing: what its scripts would do is no matter.
+    const std::string nothing =
+        ". A player shows nothing of a movie whose file ends inside its first frame, alone or loaded by the built "
+        "movie: the visitor sees the loader's display fill and then an empty stage. Replace the file with a whole "
+        "copy of the movie.";
+    EXPECT_EQ(warnings[0].find(nothing) != std::string::npos, !c.shown) << c.name << ": " << warnings[0];
+    EXPECT_EQ(warnings[0].find("The built movie does not hold the target on its first frame") != std::string::npos,
+              c.shown)
         << c.name << ": " << warnings[0];
   }
 }
