@@ -48,6 +48,9 @@ constexpr size_t kTargetHeadBytes = 64 * 1024;
 
 WideString TwoDecimals(double value) { return EditTextField::LocalNumberText(FormatFixedDecimals(value, 2)); }
 
+// The buffer factor as its field shows it: exactly, with two decimals at least.
+WideString BufferText(double factor) { return EditTextField::LocalNumberText(FormatExactDecimals(factor, 2)); }
+
 // The whole frames of a rate, as the frame rate field shows them: a rate read from a file may
 // lie beyond what the field holds (2147483647 becomes 2147483648 as a float).
 int WholeFps(float fps) {
@@ -169,7 +172,7 @@ void DocumentPage::Refresh() {
   fps_.SetInt(WholeFps(project_.GetTargetFps()), true);
   bgColor_.SetColor(project_.GetBackgroundColor(), true);
   percent_.SetInt(project_.GetPercent(), true);
-  buffer_.SetText(TwoDecimals(project_.GetBufferFactor()), true);
+  buffer_.SetText(BufferText(project_.GetBufferFactor()), true);
   SelectPreloadMode(project_.GetPreloadMode() == kPreloadSmart);
   const int loopType = project_.GetTargetLoopType();
   SelectLoopType(loopType == kLoopLoop || loopType == kLoopNoLoop ? loopType : kLoopNoChange);
@@ -178,7 +181,7 @@ void DocumentPage::Refresh() {
   if (const RemovalEffect* effect = project_.GetRemovalEffect()) {
     const int index = project_.GetRemovalEffectLibrary().IndexOf(effect->GetName());
     if (index >= 0) effect_.SelectItem(index);
-    effectTime_.SetText(TwoDecimals(effect->GetDuration() / 1000.0), true);
+    effectTime_.SetText(MillisecondsAsSeconds(effect->GetDuration()), true);
   } else if (effect_.GetControlRef() != nullptr) {
     // A project without a removal effect: nothing is selected, so a commit keeps it so.
     effect_.GetControlRef()->SetValue(0);
@@ -228,8 +231,8 @@ bool DocumentPage::Commit(bool requireTarget) {
            project_.GetPercent());
     return false;
   }
-  // The field shows two decimals: while it still shows the stored factor, that stays.
-  if (buffer_.GetTextString() != TwoDecimals(project_.GetBufferFactor())) project_.SetBufferFactor(buffer_.GetReal());
+  // While the field still shows the stored factor, that stays as it is.
+  if (buffer_.GetTextString() != BufferText(project_.GetBufferFactor())) project_.SetBufferFactor(buffer_.GetReal());
 
   if (external7_.IsSelected()) {
     project_.SetTargetType(kTargetExternal7);
@@ -282,16 +285,16 @@ bool DocumentPage::StoreRemovalEffect() {
   if (effect == nullptr) return true;
   const bool same = effect == project_.GetRemovalEffect();
   project_.SetRemovalEffect(effect);
-  // The field shows two decimals: while it still shows the effect's duration, that stays.
+  // While the field still shows the effect's duration, that stays.
   const WideString shown = effectTime_.GetTextString();
-  if (same && shown == TwoDecimals(effect->GetDuration() / 1000.0)) return true;
+  if (same && shown == MillisecondsAsSeconds(effect->GetDuration())) return true;
   // A length outside the effect's range is refused like any other value: the field shows the
   // effect's own length again.
   const double seconds = effectTime_.GetReal();
   if (!(seconds * 1000.0 >= RemovalEffect::GetDurationMin() && seconds * 1000.0 <= RemovalEffect::GetDurationMax())) {
     ui::ShowErrorBoxById(GetWindowRef(), ui::kRefusedHeading, kEffectLengthText,
                          {RemovalEffect::GetDurationMin() / 1000.0, RemovalEffect::GetDurationMax() / 1000.0});
-    effectTime_.SetText(TwoDecimals(effect->GetDuration() / 1000.0), true);
+    effectTime_.SetText(MillisecondsAsSeconds(effect->GetDuration()), true);
     FocusAgain(effectTime_);
     return false;
   }
@@ -409,7 +412,7 @@ void DocumentPage::ApplyField(ControlRef field) {
       Refuse(percent_, kPercentText, PreloaderData::GetPercentMin(), PreloaderData::GetPercentMax(),
              project_.GetPercent());
   } else if (field == buffer_.GetControlRef()) {
-    if (buffer_.GetTextString() == TwoDecimals(project_.GetBufferFactor())) return;
+    if (buffer_.GetTextString() == BufferText(project_.GetBufferFactor())) return;
     EditTransaction edit(main_, project_, L"Buffer Factor");
     project_.SetBufferFactor(buffer_.GetReal());
   } else if (field == effectTime_.GetControlRef()) {
