@@ -193,9 +193,10 @@ void DocumentPage::Refresh() {
 
 namespace {
 
-// The frame rate a field holding whole frames stands for: the stored rate when the field
-// still shows it (a rate of 29.97 shows as 29 and must not become 29.0), else the field's.
-float FieldFps(int shown, float stored) { return WholeFps(stored) == shown ? stored : static_cast<float>(shown); }
+// Whether a field of whole frames holds a rate other than the stored one: while it still shows
+// that (a rate of 29.97 shows as 29 and must not become 29.0, nor a rate a file holds out of
+// range keep the window from closing), the stored rate stays as it is.
+bool FpsTyped(int shown, float stored) { return WholeFps(stored) != shown; }
 
 }  // namespace
 
@@ -218,15 +219,17 @@ bool DocumentPage::Commit(bool requireTarget) {
   }
   project_.SetTargetUrl(target);
 
-  // A refused value gives way to the stored one, so the next command does not meet it again.
-  if (!project_.SetTargetFps(FieldFps(fps_.GetInt(), project_.GetTargetFps()))) {
+  // A refused value gives way to the stored one, so the next command does not meet it again. A
+  // field not changed stores nothing: a value the file holds out of range is the build's to
+  // refuse, never a reason to keep the window open.
+  if (FpsTyped(fps_.GetInt(), project_.GetTargetFps()) && !project_.SetTargetFps(static_cast<float>(fps_.GetInt()))) {
     Refuse(fps_, kFpsText, static_cast<int>(PreloaderData::GetTargetFpsMin()),
            static_cast<int>(PreloaderData::GetTargetFpsMax()), WholeFps(project_.GetTargetFps()));
     return false;
   }
   project_.SetBackgroundColor(bgColor_.GetColor());
   project_.SetPreloadMode(!simple_.IsSelected() && smart_.IsSelected() ? kPreloadSmart : kPreloadSimple);
-  if (!project_.SetPercent(percent_.GetInt())) {
+  if (percent_.GetInt() != project_.GetPercent() && !project_.SetPercent(percent_.GetInt())) {
     Refuse(percent_, kPercentText, PreloaderData::GetPercentMin(), PreloaderData::GetPercentMax(),
            project_.GetPercent());
     return false;
@@ -261,6 +264,8 @@ bool DocumentPage::Commit(bool requireTarget) {
 
   if (nested) return true;
   const int width = width_.GetInt(), height = height_.GetInt();
+  // A stage size the fields still show stays as it is, in range or not.
+  if (width == project_.GetTargetWidth() && height == project_.GetTargetHeight()) return true;
   bool taken = false;
   {
     SizingScope sizing(*this);
@@ -380,6 +385,7 @@ void DocumentPage::ApplyField(ControlRef field) {
   } else if (field == width_.GetControlRef() || field == height_.GetControlRef()) {
     const bool isWidth = field == width_.GetControlRef();
     EditTextField& edited = isWidth ? width_ : height_;
+    if (edited.GetInt() == (isWidth ? project_.GetTargetWidth() : project_.GetTargetHeight())) return;
     bool taken = false;
     {
       EditTransaction edit(main_, project_, L"Stage Size");
@@ -394,15 +400,17 @@ void DocumentPage::ApplyField(ControlRef field) {
              project_.GetTargetHeight());
     }
   } else if (field == fps_.GetControlRef()) {
+    if (!FpsTyped(fps_.GetInt(), project_.GetTargetFps())) return;
     bool taken = false;
     {
       EditTransaction edit(main_, project_, L"Frame Rate");
-      taken = project_.SetTargetFps(FieldFps(fps_.GetInt(), project_.GetTargetFps()));
+      taken = project_.SetTargetFps(static_cast<float>(fps_.GetInt()));
     }
     if (!taken)
       Refuse(fps_, kFpsText, static_cast<int>(PreloaderData::GetTargetFpsMin()),
              static_cast<int>(PreloaderData::GetTargetFpsMax()), WholeFps(project_.GetTargetFps()));
   } else if (field == percent_.GetControlRef()) {
+    if (percent_.GetInt() == project_.GetPercent()) return;
     bool taken = false;
     {
       EditTransaction edit(main_, project_, L"Preload Percent");
