@@ -1,5 +1,8 @@
 #include "app/AppPreferences.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstring>
 
@@ -19,6 +22,18 @@ void EncodeStyle(const FontStyleRecord& record, uint8_t (&bytes)[FontStyleRecord
   for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(size >> (8 * i));
   bytes[16] = static_cast<uint8_t>(record.style);
   bytes[17] = static_cast<uint8_t>(record.style >> 8);
+}
+
+// Whether a file can be written into the folder, through a temporary file beside it and a
+// rename, as the store writes: a folder not there yet is made in the nearest one that is.
+// Asked of the system for this process, so a read-only mount refuses even the superuser.
+bool FolderTakesFiles(std::string folder) {
+  while (!folder.empty() && ::access(folder.c_str(), F_OK) != 0) {
+    const size_t slash = folder.find_last_of('/');
+    if (slash == std::string::npos) return true;  // a relative path: nothing to ask about
+    folder.resize(slash == 0 ? 1 : slash);
+  }
+  return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
 // Every key of the domain, named once: Read and Write go through these.
@@ -77,6 +92,7 @@ AppPreferences::AppPreferences() {
 bool AppPreferences::Load() {
   movedAside_.clear();
   unreadable_.clear();
+  unwritable_.clear();
   PreferencesStore store;
   if (!store.Open(kDomain, PreferencesStore::kCurrentUserScope)) {
     if (store.LastError() == PreferencesStore::kErrOpen) unreadable_ = store.FilePath();
@@ -84,6 +100,10 @@ bool AppPreferences::Load() {
   }
   movedAside_ = store.MovedAsidePath();
   if (store.KeepsUnreadableFile()) unreadable_ = store.FilePath();
+  const std::string& file = store.FilePath();
+  const size_t slash = file.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? std::string() : file.substr(0, slash);
+  if (unreadable_.empty() && !folder.empty() && !FolderTakesFiles(folder)) unwritable_ = folder;
   Read(store);
   // Nothing was set, so closing writes nothing.
   (void)store.Close();

@@ -28,6 +28,10 @@ class AppPreferences {
   // or there was none.
   const std::string& MovedAsidePath() const { return movedAside_; }
   const std::string& UnreadablePath() const { return unreadable_; }
+  // The settings file's folder when the last Load read the settings (or found none) but the
+  // folder can't be written (nor made, when it is not there yet): what is set while the program
+  // runs is not kept. Empty when it can be written, or when the file was not read.
+  const std::string& UnwritableFolder() const { return unwritable_; }
   // Writes every key. False when the domain can't be opened or the file can't be written.
   bool Save() const;
   // Empties both recent lists (their lengths stay).
@@ -63,4 +67,5 @@ class AppPreferences {
 
   std::string movedAside_;
   std::string unreadable_;
+  std::string unwritable_;
 };

@@ -54,6 +54,8 @@ constexpr int kNoMediaLibrariesText = 10017;
 // The settings file that could not be read: moved aside, or left where it is.
 constexpr int kSettingsMovedHeading = 10097, kSettingsMovedText = 10018;
 constexpr int kSettingsKeptHeading = 10098, kSettingsKeptText = 10019;
+// The settings read from a folder that can't be written: what is set is not kept.
+constexpr int kSettingsNotKeptHeading = 10096, kSettingsNotKeptText = 10022;
 
 Application* g_application = nullptr;
 ExitFunction g_exit = nullptr;
@@ -96,7 +98,9 @@ std::vector<WideString> AbsolutePaths(const std::vector<std::string>& documents)
 
 // Says what became of a settings file the start could not read, once, in the start that met
 // it: the settings, the window places and the recent lists are the defaults now, for a reason.
-void SaySettingsNotRead(WindowRef parent) {
+// Settings read from a folder that can't be written are said once too: what the person sets in
+// this run is lost when it ends.
+void SaySettingsTrouble(WindowRef parent) {
   const AppPreferences& prefs = AppPreferences::Instance();
   if (!prefs.MovedAsidePath().empty()) {
     ui::ShowMessageBoxById(parent, ui::kStyleCaution | ui::kStyleOk, kSettingsMovedHeading, kSettingsMovedText,
@@ -105,6 +109,9 @@ void SaySettingsNotRead(WindowRef parent) {
     const std::string& file = prefs.UnreadablePath();
     ui::ShowMessageBoxById(parent, ui::kStyleCaution | ui::kStyleOk, kSettingsKeptHeading, kSettingsKeptText,
                            {Utf8ToWide(file), Utf8ToWide(std::filesystem::path(file).parent_path().string())});
+  } else if (!prefs.UnwritableFolder().empty()) {
+    ui::ShowMessageBoxById(parent, ui::kStyleCaution | ui::kStyleOk, kSettingsNotKeptHeading, kSettingsNotKeptText,
+                           {Utf8ToWide(prefs.UnwritableFolder())});
   }
 }
 
@@ -287,7 +294,7 @@ bool AppRun() {
   }
 
   if (app.Handler().Terminated()) window->OnTermination();
-  if (!window->IsQuitting()) SaySettingsNotRead(window->GetWindowRef());
+  if (!window->IsQuitting()) SaySettingsTrouble(window->GetWindowRef());
   if (!window->IsQuitting()) host::ui::RunEventLoop();
 
   // What the quit copied into the preferences is written before the windows are taken down,

@@ -25,9 +25,9 @@ namespace {
 constexpr int kDisplayPreviewFailedText = 111;
 constexpr int kDisplayWidthText = 147, kDisplayHeightText = 148, kDisplayXText = 149, kDisplayYText = 150;
 
-// An angle as its field shows it, to a tenth of a degree: the display keeps its own value while
-// the field still shows that.
-WideString AngleText(double degrees) { return EditTextField::LocalNumberText(FormatFixedDecimals(degrees, 1)); }
+// An angle as its field shows it: exactly, with a tenth at least ("45.0", "0.15"), so that every
+// other text a person types is another angle.
+WideString AngleText(double degrees) { return EditTextField::LocalNumberText(FormatExactDecimals(degrees, 1)); }
 
 }  // namespace
 
@@ -293,7 +293,8 @@ bool DisplayPage::ApplyToDisplay() {
 }
 
 void DisplayPage::StoreAngle(const EditTextField& field) {
-  // A field shows its angle rounded: only a text the user changed is a new angle.
+  // A field that still shows the stored angle leaves it as it is (a value only a file writes,
+  // such as -0, stays so); any other text is the angle typed.
   if (&field == &angle_) {
     if (field.GetTextString() != AngleText(display_->GetSkew0())) display_->SetSkew(field.GetReal());
   } else if (&field == &skew0_) {

@@ -48,6 +48,9 @@ constexpr size_t kTargetHeadBytes = 64 * 1024;
 
 WideString TwoDecimals(double value) { return EditTextField::LocalNumberText(FormatFixedDecimals(value, 2)); }
 
+// The buffer factor as its field shows it: exactly, with two decimals at least.
+WideString BufferText(double factor) { return EditTextField::LocalNumberText(FormatExactDecimals(factor, 2)); }
+
 // The whole frames of a rate, as the frame rate field shows them: a rate read from a file may
 // lie beyond what the field holds (2147483647 becomes 2147483648 as a float).
 int WholeFps(float fps) {
@@ -169,7 +172,7 @@ void DocumentPage::Refresh() {
   fps_.SetInt(WholeFps(project_.GetTargetFps()), true);
   bgColor_.SetColor(project_.GetBackgroundColor(), true);
   percent_.SetInt(project_.GetPercent(), true);
-  buffer_.SetText(TwoDecimals(project_.GetBufferFactor()), true);
+  buffer_.SetText(BufferText(project_.GetBufferFactor()), true);
   SelectPreloadMode(project_.GetPreloadMode() == kPreloadSmart);
   const int loopType = project_.GetTargetLoopType();
   SelectLoopType(loopType == kLoopLoop || loopType == kLoopNoLoop ? loopType : kLoopNoChange);
@@ -178,7 +181,7 @@ void DocumentPage::Refresh() {
   if (const RemovalEffect* effect = project_.GetRemovalEffect()) {
     const int index = project_.GetRemovalEffectLibrary().IndexOf(effect->GetName());
     if (index >= 0) effect_.SelectItem(index);
-    effectTime_.SetText(TwoDecimals(effect->GetDuration() / 1000.0), true);
+    effectTime_.SetText(MillisecondsAsSeconds(effect->GetDuration()), true);
   } else if (effect_.GetControlRef() != nullptr) {
     // A project without a removal effect: nothing is selected, so a commit keeps it so.
     effect_.GetControlRef()->SetValue(0);
@@ -190,9 +193,10 @@ void DocumentPage::Refresh() {
 
 namespace {
 
-// The frame rate a field holding whole frames stands for: the stored rate when the field
-// still shows it (a rate of 29.97 shows as 29 and must not become 29.0), else the field's.
-float FieldFps(int shown, float stored) { return WholeFps(stored) == shown ? stored : static_cast<float>(shown); }
+// Whether a field of whole frames holds a rate other than the stored one: while it still shows
+// that (a rate of 29.97 shows as 29 and must not become 29.0, nor a rate a file holds out of
+// range keep the window from closing), the stored rate stays as it is.
+bool FpsTyped(int shown, float stored) { return WholeFps(stored) != shown; }
 
 }  // namespace
 
@@ -215,21 +219,23 @@ bool DocumentPage::Commit(bool requireTarget) {
   }
   project_.SetTargetUrl(target);
 
-  // A refused value gives way to the stored one, so the next command does not meet it again.
-  if (!project_.SetTargetFps(FieldFps(fps_.GetInt(), project_.GetTargetFps()))) {
+  // A refused value gives way to the stored one, so the next command does not meet it again. A
+  // field not changed stores nothing: a value the file holds out of range is the build's to
+  // refuse, never a reason to keep the window open.
+  if (FpsTyped(fps_.GetInt(), project_.GetTargetFps()) && !project_.SetTargetFps(static_cast<float>(fps_.GetInt()))) {
     Refuse(fps_, kFpsText, static_cast<int>(PreloaderData::GetTargetFpsMin()),
            static_cast<int>(PreloaderData::GetTargetFpsMax()), WholeFps(project_.GetTargetFps()));
     return false;
   }
   project_.SetBackgroundColor(bgColor_.GetColor());
   project_.SetPreloadMode(!simple_.IsSelected() && smart_.IsSelected() ? kPreloadSmart : kPreloadSimple);
-  if (!project_.SetPercent(percent_.GetInt())) {
+  if (percent_.GetInt() != project_.GetPercent() && !project_.SetPercent(percent_.GetInt())) {
     Refuse(percent_, kPercentText, PreloaderData::GetPercentMin(), PreloaderData::GetPercentMax(),
            project_.GetPercent());
     return false;
   }
-  // The field shows two decimals: while it still shows the stored factor, that stays.
-  if (buffer_.GetTextString() != TwoDecimals(project_.GetBufferFactor())) project_.SetBufferFactor(buffer_.GetReal());
+  // While the field still shows the stored factor, that stays as it is.
+  if (buffer_.GetTextString() != BufferText(project_.GetBufferFactor())) project_.SetBufferFactor(buffer_.GetReal());
 
   if (external7_.IsSelected()) {
     project_.SetTargetType(kTargetExternal7);
@@ -258,6 +264,8 @@ bool DocumentPage::Commit(bool requireTarget) {
 
   if (nested) return true;
   const int width = width_.GetInt(), height = height_.GetInt();
+  // A stage size the fields still show stays as it is, in range or not.
+  if (width == project_.GetTargetWidth() && height == project_.GetTargetHeight()) return true;
   bool taken = false;
   {
     SizingScope sizing(*this);
@@ -282,16 +290,16 @@ bool DocumentPage::StoreRemovalEffect() {
   if (effect == nullptr) return true;
   const bool same = effect == project_.GetRemovalEffect();
   project_.SetRemovalEffect(effect);
-  // The field shows two decimals: while it still shows the effect's duration, that stays.
+  // While the field still shows the effect's duration, that stays.
   const WideString shown = effectTime_.GetTextString();
-  if (same && shown == TwoDecimals(effect->GetDuration() / 1000.0)) return true;
+  if (same && shown == MillisecondsAsSeconds(effect->GetDuration())) return true;
   // A length outside the effect's range is refused like any other value: the field shows the
   // effect's own length again.
   const double seconds = effectTime_.GetReal();
   if (!(seconds * 1000.0 >= RemovalEffect::GetDurationMin() && seconds * 1000.0 <= RemovalEffect::GetDurationMax())) {
     ui::ShowErrorBoxById(GetWindowRef(), ui::kRefusedHeading, kEffectLengthText,
                          {RemovalEffect::GetDurationMin() / 1000.0, RemovalEffect::GetDurationMax() / 1000.0});
-    effectTime_.SetText(TwoDecimals(effect->GetDuration() / 1000.0), true);
+    effectTime_.SetText(MillisecondsAsSeconds(effect->GetDuration()), true);
     FocusAgain(effectTime_);
     return false;
   }
@@ -377,6 +385,7 @@ void DocumentPage::ApplyField(ControlRef field) {
   } else if (field == width_.GetControlRef() || field == height_.GetControlRef()) {
     const bool isWidth = field == width_.GetControlRef();
     EditTextField& edited = isWidth ? width_ : height_;
+    if (edited.GetInt() == (isWidth ? project_.GetTargetWidth() : project_.GetTargetHeight())) return;
     bool taken = false;
     {
       EditTransaction edit(main_, project_, L"Stage Size");
@@ -391,15 +400,17 @@ void DocumentPage::ApplyField(ControlRef field) {
              project_.GetTargetHeight());
     }
   } else if (field == fps_.GetControlRef()) {
+    if (!FpsTyped(fps_.GetInt(), project_.GetTargetFps())) return;
     bool taken = false;
     {
       EditTransaction edit(main_, project_, L"Frame Rate");
-      taken = project_.SetTargetFps(FieldFps(fps_.GetInt(), project_.GetTargetFps()));
+      taken = project_.SetTargetFps(static_cast<float>(fps_.GetInt()));
     }
     if (!taken)
       Refuse(fps_, kFpsText, static_cast<int>(PreloaderData::GetTargetFpsMin()),
              static_cast<int>(PreloaderData::GetTargetFpsMax()), WholeFps(project_.GetTargetFps()));
   } else if (field == percent_.GetControlRef()) {
+    if (percent_.GetInt() == project_.GetPercent()) return;
     bool taken = false;
     {
       EditTransaction edit(main_, project_, L"Preload Percent");
@@ -409,7 +420,7 @@ void DocumentPage::ApplyField(ControlRef field) {
       Refuse(percent_, kPercentText, PreloaderData::GetPercentMin(), PreloaderData::GetPercentMax(),
              project_.GetPercent());
   } else if (field == buffer_.GetControlRef()) {
-    if (buffer_.GetTextString() == TwoDecimals(project_.GetBufferFactor())) return;
+    if (buffer_.GetTextString() == BufferText(project_.GetBufferFactor())) return;
     EditTransaction edit(main_, project_, L"Buffer Factor");
     project_.SetBufferFactor(buffer_.GetReal());
   } else if (field == effectTime_.GetControlRef()) {

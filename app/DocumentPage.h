@@ -50,7 +50,7 @@ class DocumentPage : public TabPage {
   // "%d bytes" below 1024, "%.2f kb" below 1,024,000, "%.2f MB" above, where a MB is 1000
   // times 1024 bytes, with the user's decimal separator ("1,50 kb" under de_DE).
   static WideString FormatByteSize(uint64_t bytes);
-  // Seconds as typed (two decimals) to whole milliseconds, truncated; 2.01 gives 2010, not
+  // Seconds as typed to whole milliseconds, truncated; 2.01 gives 2010, not
   // the 2009 that the nearest double of 2.01 times 1000 truncates to. Negative and NaN give 0,
   // values beyond int32 the largest int32.
   static int32_t SecondsToMilliseconds(double seconds);

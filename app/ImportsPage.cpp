@@ -26,6 +26,7 @@
 #include "ui/EditTextField.h"
 #include "ui/FileDialog.h"
 #include "ui/MessageBox.h"
+#include "ui/SecondsField.h"
 #include "ui/ToolkitDialogs.h"
 
 namespace {
@@ -48,9 +49,7 @@ int Percent(double scale) {
 // A limit of the scales as the refusal message gives it: times 100, truncated.
 int TruncatedPercent(double scale) { return static_cast<int>(scale * 100.0); }
 
-WideString SecondsText(int32_t milliseconds) {
-  return EditTextField::LocalNumberText(FormatFixedDecimals(static_cast<double>(milliseconds) / 1000.0, 2));
-}
+WideString SecondsText(int32_t milliseconds) { return MillisecondsAsSeconds(milliseconds); }
 
 int32_t ClampToInt(long long value) {
   if (value > INT32_MAX) return INT32_MAX;

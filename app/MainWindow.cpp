@@ -18,6 +18,7 @@
 #include "app/PictureWindows.h"
 #include "app/PreferencesDialog.h"
 #include "app/Signatures.h"
+#include "app/ValuesOutOfRange.h"
 #include "host/XmlTree.h"
 #include "host/ui/Alert.h"
 #include "host/ui/Application.h"
@@ -59,6 +60,7 @@ constexpr int kHelpHeading = 190, kHelpText = 191;
 constexpr int kHelpOpenerPollMs = 200, kHelpOpenerWatchMs = 60000;
 constexpr int kPreviewFailedText = 193, kPlayerFailedText = 194;
 constexpr int kNumbersReadHeading = 195, kNumbersReadText = 196;
+constexpr int kValuesOutOfRangeHeading = 240, kValuesOutOfRangeText = 241;
 // A build that ends within this many milliseconds shows no progress window.
 constexpr int kQuietBuildMs = 250;
 constexpr int kRecentGoneHeading = 184, kRecentGoneText = 185, kProjectGoneHeading = 186, kProjectGoneText = 187;
@@ -497,6 +499,13 @@ bool MainWindow::OpenDocument(const WideString& path) {
     ui::ShowMessageBoxById(GetWindowRef(), ui::kStyleCaution | ui::kStyleOk, kNumbersReadHeading, kNumbersReadText,
                            {std::wstring(documentPath_), list});
   }
+  // Values the Document page would refuse, said here once, where the page can mend them: they
+  // stay as they are until typed anew and keep no command from working (the build refuses a
+  // stage size or frame rate out of range).
+  const std::wstring outOfRange = ValuesOutOfRange(project_);
+  if (!outOfRange.empty())
+    ui::ShowMessageBoxById(GetWindowRef(), ui::kStyleCaution | ui::kStyleOk, kValuesOutOfRangeHeading,
+                           kValuesOutOfRangeText, {std::wstring(documentPath_), outOfRange});
   // A project from another place may name a movie this machine does not have.
   const WideString& target = project_.GetTargetUrl();
   if (!target.empty() && !PathExists(target))

@@ -36,7 +36,8 @@ const wchar_t* const kNewTexts[] = {L"Loading", L"Please Wait", L"Just a moment"
 
 // The longest text the list shows of a message.
 
-WideString OneDecimal(double value) { return EditTextField::LocalNumberText(FormatFixedDecimals(value, 1)); }
+// An angle exactly, with a tenth at least.
+WideString AngleText(double degrees) { return EditTextField::LocalNumberText(FormatExactDecimals(degrees, 1)); }
 
 WideString Whole(int value) { return Utf8ToWide(std::to_string(value)); }
 
@@ -271,9 +272,9 @@ void MessagePage::ShowAlignment() {
 }
 
 void MessagePage::ShowRotation() {
-  Shown(skew0_, OneDecimal(selection_->GetSkew0()));
-  Shown(skew1_, OneDecimal(selection_->GetSkew1()));
-  Shown(rotation_, OneDecimal(selection_->GetSkew0()));
+  Shown(skew0_, AngleText(selection_->GetSkew0()));
+  Shown(skew1_, AngleText(selection_->GetSkew1()));
+  Shown(rotation_, AngleText(selection_->GetSkew0()));
   const bool skewed = selection_->GetRotateType() == kRotateSkew;
   rotate_.SetSelected(!skewed, true);
   skew_.SetSelected(skewed, true);
@@ -622,8 +623,7 @@ bool MessagePage::CommitField(EditTextField& field) {
     if (!m.SetAlpha(alpha_.GetInt()))
       return Refuse(alpha_, kMessageAlphaText, false, m.GetAlphaMin(), m.GetAlphaMax()), false;
   } else if (&field == &start_) {
-    // A field that still shows the stored value stores nothing (its two decimals may hold
-    // less than the stored milliseconds).
+    // A field that still shows the stored value stores nothing.
     if (!Edited(start_)) return true;
     if (startType_.GetSelectedItem() == 0) {
       if (!m.SetStartTime(FieldMilliseconds(start_)))

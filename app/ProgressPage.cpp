@@ -36,8 +36,8 @@ constexpr Placeholder kPlaceholders[] = {
     {L"%totalkbytes", L"900"}, {L"%frames", L"120"}, {L"%totalframes", L"220"}, {L"%%", L"%"},
 };
 
-// An angle as its fields show it.
-WideString AngleText(double degrees) { return EditTextField::LocalNumberText(FormatFixedDecimals(degrees, 1)); }
+// An angle as its fields show it: exactly, with a tenth at least.
+WideString AngleText(double degrees) { return EditTextField::LocalNumberText(FormatExactDecimals(degrees, 1)); }
 
 }  // namespace
 
@@ -263,7 +263,7 @@ bool ProgressPage::StoreSelection() {
   m->SetHAlign(Alignment().ChosenHAlign());
   m->SetVAlign(Alignment().ChosenVAlign());
   m->SetAlignToDoc(alignToDoc_.IsChecked());
-  // The angles are shown to one decimal: a field left as shown keeps the exact stored angle.
+  // A field left as shown keeps the stored angle as it is; any other text is the angle typed.
   if (rotate_.IsSelected()) {
     if (rotation_.GetTextString() != AngleText(m->GetSkew0())) m->SetSkew(rotation_.GetReal());
     m->SetRotateType(kRotateNormal);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cwchar>
 #include <cwctype>
@@ -85,6 +86,22 @@ WideString FormatFixedDecimals(double value, int decimals) {
   const int precision = std::clamp(decimals, 0, 17);
   const auto result = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, precision);
   return WideString(std::wstring(digits, result.ptr));
+}
+
+WideString FormatExactDecimals(double value, int minimumDecimals) {
+  // The smallest subnormal takes 324 decimals and the largest double 309 integer digits.
+  char digits[400];
+  const auto result = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed);
+  std::string text(digits, result.ptr);
+  if (!std::isfinite(value)) return WideString(std::wstring(text.begin(), text.end()));
+  const size_t point = text.find('.');
+  const int decimals = point == std::string::npos ? 0 : static_cast<int>(text.size() - point - 1);
+  const int wanted = std::clamp(minimumDecimals, 0, 17);
+  if (decimals < wanted) {
+    if (point == std::string::npos) text += '.';
+    text.append(static_cast<size_t>(wanted - decimals), '0');
+  }
+  return WideString(std::wstring(text.begin(), text.end()));
 }
 
 void FormatTimeCode(long long milliseconds, wchar_t* buffer, size_t size) {

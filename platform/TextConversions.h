@@ -53,6 +53,10 @@ void FormatDecimalInt(int number, wchar_t* buffer);
 // "-0.3", "nan"): rounded on the exact binary value, a tie to the even digit. The count is held
 // to 0 to 17.
 WideString FormatFixedDecimals(double value, int decimals);
+// The number exactly, without an exponent: the fewest decimals that read back (strtod in the C
+// locale) as the same value, and at least `minimumDecimals` (held to 0 to 17), so 0.15 with one
+// gives "0.15", 45 gives "45.0" and 0.015 with two "0.015".
+WideString FormatExactDecimals(double value, int minimumDecimals);
 
 // Milliseconds as a clock text: "mm:ss.hh" (minutes, seconds, hundredths; the minutes grow
 // past two digits when needed, so 6000000 gives "100:00.00"). Negative times count as 0. The

@@ -23,5 +23,5 @@ int32_t SecondsToMilliseconds(double seconds) {
 int32_t FieldMilliseconds(const EditTextField& field) { return SecondsToMilliseconds(field.GetReal()); }
 
 WideString MillisecondsAsSeconds(int32_t milliseconds) {
-  return EditTextField::LocalNumberText(FormatFixedDecimals(static_cast<double>(milliseconds) / 1000.0, 2));
+  return EditTextField::LocalNumberText(FormatExactDecimals(static_cast<double>(milliseconds) / 1000.0, 2));
 }

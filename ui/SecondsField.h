@@ -1,5 +1,4 @@
-// Times that the user edits in seconds with two decimals and that the project keeps in
-// whole milliseconds.
+// Times that the user edits in seconds and that the project keeps in whole milliseconds.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +13,6 @@ class EditTextField;
 int32_t SecondsToMilliseconds(double seconds);
 // The field's text read as seconds ('.' or the user's decimal separator), in milliseconds.
 int32_t FieldMilliseconds(const EditTextField& field);
-// Milliseconds as seconds with two decimals as a field shows them: "1.50" for 1500, "1,50"
-// under a locale with a decimal comma.
+// Milliseconds as seconds as a field shows them: exactly, with two decimals at least ("1.50" for
+// 1500, "0.015" for 15), and "1,50" under a locale with a decimal comma.
 WideString MillisecondsAsSeconds(int32_t milliseconds);

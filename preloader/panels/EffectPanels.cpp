@@ -64,7 +64,7 @@ void SpeedEffectPanel::LoadPanel(const LoadMessage& message) {
 
 bool SpeedEffectPanel::ApplyPanel(LoadMessage& message) {
   if (field_ == nullptr || field_->IsEmpty()) return true;
-  // The field shows hundredths of a second: while it shows the message's speed, that stays.
+  // While the field shows the message's speed, that stays; any other text is the speed typed.
   if (field_->GetTextString() == MillisecondsAsSeconds(message.GetEffectSpeed())) return true;
   const double seconds = field_->GetReal();
   if (!(seconds >= 0.0) || seconds * 1000.0 > static_cast<double>(INT32_MAX)) return false;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "platform/PreferencesStore.h"
@@ -150,6 +152,49 @@ TEST(AppPreferences, GoneRecentFilesAndAnUnreadableFileAreHandled) {
   EXPECT_TRUE(fresh.MovedAsidePath().starts_with(scratch.PreferencesFile() + ".unreadable-")) << fresh.MovedAsidePath();
   EXPECT_EQ(testutil::ReadFile(fresh.MovedAsidePath()), "<plist><dict><key>main_window_x");
   EXPECT_TRUE(fresh.UnreadablePath().empty());
+}
+
+// Settings read where they can't be written back say so, naming the folder: the file's own, or
+// the one that would hold it when the nearest folder there can't be written. A file that can't
+// be read is said as that alone.
+TEST(AppPreferences, AFolderThatCantBeWrittenIsNamed) {
+  const struct {
+    const char* what;
+    const char* contents;  // of the settings file; null: none
+    const char* readOnly;  // the folder made read-only, under the scratch folder
+    bool named;            // whether the settings folder is named as not written
+    bool unreadable;       // whether the file is named as not read
+  } cases[] = {
+      {"a readable file", "<preferences><int key=\"main_window_x\" value=\"120\" /></preferences>", "config/Plenwick",
+       true, false},
+      {"no file, and no folder where it can be made", nullptr, "config", true, false},
+      {"a file that can't be read", "<broken", "config/Plenwick", false, true},
+      {"a folder that can be written", "<preferences><int key=\"main_window_x\" value=\"120\" /></preferences>",
+       nullptr, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    apptest::AppScratch scratch;
+    const std::string folder = scratch.Path("config/Plenwick");
+    if (c.contents != nullptr) {
+      std::filesystem::create_directories(folder);
+      ASSERT_TRUE(testutil::WriteFile(scratch.PreferencesFile(), c.contents));
+    } else {
+      std::filesystem::create_directories(scratch.Path("config"));
+    }
+    std::optional<apptest::ReadOnlyFolder> readOnly;
+    if (c.readOnly != nullptr) {
+      readOnly.emplace(scratch.Path(c.readOnly));
+      if (!readOnly->Made()) GTEST_SKIP() << readOnly->Why();
+    }
+    AppPreferences prefs;
+    prefs.Load();
+    EXPECT_EQ(prefs.UnwritableFolder(), c.named ? folder : std::string());
+    EXPECT_EQ(prefs.UnreadablePath(), c.unreadable ? scratch.PreferencesFile() : std::string());
+    if (c.contents != nullptr && !c.unreadable) {
+      EXPECT_EQ(prefs.mainWindowX, 120);
+    }
+  }
 }
 
 TEST(AppPreferences, ClearingEmptiesBothLists) {

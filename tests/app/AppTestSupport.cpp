@@ -1,8 +1,12 @@
 #include "tests/app/AppTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -167,6 +171,28 @@ std::wstring Filled(int number, std::initializer_list<ui::MessageArg> args) {
   std::vector<ui::MessageArg> list(args);
   EXPECT_TRUE(ui::FormatMessage(Numbered(number), list, out)) << number;
   return out;
+}
+
+ReadOnlyFolder::ReadOnlyFolder(std::string folder) : folder_(std::move(folder)) {
+  if (::geteuid() != 0) {
+    made_ = ::chmod(folder_.c_str(), 0500) == 0;
+    if (!made_) why_ = std::string("chmod: ") + std::strerror(errno);
+    return;
+  }
+  if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+    why_ = std::string("no mount namespace of its own: ") + std::strerror(errno);
+    return;
+  }
+  mounted_ = ::mount(folder_.c_str(), folder_.c_str(), nullptr, MS_BIND, nullptr) == 0;
+  made_ = mounted_ && ::mount(nullptr, folder_.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+  if (!made_) why_ = std::string("read-only bind mount: ") + std::strerror(errno);
+}
+
+ReadOnlyFolder::~ReadOnlyFolder() {
+  if (mounted_)
+    ::umount2(folder_.c_str(), MNT_DETACH);
+  else if (made_)
+    ::chmod(folder_.c_str(), 0700);
 }
 
 }  // namespace apptest

@@ -110,4 +110,24 @@ std::wstring Numbered(int number);
 // The text a numbered message shows with its arguments.
 std::wstring Filled(int number, std::initializer_list<ui::MessageArg> args);
 
+// Makes a folder that this process can't write into for as long as it lives. The superuser
+// writes past permissions, so for it the folder becomes a read-only bind mount of itself in a
+// mount namespace of the calling thread's own; anyone else gets it without write permission.
+// `Made()` is false, with `Why()`, where neither can be had.
+class ReadOnlyFolder {
+ public:
+  explicit ReadOnlyFolder(std::string folder);
+  ~ReadOnlyFolder();
+  ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+  ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+  bool Made() const { return made_; }
+  const std::string& Why() const { return why_; }
+
+ private:
+  std::string folder_;
+  bool made_ = false;
+  bool mounted_ = false;
+  std::string why_;
+};
+
 }  // namespace apptest

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -358,6 +359,36 @@ TEST_F(ApplicationTest, ASettingsFileThatCantBeReadIsSaidAndWhereItWent) {
   EXPECT_TRUE(next.Load());
   EXPECT_TRUE(next.MovedAsidePath().empty());
   EXPECT_TRUE(next.UnreadablePath().empty());
+}
+
+// A settings file read from a folder that can't be written: the start says once that the
+// settings can't be kept and names the folder; the run's end says nothing more, and the file is
+// as it was.
+TEST_F(ApplicationTest, SettingsInAFolderThatCantBeWrittenAreSaidNotKept) {
+  const std::string folder = scratch_.Path("config/Plenwick");
+  std::filesystem::create_directories(folder);
+  PreferencesStore first;
+  ASSERT_TRUE(first.Open(nullptr, 1));
+  ASSERT_TRUE(first.SetInt(L"main_window_x", 120));
+  ASSERT_TRUE(first.Close());
+  const std::string written = ReadFile(scratch_.PreferencesFile());
+  std::optional<apptest::ReadOnlyFolder> readOnly(std::in_place, folder);
+  if (!readOnly->Made()) GTEST_SKIP() << readOnly->Why();
+  Application& app = Application::Instance();
+  ASSERT_TRUE(app.InitToolbox());
+  ASSERT_TRUE(AppInit());
+  EXPECT_EQ(AppPreferences::Instance().mainWindowX, 120);
+  AppPreferences::Instance().checkForUpdates = false;
+  AppPreferences::Instance().mainWindowX = 200;
+  apptest::Soon([&] { app.Handler().OnCommand(commands::kQuit); }, 1000);
+  EXPECT_TRUE(AppRun());
+  EXPECT_TRUE(AppExit());
+  readOnly.reset();
+  ASSERT_EQ(scratch_.Alerts().size(), 1u);
+  EXPECT_EQ(scratch_.Alerts()[0].icon, host::ui::AlertIcon::kCaution);
+  EXPECT_EQ(scratch_.Alerts()[0].heading, apptest::Numbered(10096));
+  EXPECT_EQ(scratch_.Alerts()[0].detail, apptest::Filled(10022, {Utf8ToWide(folder)}));
+  EXPECT_EQ(ReadFile(scratch_.PreferencesFile()), written);
 }
 
 }  // namespace

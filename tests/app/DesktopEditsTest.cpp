@@ -2,7 +2,9 @@
 // driven by keys as a person drives it: a removal effect's length and an import's file typed
 // are each one step that Edit > Undo takes back and Edit > Redo does again, marking the title;
 // a build the program refuses is refused before any question, and a build with notes ends in
-// one box. What the window holds is read from the file Ctrl+S saves; what the boxes say is
+// one box. A value typed that rounds the stored one is saved as typed, and neither a value the
+// file holds out of range nor a settings folder that can't be written keeps Ctrl+Q from ending
+// the program. What the window holds is read from the file Ctrl+S saves; what the boxes say is
 // seen in the screenshots each test leaves in the session's home (PLENWICK_KEEP_X_HOME keeps it).
 #include <gtest/gtest.h>
 
@@ -15,6 +17,7 @@
 
 #include "platform/WideString.h"
 #include "preloader/ImportItem.h"
+#include "preloader/Messages.h"
 #include "preloader/PreloaderData.h"
 #include "preloader/ProjectDocument.h"
 #include "preloader/RemovalEffect.h"
@@ -36,6 +39,10 @@ constexpr double kLong = 90;
 constexpr int kDisplayTabX = 201, kTabsY = 78;
 // Where the tool bar's Preloaders button stands.
 constexpr int kPaletteButtonX = 290, kToolBarY = 44;
+// Where the Display page shows the fields of the two skew angles, and where the Message page
+// shows the button of the effect's properties.
+constexpr int kSkew0X = 442, kSkew1X = 508, kSkewY = 329;
+constexpr int kEffectPropertiesX = 489, kEffectPropertiesY = 370;
 
 class DesktopEditsTest : public ::testing::Test {
  protected:
@@ -94,6 +101,23 @@ class DesktopEditsTest : public ::testing::Test {
           return OpenProjectFile(Utf8ToWide(file), saved, nullptr) && holds(saved);
         },
         20);
+  }
+  // Closes each box of the program's own title (a box's title; the splash has it too) with
+  // Return until the main window of that name has the keys; the screen is kept before each
+  // Return.
+  void AnswerBoxesUntil(const std::string& mainName, const std::string& png) {
+    ASSERT_TRUE(XSession::WaitUntil(
+        [&] {
+          const std::string active = ActiveWindow();
+          if (!active.empty() && WindowName(active) == "Plenwick") {
+            session_->Screenshot(session_->Path(png));
+            session_->Keys({"Return"});
+          }
+          main_ = session_->WaitForWindow(mainName, 0.5);
+          return !main_.empty() && ActiveWindow() == main_;
+        },
+        kLong))
+        << "the main window did not come to the front";
   }
   void Quit() {
     ASSERT_TRUE(session_->Focus(main_));
@@ -390,6 +414,97 @@ TEST_F(DesktopEditsTest, TheMenuKeysActFromThePalette) {
   ASSERT_TRUE(session_->Keys({"Escape"}));
   EXPECT_TRUE(session_->WaitUntilNoWindow("^Build SWF$", 20));
   Quit();
+}
+
+// An angle typed on the Display page that is the stored one rounded to a tenth (0.15, then 0.1)
+// is saved as typed, and so is a speed typed in the effect's window that is the stored one
+// rounded to hundredths (15 ms, then 0.01 s); each field shows what the file holds.
+TEST_F(DesktopEditsTest, AValueTypedThatRoundsTheStoredOneIsSavedAsTyped) {
+  const std::string project = session_->Path("typed.plw");
+  ASSERT_TRUE(testutil::WriteFile(
+      project,
+      "<xml version=\"1.0\" encoding=\"UTF-8\">\n<plenwick version_major=\"1\" version_minor=\"210\">\n"
+      "<preloader_data target_fps=\"12\" type=\"smart\" >\n"
+      "<display enable=\"true\" name=\"Classic Bar\" rotate_type=\"skew\" skew0=\"0\" skew1=\"0\" />\n"
+      "<load_messages selection=\"0\" >\n<load_message txt=\"m\" >\n<text_fx name=\"Fade In\" speed=\"15\" />\n"
+      "</load_message>\n</load_messages>\n</preloader_data>\n</plenwick>\n</xml>\n"));
+  ASSERT_NO_FATAL_FAILURE(Start(project));
+  // Ctrl+S, then the file read until it holds the text: the display's angles are read without its
+  // library, as the file writes them.
+  const auto saves = [&](const std::string& text) {
+    session_->Keys({"ctrl+s"});
+    return XSession::WaitUntil([&] { return ReadFile(project).find(text) != std::string::npos; }, 20);
+  };
+  ASSERT_TRUE(session_->Keys({"alt+s"}));
+  // Showing the display may make the main window anew.
+  ASSERT_TRUE(XSession::WaitUntil([&] { return !session_->WaitForWindow("^Plenwick: .*typed\\.plw", 1).empty(); }, 20));
+  const auto typeAt = [&](int x, const char* text) {
+    main_ = session_->WaitForWindow("^Plenwick: .*typed\\.plw", kLong);
+    ASSERT_TRUE(session_->Tool({"mousemove", "--window", main_, std::to_string(x), std::to_string(kSkewY)}) &&
+                session_->Tool({"click", "1"}));
+    ASSERT_TRUE(session_->Keys({"ctrl+a"}));
+    ASSERT_TRUE(session_->Type(text));
+    ASSERT_TRUE(session_->Keys({"Tab"}));
+  };
+  ASSERT_NO_FATAL_FAILURE(typeAt(kSkew0X, "0.15"));
+  EXPECT_TRUE(saves("skew0=\"0.15\" skew1=\"0\"")) << ReadFile(project);
+  ASSERT_NO_FATAL_FAILURE(typeAt(kSkew0X, "0.1"));
+  EXPECT_TRUE(saves("skew0=\"0.1\" skew1=\"0\"")) << ReadFile(project);
+  ASSERT_NO_FATAL_FAILURE(typeAt(kSkew1X, "0.25"));
+  EXPECT_TRUE(saves("skew0=\"0.1\" skew1=\"0.25\"")) << ReadFile(project);
+  ASSERT_NO_FATAL_FAILURE(typeAt(kSkew1X, "0.2"));
+  EXPECT_TRUE(saves("skew0=\"0.1\" skew1=\"0.2\"")) << ReadFile(project);
+  session_->Screenshot(session_->Path("skews-typed.png"));
+
+  ASSERT_TRUE(session_->Keys({"alt+m"}));
+  main_ = session_->WaitForWindow("^Plenwick: .*typed\\.plw", kLong);
+  ASSERT_TRUE(session_->Tool({"mousemove", "--window", main_, std::to_string(kEffectPropertiesX),
+                              std::to_string(kEffectPropertiesY)}) &&
+              session_->Tool({"click", "1"}));
+  ASSERT_FALSE(session_->WaitForWindow("^Effect Properties$", 30).empty()) << "no effect window";
+  session_->Screenshot(session_->Path("speed-shown.png"));
+  ASSERT_TRUE(session_->Keys({"alt+s", "ctrl+a"}));
+  ASSERT_TRUE(session_->Type("0.01"));
+  ASSERT_TRUE(session_->Keys({"Tab", "Escape"}));
+  ASSERT_TRUE(session_->WaitUntilNoWindow("^Effect Properties$", 20));
+  EXPECT_TRUE(SavedAs(project, [](const PreloaderData& p) {
+    return p.GetLoadMessageCount() == 1 && p.GetLoadMessage(0)->GetEffectSpeed() == 10;
+  })) << ReadFile(project);
+  Quit();
+}
+
+// A project whose frame rate is -0 opens, its box answered, and Ctrl+Q then ends the program at
+// once with status 0, the file left as it was.
+TEST_F(DesktopEditsTest, AFrameRateOutOfRangeInTheFileKeepsNothingFromQuitting) {
+  const std::string project = session_->Path("rate.plw");
+  const std::string file =
+      "<xml version=\"1.0\" encoding=\"UTF-8\">\n<plenwick version_major=\"1\" version_minor=\"210\">\n"
+      "<preloader_data target_fps=\"-0\" type=\"smart\" >\n</preloader_data>\n</plenwick>\n</xml>\n";
+  ASSERT_TRUE(testutil::WriteFile(project, file));
+  pid_ = session_->Start({kProgram, project}, {{"PLENWICK_BUNDLE", PLENWICK_BUNDLE_DIR}});
+  ASSERT_GT(pid_, 0);
+  ASSERT_NO_FATAL_FAILURE(AnswerBoxesUntil("^Plenwick: .*rate\\.plw", "rate-out-of-range.png"));
+  Quit();
+  EXPECT_EQ(ReadFile(project), file);
+}
+
+// Settings read from a folder that can't be written: the start says that they can't be kept,
+// naming the folder, and Ctrl+Q then ends the program.
+TEST_F(DesktopEditsTest, ASettingsFolderThatCantBeWrittenIsSaidAtTheStart) {
+  const std::string settings = ReadFile(session_->Path("config/Plenwick/Plenwick.xml"));
+  apptest::ReadOnlyFolder readOnly(session_->Path("config/Plenwick"));
+  if (!readOnly.Made()) GTEST_SKIP() << readOnly.Why();
+  PreloaderData made;
+  pid_ = session_->Start({kProgram, Save("kept.plw", made)}, {{"PLENWICK_BUNDLE", PLENWICK_BUNDLE_DIR}});
+  ASSERT_GT(pid_, 0);
+  main_ = session_->WaitForWindow("^Plenwick: .*kept\\.plw", kLong);
+  ASSERT_FALSE(main_.empty()) << "no main window";
+  const std::string box = WaitForWindowOver({main_});
+  ASSERT_FALSE(box.empty()) << "nothing was said of the settings";
+  EXPECT_EQ(WindowName(box), "Plenwick");
+  ASSERT_NO_FATAL_FAILURE(AnswerBoxesUntil("^Plenwick: .*kept\\.plw", "settings-not-kept.png"));
+  Quit();
+  EXPECT_EQ(ReadFile(session_->Path("config/Plenwick/Plenwick.xml")), settings);
 }
 
 }  // namespace desktop_edits_test

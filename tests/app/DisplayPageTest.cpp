@@ -344,9 +344,8 @@ TEST_F(DisplayPageTest, ARotationSetsBothAnglesAndSkewShowsThemApart) {
   EXPECT_EQ(Text(display_page::kDisplaySkew1), L"-4.5");
 }
 
-// The angle fields show a tenth of a degree; the display keeps its own angles, to the last digit,
-// until a field's text is changed: a field left as it shows them changes nothing, and Rotate
-// turns the display by the angle it has.
+// The angle fields show the display's angles to the last digit; a field left as it shows them
+// changes nothing, and Rotate turns the display by the angle it has.
 TEST_F(DisplayPageTest, AnAngleFieldLeftAsItShowsTheAngleKeepsItWhole) {
   PreloaderDisplay* display = Choose("Bars", "Classic Bar");
   ASSERT_NE(display, nullptr);
@@ -357,8 +356,8 @@ TEST_F(DisplayPageTest, AnAngleFieldLeftAsItShowsTheAngleKeepsItWhole) {
   display->SetSkew0(third);
   display->SetSkew1(large);
   window_->RefreshPages();
-  EXPECT_EQ(Text(display_page::kDisplaySkew0), L"0.3");
-  EXPECT_EQ(Text(display_page::kDisplaySkew1), L"123456789.1");
+  EXPECT_EQ(Text(display_page::kDisplaySkew0), L"0.3333333333333333");
+  EXPECT_EQ(Text(display_page::kDisplaySkew1), L"123456789.123");
   for (const uint32_t field : {display_page::kDisplaySkew0, display_page::kDisplaySkew1}) {
     Field(field)->setFocus();
     QTest::keyClick(Field(field), Qt::Key_Tab);
@@ -372,9 +371,38 @@ TEST_F(DisplayPageTest, AnAngleFieldLeftAsItShowsTheAngleKeepsItWhole) {
   EXPECT_EQ(display->GetSkew0(), third);
   EXPECT_EQ(display->GetSkew1(), 2.5);
   Click(display_page::kDisplayRotate);
-  EXPECT_EQ(Text(display_page::kDisplayAngle), L"0.3");
+  EXPECT_EQ(Text(display_page::kDisplayAngle), L"0.3333333333333333");
   EXPECT_EQ(display->GetSkew0(), third);
   EXPECT_EQ(display->GetSkew1(), third);
+}
+
+// An angle typed is taken whenever it differs from the stored one, also where it is the stored
+// angle rounded to a tenth (0.15 then 0.1), and the field shows the angle stored.
+TEST_F(DisplayPageTest, ATypedAngleThatRoundsTheStoredOneIsTaken) {
+  PreloaderDisplay* display = Choose("Bars", "Classic Bar");
+  ASSERT_NE(display, nullptr);
+  const struct {
+    uint32_t field;
+    bool skewed;
+    const char* first;
+    const char* then;
+    double stored;
+  } cases[] = {
+      {display_page::kDisplaySkew0, true, "0.15", "0.1", 0.1},
+      {display_page::kDisplaySkew1, true, "0.25", "0.2", 0.2},
+      {display_page::kDisplayAngle, false, "-0.15", "-0.1", -0.1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first);
+    Click(c.skewed ? display_page::kDisplaySkew : display_page::kDisplayRotate);
+    Type(c.field, c.first);
+    ASSERT_TRUE(window_->CommitPages(false));
+    Type(c.field, c.then);
+    ASSERT_TRUE(window_->CommitPages(false));
+    EXPECT_EQ(c.field == display_page::kDisplaySkew1 ? display->GetSkew1() : display->GetSkew0(), c.stored);
+    window_->RefreshPages();
+    EXPECT_EQ(Text(c.field), Utf8ToWide(c.then));
+  }
 }
 
 TEST_F(DisplayPageTest, ChoosingADisplayInThePaletteRefreshesThePage) {

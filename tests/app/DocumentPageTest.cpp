@@ -383,8 +383,8 @@ TEST_F(DocumentPageTest, ACommitStopsAtTheFirstRefusalAndKeepsWhatCameBefore) {
   }
 }
 
-// Values the fields show rounded stay exact through a commit: a header's 29.97 frames a
-// second is not cut to 29, nor a buffer factor or a duration to two decimals.
+// Values stay exact through a commit: a header's 29.97 frames a second, which the field of whole
+// frames shows as 29, is not cut to 29; a buffer factor and a duration show to the last digit.
 TEST_F(DocumentPageTest, ACommitKeepsWhatTheFieldsShowRounded) {
   RemovalEffect* fade = Project().GetRemovalEffectLibrary().FindByName(L"Fade Out");
   ASSERT_NE(fade, nullptr);
@@ -396,8 +396,8 @@ TEST_F(DocumentPageTest, ACommitKeepsWhatTheFieldsShowRounded) {
     fade->SetDuration(1234);
   });
   EXPECT_EQ(Text(document_page::kStageRate), "29");
-  EXPECT_EQ(Text(document_page::kPreloadBuffer), "1.23");
-  EXPECT_EQ(Text(document_page::kRemovalTime), "1.23");
+  EXPECT_EQ(Text(document_page::kPreloadBuffer), "1.234");
+  EXPECT_EQ(Text(document_page::kRemovalTime), "1.234");
   ASSERT_TRUE(Page().Commit(false));
   EXPECT_EQ(Project().GetTargetFps(), 29.97f);
   EXPECT_EQ(Project().GetBufferFactor(), 1.234);

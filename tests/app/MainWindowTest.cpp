@@ -303,6 +303,57 @@ TEST_F(MainWindowTest, OpeningAProjectSaysHowNumbersNotWrittenPlainlyWereRead) {
                                                   L"is read as 1.")}));
 }
 
+// A value the file holds outside what the Document page takes is said once, on opening, naming
+// the field; the page shows it and keeps it, and neither leaving its field nor closing the
+// project is refused for it. The frame rate's field then takes a rate typed.
+TEST_F(MainWindowTest, AValueOutOfRangeInTheFileIsSaidOnOpeningAndKeepsNothingFromClosing) {
+  const struct {
+    const char* attributes;
+    uint32_t field;
+    const wchar_t* line;
+  } cases[] = {
+      {"target_fps=\"-0\"", document_page::kStageRate, L"\nFrame rate: -0 (1 to 120)"},
+      {"target_fps=\"500\"", document_page::kStageRate, L"\nFrame rate: 500 (1 to 120)"},
+      {"target_width=\"0\" percent=\"150\"", document_page::kPreloadPercent,
+       L"\nStage width: 0 (1 to 5000)\nPercentage to load: 150 (0 to 100)"},
+      {"target_height=\"9000\"", document_page::kStageHeight, L"\nStage height: 9000 (1 to 5000)"},
+  };
+  window_->Show(true);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.attributes);
+    const std::string path = scratch_.Path("out-of-range.plw");
+    const std::string file = std::string("<xml version=\"1.0\" encoding=\"UTF-8\">\n<plenwick>\n<preloader_data ") +
+                             c.attributes + " >\n</preloader_data>\n</plenwick>\n</xml>\n";
+    ASSERT_TRUE(testutil::WriteFile(path, file));
+    scratch_.ClearAlerts();
+    ASSERT_TRUE(window_->OpenDocument(Utf8ToWide(path)));
+    auto said = scratch_.Alerts();
+    std::erase_if(said, [](const auto& alert) { return alert.heading != apptest::Numbered(240); });
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0].icon, host::ui::AlertIcon::kCaution);
+    EXPECT_EQ(said[0].detail, Filled(241, {Utf8ToWide(path), std::wstring(c.line)}));
+    scratch_.ClearAlerts();
+    ShowPage(0);
+    QWidget* field = Signed(c.field);
+    ASSERT_NE(field, nullptr);
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Tab);
+    EXPECT_TRUE(window_->ConfirmClose());
+    EXPECT_TRUE(Command(commands::kNew));
+    EXPECT_TRUE(scratch_.Alerts().empty()) << WideToUtf8(scratch_.Alerts()[0].detail);
+    EXPECT_EQ(testutil::ReadFile(path), file);
+  }
+  ASSERT_TRUE(window_->OpenDocument(WPath("out-of-range.plw")));
+  ShowPage(0);
+  auto* rate = qobject_cast<QLineEdit*>(Signed(document_page::kStageRate));
+  ASSERT_NE(rate, nullptr);
+  rate->setFocus();
+  rate->selectAll();
+  QTest::keyClicks(rate, "24");
+  QTest::keyClick(rate, Qt::Key_Tab);
+  EXPECT_EQ(window_->GetProject().GetTargetFps(), 24.0f);
+}
+
 // Five steps back and forth through the Edit menu's commands, the menu items following.
 TEST_F(MainWindowTest, UndoAndRedoAcrossFiveSteps) {
   EXPECT_FALSE(MenuItemEnabled(MainWindow::kEditMenu, commands::kUndo));

@@ -385,8 +385,8 @@ TEST_F(MessagePageTest, CommittingThePageStoresWhatTheFieldsShow) {
   EXPECT_EQ(scratch_.Alerts()[0].detail, Filled(135, {-5000LL, 5000LL}));
 }
 
-// A stored time with more precision than the field's two decimals, or a skew with more than
-// one decimal, is kept when the page stores a message whose fields the user did not change.
+// A stored time to the millisecond, or a skew with more than one decimal, shows to its last digit
+// and is kept when the page stores a message whose fields the user did not change.
 TEST_F(MessagePageTest, StoringKeepsWhatTheFieldsShowRounded) {
   Click(message_page::kAddMessage);
   Click(message_page::kAddMessage);
@@ -398,7 +398,7 @@ TEST_F(MessagePageTest, StoringKeepsWhatTheFieldsShowRounded) {
   window_->RefreshPages();
   SelectRow(0);
   EXPECT_EQ(Page().GetSelection(), Message(0));
-  EXPECT_EQ(TextOf(message_page::kMessageStart), QString("1.23"));
+  EXPECT_EQ(TextOf(message_page::kMessageStart), QString("1.234"));
   window_->GetUndoHistory().Clear();
   SelectRow(1);
   EXPECT_EQ(Page().GetSelection(), Message(1));
@@ -508,15 +508,23 @@ TEST_F(MessagePageTest, TheEffectWindowIsAModalDialogThatKeepsTheMessagesSpeed) 
   // Each step undoes one value.
   EXPECT_TRUE(Command(commands::kUndo));
   EXPECT_EQ(Project().GetLoadMessage(1)->GetEffectSpeed(), 2010);
-  // A speed the field shows rounded (1234 ms as "1.23") stays as it is while its text is not
-  // changed, however the window is left.
+  // The field shows the speed to the millisecond (1234 ms as "1.234"): left so, it keeps it,
+  // however the window is left; a typed speed that is the stored one rounded to hundredths
+  // (15 ms, then "0.01") is taken.
   ASSERT_TRUE(Message(1)->SetEffectSpeed(1234));
   run([&](QWidget*, QLineEdit* speed) {
-    EXPECT_EQ(speed->text(), QString("1.23"));
+    EXPECT_EQ(speed->text(), QString("1.234"));
     QTest::keyClick(speed, Qt::Key_Tab);
     EXPECT_EQ(Message(1)->GetEffectSpeed(), 1234);
   });
   EXPECT_EQ(Message(1)->GetEffectSpeed(), 1234);
+  ASSERT_TRUE(Message(1)->SetEffectSpeed(15));
+  run([&](QWidget*, QLineEdit* speed) {
+    EXPECT_EQ(speed->text(), QString("0.015"));
+    QTest::keyClicks(speed, "0.01");
+    QTest::keyClick(speed, Qt::Key_Tab);
+  });
+  EXPECT_EQ(Message(1)->GetEffectSpeed(), 10);
 }
 
 // The "Fade In" panel: the controls side by side, each showing its whole text, and what

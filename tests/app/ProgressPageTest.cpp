@@ -339,7 +339,7 @@ TEST_F(ProgressPageTest, EachMessageEnablesItsFieldsByItsOwnSettings) {
   EXPECT_EQ(Project().GetProgressMessageSelection(), 1);
 }
 
-// An angle shown to one decimal keeps its stored value while the user only looks at it.
+// An angle shows to its last digit and keeps its stored value while the user only looks at it.
 TEST_F(ProgressPageTest, LookingAtAMessageKeepsItsExactAngles) {
   Click(progress_page::kProgressAdd);
   Click(progress_page::kProgressAdd);
@@ -348,7 +348,7 @@ TEST_F(ProgressPageTest, LookingAtAMessageKeepsItsExactAngles) {
   window_->RefreshPages();
   const int steps = Steps();
   ClickRow(progress_page::kProgressList, 0);
-  EXPECT_EQ(Text(progress_page::kProgressRotation), "12.3");
+  EXPECT_EQ(Text(progress_page::kProgressRotation), "12.34");
   ClickRow(progress_page::kProgressList, 1);
   EXPECT_EQ(Message(0)->GetSkew0(), 12.34);
   EXPECT_EQ(Steps(), steps);

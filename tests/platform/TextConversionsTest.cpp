@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cwchar>
 #include <string>
 
 #include "platform/WideString.h"
@@ -109,6 +110,37 @@ TEST(TextConversions, FormatsFixedDecimalsAsPrintfDoes) {
   };
   for (const Case& c : cases) EXPECT_EQ(FormatFixedDecimals(c.value, c.decimals), c.text) << c.value;
   EXPECT_EQ(FormatFixedDecimals(-1e308, 3).size(), 309u + 1 + 1 + 3);
+}
+
+// Exact text reads back as the value it shows, however many decimals that takes, and never
+// with an exponent (a number field reads none).
+TEST(TextConversions, FormatsExactDecimalsThatReadBackTheSame) {
+  struct Case {
+    double value;
+    int minimum;
+    const wchar_t* text;
+  };
+  const Case cases[] = {
+      {0.15, 1, L"0.15"},
+      {0.25, 1, L"0.25"},
+      {0.1, 1, L"0.1"},
+      {45, 1, L"45.0"},
+      {-0.0, 1, L"-0.0"},
+      {0.015, 2, L"0.015"},
+      {1.5, 2, L"1.50"},
+      {2.01, 2, L"2.01"},
+      {1e-07, 1, L"0.0000001"},
+      {123456789.123, 1, L"123456789.123"},
+      {1e21, 0, L"1000000000000000000000"},
+      {1.0 / 3.0, 1, L"0.3333333333333333"},
+      {7, 40, L"7.00000000000000000"},  // held to 17 decimals
+  };
+  for (const Case& c : cases) EXPECT_EQ(FormatExactDecimals(c.value, c.minimum), c.text) << c.value;
+  for (const double value : {4.9e-324, -1.7976931348623157e308, 0.1 + 0.2, 29.97}) {
+    const std::wstring text = FormatExactDecimals(value, 0);
+    EXPECT_EQ(text.find(L'e'), std::wstring::npos) << value;
+    EXPECT_EQ(std::wcstod(text.c_str(), nullptr), value) << value;
+  }
 }
 
 TEST(TextConversions, FormatsTimeCodes) {

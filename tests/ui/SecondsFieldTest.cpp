@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cwchar>
 #include <limits>
 #include <string>
 
@@ -49,11 +50,19 @@ TEST(SecondsField, TruncatesTowardZeroAndKeepsToTheRange) {
   for (const auto& c : cases) EXPECT_EQ(SecondsToMilliseconds(c.seconds), c.ms) << c.seconds;
 }
 
-TEST(SecondsField, MillisecondsShowWithTwoDecimals) {
-  EXPECT_EQ(MillisecondsAsSeconds(1500), L"1.50");
-  EXPECT_EQ(MillisecondsAsSeconds(0), L"0.00");
-  EXPECT_EQ(MillisecondsAsSeconds(360000), L"360.00");
-  EXPECT_EQ(MillisecondsAsSeconds(2010), L"2.01");
+// Two decimals at least, and the millisecond wherever there is one: the text reads back as the
+// milliseconds it shows.
+TEST(SecondsField, MillisecondsShowWithTwoDecimalsAndEveryMillisecond) {
+  const struct {
+    int32_t ms;
+    const wchar_t* text;
+  } cases[] = {
+      {1500, L"1.50"}, {0, L"0.00"},     {360000, L"360.00"}, {2010, L"2.01"},
+      {15, L"0.015"},  {1234, L"1.234"}, {-5, L"-0.005"},     {std::numeric_limits<int32_t>::max(), L"2147483.647"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(MillisecondsAsSeconds(c.ms), c.text) << c.ms;
+    EXPECT_EQ(SecondsToMilliseconds(std::wcstod(c.text, nullptr)), c.ms) << c.ms;
+  }
 }
 
 }  // namespace
