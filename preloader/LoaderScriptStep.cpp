@@ -495,6 +495,31 @@ void LoaderScriptStep::AddBackToLastFrame(ScriptWriter& s) const {
   s.Add<ActionGotoFrame>(static_cast<uint16_t>(GetLastFrame() - 1)).Add<ActionStop>().Land(stay);
 }
 
+// A script names the depth at which a timeline placed a clip as that depth less this.
+constexpr int32_t kTimelineDepthOffset = 16384;
+
+// The frame the watcher steps to moves or removes what stands at the loader's and the watcher's
+// placed depths, whatever it is: a target's script may have swapped the loader with the
+// target's clip, or moved it away and the target's clip into its depth. The loader and the
+// watcher go back there (a swap moves a clip a timeline placed, where removeMovieClip does not
+// take it), and the target's clip, if the loader is gone, back to its own depth:
+//   _parent.ldr.swapDepths(<loader> - 16384);
+//   this.swapDepths(<watcher> - 16384);
+//   if (!_parent.ldr) _parent.ptgt.swapDepths(<target> - 16384);
+void LoaderScriptStep::AddBackToPlacedDepths(ScriptWriter& s, const PlacedDepths& depths) {
+  const auto swap = [&s](const wchar_t* clip, const wchar_t* member, uint16_t depth) {
+    s.Push({V::Int(depth - kTimelineDepthOffset), V::Int(1), V::Inline(clip)}).Add<ActionGetVariable>();
+    if (member != nullptr) s.Push({V::Inline(member)}).Add<ActionGetMember>();
+    s.Push({V::Inline(L"swapDepths")}).Add<ActionCallMethod>().Add<ActionPop>();
+  };
+  swap(L"_parent", L"ldr", depths.loader);
+  swap(L"this", nullptr, depths.watcher);
+  ScriptWriter::Label there;
+  s.Push({V::Inline(L"_parent")}).Add<ActionGetVariable>().Push({V::Inline(L"ldr")}).Add<ActionGetMember>().If(there);
+  swap(L"_parent", L"ptgt", depths.target);
+  s.Land(there);
+}
+
 // The watcher, which stays until the handover, looks at every frame for loadMovie's target (the
 // clip's mark gone and a frame of the target in) and hides it again once it has arrived, holding
 // a target that is held. The watcher is placed before "ptgt", so a player runs its frame event
@@ -562,10 +587,11 @@ std::unique_ptr<DoActionTag> LoaderScriptStep::BuildEndActions() const {
 //     if (_parent.ldr._currentframe == 5 || _parent.ldr._totalframes != 5) {
 //       if (!(0 < ldrstep)) ldrstep = 1;
 //       ldrstep = ldrstep + 1;
+//       [back to the placed depths]
 //       tellTarget ("_parent") gotoAndStop(ldrstep);
 //     }
 //   }
-std::unique_ptr<DoActionTag> LoaderScriptStep::BuildLoaderFrameEvent() const {
+std::unique_ptr<DoActionTag> LoaderScriptStep::BuildLoaderFrameEvent(const PlacedDepths& depths) const {
   auto actions = std::make_unique<DoActionTag>();
   ScriptWriter s(*actions, nullptr);
   ScriptWriter::Label handedOver, step, counted, waiting;
@@ -595,6 +621,7 @@ std::unique_ptr<DoActionTag> LoaderScriptStep::BuildLoaderFrameEvent() const {
       .Push({V::Int(1)})
       .Add<ActionAdd2>()
       .Add<ActionSetVariable>();
+  AddBackToPlacedDepths(s, depths);
   s.Push({V::Inline(kStepsTaken)})
       .Add<ActionGetVariable>()
       .Add<ActionSetTarget>(L"_parent")

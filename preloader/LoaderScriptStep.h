@@ -75,6 +75,11 @@ class LoaderScriptStep {
   // the main timeline stopped for the watcher's frame event (BuildLoaderFrameEvent) to step on;
   // any other plays it on.
   std::unique_ptr<DoActionTag> BuildEndActions() const;
+  // The depths at which frame 1 places the loader, its watcher and the target's clip. The exit
+  // frames move and remove the loader and the watcher by their depths.
+  struct PlacedDepths {
+    uint16_t loader = 0, watcher = 0, target = 0;
+  };
   // The enterFrame clip event of the watcher, a clip of its own placed beside the loader with a
   // target loaded at run time, until "loaderdone": loadMovie's arrival watch, then, once the
   // loader has ended, or is no longer there as the loader (a target's script unloaded or
@@ -82,8 +87,10 @@ class LoaderScriptStep {
   // through the removal effect's frames to "loaderdone". A target's script may stop the built
   // movie's own timeline (its `_root` without a locked root, `_level0`) or send it back as often
   // as it likes: each step goes to the frame the count has reached, whatever the timeline's
-  // state, so the loader leaves and the target shows at the pace of the effect.
-  std::unique_ptr<DoActionTag> BuildLoaderFrameEvent() const;
+  // state, so the loader leaves and the target shows at the pace of the effect. Before each step
+  // the loader and the watcher go back to their placed depths, wherever a target's script swapped
+  // them to, so that the exit frames take them and never the target's clip.
+  std::unique_ptr<DoActionTag> BuildLoaderFrameEvent(const PlacedDepths& depths) const;
   // An external target at "loaderdone", the first time it is met: seen from there on, and
   // played on when it is held.
   std::unique_ptr<DoActionTag> BuildHandOverActions() const;
@@ -106,6 +113,7 @@ class LoaderScriptStep {
   // goes to its last frame.
   void AddBackToLastFrame(ScriptWriter& s) const;
   void AddArrivalWatch(ScriptWriter& s) const;
+  static void AddBackToPlacedDepths(ScriptWriter& s, const PlacedDepths& depths);
   void AddMeasuredTargetPool(ActionConstantPool& pool) const;
   void AddTargetRead(DoActionTag& actions, const wchar_t* variable, const wchar_t* name, bool method) const;
   // Frame 2 only: returns the label past the rest of the script, which its Jump waits for.

@@ -1071,12 +1071,13 @@ bool PreloaderBuilder::AddTargetFrames(SwfFileWriter& writer, const LoaderScript
     watcher->SetCharacterId(holderId);
     watcherDepth = ++*depths_;
     watcher->depth = watcherDepth;
+    const uint16_t targetDepth = ++*depths_;
     auto watch = std::make_unique<ClipActionRecord>(kClipEventEnterFrame);
-    watch->SetActions(scripts.BuildLoaderFrameEvent());
+    watch->SetActions(scripts.BuildLoaderFrameEvent({loaderDepth, watcherDepth, targetDepth}));
     watcher->AddClipAction(std::move(watch));
     writer.AddTag(std::move(watcher));
     writer.AddTag(
-        MakeNamedPlacement(holderId, ++*depths_, L"ptgt", project_->GetTargetOriginX(), project_->GetTargetOriginY()));
+        MakeNamedPlacement(holderId, targetDepth, L"ptgt", project_->GetTargetOriginX(), project_->GetTargetOriginY()));
     const bool carried = project_->GetTargetType() == kTargetExternal7
                              ? scripts.AddMovieClipLoaderActions(*targetScript)
                              : scripts.AddLoadMovieActions(*targetScript);

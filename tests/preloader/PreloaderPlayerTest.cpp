@@ -1376,8 +1376,9 @@ TEST_F(PreloaderPlayerTest, ATargetSendingTheBuiltMovieBackIsLoadedOnceAndStaysS
 }
 
 // A target whose first frame takes the loader's clip away (unloads it, or moves it to a depth
-// where it can be removed and removes it) or moves it above itself, out of the depth the exit
-// frames remove, is shown all the same once it has arrived, and the display goes.
+// where it can be removed and removes it), moves it out of the depth the exit frames remove it
+// from, or moves its own clip into that depth or the watcher's (the unnamed clip beneath it) is
+// shown all the same once it has arrived, and the display goes.
 TEST_F(PreloaderPlayerTest, ATargetTakingTheLoaderAwayIsShown) {
   const std::vector<LeftTarget> targets = {
       {"_level0.ldr.unloadMovie()", {.frame = "_level0.ldr.unloadMovie();"}, true},
@@ -1386,6 +1387,17 @@ TEST_F(PreloaderPlayerTest, ATargetTakingTheLoaderAwayIsShown) {
        {.sprite = "_level0.ldr.swapDepths(5000); _level0.ldr.removeMovieClip();"},
        true},
       {"_level0.ldr swapped to depth 5000", {.sprite = "_level0.ldr.swapDepths(5000);"}, true},
+      {"_level0.ldr swapped with _level0.ptgt", {.frame = "_level0.ldr.swapDepths(_level0.ptgt);"}, true},
+      {"_level0.ldr swapped to depth 5000 and _level0.ptgt into its depth",
+       {.sprite = "var d = _level0.ldr.getDepth(); _level0.ldr.swapDepths(5000); _level0.ptgt.swapDepths(d);"},
+       true},
+      {"_level0.ldr removed and _level0.ptgt into its depth",
+       {.sprite = "var d = _level0.ldr.getDepth(); _level0.ldr.swapDepths(5000); _level0.ldr.removeMovieClip(); "
+                  "_level0.ptgt.swapDepths(d);"},
+       true},
+      {"_level0.ptgt swapped with the clip beneath it",
+       {.frame = "_level0.ptgt.swapDepths(_level0.ptgt.getDepth() - 1);"},
+       true},
   };
   PlayLeftTargets(dir, "away", targets, kLeftArrivalFrames + kLeftExitFrames + 40);
 }
