@@ -760,8 +760,13 @@ TargetStartScan::Outcome TargetStartScan::ScanUnordered(const uint8_t* bytes, si
 }
 
 void TargetStartScan::TakeUnordered(const Outcome& outcome, int depth) {
+  // A function that plays or stops a timeline, or a timeline method kept under another name, may
+  // be called from any other script of the frame that reaches the target: the calls are not
+  // followed across scripts either.
+  timelineFunction_ |= outcome.timelineFunction;
   // A clip's script that names nothing above its clip leaves the target alone.
   if (depth > 0 && !outcome.addressesAbove) return;
+  called_ |= outcome.called;
   // From deeper than the scan follows, a script that may climb that far may reach it: nearer ones
   // name from there what they name from any depth beyond their steps up.
   if ((depth > kDeepestClip && outcome.stepsUp >= kDeepestClip) || (outcome.timelineFunction && outcome.called)) {
@@ -998,22 +1003,17 @@ TargetStartScan::Outcome TargetStartScan::Walk(const uint8_t* bytes, size_t size
     outcome.stepsUp = std::min(std::max(outcome.stepsUp, steps), kDeepestClip);
   }
 
-  // A function that plays or stops a timeline, defined in the script, may be called there (by a
-  // call the script makes where it runs, not inside a function's body, and not of a timeline
-  // method): the calls are not followed, so either state may follow them.
-  // (The timeline records before each record, counted once: nested bodies are not walked again.
-  // A timeline method called on a clip below the script's own, or on an object read by a name
-  // of its own, as a sound's stop, is not the target's, unless the script gives a root's event a
-  // handler, whose `this` is that root.)
+  // A function that plays or stops a timeline, defined in the script, may be called there or by
+  // another script of the frame (by a call made where that script runs, not inside a function's
+  // body, and not of a timeline method): the calls are not followed, so either state may follow
+  // them. In a function's body a timeline method counts whichever clip it names, as `this` there
+  // is whatever the function is called on; only a sound's stop is no timeline's.
   // The records that play or stop a timeline, in order.
   std::vector<uint32_t> timelineRecords;
   for (size_t k = 0; k < records.size(); ++k) {
-    const auto timelineOf = [&clipRead](size_t object) {
-      const int clip = clipRead(object);
-      return clip != kOther && clip != kSound;
-    };
+    const int clip = timelineMethodAt(k) && k >= 2 ? clipRead(k - 2) : -1;
     const bool timeline = IsTimelineAction(records[k].code) || computedMethodAt(k) || timelineCallAt(k) ||
-                          (timelineMethodAt(k) && (rootHandler || k < 2 || timelineOf(k - 2)));
+                          (timelineMethodAt(k) && clip != kSound);
     if (timeline) timelineRecords.push_back(static_cast<uint32_t>(k));
   }
   for (size_t i = 0; i < records.size(); ++i) {

@@ -36,9 +36,11 @@
 // `_global`), a timeline method called in a `with` block or called as a function (a stop
 // action there stops the script's own timeline, as outside), a branch into the middle of a
 // record, a path of a clip nested deeper than kDeepestClip that may climb as far as that) counts
-// as either, as do calls in a script that defines a function which plays or stops a timeline,
-// reads a timeline method as a value (`MovieClip.prototype.stop`) or gives an event of a root a
-// handler (`_root.onEnterFrame = ...`, which the player calls): the calls are not followed. The
+// as either, as do calls, in any script of the frame that reaches the target, where a script of
+// the frame defines a function which plays or stops a timeline (any clip's, in its body, where
+// `this` is whatever it is called on), reads a timeline method as a value
+// (`MovieClip.prototype.stop`) or gives an event of a root a handler (`_root.onEnterFrame = ...`,
+// which the player calls): the calls are not followed, within a script or across them. The
 // records are walked with the one walk over action records (ActionWalk): any bytes give a
 // bounded scan. A sprite is read once for each depth it is placed at (those beyond kDeepestClip
 // read as one), and a script once for each depth its paths can tell apart, so that sprites
