@@ -385,6 +385,11 @@ const FontFace::Cluster* FontFace::ClusterOf(uint32_t glyph) const {
   return index < impl_->codes->clusters.size() ? &impl_->codes->clusters[index] : nullptr;
 }
 
+const std::vector<FontFace::PlacedGlyph>* FontFace::ClusterParts(uint32_t glyph) const {
+  const Cluster* cluster = ClusterOf(glyph);
+  return cluster != nullptr ? &cluster->parts : nullptr;
+}
+
 std::vector<FontFace::ShapedGlyph> FontFace::Shape(const std::u32string& run, bool rightToLeft) const {
   std::vector<ShapedGlyph> glyphs;
   if (run.empty() || run.size() > static_cast<size_t>(std::numeric_limits<int>::max())) return glyphs;

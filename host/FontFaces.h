@@ -130,6 +130,8 @@ class FontFace {
   // GlyphOfCode takes it to a glyph index past the font's own, whose metrics and outline are
   // those of its parts. 0 when no code is left, or for no glyphs.
   char32_t CodeForCluster(const std::vector<PlacedGlyph>& parts, int64_t advance) const;
+  // The parts of a glyph CodeForCluster gave a code, each at its place; null for any other glyph.
+  const std::vector<PlacedGlyph>* ClusterParts(uint32_t glyph) const;
 
   // One glyph of a shaped run: its index, the index in the run of the first character it
   // stands for, and where the shaper puts it, in font units: its advance and its offset (y up)

@@ -118,7 +118,8 @@ bool FontCollection::CreateFontTags(SwfFileWriter& /*writer*/, uint16_t& nextId)
     }
     e.merged = true;
     WideString why;
-    auto tag = GlyphShapeBuilder::MakeDefineFont2(e.spec, chars, id, uniqueNames_, &why);
+    auto tag = GlyphShapeBuilder::MakeDefineFont2(e.spec, chars, id, uniqueNames_, &why, &e.leftAsDrawn);
+    for (Entry* member : group) member->leftAsDrawn = e.leftAsDrawn;
     if (!tag) {
       if (ok) error_ = why;
       ok = false;

@@ -11,6 +11,12 @@
 // rule, stay as they are, curves included. A merged group is made of straight edges only: its
 // curves are cut into chords within kFlatness units of them, and its points are whole units,
 // so the merged outline stays within a unit of the exact ink.
+//
+// The work and memory of a union grow with the points of its contours and, far faster, with the
+// places where their edges meet: contours laid over one another, or many strokes through one
+// point, make Clipper take minutes and gigabytes. Before any union is made, the chords' edges are
+// swept for the pairs that meet (cross, touch or lie along each other); a glyph past the bound of
+// points, of pairs looked at or of pairs that meet is left as the font draws it.
 #pragma once
 
 #include <cstddef>
@@ -28,8 +34,22 @@ class OutlineUnion {
   // A glyph whose contours would take more chord points than this is left as it is: the work
   // of the union grows with them.
   static constexpr size_t kMaxPoints = 20000;
+  // A glyph whose chords' edges meet in more pairs than this is left as it is: a union at the
+  // bound takes a fraction of a second and some tens of megabytes, however the edges lie.
+  static constexpr size_t kMaxMeetings = 50000;
+  // The sweep that counts the meetings looks at the pairs of edges whose spans across the glyph
+  // overlap; past this many, the glyph is left as it is.
+  static constexpr size_t kMaxPairsLooked = 20000000;
+
+  // What a merge met: the counts stop where a bound was passed.
+  struct Work {
+    size_t points = 0;       // chord points
+    size_t pairsLooked = 0;  // pairs of edges the sweep compared
+    size_t meetings = 0;     // pairs of edges that meet
+    bool pastBound = false;  // the glyph was left as it is, past a bound
+  };
 
   // Merges the groups of `contours` (as GlyphOutline gives them) that overlap. True when it
-  // changed them.
-  static bool MergeOverlaps(std::vector<GlyphOutline::Contour>& contours);
+  // changed them. `work`, when given, gets what the merge met.
+  static bool MergeOverlaps(std::vector<GlyphOutline::Contour>& contours, Work* work = nullptr);
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -69,6 +70,32 @@ std::string NamedCharacter(wchar_t c) {
   const std::u32string shown = host::fonts::ShownAlone(static_cast<char32_t>(c));
   if (shown.empty()) return CodePoint(c);
   return "\"" + WideToUtf8(std::wstring(shown.begin(), shown.end())) + "\" (" + CodePoint(c) + ")";
+}
+
+// The typed characters each code of the text as drawn stands for: from the character it starts
+// at up to the next one another code starts at, within its line.
+std::map<wchar_t, WideString> TypedOfCodes(const WideString& text, const DisplayText& shown) {
+  std::vector<size_t> starts;
+  for (const DisplayCharacter& c : shown.characters) starts.push_back(c.source);
+  std::sort(starts.begin(), starts.end());
+  std::map<wchar_t, WideString> typed;
+  for (const DisplayCharacter& c : shown.characters) {
+    if (c.code == L'\r' || c.code == L'\n' || c.source >= text.size() || typed.count(c.code) > 0) continue;
+    const auto next = std::upper_bound(starts.begin(), starts.end(), c.source);
+    size_t end = next != starts.end() ? *next : text.size();
+    const size_t lineEnd = text.find_first_of(L"\r\n", c.source);
+    if (lineEnd != WideString::npos) end = std::min(end, lineEnd);
+    typed[c.code] = text.substr(c.source, std::max(end, c.source + 1) - c.source);
+  }
+  return typed;
+}
+
+// Typed characters as their writer finds them: as they show, then their code points.
+std::string NamedCharacters(const WideString& typed) {
+  if (typed.size() == 1) return NamedCharacter(typed[0]);
+  std::string points;
+  for (wchar_t c : typed) points += (points.empty() ? "" : " ") + CodePoint(c);
+  return "\"" + WideToUtf8(typed) + "\" (" + points + ")";
 }
 
 }  // namespace
@@ -207,6 +234,7 @@ void MessageStep::DefineLoadMessageSprites(SwfFileWriter& writer) {
     report_.Fail("The fonts of the messages could not be embedded: " + WideToUtf8(fonts_->GetError()));
     return;
   }
+  WarnOfGlyphsLeftAsDrawn();
   const PreloaderData& p = project_;
   for (int i = 0; i < p.GetLoadMessageCount(); ++i) {
     p.GetLoadMessage(i)->BuildSprite(*fonts_, writer, build_);
@@ -216,6 +244,45 @@ void MessageStep::DefineLoadMessageSprites(SwfFileWriter& writer) {
                                    std::to_string(p.GetLoadMessageCount()));
       return;
     }
+  }
+}
+
+void MessageStep::WarnOfGlyphsLeftAsDrawn() {
+  const auto warn = [this](const TextMessage& message, const std::map<wchar_t, WideString>& typed, const char* what,
+                           int i) {
+    const FontCollection::Entry* entry = fonts_->FindFont(SpecOf(message));
+    if (entry == nullptr || entry->leftAsDrawn.empty()) return;
+    std::vector<std::string> named;
+    size_t more = 0;
+    for (const auto& [code, characters] : typed) {
+      if (entry->leftAsDrawn.find(code) == WideString::npos) continue;
+      if (named.size() < kMissingNamed)
+        named.push_back(NamedCharacters(characters));
+      else
+        ++more;
+    }
+    if (named.empty()) return;
+    std::string list;
+    for (size_t k = 0; k < named.size(); ++k) list += (k > 0 ? ", " : "") + named[k];
+    if (more > 0) list += " and " + std::to_string(more) + " more";
+    const bool one = named.size() == 1 && more == 0;
+    report_.Warn(std::string("The font \"") + WideToUtf8(message.GetFont().GetName()) + "\" draws " +
+                 (one ? "the glyph of " : "the glyphs of ") + list + " of the " + what + " " + std::to_string(i + 1) +
+                 " with contours that overlap past what the build merges: " + (one ? "it is" : "they are") +
+                 " embedded as the font draws " + (one ? "it" : "them") +
+                 ", and a player that fills by the even-odd rule may leave holes where the contours overlap.");
+  };
+  const PreloaderData& p = project_;
+  for (int i = 0; i < p.GetProgressMessageCount(); ++i) {
+    const ProgressMessage& message = *p.GetProgressMessage(i);
+    std::map<wchar_t, WideString> typed;
+    for (wchar_t c : message.GetGlyphText()) typed.emplace(c, WideString(1, c));
+    warn(message, typed, "progress message", i);
+  }
+  for (int i = 0; i < p.GetLoadMessageCount(); ++i) {
+    const LoadMessage& message = *p.GetLoadMessage(i);
+    const DisplayText shown = LayOutDisplayText(message.GetFont(), message.GetText());
+    warn(message, TypedOfCodes(message.GetText(), shown), "load message", i);
   }
 }
 
