@@ -38,8 +38,8 @@ class FontCollection {
  public:
   struct Entry {
     FontSpec spec;
-    WideString characters;                      // sorted and unique after CreateFontTags
-    uint16_t fontId = 0;                        // the character id of its DefineFont2; 0 until assigned
+    WideString characters;  // sorted and unique after CreateFontTags
+    uint16_t fontId = 0;    // the character id of its DefineFont2; 0 until assigned
     // The characters whose glyphs its DefineFont2 holds as the font draws them, their overlaps
     // not merged (GlyphOutline::IsLeftAsDrawn); set by CreateFontTags.
     WideString leftAsDrawn;

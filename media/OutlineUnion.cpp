@@ -155,8 +155,17 @@ bool CountMeetings(const ClipperLib::Paths& paths, OutlineUnion::Work& work) {
     for (size_t k = 0; k < m; ++k) {
       const ClipperLib::IntPoint& from = path[k];
       const ClipperLib::IntPoint& to = path[(k + 1) % m];
-      Edge edge{static_cast<double>(from.X), static_cast<double>(from.Y), static_cast<double>(to.X),
-                static_cast<double>(to.Y), 0, 0, 0, 0, p, k, m};
+      Edge edge{static_cast<double>(from.X),
+                static_cast<double>(from.Y),
+                static_cast<double>(to.X),
+                static_cast<double>(to.Y),
+                0,
+                0,
+                0,
+                0,
+                p,
+                k,
+                m};
       edge.xmin = std::min(edge.x0, edge.x1);
       edge.xmax = std::max(edge.x0, edge.x1);
       edge.ymin = std::min(edge.y0, edge.y1);

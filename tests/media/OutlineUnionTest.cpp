@@ -12,6 +12,7 @@
 #include "host/FontFaces.h"
 #include "host/Text.h"
 #include "platform/PlatformFont.h"
+#include "tests/support/MadeFonts.h"
 
 namespace outline_union_test {
 
@@ -260,8 +261,66 @@ TEST(OutlineUnion, TheWorkIsBounded) {
     huge.push_back(Rect(x, 0, x + 25, 100));
   }
   Contours left = huge;
-  EXPECT_FALSE(OutlineUnion::MergeOverlaps(left));
+  OutlineUnion::Work work;
+  EXPECT_FALSE(OutlineUnion::MergeOverlaps(left, &work));
   EXPECT_EQ(left, huge);
+  EXPECT_TRUE(work.pastBound);
+}
+
+Contours OnTheCurve(const std::vector<madefonts::Contour>& made) {
+  Contours contours;
+  for (const madefonts::Contour& contour : made) {
+    contours.emplace_back();
+    for (const auto& [x, y] : contour) contours.back().push_back(Point{x, y, true});
+  }
+  return contours;
+}
+
+// Contours whose edges meet in great numbers, well under the bound of points, are left as they
+// are: the sweep stops counting the pairs that meet just past its bound, before any union.
+TEST(OutlineUnion, EdgesThatMeetPastTheBoundLeaveTheGlyphAsItIs) {
+  struct Case {
+    const char* name;
+    Contours contours;
+  };
+  const std::vector<Case> cases = {
+      {"500 squares over one another", OnTheCurve(madefonts::StackedSquares(500))},
+      {"1,000 squares over one another", OnTheCurve(madefonts::StackedSquares(1000))},
+      {"1,250 bars through one point", OnTheCurve(madefonts::BarsThroughAPoint(1250))},
+      {"600 bars across 600", OnTheCurve(madefonts::GridOfBars(600))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Contours left = c.contours;
+    OutlineUnion::Work work;
+    EXPECT_FALSE(OutlineUnion::MergeOverlaps(left, &work));
+    EXPECT_EQ(left, c.contours);
+    EXPECT_TRUE(work.pastBound);
+    EXPECT_LE(work.points, OutlineUnion::kMaxPoints);
+    EXPECT_EQ(work.meetings, OutlineUnion::kMaxMeetings + 1);
+    EXPECT_LE(work.pairsLooked, OutlineUnion::kMaxPairsLooked);
+  }
+
+  // Fewer of them merge, and the work counts what they met.
+  const struct {
+    const char* name;
+    Contours contours;
+    size_t fewestMeetings;
+  } merged[] = {
+      {"20 squares over one another", OnTheCurve(madefonts::StackedSquares(20)), 4 * 20 * 19 / 2},
+      {"50 bars through one point", OnTheCurve(madefonts::BarsThroughAPoint(50)), 4 * 50 * 49 / 2},
+      {"40 bars across 40", OnTheCurve(madefonts::GridOfBars(40)), 4 * 40 * 40},
+  };
+  for (const auto& c : merged) {
+    SCOPED_TRACE(c.name);
+    Contours contours = c.contours;
+    OutlineUnion::Work work;
+    EXPECT_TRUE(OutlineUnion::MergeOverlaps(contours, &work));
+    EXPECT_FALSE(work.pastBound);
+    EXPECT_GE(work.meetings, c.fewestMeetings);
+    EXPECT_LE(work.meetings, OutlineUnion::kMaxMeetings);
+    EXPECT_EQ(InkDifferences(c.contours, contours), 0);
+  }
 }
 
 // The parts of a glyph as the font file gives them, placed and scaled as the outline takes them

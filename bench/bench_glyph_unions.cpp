@@ -1,0 +1,151 @@
+// Preview movies whose load message shows glyphs that are costly to merge, or many glyphs
+// again and again: the build's time and its peak memory.
+//
+// BM_CrossedGlyph builds the message "y" in a font made here, whose "y" is (0) 500 squares over
+// one another, (1) 1,000 of them, (2) 1,250 bars through one point, (3) 600 bars across 600;
+// the label says whether the build left the glyph as drawn (warned).
+// BM_RepeatedGlyph builds a message of one glyph of 150 bars through one point, which merges
+// (argument 1: once; 100: 100 times).
+// BM_LongMessage builds 100,000 Devanagari characters in FreeSerif (0) and 48,000 Arabic
+// letters, each with a mark, in DejaVu Sans (1).
+//
+// Each reports the median wall time of a build (build_ms_median) and the process's peak resident
+// memory during the builds (peak_mib, reset before them). The builder reports no progress while
+// it makes the messages, so the longest silence of such a build is its whole time.
+//
+// Run from <build>/bench: ./bench_glyph_unions (build with CMAKE_BUILD_TYPE=Release for
+// figures).
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "bench/MessageBuilds.h"
+#include "tests/support/MadeFonts.h"
+#include "tests/support/TestFonts.h"
+
+namespace {
+
+// Forgets the process's peak resident memory so far.
+void ResetPeakMemory() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+}
+
+// The process's peak resident memory since the last reset, in MiB.
+double PeakMiB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+  return 0;
+}
+
+// A folder of its own holding the font "Crossed Sans" whose "y" is `contours`, which the
+// process then sees beside the test fonts; removed at the end.
+class CrossedFont {
+ public:
+  explicit CrossedFont(const std::vector<madefonts::Contour>& contours) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "plenwick-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) return;
+    folder_ = pattern;
+    std::ofstream(folder_ + "/CrossedSans.ttf", std::ios::binary)
+        << madefonts::TrueTypeFont("Crossed Sans", {{u'y', contours, 900}});
+    seen_ = testfonts::UseTestFontsAnd(folder_);
+  }
+  ~CrossedFont() {
+    testfonts::UseTestFontsAnd("");
+    std::error_code ignored;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
+  }
+  CrossedFont(const CrossedFont&) = delete;
+  CrossedFont& operator=(const CrossedFont&) = delete;
+  bool Seen() const { return seen_; }
+
+ private:
+  std::string folder_;
+  bool seen_ = false;
+};
+
+// Builds a load message of `text` in `family`; the label gets the build's warnings about glyphs
+// left as drawn.
+void TimeMessage(benchmark::State& state, const WideString& family, const WideString& text, std::string label) {
+  PreloaderData project;
+  benchmessage::ShowLoadMessage(project, text);
+  FontSpec font;
+  font.SetFontByName(family);
+  font.SetSize(20);
+  project.GetLoadMessage(0)->SetFont(font);
+  bool leftAsDrawn = false;
+  const auto look = [&leftAsDrawn](const PreloaderBuilder& builder) {
+    for (const std::string& said : builder.GetWarnings())
+      if (said.find("embedded as the font draws") != std::string::npos) leftAsDrawn = true;
+  };
+  ResetPeakMemory();
+  if (!benchmessage::TimeBuilds(state, project, L"plenwick-bench-glyph-unions.swf", look)) return;
+  state.counters["peak_mib"] = PeakMiB();
+  state.SetLabel(label + (leftAsDrawn ? ", left as drawn" : ""));
+}
+
+void BM_CrossedGlyph(benchmark::State& state) {
+  const struct {
+    const char* name;
+    std::vector<madefonts::Contour> contours;
+  } glyphs[] = {
+      {"500 squares over one another", madefonts::StackedSquares(500)},
+      {"1,000 squares over one another", madefonts::StackedSquares(1000)},
+      {"1,250 bars through one point", madefonts::BarsThroughAPoint(1250)},
+      {"600 bars across 600", madefonts::GridOfBars(600)},
+  };
+  const auto& glyph = glyphs[state.range(0)];
+  CrossedFont font(glyph.contours);
+  if (!font.Seen()) {
+    state.SkipWithError("the made font or the test fonts are not seen");
+    return;
+  }
+  TimeMessage(state, L"Crossed Sans", L"y", glyph.name);
+}
+BENCHMARK(BM_CrossedGlyph)->DenseRange(0, 3)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_RepeatedGlyph(benchmark::State& state) {
+  CrossedFont font(madefonts::BarsThroughAPoint(150));
+  if (!font.Seen()) {
+    state.SkipWithError("the made font or the test fonts are not seen");
+    return;
+  }
+  const WideString text(static_cast<size_t>(state.range(0)), L'y');
+  TimeMessage(state, L"Crossed Sans", text, std::to_string(text.size()) + " of a glyph of 150 bars through a point");
+}
+BENCHMARK(BM_RepeatedGlyph)->Arg(1)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_LongMessage(benchmark::State& state) {
+  if (!testfonts::UseTestFonts()) {
+    state.SkipWithError("the test fonts are not installed");
+    return;
+  }
+  WideString text;
+  if (state.range(0) == 0) {
+    const WideString words[] = {L"\u0928\u092E\u0938\u094D\u0924\u0947", L"\u0939\u093F\u0928\u094D\u0926\u0940",
+                                L"\u0915\u094D\u0937\u0924\u094D\u0930\u093F\u092F",
+                                L"\u0926\u0941\u0928\u093F\u092F\u093E", L"\u0936\u094D\u0930\u0940"};
+    for (size_t i = 0; text.size() < 100000; ++i) text += words[i % 5] + (i % 9 == 8 ? L"\n" : L" ");
+    text.resize(100000);
+    TimeMessage(state, L"FreeSerif", text, "100,000 Devanagari characters");
+    return;
+  }
+  const wchar_t letters[] = L"\u0645\u0631\u062D\u0628\u0643\u0644\u0633\u0639\u064A\u0646";
+  const wchar_t marks[] = L"\u064E\u064F\u0650\u0652\u064B";
+  size_t clusters = 0;
+  for (size_t i = 0; clusters < 48000; ++i) {
+    text += letters[i % 10];
+    text += marks[i % 5];
+    ++clusters;
+    if (i % 7 == 6) text += i % 63 == 62 ? L'\n' : L' ';
+  }
+  TimeMessage(state, L"DejaVu Sans", text, "48,000 Arabic letters with marks");
+}
+BENCHMARK(BM_LongMessage)->DenseRange(0, 1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
