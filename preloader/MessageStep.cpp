@@ -248,13 +248,14 @@ void MessageStep::DefineLoadMessageSprites(SwfFileWriter& writer) {
 }
 
 void MessageStep::WarnOfGlyphsLeftAsDrawn() {
-  const auto warn = [this](const TextMessage& message, const std::map<wchar_t, WideString>& typed, const char* what,
-                           int i) {
+  // `typed` gives the typed characters each code of the message as drawn stands for; it is
+  // asked for only where the font left a glyph as drawn.
+  const auto warn = [this](const TextMessage& message, const auto& typedOfCodes, const char* what, int i) {
     const FontCollection::Entry* entry = fonts_->FindFont(SpecOf(message));
     if (entry == nullptr || entry->leftAsDrawn.empty()) return;
     std::vector<std::string> named;
     size_t more = 0;
-    for (const auto& [code, characters] : typed) {
+    for (const auto& [code, characters] : typedOfCodes()) {
       if (entry->leftAsDrawn.find(code) == WideString::npos) continue;
       if (named.size() < kMissingNamed)
         named.push_back(NamedCharacters(characters));
@@ -275,14 +276,19 @@ void MessageStep::WarnOfGlyphsLeftAsDrawn() {
   const PreloaderData& p = project_;
   for (int i = 0; i < p.GetProgressMessageCount(); ++i) {
     const ProgressMessage& message = *p.GetProgressMessage(i);
-    std::map<wchar_t, WideString> typed;
-    for (wchar_t c : message.GetGlyphText()) typed.emplace(c, WideString(1, c));
+    const auto typed = [&message] {
+      std::map<wchar_t, WideString> codes;
+      for (wchar_t c : message.GetGlyphText()) codes.emplace(c, WideString(1, c));
+      return codes;
+    };
     warn(message, typed, "progress message", i);
   }
   for (int i = 0; i < p.GetLoadMessageCount(); ++i) {
     const LoadMessage& message = *p.GetLoadMessage(i);
-    const DisplayText shown = LayOutDisplayText(message.GetFont(), message.GetText());
-    warn(message, TypedOfCodes(message.GetText(), shown), "load message", i);
+    const auto typed = [&message] {
+      return TypedOfCodes(message.GetText(), LayOutDisplayText(message.GetFont(), message.GetText()));
+    };
+    warn(message, typed, "load message", i);
   }
 }
 
