@@ -36,6 +36,7 @@
 #include "tests/preloader/ScriptNotation.h"
 #include "tests/preloader/ShapedText.h"
 #include "tests/support/ActionChecker.h"
+#include "tests/support/MadeFonts.h"
 #include "tests/support/TestFonts.h"
 
 namespace {
@@ -1094,6 +1095,79 @@ TEST_F(MessageMovieTest, CharactersADamagedFontDrawsAsNothingAreWarnedOf) {
                     "\"\u25CC\u0652\" (U+0652) and 4 more of the " +
                     what + ": the movie shows nothing in their place. Choose a font that has them."});
     }
+  }
+  ASSERT_TRUE(testfonts::UseTestFontsAnd(""));
+}
+
+// A font whose glyphs lie over themselves in great numbers: a glyph whose union would pass the
+// bound of its work is embedded as the font draws it, every contour kept, and a warning names
+// it with the typed characters it stands for; the glyphs under the bound merge as ever.
+TEST_F(MessageMovieTest, GlyphsPastTheBoundOfTheUnionAreEmbeddedAsDrawnAndNamed) {
+  const madefonts::Contour square = {{100, 0}, {100, 600}, {700, 600}, {700, 0}};
+  const madefonts::Contour crossing = {{400, 300}, {400, 900}, {1000, 900}, {1000, 300}};
+  const madefonts::Contour acute = {{300, 700}, {300, 800}, {500, 800}, {500, 700}};
+  projecttest::ScratchDir fonts;
+  projecttest::WriteText(fonts.Native("CrossedSans.ttf"),
+                         madefonts::TrueTypeFont("Crossed Sans", {{u' ', {}, 300},
+                                                                  {u'o', {square}, 900},
+                                                                  {u'x', madefonts::BarsThroughAPoint(1250), 900},
+                                                                  {u'y', madefonts::StackedSquares(500), 900},
+                                                                  {u'z', {square, crossing}, 1100},
+                                                                  {u'\u0301', {acute}, 0}}));
+  ASSERT_TRUE(testfonts::UseTestFontsAnd(fonts.Native("")));
+  FontSpec font;
+  ASSERT_TRUE(font.SetFontByName(L"Crossed Sans"));
+  font.SetSize(24);
+  const std::string past = " with contours that overlap past what the build merges: ";
+  struct Case {
+    const wchar_t* text;
+    bool progress;
+    std::string warning;
+    std::vector<std::pair<wchar_t, size_t>> contours;  // of glyphs of the embedded font
+  };
+  const Case cases[] = {
+      {L"zo yx",
+       false,
+       "The font \"Crossed Sans\" draws the glyphs of \"x\" (U+0078), \"y\" (U+0079) of the load message 1" + past +
+           "they are embedded as the font draws them, and a player that fills by the even-odd rule may leave holes "
+           "where the contours overlap.",
+       {{L'x', 1250}, {L'y', 500}, {L'z', 1}, {L'o', 1}}},
+      {L"xo",
+       true,
+       "The font \"Crossed Sans\" draws the glyph of \"x\" (U+0078) of the progress message 1" + past +
+           "it is embedded as the font draws it, and a player that fills by the even-odd rule may leave holes where "
+           "the contours overlap.",
+       {{L'x', 1250}, {L'o', 1}}},
+      // The letter and its mark are one glyph of the movie, named by both.
+      {L"oy\u0301",
+       false,
+       "The font \"Crossed Sans\" draws the glyph of \"y\u0301\" (U+0079 U+0301) of the load message 1" + past +
+           "it is embedded as the font draws it, and a player that fills by the even-odd rule may leave holes where "
+           "the contours overlap.",
+       {{L'o', 1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.text));
+    RemoveMessages();
+    if (c.progress) {
+      AddProgressMessage(c.text, font);
+    } else {
+      AddLoadMessage(c.text, L"None")->SetFont(font);
+    }
+    std::string error;
+    ASSERT_TRUE(Build(&error)) << error;
+    EXPECT_EQ(warnings, std::vector<std::string>{c.warning});
+    const DefineFont2Tag* embedded = MessageFont(tags);
+    ASSERT_NE(embedded, nullptr);
+    std::vector<int32_t> advances;
+    std::vector<InkBox> boxes;
+    const auto contours = [&](wchar_t code) {
+      advances.clear();
+      boxes.clear();
+      const auto letters = DrawnLetters(*embedded, WideToUtf8(WideString(1, code)), advances, boxes);
+      return letters.empty() ? size_t{0} : letters.front().size();
+    };
+    for (const auto& [code, count] : c.contours) EXPECT_EQ(contours(code), count) << WideToUtf8(WideString(1, code));
   }
   ASSERT_TRUE(testfonts::UseTestFontsAnd(""));
 }
