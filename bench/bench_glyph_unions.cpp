@@ -9,7 +9,12 @@
 // BM_LongMessage builds 100,000 Devanagari characters in FreeSerif (0) and 48,000 Arabic
 // letters, each with a mark, in DejaVu Sans (1).
 //
-// Each reports the median wall time of a build (build_ms_median) and the process's peak resident
+// BM_UnionNearTheBound merges, alone, the largest glyph of each of the kinds of BM_CrossedGlyph
+// that stays within the bound of the union's work (the label gives its size and the pairs of
+// edges that meet in it), and reports the time of one merge (the benchmark's own time) and the
+// peak memory.
+//
+// Each build benchmark reports the median wall time of a build (build_ms_median) and the process's peak resident
 // memory during the builds (peak_mib, reset before them). The builder reports no progress while
 // it makes the messages, so the longest silence of such a build is its whole time.
 //
@@ -23,6 +28,7 @@
 #include <string>
 
 #include "bench/MessageBuilds.h"
+#include "media/OutlineUnion.h"
 #include "tests/support/MadeFonts.h"
 #include "tests/support/TestFonts.h"
 
@@ -147,5 +153,45 @@ void BM_LongMessage(benchmark::State& state) {
   TimeMessage(state, L"DejaVu Sans", text, "48,000 Arabic letters with marks");
 }
 BENCHMARK(BM_LongMessage)->DenseRange(0, 1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+std::vector<GlyphOutline::Contour> OnTheCurve(const std::vector<madefonts::Contour>& made) {
+  std::vector<GlyphOutline::Contour> contours;
+  for (const madefonts::Contour& contour : made) {
+    contours.emplace_back();
+    for (const auto& [x, y] : contour) contours.back().push_back(GlyphOutline::Point{x, y, true});
+  }
+  return contours;
+}
+
+void BM_UnionNearTheBound(benchmark::State& state) {
+  using Make = std::vector<madefonts::Contour> (*)(int);
+  const struct {
+    const char* name;
+    Make make;
+  } kinds[] = {{"squares over one another", madefonts::StackedSquares},
+               {"bars through one point", madefonts::BarsThroughAPoint},
+               {"bars across as many", madefonts::GridOfBars}};
+  const auto& kind = kinds[state.range(0)];
+  // The largest size whose merge stays within the bound.
+  int size = 2;
+  OutlineUnion::Work work;
+  for (int next = 2;; ++next) {
+    std::vector<GlyphOutline::Contour> contours = OnTheCurve(kind.make(next));
+    OutlineUnion::MergeOverlaps(contours, &work);
+    if (work.pastBound) break;
+    size = next;
+  }
+  const std::vector<GlyphOutline::Contour> glyph = OnTheCurve(kind.make(size));
+  ResetPeakMemory();
+  for (auto _ : state) {
+    std::vector<GlyphOutline::Contour> contours = glyph;
+    OutlineUnion::MergeOverlaps(contours, &work);
+    benchmark::DoNotOptimize(contours.data());
+  }
+  state.counters["peak_mib"] = PeakMiB();
+  state.SetLabel(std::to_string(size) + " " + kind.name + ", " + std::to_string(work.meetings) + " pairs meet" +
+                 (work.pastBound ? ", past the bound" : ""));
+}
+BENCHMARK(BM_UnionNearTheBound)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
