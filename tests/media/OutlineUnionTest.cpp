@@ -176,14 +176,16 @@ bool HasCurves(const Contours& contours) {
   return false;
 }
 
+// A glyph's contours, named for the trace.
+struct NamedContours {
+  const char* name;
+  Contours contours;
+};
+
 // Contours that overlap, each group as a letter or a font's composite glyph puts them, are
 // merged: either fill rule then fills the ink the non-zero rule filled before.
 TEST(OutlineUnion, OverlappingContoursBecomeTheInkTheyFillTogether) {
-  struct Case {
-    const char* name;
-    Contours contours;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<NamedContours> cases = {
       {"two squares that cross", {Rect(0, 0, 600, 600), Rect(300, 300, 900, 900)}},
       {"a mark inside its letter", {Rect(0, 0, 900, 900), Rect(300, 300, 600, 600)}},
       {"marks stacked over each other", {Rect(0, 0, 400, 100), Rect(100, 50, 300, 250), Rect(150, 200, 250, 400)}},
@@ -195,7 +197,7 @@ TEST(OutlineUnion, OverlappingContoursBecomeTheInkTheyFillTogether) {
        {Polygon({{0, 0}, {800, 0}, {800, 800}, {200, 800}, {200, 200}, {600, 200}, {600, 600}, {0, 600}})}},
       {"parts turning the other way", {Rect(0, 0, 600, 600, false), Rect(300, 300, 900, 900, false)}},
   };
-  for (const Case& c : cases) {
+  for (const NamedContours& c : cases) {
     SCOPED_TRACE(c.name);
     Contours merged = c.contours;
     EXPECT_GT(InkDifferences(c.contours, c.contours), 0) << "the case has no overlap to mend";
@@ -279,17 +281,13 @@ Contours OnTheCurve(const std::vector<madefonts::Contour>& made) {
 // Contours whose edges meet in great numbers, well under the bound of points, are left as they
 // are: the sweep stops counting the pairs that meet just past its bound, before any union.
 TEST(OutlineUnion, EdgesThatMeetPastTheBoundLeaveTheGlyphAsItIs) {
-  struct Case {
-    const char* name;
-    Contours contours;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<NamedContours> cases = {
       {"500 squares over one another", OnTheCurve(madefonts::StackedSquares(500))},
       {"1,000 squares over one another", OnTheCurve(madefonts::StackedSquares(1000))},
       {"1,250 bars through one point", OnTheCurve(madefonts::BarsThroughAPoint(1250))},
       {"600 bars across 600", OnTheCurve(madefonts::GridOfBars(600))},
   };
-  for (const Case& c : cases) {
+  for (const NamedContours& c : cases) {
     SCOPED_TRACE(c.name);
     Contours left = c.contours;
     OutlineUnion::Work work;
