@@ -34,11 +34,13 @@ class OutlineUnion {
   // A glyph whose contours would take more chord points than this is left as it is: the work
   // of the union grows with them.
   static constexpr size_t kMaxPoints = 20000;
-  // A glyph whose chords' edges meet in more pairs than this is left as it is: a union at the
-  // bound takes a fraction of a second and some tens of megabytes, however the edges lie.
+  // A glyph whose chords' edges meet in more pairs than this is left as it is. In the layouts
+  // that cost the union most (contours over one another, strokes through one point, strokes
+  // across strokes) a union at the bound takes some tens of milliseconds and a few megabytes.
   static constexpr size_t kMaxMeetings = 50000;
   // The sweep that counts the meetings looks at the pairs of edges whose spans across the glyph
-  // overlap; past this many, the glyph is left as it is.
+  // overlap (20 million take some tens of milliseconds); past this many, the glyph is left as it
+  // is.
   static constexpr size_t kMaxPairsLooked = 20000000;
 
   // What a merge met: the counts stop where a bound was passed.

@@ -299,6 +299,22 @@ TEST(OutlineUnion, EdgesThatMeetPastTheBoundLeaveTheGlyphAsItIs) {
     EXPECT_LE(work.pairsLooked, OutlineUnion::kMaxPairsLooked);
   }
 
+  // Edges that lie across one another's spans in great numbers, though few of them meet: the
+  // sweep stops looking at them past its own bound.
+  Contour serpentine;
+  for (int row = 0; row < 4900; ++row) {
+    const int y = 4 * row, from = row % 2 == 0 ? 0 : 3000;
+    serpentine.push_back(Point{from, y, true});
+    serpentine.push_back(Point{3000 - from, y, true});
+  }
+  Contours left = {serpentine};
+  OutlineUnion::Work work;
+  EXPECT_FALSE(OutlineUnion::MergeOverlaps(left, &work));
+  EXPECT_EQ(left, Contours{serpentine});
+  EXPECT_TRUE(work.pastBound);
+  EXPECT_EQ(work.pairsLooked, OutlineUnion::kMaxPairsLooked + 1);
+  EXPECT_LE(work.meetings, OutlineUnion::kMaxMeetings);
+
   // Fewer of them merge, and the work counts what they met.
   const struct {
     const char* name;
