@@ -115,6 +115,24 @@ struct Edge {
   size_t path, index, pathSize;
 };
 
+// The edge from one point of a path to the next, the `index`th of the path's `pathSize`.
+Edge EdgeOf(const ClipperLib::IntPoint& from, const ClipperLib::IntPoint& to, size_t path, size_t index,
+            size_t pathSize) {
+  Edge edge{};
+  edge.x0 = static_cast<double>(from.X);
+  edge.y0 = static_cast<double>(from.Y);
+  edge.x1 = static_cast<double>(to.X);
+  edge.y1 = static_cast<double>(to.Y);
+  edge.xmin = std::min(edge.x0, edge.x1);
+  edge.xmax = std::max(edge.x0, edge.x1);
+  edge.ymin = std::min(edge.y0, edge.y1);
+  edge.ymax = std::max(edge.y0, edge.y1);
+  edge.path = path;
+  edge.index = index;
+  edge.pathSize = pathSize;
+  return edge;
+}
+
 // Which side of the line through a and b the point lies on: positive, negative or 0 on it.
 double Side(double ax, double ay, double bx, double by, double px, double py) {
   return (bx - ax) * (py - ay) - (by - ay) * (px - ax);
@@ -152,26 +170,7 @@ bool CountMeetings(const ClipperLib::Paths& paths, OutlineUnion::Work& work) {
     const ClipperLib::Path& path = paths[p];
     const size_t m = path.size();
     if (m < 2) continue;
-    for (size_t k = 0; k < m; ++k) {
-      const ClipperLib::IntPoint& from = path[k];
-      const ClipperLib::IntPoint& to = path[(k + 1) % m];
-      Edge edge{static_cast<double>(from.X),
-                static_cast<double>(from.Y),
-                static_cast<double>(to.X),
-                static_cast<double>(to.Y),
-                0,
-                0,
-                0,
-                0,
-                p,
-                k,
-                m};
-      edge.xmin = std::min(edge.x0, edge.x1);
-      edge.xmax = std::max(edge.x0, edge.x1);
-      edge.ymin = std::min(edge.y0, edge.y1);
-      edge.ymax = std::max(edge.y0, edge.y1);
-      edges.push_back(edge);
-    }
+    for (size_t k = 0; k < m; ++k) edges.push_back(EdgeOf(path[k], path[(k + 1) % m], p, k, m));
   }
   std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.xmin < b.xmin; });
   for (size_t i = 0; i < edges.size(); ++i) {
