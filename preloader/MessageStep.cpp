@@ -269,9 +269,10 @@ void MessageStep::WarnOfGlyphsLeftAsDrawn() {
     const bool one = named.size() == 1 && more == 0;
     report_.Warn(std::string("The font \"") + WideToUtf8(message.GetFont().GetName()) + "\" draws " +
                  (one ? "the glyph of " : "the glyphs of ") + list + " of the " + what + " " + std::to_string(i + 1) +
-                 " with contours that overlap past what the build merges: " + (one ? "it is" : "they are") +
-                 " embedded as the font draws " + (one ? "it" : "them") +
-                 ", and a player that fills by the even-odd rule may leave holes where the contours overlap.");
+                 " with more contours, or more crossings of them, than the build merges: " +
+                 (one ? "it is" : "they are") + " embedded as the font draws " + (one ? "it" : "them") +
+                 ", and a player that fills by the even-odd rule may leave holes where " + (one ? "its" : "their") +
+                 " contours overlap.");
   };
   const PreloaderData& p = project_;
   for (int i = 0; i < p.GetProgressMessageCount(); ++i) {

@@ -1118,7 +1118,7 @@ TEST_F(MessageMovieTest, GlyphsPastTheBoundOfTheUnionAreEmbeddedAsDrawnAndNamed)
   FontSpec font;
   ASSERT_TRUE(font.SetFontByName(L"Crossed Sans"));
   font.SetSize(24);
-  const std::string past = " with contours that overlap past what the build merges: ";
+  const std::string past = " with more contours, or more crossings of them, than the build merges: ";
   struct Case {
     const wchar_t* text;
     bool progress;
@@ -1130,20 +1130,20 @@ TEST_F(MessageMovieTest, GlyphsPastTheBoundOfTheUnionAreEmbeddedAsDrawnAndNamed)
        false,
        "The font \"Crossed Sans\" draws the glyphs of \"x\" (U+0078), \"y\" (U+0079) of the load message 1" + past +
            "they are embedded as the font draws them, and a player that fills by the even-odd rule may leave holes "
-           "where the contours overlap.",
+           "where their contours overlap.",
        {{L'x', 1250}, {L'y', 500}, {L'z', 1}, {L'o', 1}}},
       {L"xo",
        true,
        "The font \"Crossed Sans\" draws the glyph of \"x\" (U+0078) of the progress message 1" + past +
            "it is embedded as the font draws it, and a player that fills by the even-odd rule may leave holes where "
-           "the contours overlap.",
+           "its contours overlap.",
        {{L'x', 1250}, {L'o', 1}}},
       // The letter and its mark are one glyph of the movie, named by both.
       {L"oy\u0301",
        false,
        "The font \"Crossed Sans\" draws the glyph of \"y\u0301\" (U+0079 U+0301) of the load message 1" + past +
            "it is embedded as the font draws it, and a player that fills by the even-odd rule may leave holes where "
-           "the contours overlap.",
+           "its contours overlap.",
        {{L'o', 1}}},
   };
   for (const Case& c : cases) {
