@@ -84,6 +84,7 @@ bool GlyphOutline::Outline(char32_t c) {
   contours_.clear();
   pointCount_ = 0;
   leftAsDrawn_ = false;
+  pastBudget_ = false;
   idealAdvance_ = 0;
   if (!hasFont_) return false;
   auto face = font_.GetFace();
@@ -94,6 +95,7 @@ bool GlyphOutline::Outline(char32_t c) {
     contours_ = kept->contours;
     pointCount_ = kept->pointCount;
     leftAsDrawn_ = kept->leftAsDrawn;
+    pastBudget_ = kept->pastBudget;
     idealAdvance_ = font_.GetIdealAdvanceEm(c);
     return true;
   }
@@ -146,13 +148,19 @@ bool GlyphOutline::Outline(char32_t c) {
   }
   // Parts that overlap (a letter and its marks, a composite glyph) become one outline, which a
   // player fills alike by either fill rule.
+  // While a build's outlines are kept, the union may do no more than is left of its budget.
   OutlineUnion::Work work;
-  if (OutlineUnion::MergeOverlaps(contours_, &work)) {
+  const size_t pairsLeft = GlyphOutlineCache::PairsLeft(), meetingsLeft = GlyphOutlineCache::MeetingsLeft();
+  if (OutlineUnion::MergeOverlaps(contours_, &work, pairsLeft, meetingsLeft)) {
     pointCount_ = 0;
     for (const Contour& contour : contours_) pointCount_ += contour.size();
   }
+  GlyphOutlineCache::Spend(work);
   leftAsDrawn_ = work.pastBound;
-  if (GlyphOutlineCache::IsOpen()) GlyphOutlineCache::Keep(face, glyph, {contours_, pointCount_, leftAsDrawn_});
+  pastBudget_ = (pairsLeft < OutlineUnion::kMaxPairsLooked && work.pairsLooked > pairsLeft) ||
+                (meetingsLeft < OutlineUnion::kMaxMeetings && work.meetings > meetingsLeft);
+  if (GlyphOutlineCache::IsOpen())
+    GlyphOutlineCache::Keep(face, glyph, {contours_, pointCount_, leftAsDrawn_, pastBudget_});
   idealAdvance_ = font_.GetIdealAdvanceEm(c);
   return true;
 }
@@ -345,7 +353,8 @@ std::optional<GlyphShapeBuilder::VerticalExtent> GlyphShapeBuilder::GlyphsExtent
 std::unique_ptr<DefineFont2Tag> GlyphShapeBuilder::MakeDefineFont2(const PlatformFont& font,
                                                                    const WideString& characters, uint16_t fontId,
                                                                    bool uniqueNames, WideString* error,
-                                                                   WideString* leftAsDrawn) {
+                                                                   WideString* leftAsDrawn,
+                                                                   WideString* leftPastBudget) {
   PlatformFont em = font;  // glyphs and em metrics at 1024 points
   em.SetSize(1024);
   auto face = em.GetFace();
@@ -377,6 +386,7 @@ std::unique_ptr<DefineFont2Tag> GlyphShapeBuilder::MakeDefineFont2(const Platfor
     SwfRect bounds;
     builder.BuildGlyph(outline, c, bounds);  // a missing glyph is empty, with advance 0
     if (leftAsDrawn != nullptr && outline.IsLeftAsDrawn()) *leftAsDrawn += ch;
+    if (leftPastBudget != nullptr && outline.IsPastBuildBudget()) *leftPastBudget += ch;
     tag->AddGlyph(static_cast<uint16_t>(c), builder.MakeShape(), EmbeddedAdvance(em, k, c),
                   std::make_unique<SwfRect>(bounds));
   }

@@ -13,6 +13,7 @@ struct Kept {
   // The faces of the kept outlines, held so that no key's face goes while the outlines are kept.
   std::vector<std::shared_ptr<host::fonts::FontFace>> faces;
   std::map<Key, GlyphOutlineCache::Outline> outlines;
+  OutlineUnion::Work spent;
 };
 
 Kept& TheKept() {
@@ -35,6 +36,7 @@ GlyphOutlineCache::Scope::~Scope() {
   if (--kept.scopes > 0) return;
   kept.outlines.clear();
   kept.faces.clear();
+  kept.spent = OutlineUnion::Work{};
 }
 
 bool GlyphOutlineCache::IsOpen() { return glyph_outline_cache::TheKept().scopes > 0; }
@@ -57,3 +59,25 @@ void GlyphOutlineCache::Keep(const std::shared_ptr<host::fonts::FontFace>& face,
 }
 
 size_t GlyphOutlineCache::Count() { return glyph_outline_cache::TheKept().outlines.size(); }
+
+OutlineUnion::Work GlyphOutlineCache::Spent() { return glyph_outline_cache::TheKept().spent; }
+
+void GlyphOutlineCache::Spend(const OutlineUnion::Work& work) {
+  glyph_outline_cache::Kept& kept = glyph_outline_cache::TheKept();
+  if (kept.scopes == 0) return;
+  kept.spent.points += work.points;
+  kept.spent.pairsLooked += work.pairsLooked;
+  kept.spent.meetings += work.meetings;
+}
+
+size_t GlyphOutlineCache::PairsLeft() {
+  const glyph_outline_cache::Kept& kept = glyph_outline_cache::TheKept();
+  if (kept.scopes == 0) return OutlineUnion::kMaxPairsLooked;
+  return kBudgetPairsLooked - std::min(kept.spent.pairsLooked, kBudgetPairsLooked);
+}
+
+size_t GlyphOutlineCache::MeetingsLeft() {
+  const glyph_outline_cache::Kept& kept = glyph_outline_cache::TheKept();
+  if (kept.scopes == 0) return OutlineUnion::kMaxMeetings;
+  return kBudgetMeetings - std::min(kept.spent.meetings, kBudgetMeetings);
+}

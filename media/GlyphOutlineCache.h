@@ -9,6 +9,11 @@
 // shaped cluster's glyph (host::fonts::FontFace::CodeForCluster) the glyphs it draws, each at
 // its place, whatever code the build gave it.
 //
+// A Scope also holds a build's budget of union work. One glyph's union is bounded, but a font of
+// many glyphs, each just within the bound, would still make a build merge for minutes; the work
+// of every union made while a Scope is open counts against the budget, and a glyph whose union
+// would pass what is left is left as the font draws it.
+//
 // Only one thread uses it, as the font faces themselves.
 #pragma once
 
@@ -21,6 +26,7 @@
 
 #include "host/FontFaces.h"
 #include "media/GlyphOutline.h"
+#include "media/OutlineUnion.h"
 
 class GlyphOutlineCache {
  public:
@@ -29,7 +35,15 @@ class GlyphOutlineCache {
     std::vector<GlyphOutline::Contour> contours;
     size_t pointCount = 0;
     bool leftAsDrawn = false;  // its union was past the bound (see OutlineUnion)
+    bool pastBudget = false;   // its union was past what was left of the build's budget
   };
+
+  // The budget of a build's union work, summed over its glyphs: some tens of glyphs at the
+  // bound of one glyph's work (a second or two of merging) spend it, while a glyph of a real
+  // font looks at some thousands of pairs of edges at most and few of them meet, so that tens
+  // of thousands of them merge within it.
+  static constexpr size_t kBudgetPairsLooked = 400000000;
+  static constexpr size_t kBudgetMeetings = 2000000;
 
   // Keeps the outlines made while it lives (scopes may nest: the outermost one's end forgets).
   class Scope {
@@ -48,4 +62,13 @@ class GlyphOutlineCache {
   static void Keep(const std::shared_ptr<host::fonts::FontFace>& face, uint32_t glyph, Outline outline);
   // How many outlines are kept.
   static size_t Count();
+
+  // The union work spent while the Scopes have been open (pastBound unused).
+  static OutlineUnion::Work Spent();
+  // Counts a union's work against the budget while a Scope is open; nothing otherwise.
+  static void Spend(const OutlineUnion::Work& work);
+  // What is left of the budget of pairs looked at and of pairs that meet: with no Scope open,
+  // a union's own bounds.
+  static size_t PairsLeft();
+  static size_t MeetingsLeft();
 };

@@ -163,8 +163,9 @@ bool Neighbours(const Edge& a, const Edge& b) {
 }
 
 // Counts into `work` the pairs of the paths' edges that meet, sweeping the edges in the order
-// of their left ends; false as soon as a count passes its bound.
-bool CountMeetings(const ClipperLib::Paths& paths, OutlineUnion::Work& work) {
+// of their left ends; false as soon as a count passes what is allowed.
+bool CountMeetings(const ClipperLib::Paths& paths, size_t pairsAllowed, size_t meetingsAllowed,
+                   OutlineUnion::Work& work) {
   std::vector<Edge> edges;
   for (size_t p = 0; p < paths.size(); ++p) {
     const ClipperLib::Path& path = paths[p];
@@ -177,9 +178,9 @@ bool CountMeetings(const ClipperLib::Paths& paths, OutlineUnion::Work& work) {
     const Edge& a = edges[i];
     for (size_t j = i + 1; j < edges.size() && edges[j].xmin <= a.xmax; ++j) {
       const Edge& b = edges[j];
-      if (++work.pairsLooked > OutlineUnion::kMaxPairsLooked) return false;
+      if (++work.pairsLooked > pairsAllowed) return false;
       if (b.ymin > a.ymax || a.ymin > b.ymax || Neighbours(a, b) || !Meet(a, b)) continue;
-      if (++work.meetings > OutlineUnion::kMaxMeetings) return false;
+      if (++work.meetings > meetingsAllowed) return false;
     }
   }
   return true;
@@ -217,8 +218,11 @@ std::vector<GlyphContour> ToContours(const ClipperLib::Paths& ink, bool positive
 }  // namespace outline_union
 }  // namespace
 
-bool OutlineUnion::MergeOverlaps(std::vector<GlyphOutline::Contour>& contours, Work* work) {
+bool OutlineUnion::MergeOverlaps(std::vector<GlyphOutline::Contour>& contours, Work* work, size_t pairsAllowed,
+                                 size_t meetingsAllowed) {
   using namespace outline_union;
+  pairsAllowed = std::min(pairsAllowed, kMaxPairsLooked);
+  meetingsAllowed = std::min(meetingsAllowed, kMaxMeetings);
   Work own;
   Work& met = work != nullptr ? *work : own;
   met = Work{};
@@ -254,7 +258,7 @@ bool OutlineUnion::MergeOverlaps(std::vector<GlyphOutline::Contour>& contours, W
     if (groups[g].empty()) continue;
     chords[g].reserve(groups[g].size());
     for (size_t i : groups[g]) chords[g].push_back(Chords(contours[i]));
-    if (!CountMeetings(chords[g], met)) {
+    if (!CountMeetings(chords[g], pairsAllowed, meetingsAllowed, met)) {
       met.pastBound = true;
       return false;
     }

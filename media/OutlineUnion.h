@@ -16,7 +16,8 @@
 // places where their edges meet: contours laid over one another, or many strokes through one
 // point, make Clipper take minutes and gigabytes. Before any union is made, the chords' edges are
 // swept for the pairs that meet (cross, touch or lie along each other); a glyph past the bound of
-// points, of pairs looked at or of pairs that meet is left as the font draws it.
+// points, of pairs looked at or of pairs that meet is left as the font draws it. A caller may
+// allow fewer pairs than the bounds (what is left of a build's budget, GlyphOutlineCache).
 #pragma once
 
 #include <cstddef>
@@ -52,6 +53,8 @@ class OutlineUnion {
   };
 
   // Merges the groups of `contours` (as GlyphOutline gives them) that overlap. True when it
-  // changed them. `work`, when given, gets what the merge met.
-  static bool MergeOverlaps(std::vector<GlyphOutline::Contour>& contours, Work* work = nullptr);
+  // changed them. `work`, when given, gets what the merge met. The glyph is left as it is past
+  // `pairsAllowed` pairs looked at or `meetingsAllowed` pairs that meet (each at most its bound).
+  static bool MergeOverlaps(std::vector<GlyphOutline::Contour>& contours, Work* work = nullptr,
+                            size_t pairsAllowed = kMaxPairsLooked, size_t meetingsAllowed = kMaxMeetings);
 };

@@ -249,30 +249,43 @@ void MessageStep::DefineLoadMessageSprites(SwfFileWriter& writer) {
 
 void MessageStep::WarnOfGlyphsLeftAsDrawn() {
   // `typed` gives the typed characters each code of the message as drawn stands for; it is
-  // asked for only where the font left a glyph as drawn.
+  // asked for only where the font left a glyph as drawn. The glyphs left because the build's
+  // budget of merging was spent are named apart from those past what one glyph may take.
   const auto warn = [this](const TextMessage& message, const auto& typedOfCodes, const char* what, int i) {
     const FontCollection::Entry* entry = fonts_->FindFont(SpecOf(message));
     if (entry == nullptr || entry->leftAsDrawn.empty()) return;
-    std::vector<std::string> named;
-    size_t more = 0;
+    struct Named {
+      std::vector<std::string> names;
+      size_t more = 0;
+    } ownBound, budget;
     for (const auto& [code, characters] : typedOfCodes()) {
       if (entry->leftAsDrawn.find(code) == WideString::npos) continue;
-      if (named.size() < kMissingNamed)
-        named.push_back(NamedCharacters(characters));
+      Named& named = entry->leftPastBudget.find(code) == WideString::npos ? ownBound : budget;
+      if (named.names.size() < kMissingNamed)
+        named.names.push_back(NamedCharacters(characters));
       else
-        ++more;
+        ++named.more;
     }
-    if (named.empty()) return;
-    std::string list;
-    for (size_t k = 0; k < named.size(); ++k) list += (k > 0 ? ", " : "") + named[k];
-    if (more > 0) list += " and " + std::to_string(more) + " more";
-    const bool one = named.size() == 1 && more == 0;
-    report_.Warn(std::string("The font \"") + WideToUtf8(message.GetFont().GetName()) + "\" draws " +
-                 (one ? "the glyph of " : "the glyphs of ") + list + " of the " + what + " " + std::to_string(i + 1) +
-                 " with more contours, or more crossings of them, than the build merges: " +
-                 (one ? "it is" : "they are") + " embedded as the font draws " + (one ? "it" : "them") +
-                 ", and a player that fills by the even-odd rule may leave holes where " + (one ? "its" : "their") +
-                 " contours overlap.");
+    const std::string font = "\"" + WideToUtf8(message.GetFont().GetName()) + "\"";
+    const std::string of = std::string(" of the ") + what + " " + std::to_string(i + 1);
+    for (const Named* named : {&ownBound, &budget}) {
+      if (named->names.empty()) continue;
+      std::string list;
+      for (size_t k = 0; k < named->names.size(); ++k) list += (k > 0 ? ", " : "") + named->names[k];
+      if (named->more > 0) list += " and " + std::to_string(named->more) + " more";
+      const bool one = named->names.size() == 1 && named->more == 0;
+      const std::string glyphs = (one ? "the glyph of " : "the glyphs of ") + list + of;
+      const std::string left = std::string(one ? "it is" : "they are") + " embedded as the font draws " +
+                               (one ? "it" : "them") +
+                               ", and a player that fills by the even-odd rule may leave holes where " +
+                               (one ? "its" : "their") + " contours overlap.";
+      if (named == &ownBound)
+        report_.Warn("The font " + font + " draws " + glyphs +
+                     " with more contours, or more crossings of them, than the build merges: " + left);
+      else
+        report_.Warn("The build spent its budget for merging overlapping contours before it came to " + glyphs +
+                     " in the font " + font + ": " + left);
+    }
   };
   const PreloaderData& p = project_;
   for (int i = 0; i < p.GetProgressMessageCount(); ++i) {

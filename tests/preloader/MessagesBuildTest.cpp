@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "host/FontFaces.h"
+#include "media/GlyphOutlineCache.h"
+#include "media/OutlineUnion.h"
 #include "preloader/Messages.h"
 #include "preloader/PreloaderBuilder.h"
 #include "preloader/PreloaderData.h"
@@ -1169,6 +1171,69 @@ TEST_F(MessageMovieTest, GlyphsPastTheBoundOfTheUnionAreEmbeddedAsDrawnAndNamed)
     };
     for (const auto& [code, count] : c.contours) EXPECT_EQ(contours(code), count) << WideToUtf8(WideString(1, code));
   }
+  ASSERT_TRUE(testfonts::UseTestFontsAnd(""));
+}
+
+// A font of many glyphs, each within the bound of one glyph's union but near it: the build
+// merges them until its budget of union work is spent, and embeds the glyphs that would need
+// merging past it as the font draws them, with a warning that names them and says why. A glyph
+// whose contours overlap none needs no merging and is not named.
+TEST_F(MessageMovieTest, GlyphsPastTheBuildsBudgetOfMergingAreEmbeddedAsDrawnAndNamed) {
+  std::vector<GlyphOutline::Contour> stacked;
+  for (const madefonts::Contour& made : madefonts::StackedSquares(90)) {
+    stacked.emplace_back();
+    for (const auto& [x, y] : made) stacked.back().push_back(GlyphOutline::Point{x, y, true});
+  }
+  OutlineUnion::Work one;
+  ASSERT_TRUE(OutlineUnion::MergeOverlaps(stacked, &one));
+  const size_t merging = GlyphOutlineCache::kBudgetMeetings / one.meetings;
+  const int count = static_cast<int>(merging) + 2;
+
+  const madefonts::Contour square = {{100, 0}, {100, 600}, {700, 600}, {700, 0}};
+  const madefonts::Contour crossing = {{400, 300}, {400, 900}, {1000, 900}, {1000, 300}};
+  std::vector<madefonts::Glyph> glyphs = madefonts::GlyphsAlike(u'\u0100', count, madefonts::StackedSquares(90), 900);
+  glyphs.push_back({u'\u0400', {square}, 900});
+  glyphs.push_back({u'\u0401', {square, crossing}, 1100});
+  projecttest::ScratchDir fonts;
+  projecttest::WriteText(fonts.Native("StackedSans.ttf"), madefonts::TrueTypeFont("Stacked Sans", glyphs));
+  ASSERT_TRUE(testfonts::UseTestFontsAnd(fonts.Native("")));
+  FontSpec font;
+  ASSERT_TRUE(font.SetFontByName(L"Stacked Sans"));
+  font.SetSize(24);
+  WideString text;
+  for (int i = 0; i < count; ++i) text += static_cast<wchar_t>(0x100 + i);
+  text += L"\u0400\u0401";
+  RemoveMessages();
+  AddLoadMessage(text.c_str(), L"None")->SetFont(font);
+  std::string error;
+  ASSERT_TRUE(Build(&error)) << error;
+
+  const auto named = [](wchar_t c) {
+    char point[16];
+    std::snprintf(point, sizeof point, "U+%04X", static_cast<unsigned>(c));
+    return "\"" + WideToUtf8(WideString(1, c)) + "\" (" + point + ")";
+  };
+  const std::string list = named(static_cast<wchar_t>(0x100 + merging)) + ", " +
+                           named(static_cast<wchar_t>(0x100 + merging + 1)) + ", " + named(L'\u0401');
+  EXPECT_EQ(warnings, std::vector<std::string>{
+                          "The build spent its budget for merging overlapping contours before it came to the glyphs "
+                          "of " +
+                          list +
+                          " of the load message 1 in the font \"Stacked Sans\": they are embedded as the font draws "
+                          "them, and a player that fills by the even-odd rule may leave holes where their contours "
+                          "overlap."});
+  const DefineFont2Tag* embedded = MessageFont(tags);
+  ASSERT_NE(embedded, nullptr);
+  const auto contours = [&](wchar_t code) {
+    std::vector<int32_t> advances;
+    std::vector<InkBox> boxes;
+    const auto letters = DrawnLetters(*embedded, WideToUtf8(WideString(1, code)), advances, boxes);
+    return letters.empty() ? size_t{0} : letters.front().size();
+  };
+  for (int i = 0; i < count; ++i)
+    EXPECT_EQ(contours(static_cast<wchar_t>(0x100 + i)), static_cast<size_t>(i) < merging ? 1u : 90u) << i;
+  EXPECT_EQ(contours(L'\u0400'), 1u);
+  EXPECT_EQ(contours(L'\u0401'), 2u);
   ASSERT_TRUE(testfonts::UseTestFontsAnd(""));
 }
 

@@ -54,6 +54,13 @@ inline std::vector<Contour> GridOfBars(int n) {
   return contours;
 }
 
+// `count` glyphs of characters from `first` on, each its own glyph, all drawn as `contours`.
+inline std::vector<Glyph> GlyphsAlike(char16_t first, int count, const std::vector<Contour>& contours, int advance) {
+  std::vector<Glyph> glyphs;
+  for (int i = 0; i < count; ++i) glyphs.push_back({static_cast<char16_t>(first + i), contours, advance});
+  return glyphs;
+}
+
 namespace made_fonts_detail {
 
 inline void U16(std::string& out, uint32_t v) {
