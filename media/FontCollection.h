@@ -43,7 +43,8 @@ class FontCollection {
     // The characters whose glyphs its DefineFont2 holds as the font draws them, their overlaps
     // not merged (GlyphOutline::IsLeftAsDrawn); set by CreateFontTags.
     WideString leftAsDrawn;
-    WideString leftPastBudget;  // those of them left because the build's budget of merging was spent
+    // Those of them left because the build's budget of merging was spent.
+    WideString leftPastBudget;
     std::map<int32_t, uint16_t> sampleSprites;  // point size to sprite id
     bool merged = false;
   };

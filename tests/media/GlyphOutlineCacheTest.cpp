@@ -74,7 +74,6 @@ TEST(GlyphOutlineCache, AClusterIsKnownByItsPartsWhateverCodeItIsGiven) {
   EXPECT_EQ(GlyphOutlineCache::Find(face, face->GlyphIndex(U'\u0939')), nullptr);
 }
 
-
 // A font of many glyphs, each of squares over one another that meet in nearly as many pairs of
 // edges as one glyph's union may meet: the glyphs merge while the build's budget lasts, and the
 // work of all of them stays within it. Past it, a glyph whose edges meet is left as the font
