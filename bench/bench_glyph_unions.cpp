@@ -14,6 +14,10 @@
 // edges that meet in it), and reports the time of one merge (the benchmark's own time) and the
 // peak memory.
 //
+// BM_ManyGlyphsNearTheBound builds a message of 1,500 distinct characters of a font made here,
+// each glyph the largest grid of bars across bars within the bound of one glyph's union: the
+// build's budget of union work (GlyphOutlineCache) is what bounds it.
+//
 // Each build benchmark reports the median wall time of a build (build_ms_median) and the process's peak resident
 // memory during the builds (peak_mib, reset before them). The builder reports no progress while
 // it writes the messages, so the longest silence of such a build is at most its whole time.
@@ -28,6 +32,9 @@
 //     3,643 ms, after 382 ms (each about 56 MiB before and after);
 //   a merge near the bound: 9 ms (91 squares), 28 ms (158 bars through a point), 41 ms (111 bars
 //     across as many), the process at 13 to 15 MiB run alone.
+// Before the build's budget of union work, and after (the same machine and load):
+//   1,500 glyphs of 111 bars across as many: 212.9 s and 5,002 MiB; after 5.7 s and 264 MiB
+//     (the first 40 merge, the rest are left as drawn and named).
 //
 // Run from <build>/bench: ./bench_glyph_unions (build with CMAKE_BUILD_TYPE=Release for
 // figures).
@@ -60,16 +67,17 @@ double PeakMiB() {
   return 0;
 }
 
-// A folder of its own holding the font "Crossed Sans" whose "y" is `contours`, which the
-// process then sees beside the test fonts; removed at the end.
+// A folder of its own holding the font "Crossed Sans" of `glyphs` (or whose "y" is `contours`),
+// which the process then sees beside the test fonts; removed at the end.
 class CrossedFont {
  public:
-  explicit CrossedFont(const std::vector<madefonts::Contour>& contours) {
+  explicit CrossedFont(const std::vector<madefonts::Contour>& contours)
+      : CrossedFont(std::vector<madefonts::Glyph>{{u'y', contours, 900}}) {}
+  explicit CrossedFont(const std::vector<madefonts::Glyph>& glyphs) {
     std::string pattern = (std::filesystem::temp_directory_path() / "plenwick-bench-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) return;
     folder_ = pattern;
-    std::ofstream(folder_ + "/CrossedSans.ttf", std::ios::binary)
-        << madefonts::TrueTypeFont("Crossed Sans", {{u'y', contours, 900}});
+    std::ofstream(folder_ + "/CrossedSans.ttf", std::ios::binary) << madefonts::TrueTypeFont("Crossed Sans", glyphs);
     seen_ = testfonts::UseTestFontsAnd(folder_);
   }
   ~CrossedFont() {
@@ -174,8 +182,21 @@ std::vector<GlyphOutline::Contour> OnTheCurve(const std::vector<madefonts::Conto
   return contours;
 }
 
+using Make = std::vector<madefonts::Contour> (*)(int);
+
+// The largest size of the kind of glyph whose merge stays within the bound of one glyph's work.
+int LargestWithinTheBound(Make make) {
+  int size = 2;
+  OutlineUnion::Work work;
+  for (int next = 2;; ++next) {
+    std::vector<GlyphOutline::Contour> contours = OnTheCurve(make(next));
+    OutlineUnion::MergeOverlaps(contours, &work);
+    if (work.pastBound) return size;
+    size = next;
+  }
+}
+
 void BM_UnionNearTheBound(benchmark::State& state) {
-  using Make = std::vector<madefonts::Contour> (*)(int);
   const struct {
     const char* name;
     Make make;
@@ -183,15 +204,8 @@ void BM_UnionNearTheBound(benchmark::State& state) {
                {"bars through one point", madefonts::BarsThroughAPoint},
                {"bars across as many", madefonts::GridOfBars}};
   const auto& kind = kinds[state.range(0)];
-  // The largest size whose merge stays within the bound.
-  int size = 2;
+  const int size = LargestWithinTheBound(kind.make);
   OutlineUnion::Work work;
-  for (int next = 2;; ++next) {
-    std::vector<GlyphOutline::Contour> contours = OnTheCurve(kind.make(next));
-    OutlineUnion::MergeOverlaps(contours, &work);
-    if (work.pastBound) break;
-    size = next;
-  }
   const std::vector<GlyphOutline::Contour> glyph = OnTheCurve(kind.make(size));
   ResetPeakMemory();
   for (auto _ : state) {
@@ -204,5 +218,20 @@ void BM_UnionNearTheBound(benchmark::State& state) {
                  (work.pastBound ? ", past the bound" : ""));
 }
 BENCHMARK(BM_UnionNearTheBound)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ManyGlyphsNearTheBound(benchmark::State& state) {
+  const int size = LargestWithinTheBound(madefonts::GridOfBars);
+  const int count = static_cast<int>(state.range(0));
+  CrossedFont font(madefonts::GlyphsAlike(u'\u4E00', count, madefonts::GridOfBars(size), 1024));
+  if (!font.Seen()) {
+    state.SkipWithError("the made font or the test fonts are not seen");
+    return;
+  }
+  WideString text;
+  for (int i = 0; i < count; ++i) text += static_cast<wchar_t>(0x4E00 + i) + WideString(i % 50 == 49 ? L"\n" : L"");
+  TimeMessage(state, L"Crossed Sans", text,
+              std::to_string(count) + " glyphs, each " + std::to_string(size) + " bars across as many");
+}
+BENCHMARK(BM_ManyGlyphsNearTheBound)->Arg(1500)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
