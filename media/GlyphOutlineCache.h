@@ -38,10 +38,11 @@ class GlyphOutlineCache {
     bool pastBudget = false;   // its union was past what was left of the build's budget
   };
 
-  // The budget of a build's union work, summed over its glyphs: some tens of glyphs at the
-  // bound of one glyph's work (a second or two of merging) spend it, while a glyph of a real
-  // font looks at some thousands of pairs of edges at most and few of them meet, so that tens
-  // of thousands of them merge within it.
+  // The budget of a build's union work, summed over its glyphs: some forty glyphs at the bound
+  // of one glyph's work (a second or two of merging) spend it, while a glyph of a real font
+  // looks at fewer than 25,000 pairs of edges, some hundreds at most of which meet (nine
+  // thousand letters with marks spend some 12 million pairs and 150,000 meetings), so that
+  // tens of thousands of them merge within it.
   static constexpr size_t kBudgetPairsLooked = 400000000;
   static constexpr size_t kBudgetMeetings = 2000000;
 
