@@ -142,8 +142,19 @@ struct FontFace::CodeTables {
   }
 };
 
+struct FontFace::Loaded {
+  bool known = false;    // loaded once already
+  bool loads = false;    // as an outline
+  bool inked = false;    // and its outline gives a contour
+  FT_Pos advance = 0;    // the horizontal advance, emboldening included
+  bool pointed = false;  // it has points
+  bool boxed = false;    // and their box is known
+  FT_BBox box{0, 0, 0, 0};
+};
+
 struct FontFace::Impl {
   FT_Face face = nullptr;
+  std::vector<Loaded> loaded;  // by glyph index, sized on first use
   bool embolden = false;
   bool oblique = false;
   FT_Pos emboldenStrength = 0;  // font units
@@ -385,6 +396,11 @@ const FontFace::Cluster* FontFace::ClusterOf(uint32_t glyph) const {
   return index < impl_->codes->clusters.size() ? &impl_->codes->clusters[index] : nullptr;
 }
 
+const std::vector<FontFace::PlacedGlyph>* FontFace::ClusterParts(uint32_t glyph) const {
+  const Cluster* cluster = ClusterOf(glyph);
+  return cluster != nullptr ? &cluster->parts : nullptr;
+}
+
 std::vector<FontFace::ShapedGlyph> FontFace::Shape(const std::u32string& run, bool rightToLeft) const {
   std::vector<ShapedGlyph> glyphs;
   if (run.empty() || run.size() > static_cast<size_t>(std::numeric_limits<int>::max())) return glyphs;
@@ -494,16 +510,53 @@ bool Decompose(FT_Outline* outline, const FontFace::OutlineSink& sink) {
 
 }  // namespace
 
+const FontFace::Loaded* FontFace::LoadedGlyph(uint32_t glyph) const {
+  const auto own = static_cast<uint64_t>(std::max<FT_Long>(impl_->face->num_glyphs, 0));
+  if (glyph >= own) return nullptr;
+  if (impl_->loaded.empty()) impl_->loaded.resize(static_cast<size_t>(own));
+  Loaded& loaded = impl_->loaded[glyph];
+  if (loaded.known) return &loaded;
+  loaded.known = true;
+  if (!LoadGlyph(glyph)) return &loaded;
+  loaded.loads = true;
+  FT_GlyphSlot slot = impl_->face->glyph;
+  loaded.advance = slot->metrics.horiAdvance + (impl_->embolden ? impl_->emboldenStrength : 0);
+  bool contour = false;
+  OutlineSink sink;
+  sink.moveTo = [&contour](Point) { contour = true; };
+  sink.lineTo = [](Point) {};
+  sink.conicTo = [](Point, Point) {};
+  sink.cubicTo = [](Point, Point, Point) {};
+  loaded.inked = Decompose(&slot->outline, sink) && contour;
+  loaded.pointed = slot->outline.n_points > 0;
+  if (loaded.pointed) loaded.boxed = FT_Outline_Get_BBox(&slot->outline, &loaded.box) == 0;
+  return &loaded;
+}
+
+bool FontFace::Inked(uint32_t glyph) const {
+  if (const Cluster* cluster = ClusterOf(glyph)) {
+    bool inked = false;
+    for (const PlacedGlyph& part : cluster->parts) {
+      const Loaded* loaded = LoadedGlyph(part.glyph);
+      if (loaded == nullptr || !loaded->loads) return false;
+      inked = inked || loaded->inked;
+    }
+    return inked;
+  }
+  const Loaded* loaded = LoadedGlyph(glyph);
+  return loaded != nullptr && loaded->inked;
+}
+
 bool FontFace::Metrics(uint32_t glyph, GlyphMetrics& metrics) const {
   if (const Cluster* cluster = ClusterOf(glyph)) {
     bool inked = false;
     FT_BBox all{0, 0, 0, 0};
     for (const PlacedGlyph& part : cluster->parts) {
-      if (!LoadGlyph(part.glyph)) return false;
-      FT_Outline* outline = &impl_->face->glyph->outline;
-      if (outline->n_points == 0) continue;
-      FT_BBox box;
-      if (FT_Outline_Get_BBox(outline, &box) != 0) return false;
+      const Loaded* loaded = LoadedGlyph(part.glyph);
+      if (loaded == nullptr || !loaded->loads) return false;
+      if (!loaded->pointed) continue;
+      if (!loaded->boxed) return false;
+      const FT_BBox& box = loaded->box;
       const FT_Vector shift = PartShift(part, impl_->oblique);
       if (!inked) all = {box.xMin + shift.x, box.yMin + shift.y, box.xMax + shift.x, box.yMax + shift.y};
       all.xMin = std::min(all.xMin, box.xMin + shift.x);
@@ -515,18 +568,17 @@ bool FontFace::Metrics(uint32_t glyph, GlyphMetrics& metrics) const {
     metrics.width = inked ? all.xMax - all.xMin : 0;
     return true;
   }
-  if (!LoadGlyph(glyph)) return false;
-  FT_GlyphSlot slot = impl_->face->glyph;
-  metrics.advance = slot->metrics.horiAdvance + (impl_->embolden ? impl_->emboldenStrength : 0);
-  if (slot->outline.n_points == 0) {
+  const Loaded* loaded = LoadedGlyph(glyph);
+  if (loaded == nullptr || !loaded->loads) return false;
+  metrics.advance = loaded->advance;
+  if (!loaded->pointed) {
     metrics.bearingX = 0;
     metrics.width = 0;
     return true;
   }
-  FT_BBox box;
-  if (FT_Outline_Get_BBox(&slot->outline, &box) != 0) return false;
-  metrics.bearingX = box.xMin;
-  metrics.width = box.xMax - box.xMin;
+  if (!loaded->boxed) return false;
+  metrics.bearingX = loaded->box.xMin;
+  metrics.width = loaded->box.xMax - loaded->box.xMin;
   return true;
 }
 

@@ -130,6 +130,8 @@ class FontFace {
   // GlyphOfCode takes it to a glyph index past the font's own, whose metrics and outline are
   // those of its parts. 0 when no code is left, or for no glyphs.
   char32_t CodeForCluster(const std::vector<PlacedGlyph>& parts, int64_t advance) const;
+  // The parts of a glyph CodeForCluster gave a code, each at its place; null for any other glyph.
+  const std::vector<PlacedGlyph>* ClusterParts(uint32_t glyph) const;
 
   // One glyph of a shaped run: its index, the index in the run of the first character it
   // stands for, and where the shaper puts it, in font units: its advance and its offset (y up)
@@ -150,6 +152,11 @@ class FontFace {
   bool Metrics(uint32_t glyph, GlyphMetrics& metrics) const;
   // False when the glyph can't be loaded as an outline.
   bool Outline(uint32_t glyph, const OutlineSink& sink) const;
+  // Whether the glyph loads as an outline with a contour: false for an empty glyph (a space's)
+  // and for one a damaged font file can't give; a glyph of CodeForCluster is inked when all its
+  // parts load and one of them is. Each glyph of the font's own is loaded once for this, and
+  // for its Metrics, however often they are asked.
+  bool Inked(uint32_t glyph) const;
   // The kerning adjustment between two glyphs from the font's kerning table; 0 without one.
   int64_t Kerning(uint32_t left, uint32_t right) const;
   bool HasKerning() const;
@@ -158,6 +165,10 @@ class FontFace {
   struct Impl;
   FontFace() = default;
   bool LoadGlyph(uint32_t glyph) const;
+  // What a glyph of the font's own gives when loaded, loaded the first time it is asked for;
+  // null for a glyph past the font's own.
+  struct Loaded;
+  const Loaded* LoadedGlyph(uint32_t glyph) const;
   // The parts of a glyph of CodeForCluster; null for any other glyph.
   struct Cluster;
   const Cluster* ClusterOf(uint32_t glyph) const;

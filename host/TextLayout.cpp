@@ -93,18 +93,6 @@ bool NeedsInk(char32_t c) {
          category != HB_UNICODE_GENERAL_CATEGORY_PARAGRAPH_SEPARATOR && category != HB_UNICODE_GENERAL_CATEGORY_FORMAT;
 }
 
-// Whether the glyph loads as an outline with a contour: false for an empty glyph (a space's) and
-// for one a damaged font file can't give.
-bool Inked(const FontFace& face, uint32_t glyph) {
-  bool contour = false;
-  FontFace::OutlineSink sink;
-  sink.moveTo = [&contour](FontFace::Point) { contour = true; };
-  sink.lineTo = [](FontFace::Point) {};
-  sink.conicTo = [](FontFace::Point, FontFace::Point) {};
-  sink.cubicTo = [](FontFace::Point, FontFace::Point, FontFace::Point) {};
-  return face.Outline(glyph, sink) && contour;
-}
-
 // The glyphs [first, last) of a shaped run, one cluster, that stand for the characters
 // [cluster, end) of the run: one character to draw. A letter with the marks the shaper placed
 // on it is one glyph of its own (FontFace::CodeForCluster), each mark where the shaper put it;
@@ -128,10 +116,10 @@ void AddCluster(const FontFace& face, const std::u32string& characters, const st
     pen += shaped[g].advance;
   }
   const bool blank = !parts.empty() && std::none_of(parts.begin(), parts.end(),
-                                                    [&face](const auto& part) { return Inked(face, part.glyph); });
+                                                    [&face](const auto& part) { return face.Inked(part.glyph); });
   for (size_t i = at; i < end; ++i) {
     const uint32_t own = face.GlyphIndex(characters[i]);
-    if (NeedsInk(characters[i]) && own != 0 && (blank || !Inked(face, own))) out.unreadable.push_back(characters[i]);
+    if (NeedsInk(characters[i]) && own != 0 && (blank || !face.Inked(own))) out.unreadable.push_back(characters[i]);
   }
   if (lacking) {
     const size_t noted = out.missing.size();

@@ -118,7 +118,12 @@ bool FontCollection::CreateFontTags(SwfFileWriter& /*writer*/, uint16_t& nextId)
     }
     e.merged = true;
     WideString why;
-    auto tag = GlyphShapeBuilder::MakeDefineFont2(e.spec, chars, id, uniqueNames_, &why);
+    auto tag =
+        GlyphShapeBuilder::MakeDefineFont2(e.spec, chars, id, uniqueNames_, &why, &e.leftAsDrawn, &e.leftPastBudget);
+    for (Entry* member : group) {
+      member->leftAsDrawn = e.leftAsDrawn;
+      member->leftPastBudget = e.leftPastBudget;
+    }
     if (!tag) {
       if (ok) error_ = why;
       ok = false;

@@ -38,8 +38,13 @@ class FontCollection {
  public:
   struct Entry {
     FontSpec spec;
-    WideString characters;                      // sorted and unique after CreateFontTags
-    uint16_t fontId = 0;                        // the character id of its DefineFont2; 0 until assigned
+    WideString characters;  // sorted and unique after CreateFontTags
+    uint16_t fontId = 0;    // the character id of its DefineFont2; 0 until assigned
+    // The characters whose glyphs its DefineFont2 holds as the font draws them, their overlaps
+    // not merged (GlyphOutline::IsLeftAsDrawn); set by CreateFontTags.
+    WideString leftAsDrawn;
+    // Those of them left because the build's budget of merging was spent.
+    WideString leftPastBudget;
     std::map<int32_t, uint16_t> sampleSprites;  // point size to sprite id
     bool merged = false;
   };

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "host/FontFaces.h"
+#include "media/FontCollection.h"
+#include "media/GlyphOutlineCache.h"
 #include "media/OutlineUnion.h"
 
 namespace {
@@ -81,12 +83,22 @@ void GlyphOutline::Cubic(double x0, double y0, double x1, double y1, double x2, 
 bool GlyphOutline::Outline(char32_t c) {
   contours_.clear();
   pointCount_ = 0;
+  leftAsDrawn_ = false;
+  pastBudget_ = false;
   idealAdvance_ = 0;
   if (!hasFont_) return false;
   auto face = font_.GetFace();
   if (!face || face->UnitsPerEm() <= 0) return false;
   const uint32_t glyph = face->GlyphOfCode(c);
   if (glyph == 0) return false;
+  if (const GlyphOutlineCache::Outline* kept = GlyphOutlineCache::Find(face, glyph)) {
+    contours_ = kept->contours;
+    pointCount_ = kept->pointCount;
+    leftAsDrawn_ = kept->leftAsDrawn;
+    pastBudget_ = kept->pastBudget;
+    idealAdvance_ = font_.GetIdealAdvanceEm(c);
+    return true;
+  }
   scale_ = 1024.0 / face->UnitsPerEm();
 
   host::fonts::FontFace::OutlineSink sink;
@@ -136,10 +148,19 @@ bool GlyphOutline::Outline(char32_t c) {
   }
   // Parts that overlap (a letter and its marks, a composite glyph) become one outline, which a
   // player fills alike by either fill rule.
-  if (OutlineUnion::MergeOverlaps(contours_)) {
+  // While a build's outlines are kept, the union may do no more than is left of its budget.
+  OutlineUnion::Work work;
+  const size_t pairsLeft = GlyphOutlineCache::PairsLeft(), meetingsLeft = GlyphOutlineCache::MeetingsLeft();
+  if (OutlineUnion::MergeOverlaps(contours_, &work, pairsLeft, meetingsLeft)) {
     pointCount_ = 0;
     for (const Contour& contour : contours_) pointCount_ += contour.size();
   }
+  GlyphOutlineCache::Spend(work);
+  leftAsDrawn_ = work.pastBound;
+  pastBudget_ = (pairsLeft < OutlineUnion::kMaxPairsLooked && work.pairsLooked > pairsLeft) ||
+                (meetingsLeft < OutlineUnion::kMaxMeetings && work.meetings > meetingsLeft);
+  if (GlyphOutlineCache::IsOpen())
+    GlyphOutlineCache::Keep(face, glyph, {contours_, pointCount_, leftAsDrawn_, pastBudget_});
   idealAdvance_ = font_.GetIdealAdvanceEm(c);
   return true;
 }
@@ -316,7 +337,8 @@ std::optional<GlyphShapeBuilder::VerticalExtent> GlyphShapeBuilder::GlyphsExtent
   if (!outline.SetFont(font)) return std::nullopt;
   GlyphShapeBuilder builder;
   std::optional<VerticalExtent> extent;
-  for (wchar_t ch : characters) {
+  // Each glyph counts once, however often the text holds it.
+  for (wchar_t ch : SortUniqueCharacters(characters)) {
     // The characters the embedding leaves out have no glyph in the movie.
     if (static_cast<uint32_t>(ch) > 0xFFFF) continue;
     SwfRect bounds;
@@ -330,7 +352,9 @@ std::optional<GlyphShapeBuilder::VerticalExtent> GlyphShapeBuilder::GlyphsExtent
 
 std::unique_ptr<DefineFont2Tag> GlyphShapeBuilder::MakeDefineFont2(const PlatformFont& font,
                                                                    const WideString& characters, uint16_t fontId,
-                                                                   bool uniqueNames, WideString* error) {
+                                                                   bool uniqueNames, WideString* error,
+                                                                   WideString* leftAsDrawn,
+                                                                   WideString* leftPastBudget) {
   PlatformFont em = font;  // glyphs and em metrics at 1024 points
   em.SetSize(1024);
   auto face = em.GetFace();
@@ -361,6 +385,8 @@ std::unique_ptr<DefineFont2Tag> GlyphShapeBuilder::MakeDefineFont2(const Platfor
     const char32_t c = static_cast<char32_t>(ch);
     SwfRect bounds;
     builder.BuildGlyph(outline, c, bounds);  // a missing glyph is empty, with advance 0
+    if (leftAsDrawn != nullptr && outline.IsLeftAsDrawn()) *leftAsDrawn += ch;
+    if (leftPastBudget != nullptr && outline.IsPastBuildBudget()) *leftPastBudget += ch;
     tag->AddGlyph(static_cast<uint16_t>(c), builder.MakeShape(), EmbeddedAdvance(em, k, c),
                   std::make_unique<SwfRect>(bounds));
   }

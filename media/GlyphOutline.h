@@ -39,8 +39,15 @@ class GlyphOutline {
   // The font to outline at 1024 points (its size is not used); false when it is not installed.
   bool SetFont(const PlatformFont& font);
   // Collects the outline of the character's glyph; false when the font has no glyph for it
-  // (or none was set). A glyph without contours (a space) succeeds with no contours.
+  // (or none was set). A glyph without contours (a space) succeeds with no contours. While a
+  // GlyphOutlineCache::Scope is open, each glyph's outline is made once.
   bool Outline(char32_t c);
+  // Whether the glyph's contours were left as the font draws them, overlaps and all, because
+  // their union would pass the bounds of its work (OutlineUnion).
+  bool IsLeftAsDrawn() const { return leftAsDrawn_; }
+  // Whether it was left as drawn because the build had spent its budget of union work
+  // (GlyphOutlineCache) before it.
+  bool IsPastBuildBudget() const { return pastBudget_; }
 
   // Every contour starts with an on-curve point; an off-curve point is always followed by the
   // on-curve end of its curve. The first point is not repeated at the end.
@@ -60,6 +67,8 @@ class GlyphOutline {
   bool hasFont_ = false;
   std::vector<Contour> contours_;
   size_t pointCount_ = 0;
+  bool leftAsDrawn_ = false;
+  bool pastBudget_ = false;
   int32_t idealAdvance_ = 0;
   double scale_ = 0;  // 1024 / units per em
   double lastX_ = 0;  // the current point, unscaled
@@ -108,9 +117,13 @@ class GlyphShapeBuilder {
   // that the font's kerning table holds; bold and italic flags. With `uniqueNames` the font id
   // in decimal follows the family name. Characters above U+FFFF are left out (codes are 16
   // bits). Null, with `error` set, when the font is not installed or the glyphs would not fit
-  // the tag's 16-bit glyph count.
+  // the tag's 16-bit glyph count. `leftAsDrawn`, when given, gets the characters whose glyphs
+  // are left as the font draws them (GlyphOutline::IsLeftAsDrawn), in order, and
+  // `leftPastBudget` those of them left because the build's budget was spent.
   static std::unique_ptr<DefineFont2Tag> MakeDefineFont2(const PlatformFont& font, const WideString& characters,
-                                                         uint16_t fontId, bool uniqueNames, WideString* error);
+                                                         uint16_t fontId, bool uniqueNames, WideString* error,
+                                                         WideString* leftAsDrawn = nullptr,
+                                                         WideString* leftPastBudget = nullptr);
   // The layout metrics MakeDefineFont2 gives the font, in 1024 units per em: the ascent (the
   // font's ascent in 1024 units of its line height, plus half an em), the descent and the
   // leading (in the same units). A player lays an edit text's lines out by them.

@@ -108,6 +108,84 @@ Box BoxOf(const GlyphContour& contour) {
   return box;
 }
 
+// One edge of a group's chords, with its span across the glyph.
+struct Edge {
+  double x0, y0, x1, y1;
+  double xmin, xmax, ymin, ymax;
+  size_t path, index, pathSize;
+};
+
+// The edge from one point of a path to the next, the `index`th of the path's `pathSize`.
+Edge EdgeOf(const ClipperLib::IntPoint& from, const ClipperLib::IntPoint& to, size_t path, size_t index,
+            size_t pathSize) {
+  Edge edge{};
+  edge.x0 = static_cast<double>(from.X);
+  edge.y0 = static_cast<double>(from.Y);
+  edge.x1 = static_cast<double>(to.X);
+  edge.y1 = static_cast<double>(to.Y);
+  edge.xmin = std::min(edge.x0, edge.x1);
+  edge.xmax = std::max(edge.x0, edge.x1);
+  edge.ymin = std::min(edge.y0, edge.y1);
+  edge.ymax = std::max(edge.y0, edge.y1);
+  edge.path = path;
+  edge.index = index;
+  edge.pathSize = pathSize;
+  return edge;
+}
+
+// Which side of the line through a and b the point lies on: positive, negative or 0 on it.
+double Side(double ax, double ay, double bx, double by, double px, double py) {
+  return (bx - ax) * (py - ay) - (by - ay) * (px - ax);
+}
+
+bool Opposite(double s, double t) { return (s > 0 && t < 0) || (s < 0 && t > 0); }
+
+// Whether two edges whose spans overlap meet: cross, touch or lie along each other. A point on
+// the line of an edge is on the edge when it is in the edge's span.
+bool Meet(const Edge& a, const Edge& b) {
+  const double s0 = Side(a.x0, a.y0, a.x1, a.y1, b.x0, b.y0);
+  const double s1 = Side(a.x0, a.y0, a.x1, a.y1, b.x1, b.y1);
+  const double t0 = Side(b.x0, b.y0, b.x1, b.y1, a.x0, a.y0);
+  const double t1 = Side(b.x0, b.y0, b.x1, b.y1, a.x1, a.y1);
+  if (Opposite(s0, s1) && Opposite(t0, t1)) return true;
+  const auto within = [](const Edge& e, double x, double y) {
+    return e.xmin <= x && x <= e.xmax && e.ymin <= y && y <= e.ymax;
+  };
+  return (s0 == 0 && within(a, b.x0, b.y0)) || (s1 == 0 && within(a, b.x1, b.y1)) ||
+         (t0 == 0 && within(b, a.x0, a.y0)) || (t1 == 0 && within(b, a.x1, a.y1));
+}
+
+// Two edges one after the other in the same contour, which always meet at their shared point.
+bool Neighbours(const Edge& a, const Edge& b) {
+  if (a.path != b.path) return false;
+  const size_t low = std::min(a.index, b.index), high = std::max(a.index, b.index);
+  return high - low == 1 || (low == 0 && high + 1 == a.pathSize);
+}
+
+// Counts into `work` the pairs of the paths' edges that meet, sweeping the edges in the order
+// of their left ends; false as soon as a count passes what is allowed.
+bool CountMeetings(const ClipperLib::Paths& paths, size_t pairsAllowed, size_t meetingsAllowed,
+                   OutlineUnion::Work& work) {
+  std::vector<Edge> edges;
+  for (size_t p = 0; p < paths.size(); ++p) {
+    const ClipperLib::Path& path = paths[p];
+    const size_t m = path.size();
+    if (m < 2) continue;
+    for (size_t k = 0; k < m; ++k) edges.push_back(EdgeOf(path[k], path[(k + 1) % m], p, k, m));
+  }
+  std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.xmin < b.xmin; });
+  for (size_t i = 0; i < edges.size(); ++i) {
+    const Edge& a = edges[i];
+    for (size_t j = i + 1; j < edges.size() && edges[j].xmin <= a.xmax; ++j) {
+      const Edge& b = edges[j];
+      if (++work.pairsLooked > pairsAllowed) return false;
+      if (b.ymin > a.ymax || a.ymin > b.ymax || Neighbours(a, b) || !Meet(a, b)) continue;
+      if (++work.meetings > meetingsAllowed) return false;
+    }
+  }
+  return true;
+}
+
 size_t Root(std::vector<size_t>& parent, size_t i) {
   while (parent[i] != i) {
     parent[i] = parent[parent[i]];
@@ -140,13 +218,21 @@ std::vector<GlyphContour> ToContours(const ClipperLib::Paths& ink, bool positive
 }  // namespace outline_union
 }  // namespace
 
-bool OutlineUnion::MergeOverlaps(std::vector<GlyphOutline::Contour>& contours) {
+bool OutlineUnion::MergeOverlaps(std::vector<GlyphOutline::Contour>& contours, Work* work, size_t pairsAllowed,
+                                 size_t meetingsAllowed) {
   using namespace outline_union;
-  size_t points = 0;
+  pairsAllowed = std::min(pairsAllowed, kMaxPairsLooked);
+  meetingsAllowed = std::min(meetingsAllowed, kMaxMeetings);
+  Work own;
+  Work& met = work != nullptr ? *work : own;
+  met = Work{};
   for (const GlyphContour& contour : contours) {
     if (contour.empty()) return false;
-    points += ChordPoints(contour);
-    if (points > kMaxPoints) return false;
+    met.points += ChordPoints(contour);
+    if (met.points > kMaxPoints) {
+      met.pastBound = true;
+      return false;
+    }
   }
 
   // Contours whose boxes overlap, directly or through others, form a group; no two groups'
@@ -166,16 +252,27 @@ bool OutlineUnion::MergeOverlaps(std::vector<GlyphOutline::Contour>& contours) {
   std::vector<std::vector<size_t>> groups(n);
   for (size_t i = 0; i < n; ++i) groups[Root(parent, i)].push_back(i);
 
+  // Every group's chords, and the pairs of their edges that meet, before any union is made.
+  std::vector<ClipperLib::Paths> chords(n);
+  for (size_t g = 0; g < n; ++g) {
+    if (groups[g].empty()) continue;
+    chords[g].reserve(groups[g].size());
+    for (size_t i : groups[g]) chords[g].push_back(Chords(contours[i]));
+    if (!CountMeetings(chords[g], pairsAllowed, meetingsAllowed, met)) {
+      met.pastBound = true;
+      return false;
+    }
+  }
+
   // The merged ink of each group that needs it, by the index of its first contour.
   std::vector<std::vector<GlyphContour>> merged(n);
   std::vector<bool> replaced(n, false);
   bool changed = false;
   try {
-    for (const std::vector<size_t>& group : groups) {
+    for (size_t g = 0; g < n; ++g) {
+      const std::vector<size_t>& group = groups[g];
       if (group.empty()) continue;
-      ClipperLib::Paths paths;
-      paths.reserve(group.size());
-      for (size_t i : group) paths.push_back(Chords(contours[i]));
+      const ClipperLib::Paths& paths = chords[g];
       ClipperLib::Clipper clipper;
       clipper.AddPaths(paths, ClipperLib::ptSubject, true);
       ClipperLib::Paths nonZero, evenOdd;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -69,6 +70,32 @@ std::string NamedCharacter(wchar_t c) {
   const std::u32string shown = host::fonts::ShownAlone(static_cast<char32_t>(c));
   if (shown.empty()) return CodePoint(c);
   return "\"" + WideToUtf8(std::wstring(shown.begin(), shown.end())) + "\" (" + CodePoint(c) + ")";
+}
+
+// The typed characters each code of the text as drawn stands for: from the character it starts
+// at up to the next one another code starts at, within its line.
+std::map<wchar_t, WideString> TypedOfCodes(const WideString& text, const DisplayText& shown) {
+  std::vector<size_t> starts;
+  for (const DisplayCharacter& c : shown.characters) starts.push_back(c.source);
+  std::sort(starts.begin(), starts.end());
+  std::map<wchar_t, WideString> typed;
+  for (const DisplayCharacter& c : shown.characters) {
+    if (c.code == L'\r' || c.code == L'\n' || c.source >= text.size() || typed.count(c.code) > 0) continue;
+    const auto next = std::upper_bound(starts.begin(), starts.end(), c.source);
+    size_t end = next != starts.end() ? *next : text.size();
+    const size_t lineEnd = text.find_first_of(L"\r\n", c.source);
+    if (lineEnd != WideString::npos) end = std::min(end, lineEnd);
+    typed[c.code] = text.substr(c.source, std::max(end, c.source + 1) - c.source);
+  }
+  return typed;
+}
+
+// Typed characters as their writer finds them: as they show, then their code points.
+std::string NamedCharacters(const WideString& typed) {
+  if (typed.size() == 1) return NamedCharacter(typed[0]);
+  std::string points;
+  for (wchar_t c : typed) points += (points.empty() ? "" : " ") + CodePoint(c);
+  return "\"" + WideToUtf8(typed) + "\" (" + points + ")";
 }
 
 }  // namespace
@@ -220,6 +247,7 @@ void MessageStep::DefineLoadMessageSprites(SwfFileWriter& writer) {
     report_.Fail("The fonts of the messages could not be embedded: " + WideToUtf8(fonts_->GetError()));
     return;
   }
+  WarnOfGlyphsLeftAsDrawn();
   const PreloaderData& p = project_;
   for (int i = 0; i < p.GetLoadMessageCount(); ++i) {
     p.GetLoadMessage(i)->BuildSprite(*fonts_, writer, build_);
@@ -229,6 +257,65 @@ void MessageStep::DefineLoadMessageSprites(SwfFileWriter& writer) {
                                    std::to_string(p.GetLoadMessageCount()));
       return;
     }
+  }
+}
+
+void MessageStep::WarnOfGlyphsLeftAsDrawn() {
+  // `typed` gives the typed characters each code of the message as drawn stands for; it is
+  // asked for only where the font left a glyph as drawn. The glyphs left because the build's
+  // budget of merging was spent are named apart from those past what one glyph may take.
+  const auto warn = [this](const TextMessage& message, const auto& typedOfCodes, const char* what, int i) {
+    const FontCollection::Entry* entry = fonts_->FindFont(SpecOf(message));
+    if (entry == nullptr || entry->leftAsDrawn.empty()) return;
+    struct Named {
+      std::vector<std::string> names;
+      size_t more = 0;
+    } ownBound, budget;
+    for (const auto& [code, characters] : typedOfCodes()) {
+      if (entry->leftAsDrawn.find(code) == WideString::npos) continue;
+      Named& named = entry->leftPastBudget.find(code) == WideString::npos ? ownBound : budget;
+      if (named.names.size() < kMissingNamed)
+        named.names.push_back(NamedCharacters(characters));
+      else
+        ++named.more;
+    }
+    const std::string font = "\"" + WideToUtf8(message.GetFont().GetName()) + "\"";
+    const std::string of = std::string(" of the ") + what + " " + std::to_string(i + 1);
+    for (const Named* named : {&ownBound, &budget}) {
+      if (named->names.empty()) continue;
+      std::string list;
+      for (size_t k = 0; k < named->names.size(); ++k) list += (k > 0 ? ", " : "") + named->names[k];
+      if (named->more > 0) list += " and " + std::to_string(named->more) + " more";
+      const bool one = named->names.size() == 1 && named->more == 0;
+      const std::string glyphs = (one ? "the glyph of " : "the glyphs of ") + list + of;
+      const std::string left = std::string(one ? "it is" : "they are") + " embedded as the font draws " +
+                               (one ? "it" : "them") +
+                               ", and a player that fills by the even-odd rule may leave holes where " +
+                               (one ? "its" : "their") + " contours overlap.";
+      if (named == &ownBound)
+        report_.Warn("The font " + font + " draws " + glyphs +
+                     " with more contours, or more crossings of them, than the build merges: " + left);
+      else
+        report_.Warn("The build spent its budget for merging overlapping contours before it came to " + glyphs +
+                     " in the font " + font + ": " + left);
+    }
+  };
+  const PreloaderData& p = project_;
+  for (int i = 0; i < p.GetProgressMessageCount(); ++i) {
+    const ProgressMessage& message = *p.GetProgressMessage(i);
+    const auto typed = [&message] {
+      std::map<wchar_t, WideString> codes;
+      for (wchar_t c : message.GetGlyphText()) codes.emplace(c, WideString(1, c));
+      return codes;
+    };
+    warn(message, typed, "progress message", i);
+  }
+  for (int i = 0; i < p.GetLoadMessageCount(); ++i) {
+    const LoadMessage& message = *p.GetLoadMessage(i);
+    const auto typed = [&message] {
+      return TypedOfCodes(message.GetText(), LayOutDisplayText(message.GetFont(), message.GetText()));
+    };
+    warn(message, typed, "load message", i);
   }
 }
 

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "media/GlyphOutlineCache.h"
 #include "platform/WideString.h"
 #include "preloader/BuildContext.h"
 
@@ -52,7 +53,8 @@ class MessageStep {
   // build; a letter with marks left without one is drawn with its marks beside it, with a
   // warning.
   void CollectFonts();
-  // The fonts' definitions, then each load message's sprite.
+  // The fonts' definitions, then each load message's sprite. A glyph whose contours overlap
+  // past what the build merges is embedded as the font draws it, with a warning that names it.
   void DefineLoadMessageSprites(SwfFileWriter& writer);
   // Each progress message's text field and the sprite that places it; a message whose field
   // cannot be made is left out.
@@ -71,6 +73,11 @@ class MessageStep {
   // Tells the font of every message the characters the texts show as themselves, which the
   // codes of the glyphs the build makes keep clear of, and starts those codes afresh.
   void KeepTypedCharactersFree() const;
+  // Warns of the glyphs of each message that its font's DefineFont2 holds as the font draws them.
+  void WarnOfGlyphsLeftAsDrawn();
+
+  // Every glyph the messages use is outlined once while the step lives.
+  GlyphOutlineCache::Scope outlines_;
 
   PreloaderData& project_;
   BuildContext build_;

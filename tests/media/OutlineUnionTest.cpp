@@ -12,6 +12,7 @@
 #include "host/FontFaces.h"
 #include "host/Text.h"
 #include "platform/PlatformFont.h"
+#include "tests/support/MadeFonts.h"
 
 namespace outline_union_test {
 
@@ -175,14 +176,16 @@ bool HasCurves(const Contours& contours) {
   return false;
 }
 
+// A glyph's contours, named for the trace.
+struct NamedContours {
+  const char* name;
+  Contours contours;
+};
+
 // Contours that overlap, each group as a letter or a font's composite glyph puts them, are
 // merged: either fill rule then fills the ink the non-zero rule filled before.
 TEST(OutlineUnion, OverlappingContoursBecomeTheInkTheyFillTogether) {
-  struct Case {
-    const char* name;
-    Contours contours;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<NamedContours> cases = {
       {"two squares that cross", {Rect(0, 0, 600, 600), Rect(300, 300, 900, 900)}},
       {"a mark inside its letter", {Rect(0, 0, 900, 900), Rect(300, 300, 600, 600)}},
       {"marks stacked over each other", {Rect(0, 0, 400, 100), Rect(100, 50, 300, 250), Rect(150, 200, 250, 400)}},
@@ -194,7 +197,7 @@ TEST(OutlineUnion, OverlappingContoursBecomeTheInkTheyFillTogether) {
        {Polygon({{0, 0}, {800, 0}, {800, 800}, {200, 800}, {200, 200}, {600, 200}, {600, 600}, {0, 600}})}},
       {"parts turning the other way", {Rect(0, 0, 600, 600, false), Rect(300, 300, 900, 900, false)}},
   };
-  for (const Case& c : cases) {
+  for (const NamedContours& c : cases) {
     SCOPED_TRACE(c.name);
     Contours merged = c.contours;
     EXPECT_GT(InkDifferences(c.contours, c.contours), 0) << "the case has no overlap to mend";
@@ -260,8 +263,78 @@ TEST(OutlineUnion, TheWorkIsBounded) {
     huge.push_back(Rect(x, 0, x + 25, 100));
   }
   Contours left = huge;
-  EXPECT_FALSE(OutlineUnion::MergeOverlaps(left));
+  OutlineUnion::Work work;
+  EXPECT_FALSE(OutlineUnion::MergeOverlaps(left, &work));
   EXPECT_EQ(left, huge);
+  EXPECT_TRUE(work.pastBound);
+}
+
+Contours OnTheCurve(const std::vector<madefonts::Contour>& made) {
+  Contours contours;
+  for (const madefonts::Contour& contour : made) {
+    contours.emplace_back();
+    for (const auto& [x, y] : contour) contours.back().push_back(Point{x, y, true});
+  }
+  return contours;
+}
+
+// Contours whose edges meet in great numbers, well under the bound of points, are left as they
+// are: the sweep stops counting the pairs that meet just past its bound, before any union.
+TEST(OutlineUnion, EdgesThatMeetPastTheBoundLeaveTheGlyphAsItIs) {
+  const std::vector<NamedContours> cases = {
+      {"500 squares over one another", OnTheCurve(madefonts::StackedSquares(500))},
+      {"1,000 squares over one another", OnTheCurve(madefonts::StackedSquares(1000))},
+      {"1,250 bars through one point", OnTheCurve(madefonts::BarsThroughAPoint(1250))},
+      {"600 bars across 600", OnTheCurve(madefonts::GridOfBars(600))},
+  };
+  for (const NamedContours& c : cases) {
+    SCOPED_TRACE(c.name);
+    Contours left = c.contours;
+    OutlineUnion::Work work;
+    EXPECT_FALSE(OutlineUnion::MergeOverlaps(left, &work));
+    EXPECT_EQ(left, c.contours);
+    EXPECT_TRUE(work.pastBound);
+    EXPECT_LE(work.points, OutlineUnion::kMaxPoints);
+    EXPECT_EQ(work.meetings, OutlineUnion::kMaxMeetings + 1);
+    EXPECT_LE(work.pairsLooked, OutlineUnion::kMaxPairsLooked);
+  }
+
+  // Edges that lie across one another's spans in great numbers, though few of them meet: the
+  // sweep stops looking at them past its own bound.
+  Contour serpentine;
+  for (int row = 0; row < 4900; ++row) {
+    const int y = 4 * row, from = row % 2 == 0 ? 0 : 3000;
+    serpentine.push_back(Point{from, y, true});
+    serpentine.push_back(Point{3000 - from, y, true});
+  }
+  Contours left = {serpentine};
+  OutlineUnion::Work work;
+  EXPECT_FALSE(OutlineUnion::MergeOverlaps(left, &work));
+  EXPECT_EQ(left, Contours{serpentine});
+  EXPECT_TRUE(work.pastBound);
+  EXPECT_EQ(work.pairsLooked, OutlineUnion::kMaxPairsLooked + 1);
+  EXPECT_LE(work.meetings, OutlineUnion::kMaxMeetings);
+
+  // Fewer of them merge, and the work counts what they met.
+  const struct {
+    const char* name;
+    Contours contours;
+    size_t fewestMeetings;
+  } merged[] = {
+      {"20 squares over one another", OnTheCurve(madefonts::StackedSquares(20)), 4 * 20 * 19 / 2},
+      {"50 bars through one point", OnTheCurve(madefonts::BarsThroughAPoint(50)), 4 * 50 * 49 / 2},
+      {"40 bars across 40", OnTheCurve(madefonts::GridOfBars(40)), 4 * 40 * 40},
+  };
+  for (const auto& c : merged) {
+    SCOPED_TRACE(c.name);
+    Contours contours = c.contours;
+    OutlineUnion::Work work;
+    EXPECT_TRUE(OutlineUnion::MergeOverlaps(contours, &work));
+    EXPECT_FALSE(work.pastBound);
+    EXPECT_GE(work.meetings, c.fewestMeetings);
+    EXPECT_LE(work.meetings, OutlineUnion::kMaxMeetings);
+    EXPECT_EQ(InkDifferences(c.contours, contours), 0);
+  }
 }
 
 // The parts of a glyph as the font file gives them, placed and scaled as the outline takes them

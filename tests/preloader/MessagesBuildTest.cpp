@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "host/FontFaces.h"
+#include "media/GlyphOutlineCache.h"
+#include "media/OutlineUnion.h"
 #include "preloader/Messages.h"
 #include "preloader/PreloaderBuilder.h"
 #include "preloader/PreloaderData.h"
@@ -36,6 +38,7 @@
 #include "tests/preloader/ScriptNotation.h"
 #include "tests/preloader/ShapedText.h"
 #include "tests/support/ActionChecker.h"
+#include "tests/support/MadeFonts.h"
 #include "tests/support/TestFonts.h"
 
 namespace {
@@ -1097,6 +1100,142 @@ TEST_F(MessageMovieTest, CharactersADamagedFontDrawsAsNothingAreWarnedOf) {
                     "their place. Choose another font, or replace the font's file with a sound copy."});
     }
   }
+  ASSERT_TRUE(testfonts::UseTestFontsAnd(""));
+}
+
+// A font whose glyphs lie over themselves in great numbers: a glyph whose union would pass the
+// bound of its work is embedded as the font draws it, every contour kept, and a warning names
+// it with the typed characters it stands for; the glyphs under the bound merge as ever.
+TEST_F(MessageMovieTest, GlyphsPastTheBoundOfTheUnionAreEmbeddedAsDrawnAndNamed) {
+  const madefonts::Contour square = {{100, 0}, {100, 600}, {700, 600}, {700, 0}};
+  const madefonts::Contour crossing = {{400, 300}, {400, 900}, {1000, 900}, {1000, 300}};
+  const madefonts::Contour acute = {{300, 700}, {300, 800}, {500, 800}, {500, 700}};
+  projecttest::ScratchDir fonts;
+  projecttest::WriteText(fonts.Native("CrossedSans.ttf"),
+                         madefonts::TrueTypeFont("Crossed Sans", {{u' ', {}, 300},
+                                                                  {u'o', {square}, 900},
+                                                                  {u'x', madefonts::BarsThroughAPoint(1250), 900},
+                                                                  {u'y', madefonts::StackedSquares(500), 900},
+                                                                  {u'z', {square, crossing}, 1100},
+                                                                  {u'\u0301', {acute}, 0}}));
+  ASSERT_TRUE(testfonts::UseTestFontsAnd(fonts.Native("")));
+  FontSpec font;
+  ASSERT_TRUE(font.SetFontByName(L"Crossed Sans"));
+  font.SetSize(24);
+  const std::string past = " with more contours, or more crossings of them, than the build merges: ";
+  struct Case {
+    const wchar_t* text;
+    bool progress;
+    std::string warning;
+    std::vector<std::pair<wchar_t, size_t>> contours;  // of glyphs of the embedded font
+  };
+  const Case cases[] = {
+      {L"zo yx",
+       false,
+       "The font \"Crossed Sans\" draws the glyphs of \"x\" (U+0078), \"y\" (U+0079) of the load message 1" + past +
+           "they are embedded as the font draws them, and a player that fills by the even-odd rule may leave holes "
+           "where their contours overlap.",
+       {{L'x', 1250}, {L'y', 500}, {L'z', 1}, {L'o', 1}}},
+      {L"xo",
+       true,
+       "The font \"Crossed Sans\" draws the glyph of \"x\" (U+0078) of the progress message 1" + past +
+           "it is embedded as the font draws it, and a player that fills by the even-odd rule may leave holes where "
+           "its contours overlap.",
+       {{L'x', 1250}, {L'o', 1}}},
+      // The letter and its mark are one glyph of the movie, named by both.
+      {L"oy\u0301",
+       false,
+       "The font \"Crossed Sans\" draws the glyph of \"y\u0301\" (U+0079 U+0301) of the load message 1" + past +
+           "it is embedded as the font draws it, and a player that fills by the even-odd rule may leave holes where "
+           "its contours overlap.",
+       {{L'o', 1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.text));
+    RemoveMessages();
+    if (c.progress) {
+      AddProgressMessage(c.text, font);
+    } else {
+      AddLoadMessage(c.text, L"None")->SetFont(font);
+    }
+    std::string error;
+    ASSERT_TRUE(Build(&error)) << error;
+    EXPECT_EQ(warnings, std::vector<std::string>{c.warning});
+    const DefineFont2Tag* embedded = MessageFont(tags);
+    ASSERT_NE(embedded, nullptr);
+    std::vector<int32_t> advances;
+    std::vector<InkBox> boxes;
+    const auto contours = [&](wchar_t code) {
+      advances.clear();
+      boxes.clear();
+      const auto letters = DrawnLetters(*embedded, WideToUtf8(WideString(1, code)), advances, boxes);
+      return letters.empty() ? size_t{0} : letters.front().size();
+    };
+    for (const auto& [code, count] : c.contours) EXPECT_EQ(contours(code), count) << WideToUtf8(WideString(1, code));
+  }
+  ASSERT_TRUE(testfonts::UseTestFontsAnd(""));
+}
+
+// A font of many glyphs, each within the bound of one glyph's union but near it: the build
+// merges them until its budget of union work is spent, and embeds the glyphs that would need
+// merging past it as the font draws them, with a warning that names them and says why. A glyph
+// whose contours overlap none needs no merging and is not named.
+TEST_F(MessageMovieTest, GlyphsPastTheBuildsBudgetOfMergingAreEmbeddedAsDrawnAndNamed) {
+  std::vector<GlyphOutline::Contour> stacked;
+  for (const madefonts::Contour& made : madefonts::StackedSquares(90)) {
+    stacked.emplace_back();
+    for (const auto& [x, y] : made) stacked.back().push_back(GlyphOutline::Point{x, y, true});
+  }
+  OutlineUnion::Work one;
+  ASSERT_TRUE(OutlineUnion::MergeOverlaps(stacked, &one));
+  const size_t merging = GlyphOutlineCache::kBudgetMeetings / one.meetings;
+  const int count = static_cast<int>(merging) + 2;
+
+  const madefonts::Contour square = {{100, 0}, {100, 600}, {700, 600}, {700, 0}};
+  const madefonts::Contour crossing = {{400, 300}, {400, 900}, {1000, 900}, {1000, 300}};
+  std::vector<madefonts::Glyph> glyphs = madefonts::GlyphsAlike(u'\u0100', count, madefonts::StackedSquares(90), 900);
+  glyphs.push_back({u'\u0400', {square}, 900});
+  glyphs.push_back({u'\u0401', {square, crossing}, 1100});
+  projecttest::ScratchDir fonts;
+  projecttest::WriteText(fonts.Native("StackedSans.ttf"), madefonts::TrueTypeFont("Stacked Sans", glyphs));
+  ASSERT_TRUE(testfonts::UseTestFontsAnd(fonts.Native("")));
+  FontSpec font;
+  ASSERT_TRUE(font.SetFontByName(L"Stacked Sans"));
+  font.SetSize(24);
+  WideString text;
+  for (int i = 0; i < count; ++i) text += static_cast<wchar_t>(0x100 + i);
+  text += L"\u0400\u0401";
+  RemoveMessages();
+  AddLoadMessage(text.c_str(), L"None")->SetFont(font);
+  std::string error;
+  ASSERT_TRUE(Build(&error)) << error;
+
+  const auto named = [](wchar_t c) {
+    char point[16];
+    std::snprintf(point, sizeof point, "U+%04X", static_cast<unsigned>(c));
+    return "\"" + WideToUtf8(WideString(1, c)) + "\" (" + point + ")";
+  };
+  const std::string list = named(static_cast<wchar_t>(0x100 + merging)) + ", " +
+                           named(static_cast<wchar_t>(0x100 + merging + 1)) + ", " + named(L'\u0401');
+  EXPECT_EQ(warnings, std::vector<std::string>{
+                          "The build spent its budget for merging overlapping contours before it came to the glyphs "
+                          "of " +
+                          list +
+                          " of the load message 1 in the font \"Stacked Sans\": they are embedded as the font draws "
+                          "them, and a player that fills by the even-odd rule may leave holes where their contours "
+                          "overlap."});
+  const DefineFont2Tag* embedded = MessageFont(tags);
+  ASSERT_NE(embedded, nullptr);
+  const auto contours = [&](wchar_t code) {
+    std::vector<int32_t> advances;
+    std::vector<InkBox> boxes;
+    const auto letters = DrawnLetters(*embedded, WideToUtf8(WideString(1, code)), advances, boxes);
+    return letters.empty() ? size_t{0} : letters.front().size();
+  };
+  for (int i = 0; i < count; ++i)
+    EXPECT_EQ(contours(static_cast<wchar_t>(0x100 + i)), static_cast<size_t>(i) < merging ? 1u : 90u) << i;
+  EXPECT_EQ(contours(L'\u0400'), 1u);
+  EXPECT_EQ(contours(L'\u0401'), 2u);
   ASSERT_TRUE(testfonts::UseTestFontsAnd(""));
 }
 

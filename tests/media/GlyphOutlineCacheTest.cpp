@@ -1,0 +1,137 @@
+#include "media/GlyphOutlineCache.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "MediaTestSupport.h"
+#include "host/FontFaces.h"
+#include "media/OutlineUnion.h"
+#include "platform/PlatformFont.h"
+#include "tests/support/MadeFonts.h"
+
+namespace {
+namespace glyph_outline_cache_test {
+
+using Parts = std::vector<host::fonts::FontFace::PlacedGlyph>;
+
+// The glyphs the shaper puts together for the text, each at its place, and their advance.
+Parts Cluster(const host::fonts::FontFace& face, const std::u32string& text, int64_t& advance) {
+  Parts parts;
+  advance = 0;
+  for (const auto& g : face.Shape(text, false)) {
+    parts.push_back({g.glyph, advance + g.xOffset, g.yOffset});
+    advance += g.advance;
+  }
+  return parts;
+}
+
+std::vector<GlyphOutline::Contour> OutlineOf(const PlatformFont& font, char32_t code) {
+  GlyphOutline outline;
+  EXPECT_TRUE(outline.SetFont(font));
+  EXPECT_TRUE(outline.Outline(code));
+  return outline.GetContours();
+}
+
+// A shaped cluster's glyph is known by its parts, not by the glyph index its code leads to: when
+// the codes are given afresh and another cluster takes the same index, it gets its own outline.
+// The same glyph asked for again is taken from what was kept, and the outlines go with the last
+// scope.
+TEST(GlyphOutlineCache, AClusterIsKnownByItsPartsWhateverCodeItIsGiven) {
+  ASSERT_TRUE(testfonts::UseTestFonts());
+  PlatformFont font;
+  ASSERT_TRUE(font.SetFontByName(L"FreeSerif"));
+  const auto face = font.GetFace();
+  ASSERT_NE(face, nullptr);
+  int64_t advanceHi = 0, advanceKi = 0;
+  const Parts hi = Cluster(*face, U"\u0939\u093F", advanceHi);  // ha with the vowel sign i
+  const Parts ki = Cluster(*face, U"\u0915\u093F", advanceKi);  // ka with the vowel sign i
+  ASSERT_GT(hi.size(), 1u);
+  ASSERT_GT(ki.size(), 1u);
+
+  face->KeepCodesFree(U"");
+  const auto expectedKi = OutlineOf(font, face->CodeForCluster(ki, advanceKi));
+  {
+    GlyphOutlineCache::Scope scope;
+    face->KeepCodesFree(U"");
+    const char32_t codeHi = face->CodeForCluster(hi, advanceHi);
+    const uint32_t glyphHi = face->GlyphOfCode(codeHi);
+    const auto keptHi = OutlineOf(font, codeHi);
+    EXPECT_NE(keptHi, expectedKi);
+
+    face->KeepCodesFree(U"");
+    const char32_t codeKi = face->CodeForCluster(ki, advanceKi);
+    ASSERT_EQ(face->GlyphOfCode(codeKi), glyphHi) << "the second cluster takes the glyph index of the first";
+    EXPECT_EQ(OutlineOf(font, codeKi), expectedKi);
+    EXPECT_EQ(GlyphOutlineCache::Count(), 2u);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(OutlineOf(font, codeKi), expectedKi);
+    EXPECT_FALSE(OutlineOf(font, U'\u0939').empty());
+    EXPECT_EQ(GlyphOutlineCache::Count(), 3u);
+  }
+  EXPECT_EQ(GlyphOutlineCache::Count(), 0u);
+  EXPECT_EQ(GlyphOutlineCache::Find(face, face->GlyphIndex(U'\u0939')), nullptr);
+}
+
+// A font of many glyphs, each of squares over one another that meet in nearly as many pairs of
+// edges as one glyph's union may meet: the glyphs merge while the build's budget lasts, and the
+// work of all of them stays within it. Past it, a glyph whose edges meet is left as the font
+// draws it, known to be past the budget, while one whose edges meet none still needs no merging.
+// A new build has the whole budget again.
+TEST(GlyphOutlineCache, ABuildsUnionsStayWithinItsBudget) {
+  std::vector<GlyphOutline::Contour> glyph;
+  for (const madefonts::Contour& made : madefonts::StackedSquares(90)) {
+    glyph.emplace_back();
+    for (const auto& [x, y] : made) glyph.back().push_back(GlyphOutline::Point{x, y, true});
+  }
+  OutlineUnion::Work one;
+  ASSERT_TRUE(OutlineUnion::MergeOverlaps(glyph, &one));
+  ASSERT_GT(one.meetings, OutlineUnion::kMaxMeetings / 2) << "the glyph is near the bound";
+  const size_t merging = GlyphOutlineCache::kBudgetMeetings / one.meetings;
+  const int count = static_cast<int>(merging) + 3;
+
+  const madefonts::Contour square = {{100, 0}, {100, 600}, {700, 600}, {700, 0}};
+  const madefonts::Contour crossing = {{400, 300}, {400, 900}, {1000, 900}, {1000, 300}};
+  std::vector<madefonts::Glyph> glyphs = madefonts::GlyphsAlike(u'\u0100', count, madefonts::StackedSquares(90), 900);
+  glyphs.push_back({u'\u0400', {square}, 900});
+  glyphs.push_back({u'\u0401', {square, crossing}, 1100});
+  mediatest::ScratchDir fonts;
+  std::ofstream(fonts.Path("Stacked.ttf"), std::ios::binary) << madefonts::TrueTypeFont("Stacked Sans", glyphs);
+  ASSERT_TRUE(testfonts::UseTestFontsAnd(fonts.Path("")));
+  PlatformFont font;
+  ASSERT_TRUE(font.SetFontByName(L"Stacked Sans"));
+  GlyphOutline outline;
+  ASSERT_TRUE(outline.SetFont(font));
+  const auto contours = [&outline](char32_t c) {
+    EXPECT_TRUE(outline.Outline(c));
+    return outline.GetContours().size();
+  };
+  {
+    GlyphOutlineCache::Scope scope;
+    for (int i = 0; i < count; ++i) {
+      SCOPED_TRACE(i);
+      const bool merges = static_cast<size_t>(i) < merging;
+      EXPECT_EQ(contours(U'\u0100' + i), merges ? 1u : 90u);
+      EXPECT_EQ(outline.IsLeftAsDrawn(), !merges);
+      EXPECT_EQ(outline.IsPastBuildBudget(), !merges);
+    }
+    EXPECT_EQ(contours(U'\u0400'), 1u);
+    EXPECT_FALSE(outline.IsLeftAsDrawn());
+    EXPECT_EQ(contours(U'\u0401'), 2u);
+    EXPECT_TRUE(outline.IsPastBuildBudget());
+    // Each glyph past the budget stops one pair of edges that meet past what is left.
+    const OutlineUnion::Work spent = GlyphOutlineCache::Spent();
+    EXPECT_LE(spent.meetings, GlyphOutlineCache::kBudgetMeetings + 4);
+    EXPECT_LE(spent.pairsLooked, GlyphOutlineCache::kBudgetPairsLooked);
+  }
+  {
+    GlyphOutlineCache::Scope scope;
+    EXPECT_EQ(contours(U'\u0100' + count - 1), 1u);
+    EXPECT_FALSE(outline.IsLeftAsDrawn());
+  }
+  ASSERT_TRUE(testfonts::UseTestFontsAnd(""));
+}
+
+}  // namespace glyph_outline_cache_test
+}  // namespace
