@@ -61,6 +61,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/BuilderReport.h"
@@ -231,6 +232,26 @@ bool SaveProject(Target& target, TargetType type) {
 
 // Writes the movie of `kind`: the header, the first frame, a tag of `body` bytes (zeros or
 // random) in the first frame or after it, a ShowFrame and the End.
+// An uncompressed run-time target: `head` (a header whose length is set here, and the tags
+// before), then a tag of `body` zero bytes and the End.
+void WriteLongTagTarget(Target& target, Bytes head, uint64_t body) {
+  Append(head, SwfTag::MakeTagHeader(87, body, true));
+  const Bytes tail = {0x40, 0x00, 0x00, 0x00};
+  target.length = head.size() + body + tail.size();
+  for (int i = 0; i < 4; ++i) head[4 + static_cast<size_t>(i)] = static_cast<uint8_t>(target.length >> (8 * i));
+  std::ofstream out(target.movie.Native(), std::ios::binary);
+  out.write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
+  const Bytes piece(4 << 20);
+  for (uint64_t done = 0; done < body;) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(piece.size(), body - done));
+    out.write(reinterpret_cast<const char*>(piece.data()), static_cast<std::streamsize>(n));
+    done += n;
+  }
+  out.write(reinterpret_cast<const char*>(tail.data()), static_cast<std::streamsize>(tail.size()));
+  if (!out.flush()) target.error = "cannot write the target movie";
+  SaveProject(target, kTargetExternal7);
+}
+
 void Generate(Target& target, int64_t kind) {
   if (!target.movie.Made() || !target.project.Made()) {
     target.error = "no private temporary folder";
@@ -271,42 +292,14 @@ void Generate(Target& target, int64_t kind) {
     Append(head, HeaderRest(2));
     Append(head, {0x02, 0x03, 0x07, 0x00});  // DoAction: Stop, End
     Append(head, {0x7F, 0x00, 0x00, 0x00, 0x00, 0x80});
-    Append(head, SwfTag::MakeTagHeader(87, kBody, true));
-    const Bytes tail = {0x40, 0x00, 0x00, 0x00};
-    target.length = head.size() + kBody + tail.size();
-    for (int i = 0; i < 4; ++i) head[4 + static_cast<size_t>(i)] = static_cast<uint8_t>(target.length >> (8 * i));
-    std::ofstream out(target.movie.Native(), std::ios::binary);
-    out.write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
-    const Bytes piece(4 << 20);
-    for (uint64_t done = 0; done < kBody;) {
-      const size_t n = static_cast<size_t>(std::min<uint64_t>(piece.size(), kBody - done));
-      out.write(reinterpret_cast<const char*>(piece.data()), static_cast<std::streamsize>(n));
-      done += n;
-    }
-    out.write(reinterpret_cast<const char*>(tail.data()), static_cast<std::streamsize>(tail.size()));
-    if (!out.flush()) target.error = "cannot write the target movie";
-    SaveProject(target, kTargetExternal7);
+    WriteLongTagTarget(target, std::move(head), kBody);
     return;
   }
   if (kind == kLargeFirstFramePlain) {
     constexpr uint64_t kBody = 200'000'000;
     Bytes head = {'F', 'W', 'S', 7, 0, 0, 0, 0};
     Append(head, HeaderRest(1));
-    Append(head, SwfTag::MakeTagHeader(87, kBody, true));
-    const Bytes tail = {0x40, 0x00, 0x00, 0x00};
-    target.length = head.size() + kBody + tail.size();
-    for (int i = 0; i < 4; ++i) head[4 + static_cast<size_t>(i)] = static_cast<uint8_t>(target.length >> (8 * i));
-    std::ofstream out(target.movie.Native(), std::ios::binary);
-    out.write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
-    const Bytes piece(4 << 20);
-    for (uint64_t done = 0; done < kBody;) {
-      const size_t n = static_cast<size_t>(std::min<uint64_t>(piece.size(), kBody - done));
-      out.write(reinterpret_cast<const char*>(piece.data()), static_cast<std::streamsize>(n));
-      done += n;
-    }
-    out.write(reinterpret_cast<const char*>(tail.data()), static_cast<std::streamsize>(tail.size()));
-    if (!out.flush()) target.error = "cannot write the target movie";
-    SaveProject(target, kTargetExternal7);
+    WriteLongTagTarget(target, std::move(head), kBody);
     return;
   }
   if (kind == kLyingTag) {
