@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/AngleText.h"
 #include "app/CommandTable.h"
 #include "app/MainWindow.h"
 #include "app/Signatures.h"
@@ -24,10 +25,6 @@ namespace {
 // Numbered texts.
 constexpr int kDisplayPreviewFailedText = 111;
 constexpr int kDisplayWidthText = 147, kDisplayHeightText = 148, kDisplayXText = 149, kDisplayYText = 150;
-
-// An angle as its field shows it: exactly, with a tenth at least ("45.0", "0.15"), so that every
-// other text a person types is another angle.
-WideString AngleText(double degrees) { return EditTextField::LocalNumberText(FormatExactDecimals(degrees, 1)); }
 
 }  // namespace
 

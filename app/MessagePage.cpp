@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "app/AngleText.h"
 #include "app/AppPreferences.h"
 #include "app/CommandTable.h"
 #include "app/MainWindow.h"
@@ -35,9 +36,6 @@ constexpr int kMessageStartTimeText = 139, kMessageEndTimeText = 140, kMessageSt
 const wchar_t* const kNewTexts[] = {L"Loading", L"Please Wait", L"Just a moment"};
 
 // The longest text the list shows of a message.
-
-// An angle exactly, with a tenth at least.
-WideString AngleText(double degrees) { return EditTextField::LocalNumberText(FormatExactDecimals(degrees, 1)); }
 
 WideString Whole(int value) { return Utf8ToWide(std::to_string(value)); }
 

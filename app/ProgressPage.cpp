@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "app/AngleText.h"
 #include "app/AppPreferences.h"
 #include "app/CommandTable.h"
 #include "app/MainWindow.h"
@@ -35,9 +36,6 @@ constexpr Placeholder kPlaceholders[] = {
     {L"%percent", L"100"},     {L"%bytes", L"250"},  {L"%kbytes", L"300.2"},    {L"%totalbytes", L"800"},
     {L"%totalkbytes", L"900"}, {L"%frames", L"120"}, {L"%totalframes", L"220"}, {L"%%", L"%"},
 };
-
-// An angle as its fields show it: exactly, with a tenth at least.
-WideString AngleText(double degrees) { return EditTextField::LocalNumberText(FormatExactDecimals(degrees, 1)); }
 
 }  // namespace
 
