@@ -400,7 +400,9 @@ void DocumentPage::ApplyField(ControlRef field) {
              project_.GetTargetHeight());
     }
   } else if (field == fps_.GetControlRef()) {
-    if (!FpsTyped(fps_.GetInt(), project_.GetTargetFps())) return;
+    // Typed, a whole rate is taken wherever it is not the stored rate itself, the rounding the
+    // field shows of a rate with a fraction (29 of 29.97) too.
+    if (static_cast<float>(fps_.GetInt()) == project_.GetTargetFps()) return;
     bool taken = false;
     {
       EditTransaction edit(main_, project_, L"Frame Rate");

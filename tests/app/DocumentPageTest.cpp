@@ -402,6 +402,9 @@ TEST_F(DocumentPageTest, ACommitKeepsWhatTheFieldsShowRounded) {
   EXPECT_EQ(Project().GetTargetFps(), 29.97f);
   EXPECT_EQ(Project().GetBufferFactor(), 1.234);
   EXPECT_EQ(fade->GetDuration(), 1234);
+  // A rate typed as the field shows it is another rate than the one stored, and is taken.
+  Type(document_page::kStageRate, "29");
+  EXPECT_EQ(Project().GetTargetFps(), 29.0f);
   // A new value typed in is taken.
   Type(document_page::kStageRate, "30");
   EXPECT_EQ(Project().GetTargetFps(), 30.0f);
