@@ -312,16 +312,19 @@ TEST_F(DesktopBuildTest, ALongBuildKeepsTheWindowAliveAndEscapeOrQuitStopsIt) {
   session_->Screenshot(session_->Path("covered.png"));
   ::kill(cover, SIGTERM);
   EXPECT_NE(session_->WaitForExit(cover, 20), -1);
-  // Every pixel of the main window outside the build's window (and its frame) is as before.
+  // Every pixel of the main window outside the build's window (and its frame) is as before. The
+  // build's window widens as a step's longer title comes: where it stands is read again.
+  Rect shown = dialog;
   const auto outsideDialog = [&](int x, int y) {
-    return !(x >= dialog.x - 40 && y >= dialog.y - 60 && x < dialog.x + dialog.width + 40 &&
-             y < dialog.y + dialog.height + 40);
+    return !(x >= shown.x - 40 && y >= shown.y - 60 && x < shown.x + shown.width + 40 &&
+             y < shown.y + shown.height + 40);
   };
   int differing = 0;
   const bool repainted = XSession::WaitUntil(
       [&] {
         const XSession::Image after = session_->Capture();
         if (after.width != before.width) return false;
+        if (const Rect now = Geometry(progress); now.width > 0) shown = now;
         differing = 0;
         for (int y = window.y; y < window.y + window.height && y < after.height; ++y)
           for (int x = window.x; x < window.x + window.width && x < after.width; ++x)
