@@ -167,6 +167,17 @@ bool NamesOneOf(std::string_view text, std::initializer_list<std::string_view> n
   return false;
 }
 
+// The root (TargetStartScan::RootName) a path read by its names starts from, last name first:
+// `_root`, "/" or `_level0` as its first name; 0 for any other.
+uint8_t RootOf(const std::vector<std::string_view>& names) {
+  if (names.empty()) return 0;
+  const std::string_view first = names.back();
+  if (first.starts_with("/")) return TargetStartScan::kSlashRoot;
+  const std::string_view name = first.substr(0, first.find_first_of("./:"));
+  if (NamesOneOf(name, {"_root"})) return TargetStartScan::kRootName;
+  return NamesOneOf(name, {"_level0"}) ? TargetStartScan::kLevelZero : 0;
+}
+
 // The methods of a clip that play or stop its timeline.
 bool IsTimelineMethod(std::string_view name) {
   return NamesOneOf(name, {"stop", "play", "gotoAndStop", "gotoAndPlay", "nextFrame", "prevFrame"});
@@ -751,6 +762,8 @@ void TargetStartScan::ScanActions(const uint8_t* bytes, size_t size) {
   called_ |= outcome.called;
   movesFrame_ |= outcome.movesFrame;
   standingPrev_ |= outcome.standingPrev;
+  swapsUnder_ |= outcome.swapsUnder;
+  playsRoot_ |= outcome.playsRoot;
 }
 
 TargetStartScan::Outcome TargetStartScan::ScanUnordered(const uint8_t* bytes, size_t size, int depth) {
@@ -764,6 +777,8 @@ void TargetStartScan::TakeUnordered(const Outcome& outcome, int depth) {
   // be called from any other script of the frame that reaches the target: the calls are not
   // followed across scripts either.
   timelineFunction_ |= outcome.timelineFunction;
+  swapsUnder_ |= outcome.swapsUnder;
+  playsRoot_ |= outcome.playsRoot;
   // A clip's script that names nothing above its clip leaves the target alone.
   if (depth > 0 && !outcome.addressesAbove) return;
   called_ |= outcome.called;
@@ -1001,6 +1016,22 @@ TargetStartScan::Outcome TargetStartScan::Walk(const uint8_t* bytes, size_t size
       }
     }
     outcome.stepsUp = std::min(std::max(outcome.stepsUp, steps), kDeepestClip);
+  }
+
+  // The roots whose clips the script swaps the depths of (`_level0.ldr.swapDepths(...)`), and
+  // those whose own timeline it plays (`_level0.play()`, `_root.gotoAndPlay(2)`).
+  for (size_t k = 2; k < records.size(); ++k) {
+    if (records[k].code != kActionCallMethod || !namedAt(k)) continue;
+    const bool swaps = NamesOneOf(pushed[k - 1], {"swapDepths"});
+    const bool plays = NamesOneOf(pushed[k - 1], {"play", "gotoAndPlay"});
+    std::vector<std::string_view> names;
+    bool tooLong = false;
+    if ((!swaps && !plays) || !pathRead(k - 2, names, tooLong)) continue;
+    const uint8_t root = RootOf(names);
+    if (swaps) outcome.swapsUnder |= root;
+    const std::string_view whole = names.back();
+    if (plays && names.size() == 1 && (whole == "/" || whole.find_first_of("./:") == std::string_view::npos))
+      outcome.playsRoot |= root;
   }
 
   // A function that plays or stops a timeline, defined in the script, may be called there or by

@@ -115,6 +115,15 @@ class TargetStartScan {
   void ScanActions(const uint8_t* bytes, size_t size);
 
   End Result() const;
+  // Whether the frame's scripts, any of them, swap the depth of a clip through a root that is not
+  // the target (`_level0.ldr.swapDepths(_level0.ptgt)`, or through `_root` where it is not the
+  // target) and play that root's timeline (`_level0.play()`, `gotoAndPlay`): loaded at run time,
+  // they move the built movie's clips and play its timeline on, which a target that does both on
+  // every frame takes the handover away by. A swap or a play alone does not.
+  bool SwapsAndPlaysBuiltMovie() const {
+    const uint8_t notTarget = static_cast<uint8_t>(~asTarget_);
+    return (swapsUnder_ & notTarget) != 0 && (playsRoot_ & notTarget) != 0;
+  }
   // Whether the scan stopped short of the frame's end, its work past its bound: its end is then
   // either. A scan of a frame's scripts walks them at most kWorkPerByte times over (at least
   // kLeastWork bytes of records), however its clips nest and its paths climb.
@@ -133,6 +142,9 @@ class TargetStartScan {
     bool addressesAbove = false;    // it names a clip above its own
     bool movesFrame = false;        // it may move a timeline off the frame it stands on
     bool standingPrev = false;      // a prevFrame of the target, or of one it can't tell, on frame 1
+    // The roots (RootName) through which it swaps a clip's depth, and whose own timeline it plays.
+    uint8_t swapsUnder = 0;
+    uint8_t playsRoot = 0;
     // The most steps up (`_parent`, `..`) any one of its paths takes, at most kDeepestClip: its
     // paths name the same clips from any depth beyond it.
     int stepsUp = 0;
@@ -186,6 +198,10 @@ class TargetStartScan {
   // on the target (or on a clip it can't tell) read as leaving it on frame 1.
   bool movesFrame_ = false;
   bool standingPrev_ = false;
+  // The roots through which a script of the frame swaps a clip's depth, and whose own timeline
+  // one plays.
+  uint8_t swapsUnder_ = 0;
+  uint8_t playsRoot_ = 0;
   // The unordered scripts: whether one may stop the target, whether one may play it, whether
   // one stops it on every way.
   bool otherMayStop_ = false;
