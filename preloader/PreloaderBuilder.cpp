@@ -796,17 +796,18 @@ bool PreloaderBuilder::IsTargetHeld() {
 
 // A target whose scripts swap the built movie's clips' depths and play the built movie's timeline,
 // both on every frame, takes the handover away: the built movie plays itself through the frames
-// that remove the loader, and with it the target's clip swapped into the loader's depth. Which
-// frames a script runs on the scan does not tell, so both anywhere in the first frame are warned.
+// that remove the loader, and with it the target's clip swapped into the loader's depth. Once, or
+// one of the two alone, the target is shown all the same.
 void PreloaderBuilder::WarnOfTakenHandover(const std::string& name, const TargetStartScan& firstFrame) {
-  if (!firstFrame.SwapsAndPlaysBuiltMovie()) return;
+  if (!firstFrame.TakesHandover()) return;
   const bool locked = project_->GetLockRoot();
   const std::string roots = locked ? "_level0" : "_level0 or _root";
   report_.Warn("The first frame of the target movie " + name +
-               " has scripts that swap the depths of the built movie's clips (swapDepths through " + roots +
-               ") and play the built movie's timeline (play or gotoAndPlay of " + roots +
-               "): where they do both on every frame, as a clip's enterFrame does, the built movie plays on through "
-               "the frames that remove the loader, and removes the target's clip with it, so the visitor sees the "
+               " has a script that may run on every frame (a clip's enterFrame, or a function, which a handler such "
+               "as onEnterFrame runs) and swaps the depths of the built movie's clips (swapDepths through " +
+               roots + ") and plays the built movie's timeline (play or gotoAndPlay of " + roots +
+               "): done on every frame, that plays the built movie on through the frames that remove the loader, and "
+               "removes the target's clip with it, so the visitor sees the "
                "loader and then a white stage, the target never shown. Either let the target's scripts swap the "
                "depths of the target's own clips only, or have them play the target through its own clips (this, "
                "_parent, a clip's name) or through _root " +

@@ -755,10 +755,11 @@ TEST(TargetStartScan, TheWarningSaysWhatMayHappenAndNamesTheTargetAsTheProjectDo
   // visitor sees, and what helps.
   const auto takenThrough = [&](const std::string& roots, bool locked) {
     return "The first frame of the target movie \"" + dir.Native("movies/target.swf") +
-           "\" has scripts that swap the depths of the built movie's clips (swapDepths through " + roots +
-           ") and play the built movie's timeline (play or gotoAndPlay of " + roots +
-           "): where they do both on every frame, as a clip's enterFrame does, the built movie plays on through the "
-           "frames that remove the loader, and removes the target's clip with it, so the visitor sees the loader and "
+           "\" has a script that may run on every frame (a clip's enterFrame, or a function, which a handler "
+           "such as onEnterFrame runs) and swaps the depths of the built movie's clips (swapDepths through " +
+           roots + ") and plays the built movie's timeline (play or gotoAndPlay of " + roots +
+           "): done on every frame, that plays the built movie on through the frames that remove the loader, and "
+           "removes the target's clip with it, so the visitor sees the loader and "
            "then a white stage, the target never shown. Either let the target's scripts swap the depths of the "
            "target's own clips only, or have them play the target through its own clips (this, _parent, a clip's "
            "name) or through _root " +
@@ -829,14 +830,22 @@ TEST(TargetStartScan, TheWarningSaysWhatMayHappenAndNamesTheTargetAsTheProjectDo
        everyFrame("_level0.ldr.swapDepths(_level0.ptgt); _level0.play();"), true, &takenLocked, &either},
       {"a clip's enterFrame swaps _root.ldr to depth 5000 and sends _root to frame 3 playing",
        everyFrame("_root.ldr.swapDepths(5000); _root.gotoAndPlay(3);"), false, &taken, &either},
+      {"the frame gives its onEnterFrame a handler that swaps _level0.ldr and plays _level0",
+       {.frame = "this.onEnterFrame = function () { _level0.ldr.swapDepths(_level0.ptgt); _level0.play(); };"},
+       false,
+       &taken},
+      // A swap alone, a play alone, the two not both on every frame, or a swap of the target's own
+      // clips leave the target shown.
       {"the frame swaps _level0.ldr, a clip's enterFrame plays _level0",
        {.frame = "_level0.ldr.swapDepths(_level0.ptgt);",
         .clip = "_level0.play();",
         .clipEvents = firstframe::kEnterFrame},
        false,
-       &taken,
        &either},
-      // A swap alone, a play alone, or a swap of the target's own clips leave the target shown.
+      {"the frame swaps _level0.ldr and plays _level0",
+       {.frame = "_level0.ldr.swapDepths(_level0.ptgt); _level0.play();"},
+       false,
+       &either},
       {"a clip's enterFrame swaps _level0.ldr with _level0.ptgt", everyFrame("_level0.ldr.swapDepths(_level0.ptgt);"),
        false, nullptr},
       {"a clip's enterFrame plays _level0", everyFrame("_level0.play();"), false, &either},
