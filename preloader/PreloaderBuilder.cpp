@@ -717,6 +717,7 @@ bool PreloaderBuilder::IsTargetHeld() {
   };
   first.emplace(scanned(project_->GetLockRoot()));
   const TargetStartScan& firstFrame = *first;
+  WarnOfTakenHandover(name, firstFrame);
   switch (firstFrame.Result()) {
     case TargetStartScan::End::kPlaysOn: WarnOfSoundsApart(name, firstFrame); return true;
     case TargetStartScan::End::kStops: return false;  // it stays where its own script puts it
@@ -791,6 +792,28 @@ bool PreloaderBuilder::IsTargetHeld() {
                "paths the build can follow, such as this, _parent or a clip's name, outside any condition, function "
                "or with block, or not at all.");
   return false;
+}
+
+// A target whose scripts swap the built movie's clips' depths and play the built movie's timeline,
+// both on every frame, takes the handover away: the built movie plays itself through the frames
+// that remove the loader, and with it the target's clip swapped into the loader's depth. Once, or
+// one of the two alone, the target is shown all the same.
+void PreloaderBuilder::WarnOfTakenHandover(const std::string& name, const TargetStartScan& firstFrame) {
+  if (!firstFrame.TakesHandover()) return;
+  const bool locked = project_->GetLockRoot();
+  const std::string roots = locked ? "_level0" : "_level0 or _root";
+  report_.Warn("The first frame of the target movie " + name +
+               " has a script that may run on every frame (a clip's enterFrame, or a function, which a handler such "
+               "as onEnterFrame runs) and swaps the depths of the built movie's clips (swapDepths through " +
+               roots + ") and plays the built movie's timeline (play or gotoAndPlay of " + roots +
+               "): done on every frame, that plays the built movie on through the frames that remove the loader, and "
+               "removes the target's clip with it, so the visitor sees the "
+               "loader and then a white stage, the target never shown. Either let the target's scripts swap the "
+               "depths of the target's own clips only, or have them play the target through its own clips (this, "
+               "_parent, a clip's name) or through _root " +
+               (locked ? "(with the target's root locked, as it is, _root names the target)"
+                       : "with the target's root locked (the project's lock_root setting)") +
+               ", in place of " + roots + ": the target is then shown as the loader leaves.");
 }
 
 // A held target's first frame runs as the target arrives, and the event sounds it starts play

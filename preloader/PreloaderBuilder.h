@@ -140,6 +140,10 @@ class PreloaderBuilder {
   // read, or whose first frame stops it only on some ways through its scripts, is not held,
   // with a warning.
   bool IsTargetHeld();
+  // A warning when the first frame of a target loaded at run time, as scanned, has a script that
+  // may run on every frame and both swaps the depths of the built movie's clips and plays its
+  // timeline. `name` is the target as warnings name it.
+  void WarnOfTakenHandover(const std::string& name, const TargetStartScan& firstFrame);
   // A warning when a held target's first frame, as scanned, starts an event sound and the
   // main timeline's stream sound together: behind the loader they sound apart by more than a
   // listener hears as together. `name` is the target as warnings name it.

@@ -167,6 +167,17 @@ bool NamesOneOf(std::string_view text, std::initializer_list<std::string_view> n
   return false;
 }
 
+// The root (TargetStartScan::RootName) a path read by its names starts from, last name first:
+// `_root`, "/" or `_level0` as its first name; 0 for any other.
+uint8_t RootOf(const std::vector<std::string_view>& names) {
+  if (names.empty()) return 0;
+  const std::string_view first = names.back();
+  if (first.starts_with("/")) return TargetStartScan::kSlashRoot;
+  const std::string_view name = first.substr(0, first.find_first_of("./:"));
+  if (NamesOneOf(name, {"_root"})) return TargetStartScan::kRootName;
+  return NamesOneOf(name, {"_level0"}) ? TargetStartScan::kLevelZero : 0;
+}
+
 // The methods of a clip that play or stop its timeline.
 bool IsTimelineMethod(std::string_view name) {
   return NamesOneOf(name, {"stop", "play", "gotoAndStop", "gotoAndPlay", "nextFrame", "prevFrame"});
@@ -513,6 +524,8 @@ class PushedTexts {
 // The clip events that run while the frame a clip is placed on plays: load, enterFrame,
 // initialize and construct.
 constexpr uint32_t kFirstFrameClipEvents = 0x00000001 | 0x00000002 | 0x00000200 | 0x00040000;
+// The one of them that runs on every frame.
+constexpr uint32_t kEnterFrameEvent = 0x00000002;
 
 namespace target_start_scan {
 
@@ -629,7 +642,7 @@ void TargetStartScan::ScanFirstFrame(const std::vector<std::unique_ptr<SwfTag>>&
   };
   // A script is walked once for each way its paths name clips, by this scan or an earlier one of
   // the same frame (its walk hangs on nothing else).
-  const auto scanClipList = [&](DoActionTag& list, int depth) {
+  const auto scanClipList = [&](DoActionTag& list, int depth, bool everyFrame) {
     const auto [known, first] = listsRead.try_emplace(&list);
     ListRead& read = known->second;
     const auto script = readings_->scripts.find(&list);
@@ -641,14 +654,14 @@ void TargetStartScan::ScanFirstFrame(const std::vector<std::unique_ptr<SwfTag>>&
       const std::string named = namedFrom(walked.paths, depth);
       if (!read.named.insert(named).second) return;
       if (const auto outcome = walked.outcomes.find(named); outcome != walked.outcomes.end()) {
-        TakeUnordered(outcome->second, depth);
+        TakeUnordered(outcome->second, depth, everyFrame);
         told(first ? walked.size : 0);
         return;
       }
     }
     const SwfBytes bytes = target_start_scan::ListBytes(list, version);
     walking = first ? bytes.size() : 0;
-    Outcome outcome = ScanUnordered(bytes.data(), bytes.size(), depth);
+    Outcome outcome = ScanUnordered(bytes.data(), bytes.size(), depth, everyFrame);
     walking = 0;
     Readings::Script& walked = readings_->scripts[&list];
     if (script == readings_->scripts.end()) {
@@ -684,7 +697,7 @@ void TargetStartScan::ScanFirstFrame(const std::vector<std::unique_ptr<SwfTag>>&
         auto* list = dynamic_cast<DoActionTag*>(tag.get());
         if (list == nullptr) continue;
         if (depth > 0) {
-          scanClipList(*list, depth);
+          scanClipList(*list, depth, false);
           continue;
         }
         const SwfBytes bytes = target_start_scan::ListBytes(*list, version);
@@ -707,7 +720,7 @@ void TargetStartScan::ScanFirstFrame(const std::vector<std::unique_ptr<SwfTag>>&
         if (place2 != nullptr) {
           for (const auto& record : place2->ClipActions()) {
             if ((record->eventFlags & kFirstFrameClipEvents) != 0 && record->actions)
-              scanClipList(*record->actions, clipDepth);
+              scanClipList(*record->actions, clipDepth, (record->eventFlags & kEnterFrameEvent) != 0);
           }
         }
         if (place2 != nullptr && !place2->hasCharacter) continue;
@@ -751,19 +764,27 @@ void TargetStartScan::ScanActions(const uint8_t* bytes, size_t size) {
   called_ |= outcome.called;
   movesFrame_ |= outcome.movesFrame;
   standingPrev_ |= outcome.standingPrev;
+  TakeHandoverRoots(outcome, false);
 }
 
-TargetStartScan::Outcome TargetStartScan::ScanUnordered(const uint8_t* bytes, size_t size, int depth) {
+TargetStartScan::Outcome TargetStartScan::ScanUnordered(const uint8_t* bytes, size_t size, int depth, bool everyFrame) {
   Outcome outcome = Walk(bytes, size, depth, 1, 2);
-  TakeUnordered(outcome, depth);
+  TakeUnordered(outcome, depth, everyFrame);
   return outcome;
 }
 
-void TargetStartScan::TakeUnordered(const Outcome& outcome, int depth) {
+void TargetStartScan::TakeHandoverRoots(const Outcome& outcome, bool everyFrame) {
+  const Outcome::Roots& roots = everyFrame ? outcome.anywhere : outcome.inBody;
+  const uint8_t notTarget = static_cast<uint8_t>(~asTarget_);
+  takesHandover_ |= (roots.swapped & notTarget) != 0 && (roots.played & notTarget) != 0;
+}
+
+void TargetStartScan::TakeUnordered(const Outcome& outcome, int depth, bool everyFrame) {
   // A function that plays or stops a timeline, or a timeline method kept under another name, may
   // be called from any other script of the frame that reaches the target: the calls are not
   // followed across scripts either.
   timelineFunction_ |= outcome.timelineFunction;
+  TakeHandoverRoots(outcome, everyFrame);
   // A clip's script that names nothing above its clip leaves the target alone.
   if (depth > 0 && !outcome.addressesAbove) return;
   called_ |= outcome.called;
@@ -1002,6 +1023,37 @@ TargetStartScan::Outcome TargetStartScan::Walk(const uint8_t* bytes, size_t size
     }
     outcome.stepsUp = std::min(std::max(outcome.stepsUp, steps), kDeepestClip);
   }
+
+  // The roots whose clips the script swaps the depths of (`_level0.ldr.swapDepths(...)`), and
+  // those whose own timeline it plays (`_level0.play()`, `_root.gotoAndPlay(2)`), anywhere and in
+  // a function's body (which a handler, such as onEnterFrame, may run on every frame).
+  std::vector<int> inBody;
+  for (size_t i = 0; i < records.size(); ++i) {
+    const ActionRecordSpan r = records[i];
+    if ((r.code != kActionDefineFunction && r.code != kActionDefineFunction2) || r.length < 2) continue;
+    if (inBody.empty()) inBody.resize(records.size() + 1, 0);
+    const size_t bodyEnd = r.End() + U16(bytes + r.payload + r.length - 2);
+    ++inBody[i + 1];
+    --inBody[std::max(records.IndexFrom(bodyEnd), i + 1)];
+  }
+  for (size_t k = 1; k < inBody.size(); ++k) inBody[k] += inBody[k - 1];
+  for (size_t k = 2; k < records.size(); ++k) {
+    if (records[k].code != kActionCallMethod || !namedAt(k)) continue;
+    const bool swaps = NamesOneOf(pushed[k - 1], {"swapDepths"});
+    const bool plays = NamesOneOf(pushed[k - 1], {"play", "gotoAndPlay"});
+    std::vector<std::string_view> names;
+    bool tooLong = false;
+    if ((!swaps && !plays) || !pathRead(k - 2, names, tooLong)) continue;
+    const uint8_t root = RootOf(names);
+    const bool body = !inBody.empty() && inBody[k] > 0;
+    const std::string_view whole = names.back();
+    const bool rootAlone = names.size() == 1 && (whole == "/" || whole.find_first_of("./:") == std::string_view::npos);
+    Outcome::Roots& roots = body ? outcome.inBody : outcome.anywhere;
+    if (swaps) roots.swapped |= root;
+    if (plays && rootAlone) roots.played |= root;
+  }
+  outcome.anywhere.swapped |= outcome.inBody.swapped;
+  outcome.anywhere.played |= outcome.inBody.played;
 
   // A function that plays or stops a timeline, defined in the script, may be called there or by
   // another script of the frame (by a call made where that script runs, not inside a function's

@@ -115,6 +115,14 @@ class TargetStartScan {
   void ScanActions(const uint8_t* bytes, size_t size);
 
   End Result() const;
+  // Whether a script of the frame that may run on every frame (a clip's enterFrame event, or a
+  // function's body, which a handler such as onEnterFrame runs) both swaps the depth of a clip
+  // through a root that is not the target (`_level0.ldr.swapDepths(_level0.ptgt)`, or through
+  // `_root` where it is not the target) and plays such a root's timeline (`_level0.play()`,
+  // `gotoAndPlay`). Loaded at run time, such a script moves the built movie's clips and plays its
+  // timeline on through the frames that take the loader away, with the target's clip. A swap or a
+  // play alone, or the two once, leave the target shown.
+  bool TakesHandover() const { return takesHandover_; }
   // Whether the scan stopped short of the frame's end, its work past its bound: its end is then
   // either. A scan of a frame's scripts walks them at most kWorkPerByte times over (at least
   // kLeastWork bytes of records), however its clips nest and its paths climb.
@@ -133,6 +141,14 @@ class TargetStartScan {
     bool addressesAbove = false;    // it names a clip above its own
     bool movesFrame = false;        // it may move a timeline off the frame it stands on
     bool standingPrev = false;      // a prevFrame of the target, or of one it can't tell, on frame 1
+    // The roots (RootName) through which it swaps a clip's depth, and whose own timeline it plays:
+    // anywhere in it, and in the bodies of its functions.
+    struct Roots {
+      uint8_t swapped = 0;
+      uint8_t played = 0;
+    };
+    Roots anywhere;
+    Roots inBody;
     // The most steps up (`_parent`, `..`) any one of its paths takes, at most kDeepestClip: its
     // paths name the same clips from any depth beyond it.
     int stepsUp = 0;
@@ -146,9 +162,12 @@ class TargetStartScan {
   // A script of another clip, or an init action, whose order among the frame's scripts is not
   // relied on; a depth beyond kDeepestClip is one the scan does not follow. Gives what its walk
   // found.
-  Outcome ScanUnordered(const uint8_t* bytes, size_t size, int depth);
+  // `everyFrame`: the script runs on every frame (a clip's enterFrame).
+  Outcome ScanUnordered(const uint8_t* bytes, size_t size, int depth, bool everyFrame = false);
   // What such a script's walk tells of the target.
-  void TakeUnordered(const Outcome& outcome, int depth);
+  void TakeUnordered(const Outcome& outcome, int depth, bool everyFrame);
+  // Whether a script's walk swaps the built movie's clips and plays its timeline on every frame.
+  void TakeHandoverRoots(const Outcome& outcome, bool everyFrame);
   // Counts `units` of work, bytes of records walked, and tells how far the walk has got; false
   // past the scan's bound, which cuts it short.
   bool Spend(uint64_t units) const;
@@ -186,6 +205,9 @@ class TargetStartScan {
   // on the target (or on a clip it can't tell) read as leaving it on frame 1.
   bool movesFrame_ = false;
   bool standingPrev_ = false;
+  // Whether a script that may run on every frame swaps the built movie's clips and plays its
+  // timeline (TakesHandover).
+  bool takesHandover_ = false;
   // The unordered scripts: whether one may stop the target, whether one may play it, whether
   // one stops it on every way.
   bool otherMayStop_ = false;

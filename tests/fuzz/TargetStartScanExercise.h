@@ -51,7 +51,7 @@ inline void ExerciseTarget(const uint8_t* data, size_t size) {
     TargetStartScan alike(rootIsTarget);
     alike.ScanFirstFrame(scanned.GetTags(), scanned.GetHeader().version);
     if (scan.Result() != alike.Result() || scan.StartsEventSound() != alike.StartsEventSound() ||
-        scan.StartsStreamSound() != alike.StartsStreamSound()) {
+        scan.StartsStreamSound() != alike.StartsStreamSound() || scan.TakesHandover() != alike.TakesHandover()) {
       std::fprintf(stderr, "the scan of the scanned tags alone differs from that of the whole frame\n");
       std::abort();
     }

@@ -1293,16 +1293,30 @@ constexpr const char* kShownProbe =
     "trace(\"d=\" + (typeof(_root.ldr) == \"movieclip\" && _root.ldr._visible && _root.ldr._totalframes == 5 && "
     "_root.ldr._currentframe >= 3) + \" v=\" + (_root.ptgt._visible && _root.ptgt._framesloaded > 0));";
 
+// A first frame that fills the target's stage with red.
+constexpr const char* kRedStage =
+    "this.beginFill(0xFF0000, 100); this.moveTo(0, 0); this.lineTo(320, 0); this.lineTo(320, 240); "
+    "this.lineTo(0, 240); this.endFill(); ";
+
+// Probes the built movie `swf` for whether the display shows and the target is shown, and adds
+// it to `movies` to play for `frames` frames with its target served slowly, three of its pixels
+// taken at the end.
+void AddLeftMovie(const fs::path& swf, const fs::path& folder, const std::string& name, const std::string& target,
+                  int frames, std::vector<playertest::Movie>& movies, std::vector<playertest::Capture>& captures) {
+  playerprobe::AddProbe(swf.string(), kShownProbe);
+  movies.push_back({name, swf, folder, frames, kPreloaderPlayLimitMs});
+  movies.back().slowFile = target;
+  movies.back().slowFrames = kLeftArrivalFrames;
+  captures.push_back({movies.size() - 1, {}, {{300, 20}, {100, 120}, {160, 230}}});
+}
+
 // Builds each target in the ways of loading it at run time, plays it served slowly for `frames`
 // frames, and checks that it was asked for once, ran through its frames once, and that from within
 // a few frames of the loader's leaving (its arrival and the exit frames) the display is gone and
 // the target shown, frame after frame, to the end, where the stage is the target's red.
 void PlayLeftTargets(projecttest::ScratchDir& dir, const std::string& stem, const std::vector<LeftTarget>& targets,
                      int frames) {
-  const std::string draw =
-      "this.beginFill(0xFF0000, 100); this.moveTo(0, 0); this.lineTo(320, 0); this.lineTo(320, 240); "
-      "this.lineTo(0, 240); this.endFill(); ";
-  std::vector<std::string> script = {draw + "trace(\"T1\");"};
+  std::vector<std::string> script = {std::string(kRedStage) + "trace(\"T1\");"};
   for (int f = 2; f <= 8; ++f) script.push_back("trace(\"T" + std::to_string(f) + "\");" + (f == 8 ? " stop();" : ""));
   std::vector<playertest::Movie> movies;
   std::vector<playertest::Capture> captures;
@@ -1317,13 +1331,8 @@ void PlayLeftTargets(projecttest::ScratchDir& dir, const std::string& stem, cons
       const std::string built = stem + std::to_string(t) + "-" + std::to_string(m++) + ".swf";
       PreloaderBuilder builder;
       ASSERT_TRUE(builder.Build(dir.Path(built), project, true)) << builder.GetError();
-      const fs::path swf = dir.Native(built);
-      playerprobe::AddProbe(swf.string(), kShownProbe);
-      movies.push_back(
-          {std::string(targets[t].name) + ", " + mode.name, swf, dir.Native(""), frames, kPreloaderPlayLimitMs});
-      movies.back().slowFile = target;
-      movies.back().slowFrames = kLeftArrivalFrames;
-      captures.push_back({movies.size() - 1, {}, {{300, 20}, {100, 120}, {160, 230}}});
+      AddLeftMovie(dir.Native(built), dir.Native(""), std::string(targets[t].name) + ", " + mode.name, target, frames,
+                   movies, captures);
     }
   }
   const playertest::PlayRun run = playertest::Play(movies, captures);
@@ -1400,4 +1409,56 @@ TEST_F(PreloaderPlayerTest, ATargetTakingTheLoaderAwayIsShown) {
        true},
   };
   PlayLeftTargets(dir, "away", targets, kLeftArrivalFrames + kLeftExitFrames + 40);
+}
+
+// A target whose script, on every frame, swaps the loader's clip with the target's and plays the
+// built movie's timeline takes the handover away: the built movie plays itself through the frames
+// that remove the loader's depth, and the target's clip with it. Where such a target is not shown
+// at the end, its build has said so.
+TEST_F(PreloaderPlayerTest, ATargetTakingTheHandoverEveryFrameIsShownOrWarned) {
+  struct Case {
+    const char* name;
+    firstframe::Scripts scripts;
+  };
+  const Case cases[] = {
+      {"a clip's enterFrame swaps _level0.ldr with _level0.ptgt and plays _level0",
+       {.clip = "_level0.ldr.swapDepths(_level0.ptgt); _level0.play();", .clipEvents = firstframe::kEnterFrame}},
+      {"the frame's onEnterFrame swaps _level0.ldr with _level0.ptgt and plays _level0",
+       {.frame = "this.onEnterFrame = function () { _level0.ldr.swapDepths(_level0.ptgt); _level0.play(); };"}},
+  };
+  const projecttest::RunTimeMode& mode = projecttest::kRunTimeModes[0];
+  std::vector<playertest::Movie> movies;
+  std::vector<playertest::Capture> captures;
+  std::vector<bool> warned;
+  for (size_t c = 0; c < std::size(cases); ++c) {
+    const std::string target = "taken" + std::to_string(c) + ".swf";
+    ASSERT_NO_FATAL_FAILURE(WriteScriptTarget(dir.Native(target), 6, {kRedStage, "stop();"}, 60000, &cases[c].scripts));
+    PreloaderData project;
+    ASSERT_NO_FATAL_FAILURE(SetUpRunTimeProject(project, dir.Path(target), mode));
+    const std::string built = "taken" + std::to_string(c) + "-built.swf";
+    PreloaderBuilder builder;
+    ASSERT_TRUE(builder.Build(dir.Path(built), project, true)) << builder.GetError();
+    bool said = false;
+    for (const std::string& warning : builder.GetWarnings())
+      said |= warning.find("the visitor sees the loader and then a white stage") != std::string::npos;
+    warned.push_back(said);
+    AddLeftMovie(dir.Native(built), dir.Native(""), std::string(cases[c].name) + ", " + mode.name, target,
+                 kLeftArrivalFrames + kLeftExitFrames + 40, movies, captures);
+  }
+  const playertest::PlayRun run = playertest::Play(movies, captures);
+  ASSERT_EQ(run.error, "");
+  ASSERT_EQ(run.results.size(), movies.size());
+  for (size_t m = 0; m < run.results.size(); ++m) {
+    const playertest::MovieResult& r = run.results[m];
+    EXPECT_EQ(r.error, "") << r.name;
+    ASSERT_EQ(r.pixels.size(), 3u) << r.name;
+    // The probe's last line: the display gone and the target shown.
+    std::string last;
+    for (const std::string& line : r.trace)
+      if (line.rfind("d=", 0) == 0) last = line;
+    bool shown = last == "d=false v=true";
+    for (uint32_t pixel : r.pixels) shown &= pixel == 0xFF0000u;
+    EXPECT_TRUE(shown || warned[m]) << r.name << ": neither shown at the end nor warned\n"
+                                    << playertest::TraceText(r.trace);
+  }
 }

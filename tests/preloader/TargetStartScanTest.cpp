@@ -689,7 +689,7 @@ TEST(TargetStartScan, ABuildHoldsWhatPlaysOnAndWarnsWhereItCannotTell) {
       if (*c.warning == '\0') {
         EXPECT_TRUE(warnings.empty()) << name << ": " << warnings[0];
       } else {
-        ASSERT_EQ(warnings.size(), 1u) << name;
+        ASSERT_EQ(warnings.size(), 1u) << name << "\n" << warnings.back();
         EXPECT_NE(warnings[0].find(c.warning), std::string::npos) << name << ": " << warnings[0];
         // Said in the words of what the visitor sees, not of the loader's steps.
         EXPECT_EQ(warnings[0].find("handover"), std::string::npos) << name << ": " << warnings[0];
@@ -751,11 +751,33 @@ TEST(TargetStartScan, TheWarningSaysWhatMayHappenAndNamesTheTargetAsTheProjectDo
   const std::string throughSlash = through + slashClause + notReached + lockHelps;
   const std::string throughLevel = through + levelClause + notReached + lockAndRoot;
   const std::string throughLevelLocked = through + levelClause + notReached + rootInPlace;
+  // A swap of the built movie's clips with a play of its timeline: what the scripts do, what the
+  // visitor sees, and what helps.
+  const auto takenThrough = [&](const std::string& roots, bool locked) {
+    return "The first frame of the target movie \"" + dir.Native("movies/target.swf") +
+           "\" has a script that may run on every frame (a clip's enterFrame, or a function, which a handler "
+           "such as onEnterFrame runs) and swaps the depths of the built movie's clips (swapDepths through " +
+           roots + ") and plays the built movie's timeline (play or gotoAndPlay of " + roots +
+           "): done on every frame, that plays the built movie on through the frames that remove the loader, and "
+           "removes the target's clip with it, so the visitor sees the loader and "
+           "then a white stage, the target never shown. Either let the target's scripts swap the depths of the "
+           "target's own clips only, or have them play the target through its own clips (this, _parent, a clip's "
+           "name) or through _root " +
+           (locked ? "(with the target's root locked, as it is, _root names the target)"
+                   : "with the target's root locked (the project's lock_root setting)") +
+           ", in place of " + roots + ": the target is then shown as the loader leaves.";
+  };
+  const std::string taken = takenThrough("_level0 or _root", false);
+  const std::string takenLocked = takenThrough("_level0", true);
+  const auto everyFrame = [](const char* script) {
+    return firstframe::Scripts{.clip = script, .clipEvents = firstframe::kEnterFrame};
+  };
   struct Case {
     const char* name;
     firstframe::Scripts scripts;
     bool lockRoot;
-    const std::string* warning;  // null for none
+    const std::string* warning;         // null for none
+    const std::string* then = nullptr;  // a second warning, after it
   };
   const Case cases[] = {
       {"a stop under a condition", {.frame = "if (x) stop();"}, true, &either},
@@ -800,6 +822,37 @@ TEST(TargetStartScan, TheWarningSaysWhatMayHappenAndNamesTheTargetAsTheProjectDo
        {.sprite = "_level0.onEnterFrame = function () { this.stop(); };", .nesting = 2},
        false,
        &either},
+      // The built movie's clips swapped and its timeline played on every frame: it plays itself
+      // through the frames that remove the loader's depth, and the target's clip with it.
+      {"a clip's enterFrame swaps _level0.ldr with _level0.ptgt and plays _level0",
+       everyFrame("_level0.ldr.swapDepths(_level0.ptgt); _level0.play();"), false, &taken, &either},
+      {"a clip's enterFrame swaps _level0.ldr with _level0.ptgt and plays _level0, root locked",
+       everyFrame("_level0.ldr.swapDepths(_level0.ptgt); _level0.play();"), true, &takenLocked, &either},
+      {"a clip's enterFrame swaps _root.ldr to depth 5000 and sends _root to frame 3 playing",
+       everyFrame("_root.ldr.swapDepths(5000); _root.gotoAndPlay(3);"), false, &taken, &either},
+      {"the frame gives its onEnterFrame a handler that swaps _level0.ldr and plays _level0",
+       {.frame = "this.onEnterFrame = function () { _level0.ldr.swapDepths(_level0.ptgt); _level0.play(); };"},
+       false,
+       &taken},
+      // A swap alone, a play alone, the two not both on every frame, or a swap of the target's own
+      // clips leave the target shown.
+      {"the frame swaps _level0.ldr, a clip's enterFrame plays _level0",
+       {.frame = "_level0.ldr.swapDepths(_level0.ptgt);",
+        .clip = "_level0.play();",
+        .clipEvents = firstframe::kEnterFrame},
+       false,
+       &either},
+      {"the frame swaps _level0.ldr and plays _level0",
+       {.frame = "_level0.ldr.swapDepths(_level0.ptgt); _level0.play();"},
+       false,
+       &either},
+      {"a clip's enterFrame swaps _level0.ldr with _level0.ptgt", everyFrame("_level0.ldr.swapDepths(_level0.ptgt);"),
+       false, nullptr},
+      {"a clip's enterFrame plays _level0", everyFrame("_level0.play();"), false, &either},
+      {"a clip's enterFrame swaps its own clip and plays _level0",
+       everyFrame("this.swapDepths(_parent.other); _level0.play();"), false, &either},
+      {"a clip's enterFrame swaps _root.ldr and plays _root, root locked",
+       everyFrame("_root.ldr.swapDepths(_root.ptgt); _root.play();"), true, nullptr},
   };
   std::filesystem::create_directories(dir.Native("movies"));
   for (const Case& c : cases) {
@@ -823,12 +876,10 @@ TEST(TargetStartScan, TheWarningSaysWhatMayHappenAndNamesTheTargetAsTheProjectDo
       ASSERT_TRUE(builder.Build(dir.Path("out.swf"), project, true)) << builder.GetError();
       const std::vector<std::string>& warnings = builder.GetWarnings();
       const std::string name = std::string(c.name) + ", " + mode.name;
-      if (c.warning == nullptr) {
-        EXPECT_TRUE(warnings.empty()) << name << ": " << warnings[0];
-        continue;
-      }
-      ASSERT_EQ(warnings.size(), 1u) << name;
-      EXPECT_EQ(warnings[0], *c.warning) << name;
+      std::vector<std::string> expected;
+      for (const std::string* warning : {c.warning, c.then})
+        if (warning != nullptr) expected.push_back(*warning);
+      EXPECT_EQ(warnings, expected) << name;
     }
   }
 }
