@@ -34,15 +34,21 @@ TEST(TargetStartScanAllocation, APoolTextPushedByManyRecordsIsNotCopiedForEach) 
   EXPECT_LT(used, size_t{16} << 20) << used << " bytes for a list of " << bytes.size();
 }
 
-// A long script of short records is scanned in about the memory of its bytes: what the scan
-// keeps of each record is a few bytes, not the record's facts in full.
-TEST(TargetStartScanAllocation, ALongScriptOfShortRecordsIsScannedInAboutItsOwnMemory) {
+// A script of a million reads of a variable, Push "a", GetVariable, Pop (three records in eight
+// bytes) each, then Stop and End.
+std::vector<uint8_t> ManyReadsThenStop() {
   constexpr size_t kReads = size_t{1} << 20;
-  // Push "a", GetVariable, Pop (three records in eight bytes) for each read, then Stop and End.
   std::vector<uint8_t> bytes;
   bytes.reserve(kReads * 8 + 2);
   for (size_t i = 0; i < kReads; ++i) bytes.insert(bytes.end(), {0x96, 0x03, 0x00, 0x00, 'a', 0x00, 0x1C, 0x17});
   bytes.insert(bytes.end(), {0x07, 0x00});
+  return bytes;
+}
+
+// A long script of short records is scanned in about the memory of its bytes: what the scan
+// keeps of each record is a few bytes, not the record's facts in full.
+TEST(TargetStartScanAllocation, ALongScriptOfShortRecordsIsScannedInAboutItsOwnMemory) {
+  const std::vector<uint8_t> bytes = ManyReadsThenStop();
 
   allocationhooks::ResetPeak();
   const size_t before = allocationhooks::bytesHeld.load();
@@ -56,11 +62,7 @@ TEST(TargetStartScanAllocation, ALongScriptOfShortRecordsIsScannedInAboutItsOwnM
 // A frame of one long script read from a movie is scanned without a copy of the script: beside
 // the bytes the movie's reading holds, the scan takes about as much again.
 TEST(TargetStartScanAllocation, AFrameOfOneLongScriptIsScannedWithoutACopyOfIt) {
-  constexpr size_t kReads = size_t{1} << 20;
-  std::vector<uint8_t> script;
-  script.reserve(kReads * 8 + 2);
-  for (size_t i = 0; i < kReads; ++i) script.insert(script.end(), {0x96, 0x03, 0x00, 0x00, 'a', 0x00, 0x1C, 0x17});
-  script.insert(script.end(), {0x07, 0x00});
+  const std::vector<uint8_t> script = ManyReadsThenStop();
   // An "FWS" movie of version 7: DoAction of the script, ShowFrame, End.
   std::vector<uint8_t> movie = {'F',  'W',  'S',  7,    0,    0,    0,    0,  0x78, 0x00, 0x05,
                                 0x5F, 0x00, 0x00, 0x0F, 0xA0, 0x00, 0x00, 24, 1,    0};
