@@ -75,13 +75,6 @@ LastValue OfText(const std::string& text) {
   return {LastValue::kNumber, static_cast<double>(std::stoll(text.substr(0, 18)))};
 }
 
-// The bytes of an action list as a movie of the version writes it, without a tag header.
-std::vector<uint8_t> ListBytes(DoActionTag& list, uint8_t version) {
-  SwfBitWriter writer(version);
-  list.WriteActions(writer, false);
-  return writer.GetBytes();
-}
-
 }  // namespace
 
 void MergedScriptScan::Scan(const std::vector<std::unique_ptr<SwfTag>>& tags, uint8_t version) {
@@ -89,9 +82,9 @@ void MergedScriptScan::Scan(const std::vector<std::unique_ptr<SwfTag>>& tags, ui
 }
 
 void MergedScriptScan::ScanTag(SwfTag& tag, uint8_t version, int nesting) {
-  const auto scan = [this](const std::vector<uint8_t>& bytes) { ScanActions(bytes.data(), bytes.size()); };
+  const auto scan = [this](const SwfBytes& bytes) { ScanActions(bytes.data(), bytes.size()); };
   if (auto* list = dynamic_cast<DoActionTag*>(&tag)) {
-    scan(ListBytes(*list, version));
+    scan(list->ActionBytes(version));
   } else if (auto* init = dynamic_cast<DoInitActionTag*>(&tag)) {
     SwfBitWriter writer(version);
     init->Write(writer);
@@ -104,11 +97,11 @@ void MergedScriptScan::ScanTag(SwfTag& tag, uint8_t version, int nesting) {
     for (const auto& child : sprite->Children()) ScanTag(*child, version, nesting + 1);
   } else if (auto* place = dynamic_cast<PlaceObject2Tag*>(&tag)) {
     for (const auto& record : place->ClipActions()) {
-      if (record->actions) scan(ListBytes(*record->actions, version));
+      if (record->actions) scan(record->actions->ActionBytes(version));
     }
   } else if (auto* button = dynamic_cast<DefineButtonTag*>(&tag)) {
     for (const auto& list : button->actions) {
-      if (list) scan(ListBytes(*list, version));
+      if (list) scan(list->ActionBytes(version));
     }
   }
 }

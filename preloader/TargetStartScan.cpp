@@ -529,10 +529,6 @@ constexpr uint32_t kEnterFrameEvent = 0x00000002;
 
 namespace target_start_scan {
 
-// The bytes of an action list as a movie of the version writes it, without a tag header: those
-// the list holds, where it writes them as they are.
-SwfBytes ListBytes(DoActionTag& list, uint8_t version) { return list.ActionBytes(version); }
-
 // The actions of an init action, without the tag's header and sprite id.
 std::vector<uint8_t> InitActionBytes(DoInitActionTag& tag, uint8_t version) {
   SwfBitWriter writer(version);
@@ -613,14 +609,14 @@ void TargetStartScan::ScanFirstFrame(const std::vector<std::unique_ptr<SwfTag>>&
         const int code = tag->TagCode();
         if (code == kSwfTagShowFrame) break;
         if (auto* list = code == kSwfTagDoAction ? dynamic_cast<DoActionTag*>(tag.get()) : nullptr) {
-          total += target_start_scan::ListBytes(*list, version).size();
+          total += list->ActionBytes(version).size();
         } else if (auto* init =
                        code == kSwfTagDoInitAction && main ? dynamic_cast<DoInitActionTag*>(tag.get()) : nullptr) {
           total += target_start_scan::InitActionBytes(*init, version).size();
         } else if (auto* place2 = dynamic_cast<PlaceObject2Tag*>(tag.get())) {
           for (const auto& record : place2->ClipActions()) {
             if ((record->eventFlags & kFirstFrameClipEvents) != 0 && record->actions)
-              total += target_start_scan::ListBytes(*record->actions, version).size();
+              total += record->actions->ActionBytes(version).size();
           }
         }
       }
@@ -659,7 +655,7 @@ void TargetStartScan::ScanFirstFrame(const std::vector<std::unique_ptr<SwfTag>>&
         return;
       }
     }
-    const SwfBytes bytes = target_start_scan::ListBytes(list, version);
+    const SwfBytes bytes = list.ActionBytes(version);
     walking = first ? bytes.size() : 0;
     Outcome outcome = ScanUnordered(bytes.data(), bytes.size(), depth, everyFrame);
     walking = 0;
@@ -700,7 +696,7 @@ void TargetStartScan::ScanFirstFrame(const std::vector<std::unique_ptr<SwfTag>>&
           scanClipList(*list, depth, false);
           continue;
         }
-        const SwfBytes bytes = target_start_scan::ListBytes(*list, version);
+        const SwfBytes bytes = list->ActionBytes(version);
         walking = bytes.size();
         ScanActions(bytes.data(), bytes.size());
         walking = 0;
