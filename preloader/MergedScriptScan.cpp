@@ -12,7 +12,6 @@
 #include "swf/DefineSpriteTag.h"
 #include "swf/DoActionTag.h"
 #include "swf/PlaceObject2Tag.h"
-#include "swf/SwfBitWriter.h"
 
 namespace {
 
@@ -86,12 +85,7 @@ void MergedScriptScan::ScanTag(SwfTag& tag, uint8_t version, int nesting) {
   if (auto* list = dynamic_cast<DoActionTag*>(&tag)) {
     scan(list->ActionBytes(version));
   } else if (auto* init = dynamic_cast<DoInitActionTag*>(&tag)) {
-    SwfBitWriter writer(version);
-    init->Write(writer);
-    const std::vector<uint8_t>& bytes = writer.GetBytes();
-    // The tag header, short or long, then the sprite id.
-    const size_t start = (bytes.size() >= 2 && (bytes[0] & 0x3F) == 0x3F ? 6 : 2) + 2;
-    if (bytes.size() > start) ScanActions(bytes.data() + start, bytes.size() - start);
+    scan(init->ActionBytes(version));
   } else if (auto* sprite = dynamic_cast<DefineSpriteTag*>(&tag)) {
     if (nesting >= kMaxNesting) return;
     for (const auto& child : sprite->Children()) ScanTag(*child, version, nesting + 1);

@@ -19,7 +19,6 @@
 #include "swf/DisplayListTags.h"
 #include "swf/DoActionTag.h"
 #include "swf/PlaceObject2Tag.h"
-#include "swf/SwfBitWriter.h"
 #include "swf/SwfTagCodes.h"
 
 namespace {
@@ -527,21 +526,6 @@ constexpr uint32_t kFirstFrameClipEvents = 0x00000001 | 0x00000002 | 0x00000200 
 // The one of them that runs on every frame.
 constexpr uint32_t kEnterFrameEvent = 0x00000002;
 
-namespace target_start_scan {
-
-// The actions of an init action, without the tag's header and sprite id.
-std::vector<uint8_t> InitActionBytes(DoInitActionTag& tag, uint8_t version) {
-  SwfBitWriter writer(version);
-  tag.Write(writer);
-  std::vector<uint8_t> bytes = writer.GetBytes();
-  size_t skip = 2 + 2;
-  if (bytes.size() >= 2 && (U16(bytes.data()) & 0x3F) == 0x3F) skip += 4;
-  bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min(skip, bytes.size())));
-  return bytes;
-}
-
-}  // namespace target_start_scan
-
 }  // namespace
 
 struct TargetStartScan::Readings {
@@ -612,7 +596,7 @@ void TargetStartScan::ScanFirstFrame(const std::vector<std::unique_ptr<SwfTag>>&
           total += list->ActionBytes(version).size();
         } else if (auto* init =
                        code == kSwfTagDoInitAction && main ? dynamic_cast<DoInitActionTag*>(tag.get()) : nullptr) {
-          total += target_start_scan::InitActionBytes(*init, version).size();
+          total += init->ActionBytes(version).size();
         } else if (auto* place2 = dynamic_cast<PlaceObject2Tag*>(tag.get())) {
           for (const auto& record : place2->ClipActions()) {
             if ((record->eventFlags & kFirstFrameClipEvents) != 0 && record->actions)
@@ -703,7 +687,7 @@ void TargetStartScan::ScanFirstFrame(const std::vector<std::unique_ptr<SwfTag>>&
         told(bytes.size());
       } else if (code == kSwfTagDoInitAction && depth == 0) {
         if (auto* init = dynamic_cast<DoInitActionTag*>(tag.get())) {
-          const std::vector<uint8_t> bytes = target_start_scan::InitActionBytes(*init, version);
+          const SwfBytes bytes = init->ActionBytes(version);
           walking = bytes.size();
           ScanUnordered(bytes.data(), bytes.size(), 0);
           walking = 0;

@@ -131,6 +131,9 @@ class DoInitActionTag : public SwfTag {
   const std::vector<std::unique_ptr<ActionRecord>>& Actions() const { return script_.Actions(); }
   const std::vector<uint8_t>& Tail() const { return script_.Tail(); }  // as DoActionTag::Tail
   bool IsAsRead() const { return script_.IsAsRead(); }
+  // The actions as Write writes them, without the tag's header and sprite id (as
+  // DoActionTag::ActionBytes).
+  SwfBytes ActionBytes(uint8_t version) { return script_.ActionBytes(version); }
 
   uint16_t spriteId = 0;
 

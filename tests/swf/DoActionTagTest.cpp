@@ -243,6 +243,10 @@ TEST(DoActionTagTest, ActionBytesAreTheBytesTheListWrites) {
   DoActionTag built;
   built.AddAction(std::make_unique<ActionStop>());
   EXPECT_EQ(built.ActionBytes(6), (Bytes{0x07, 0x00}));
+  // An init action's are its actions alone, without the header and sprite id Write puts first.
+  DoInitActionTag init(7);
+  init.AddAction(std::make_unique<ActionStop>());
+  EXPECT_EQ(init.ActionBytes(6), (Bytes{0x07, 0x00}));
 }
 
 }  // namespace
