@@ -1004,6 +1004,20 @@ TargetStartScan::Outcome TargetStartScan::Walk(const uint8_t* bytes, size_t size
     outcome.stepsUp = std::min(std::max(outcome.stepsUp, steps), kDeepestClip);
   }
 
+  // A function that plays or stops a timeline, defined in the script, may be called there or by
+  // another script of the frame (by a call made where that script runs, not inside a function's
+  // body, and not of a timeline method): the calls are not followed, so either state may follow
+  // them. In a function's body a timeline method counts whichever clip it names, as `this` there
+  // is whatever the function is called on; only a sound's stop is no timeline's.
+  // The records that play or stop a timeline, in order.
+  std::vector<uint32_t> timelineRecords;
+  for (size_t k = 0; k < records.size(); ++k) {
+    const int clip = timelineMethodAt(k) && k >= 2 ? clipRead(k - 2) : -1;
+    const bool timeline = IsTimelineAction(records[k].code) || computedMethodAt(k) || timelineCallAt(k) ||
+                          (timelineMethodAt(k) && clip != kSound);
+    if (timeline) timelineRecords.push_back(static_cast<uint32_t>(k));
+  }
+
   // The roots whose clips the script swaps the depths of (`_level0.ldr.swapDepths(...)`), and
   // those whose own timeline it plays (`_level0.play()`, `_root.gotoAndPlay(2)`), anywhere and in
   // a function's body (which a handler, such as onEnterFrame, may run on every frame).
@@ -1013,8 +1027,11 @@ TargetStartScan::Outcome TargetStartScan::Walk(const uint8_t* bytes, size_t size
     if ((r.code != kActionDefineFunction && r.code != kActionDefineFunction2) || r.length < 2) continue;
     if (inBody.empty()) inBody.resize(records.size() + 1, 0);
     const size_t bodyEnd = r.End() + U16(bytes + r.payload + r.length - 2);
+    const size_t after = std::max(records.IndexFrom(bodyEnd), i + 1);
     ++inBody[i + 1];
-    --inBody[std::max(records.IndexFrom(bodyEnd), i + 1)];
+    --inBody[after];
+    const auto first = std::lower_bound(timelineRecords.begin(), timelineRecords.end(), i + 1);
+    outcome.timelineFunction |= first != timelineRecords.end() && *first < after;
   }
   for (size_t k = 1; k < inBody.size(); ++k) inBody[k] += inBody[k - 1];
   for (size_t k = 2; k < records.size(); ++k) {
@@ -1034,29 +1051,6 @@ TargetStartScan::Outcome TargetStartScan::Walk(const uint8_t* bytes, size_t size
   }
   outcome.anywhere.swapped |= outcome.inBody.swapped;
   outcome.anywhere.played |= outcome.inBody.played;
-
-  // A function that plays or stops a timeline, defined in the script, may be called there or by
-  // another script of the frame (by a call made where that script runs, not inside a function's
-  // body, and not of a timeline method): the calls are not followed, so either state may follow
-  // them. In a function's body a timeline method counts whichever clip it names, as `this` there
-  // is whatever the function is called on; only a sound's stop is no timeline's.
-  // The records that play or stop a timeline, in order.
-  std::vector<uint32_t> timelineRecords;
-  for (size_t k = 0; k < records.size(); ++k) {
-    const int clip = timelineMethodAt(k) && k >= 2 ? clipRead(k - 2) : -1;
-    const bool timeline = IsTimelineAction(records[k].code) || computedMethodAt(k) || timelineCallAt(k) ||
-                          (timelineMethodAt(k) && clip != kSound);
-    if (timeline) timelineRecords.push_back(static_cast<uint32_t>(k));
-  }
-  for (size_t i = 0; i < records.size(); ++i) {
-    const ActionRecordSpan r = records[i];
-    if ((r.code == kActionDefineFunction || r.code == kActionDefineFunction2) && r.length >= 2) {
-      const size_t bodyEnd = r.End() + U16(bytes + r.payload + r.length - 2);
-      const size_t after = std::max(records.IndexFrom(bodyEnd), i + 1);
-      const auto first = std::lower_bound(timelineRecords.begin(), timelineRecords.end(), i + 1);
-      outcome.timelineFunction |= first != timelineRecords.end() && *first < after;
-    }
-  }
 
   const uint8_t own = depth == 0 ? kOwn : kOther;
   const auto entry = [own](uint8_t timeline) {
