@@ -101,13 +101,17 @@ std::string Joined(const std::vector<std::string>& parts, const char* separator)
   return text;
 }
 
+// The kinds of loading a target as the Document page names them, in the build's advice.
+constexpr const char* kLoadingExternal7 = "\"Load it (Flash 7)\"";
+constexpr const char* kLoadingExternal = "\"Load it\"";
+constexpr const char* kLoadingMerge = "\"Carry it inside the preloader\"";
+
 // The advice to load a merged target at run time, where its scripts keep their meaning. A
 // script of it that names _level0 then names the built movie's timeline: it is told what keeps
 // that working, as the build of the target loaded at run time tells it.
 std::string LoadAtRunTimeAdvice(const MergedScriptScan& scan) {
-  std::string text =
-      " Load the target at run time (Loading: \"Load it (Flash 7)\" or \"Load it\" on the Document page) to keep "
-      "their meaning.";
+  std::string text = std::string(" Load the target at run time (Loading: ") + kLoadingExternal7 + " or " +
+                     kLoadingExternal + " on the Document page) to keep their meaning.";
   if (scan.NamesLevelZero())
     text +=
         " Loaded so, the target's _level0 names the built movie's timeline, not the target's: lock the target's root "
@@ -215,11 +219,6 @@ std::string MillisecondsAsSeconds(int64_t ms) {
   while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
   return fraction.empty() ? text : text + "." + fraction;
 }
-
-// The kinds of loading a target as the Document page names them, in the build's advice.
-constexpr const char* kLoadingExternal7 = "\"Load it (Flash 7)\"";
-constexpr const char* kLoadingExternal = "\"Load it\"";
-constexpr const char* kLoadingMerge = "\"Carry it inside the preloader\"";
 
 // Where a target's first frame, read alone, was cut short.
 std::string FirstFrameCutText(const SwfReader& reader) {
