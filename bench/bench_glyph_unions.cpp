@@ -173,14 +173,7 @@ void BM_LongMessage(benchmark::State& state) {
 }
 BENCHMARK(BM_LongMessage)->DenseRange(0, 1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-std::vector<GlyphOutline::Contour> OnTheCurve(const std::vector<madefonts::Contour>& made) {
-  std::vector<GlyphOutline::Contour> contours;
-  for (const madefonts::Contour& contour : made) {
-    contours.emplace_back();
-    for (const auto& [x, y] : contour) contours.back().push_back(GlyphOutline::Point{x, y, true});
-  }
-  return contours;
-}
+using madefonts::OnTheCurve;
 
 using Make = std::vector<madefonts::Contour> (*)(int);
 

@@ -12,6 +12,16 @@ WideString DisplayText::Codes() const {
   return codes;
 }
 
+namespace {
+
+// Adds to `into` the characters it does not hold yet, in their order.
+void AddEachOnce(WideString& into, const std::u32string& characters) {
+  for (char32_t c : characters)
+    if (into.find(static_cast<wchar_t>(c)) == WideString::npos) into.push_back(static_cast<wchar_t>(c));
+}
+
+}  // namespace
+
 DisplayText LayOutDisplayText(const PlatformFont& font, const WideString& text) {
   DisplayText out;
   out.characters.reserve(text.size());
@@ -29,11 +39,8 @@ DisplayText LayOutDisplayText(const PlatformFont& font, const WideString& text) 
     out.endsRightToLeft = laidOut.rightToLeft;
     out.marksLeftOut += laidOut.marksLeftOut;
     out.clustersUnplaced += laidOut.clustersUnplaced;
-    for (char32_t c : laidOut.missing)
-      if (out.missing.find(static_cast<wchar_t>(c)) == WideString::npos) out.missing.push_back(static_cast<wchar_t>(c));
-    for (char32_t c : laidOut.unreadable)
-      if (out.unreadable.find(static_cast<wchar_t>(c)) == WideString::npos)
-        out.unreadable.push_back(static_cast<wchar_t>(c));
+    AddEachOnce(out.missing, laidOut.missing);
+    AddEachOnce(out.unreadable, laidOut.unreadable);
     if (end == text.size()) break;
     out.characters.push_back({text[end], end});
     start = end + 1;

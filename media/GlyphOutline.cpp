@@ -155,12 +155,9 @@ bool GlyphOutline::Outline(char32_t c) {
     pointCount_ = 0;
     for (const Contour& contour : contours_) pointCount_ += contour.size();
   }
-  GlyphOutlineCache::Spend(work);
   leftAsDrawn_ = work.pastBound;
-  pastBudget_ = (pairsLeft < OutlineUnion::kMaxPairsLooked && work.pairsLooked > pairsLeft) ||
-                (meetingsLeft < OutlineUnion::kMaxMeetings && work.meetings > meetingsLeft);
-  if (GlyphOutlineCache::IsOpen())
-    GlyphOutlineCache::Keep(face, glyph, {contours_, pointCount_, leftAsDrawn_, pastBudget_});
+  pastBudget_ = GlyphOutlineCache::Spend(work);
+  GlyphOutlineCache::Keep(face, glyph, {contours_, pointCount_, leftAsDrawn_, pastBudget_});
   idealAdvance_ = font_.GetIdealAdvanceEm(c);
   return true;
 }

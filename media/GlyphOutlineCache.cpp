@@ -39,8 +39,6 @@ GlyphOutlineCache::Scope::~Scope() {
   kept.spent = OutlineUnion::Work{};
 }
 
-bool GlyphOutlineCache::IsOpen() { return glyph_outline_cache::TheKept().scopes > 0; }
-
 const GlyphOutlineCache::Outline* GlyphOutlineCache::Find(const std::shared_ptr<host::fonts::FontFace>& face,
                                                           uint32_t glyph) {
   using namespace glyph_outline_cache;
@@ -62,12 +60,16 @@ size_t GlyphOutlineCache::Count() { return glyph_outline_cache::TheKept().outlin
 
 OutlineUnion::Work GlyphOutlineCache::Spent() { return glyph_outline_cache::TheKept().spent; }
 
-void GlyphOutlineCache::Spend(const OutlineUnion::Work& work) {
+bool GlyphOutlineCache::Spend(const OutlineUnion::Work& work) {
   glyph_outline_cache::Kept& kept = glyph_outline_cache::TheKept();
-  if (kept.scopes == 0) return;
+  if (kept.scopes == 0) return false;
+  const size_t pairsLeft = PairsLeft(), meetingsLeft = MeetingsLeft();
   kept.spent.points += work.points;
   kept.spent.pairsLooked += work.pairsLooked;
   kept.spent.meetings += work.meetings;
+  // What was left stopped the union only where it was less than the union's own bound.
+  return (pairsLeft < OutlineUnion::kMaxPairsLooked && work.pairsLooked > pairsLeft) ||
+         (meetingsLeft < OutlineUnion::kMaxMeetings && work.meetings > meetingsLeft);
 }
 
 size_t GlyphOutlineCache::PairsLeft() {

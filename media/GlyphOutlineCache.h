@@ -55,8 +55,6 @@ class GlyphOutlineCache {
     Scope& operator=(const Scope&) = delete;
   };
 
-  // Whether a Scope is open.
-  static bool IsOpen();
   // The kept outline of the face's glyph; null when none is kept or no Scope is open.
   static const Outline* Find(const std::shared_ptr<host::fonts::FontFace>& face, uint32_t glyph);
   // Keeps the outline of the face's glyph while a Scope is open; nothing otherwise.
@@ -66,8 +64,9 @@ class GlyphOutlineCache {
 
   // The union work spent while the Scopes have been open (pastBound unused).
   static OutlineUnion::Work Spent();
-  // Counts a union's work against the budget while a Scope is open; nothing otherwise.
-  static void Spend(const OutlineUnion::Work& work);
+  // Counts a union's work against the budget while a Scope is open; nothing otherwise. True
+  // when the union was stopped by what was left of the budget rather than by its own bounds.
+  static bool Spend(const OutlineUnion::Work& work);
   // What is left of the budget of pairs looked at and of pairs that meet: with no Scope open,
   // a union's own bounds.
   static size_t PairsLeft();

@@ -90,6 +90,14 @@ std::map<wchar_t, WideString> TypedOfCodes(const WideString& text, const Display
   return typed;
 }
 
+// Names joined by commas, followed by how many more were left unnamed.
+std::string ListOfNamed(const std::vector<std::string>& names, size_t more) {
+  std::string list;
+  for (size_t k = 0; k < names.size(); ++k) list += (k > 0 ? ", " : "") + names[k];
+  if (more > 0) list += " and " + std::to_string(more) + " more";
+  return list;
+}
+
 // Typed characters as their writer finds them: as they show, then their code points.
 std::string NamedCharacters(const WideString& typed) {
   if (typed.size() == 1) return NamedCharacter(typed[0]);
@@ -196,12 +204,10 @@ void MessageStep::CollectFonts() {
   // A character its font has no glyph for, or whose glyph's outline it cannot give, is drawn as
   // nothing, never as another one.
   const auto named = [](const WideString& characters) {
-    std::string text = characters.size() == 1 ? "the character " : "the characters ";
-    for (size_t k = 0; k < characters.size() && k < kMissingNamed; ++k)
-      text += (k > 0 ? ", " : "") + NamedCharacter(characters[k]);
-    if (characters.size() > kMissingNamed)
-      text += " and " + std::to_string(characters.size() - kMissingNamed) + " more";
-    return text;
+    std::vector<std::string> names;
+    for (size_t k = 0; k < characters.size() && k < kMissingNamed; ++k) names.push_back(NamedCharacter(characters[k]));
+    return (characters.size() == 1 ? "the character " : "the characters ") +
+           ListOfNamed(names, characters.size() - names.size());
   };
   const auto checkMissing = [this, &named](const TextMessage& message, const DisplayText& drawn, const char* what,
                                            int i) {
@@ -283,9 +289,7 @@ void MessageStep::WarnOfGlyphsLeftAsDrawn() {
     const std::string of = std::string(" of the ") + what + " " + std::to_string(i + 1);
     for (const Named* named : {&ownBound, &budget}) {
       if (named->names.empty()) continue;
-      std::string list;
-      for (size_t k = 0; k < named->names.size(); ++k) list += (k > 0 ? ", " : "") + named->names[k];
-      if (named->more > 0) list += " and " + std::to_string(named->more) + " more";
+      const std::string list = ListOfNamed(named->names, named->more);
       const bool one = named->names.size() == 1 && named->more == 0;
       const std::string glyphs = (one ? "the glyph of " : "the glyphs of ") + list + of;
       const std::string left = std::string(one ? "it is" : "they are") + " embedded as the font draws " +

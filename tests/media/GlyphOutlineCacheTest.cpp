@@ -80,11 +80,7 @@ TEST(GlyphOutlineCache, AClusterIsKnownByItsPartsWhateverCodeItIsGiven) {
 // draws it, known to be past the budget, while one whose edges meet none still needs no merging.
 // A new build has the whole budget again.
 TEST(GlyphOutlineCache, ABuildsUnionsStayWithinItsBudget) {
-  std::vector<GlyphOutline::Contour> glyph;
-  for (const madefonts::Contour& made : madefonts::StackedSquares(90)) {
-    glyph.emplace_back();
-    for (const auto& [x, y] : made) glyph.back().push_back(GlyphOutline::Point{x, y, true});
-  }
+  std::vector<GlyphOutline::Contour> glyph = madefonts::OnTheCurve(madefonts::StackedSquares(90));
   OutlineUnion::Work one;
   ASSERT_TRUE(OutlineUnion::MergeOverlaps(glyph, &one));
   ASSERT_GT(one.meetings, OutlineUnion::kMaxMeetings / 2) << "the glyph is near the bound";

@@ -269,14 +269,7 @@ TEST(OutlineUnion, TheWorkIsBounded) {
   EXPECT_TRUE(work.pastBound);
 }
 
-Contours OnTheCurve(const std::vector<madefonts::Contour>& made) {
-  Contours contours;
-  for (const madefonts::Contour& contour : made) {
-    contours.emplace_back();
-    for (const auto& [x, y] : contour) contours.back().push_back(Point{x, y, true});
-  }
-  return contours;
-}
+using madefonts::OnTheCurve;
 
 // Contours whose edges meet in great numbers, well under the bound of points, are left as they
 // are: the sweep stops counting the pairs that meet just past its bound, before any union.

@@ -1181,11 +1181,7 @@ TEST_F(MessageMovieTest, GlyphsPastTheBoundOfTheUnionAreEmbeddedAsDrawnAndNamed)
 // merging past it as the font draws them, with a warning that names them and says why. A glyph
 // whose contours overlap none needs no merging and is not named.
 TEST_F(MessageMovieTest, GlyphsPastTheBuildsBudgetOfMergingAreEmbeddedAsDrawnAndNamed) {
-  std::vector<GlyphOutline::Contour> stacked;
-  for (const madefonts::Contour& made : madefonts::StackedSquares(90)) {
-    stacked.emplace_back();
-    for (const auto& [x, y] : made) stacked.back().push_back(GlyphOutline::Point{x, y, true});
-  }
+  std::vector<GlyphOutline::Contour> stacked = madefonts::OnTheCurve(madefonts::StackedSquares(90));
   OutlineUnion::Work one;
   ASSERT_TRUE(OutlineUnion::MergeOverlaps(stacked, &one));
   const size_t merging = GlyphOutlineCache::kBudgetMeetings / one.meetings;

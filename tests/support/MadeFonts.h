@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "media/GlyphOutline.h"
+
 namespace madefonts {
 
 // Points in font units (1024 per em), y up; every point on the outline.
@@ -59,6 +61,16 @@ inline std::vector<Glyph> GlyphsAlike(char16_t first, int count, const std::vect
   std::vector<Glyph> glyphs;
   for (int i = 0; i < count; ++i) glyphs.push_back({static_cast<char16_t>(first + i), contours, advance});
   return glyphs;
+}
+
+// The contours as GlyphOutline gives them, every point on the outline.
+inline std::vector<GlyphOutline::Contour> OnTheCurve(const std::vector<Contour>& made) {
+  std::vector<GlyphOutline::Contour> contours;
+  for (const Contour& contour : made) {
+    contours.emplace_back();
+    for (const auto& [x, y] : contour) contours.back().push_back(GlyphOutline::Point{x, y, true});
+  }
+  return contours;
 }
 
 namespace made_fonts_detail {
