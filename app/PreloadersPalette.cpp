@@ -3,6 +3,7 @@
 #include <cwctype>
 #include <filesystem>
 #include <map>
+#include <span>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -29,6 +30,15 @@ constexpr int kDisplayIconId = 2100;
 constexpr int kLibraryNoteText = 10020;
 // The title: how many preloader movies are listed, or that none are.
 constexpr int kTitleCountText = 10026, kTitleNoneText = 10027;
+
+// The numbered text with its arguments in place, or `fallback` where it can't be had.
+std::wstring NumberedOr(int number, std::span<const ui::MessageArg> args, std::wstring fallback) {
+  WideTextBuffer text;
+  std::wstring out;
+  if (!text.LoadLocalizedString(number) || text.GetText() == nullptr || !ui::FormatMessage(text.GetText(), args, out))
+    return fallback;
+  return out;
+}
 
 std::vector<WideString>& LibraryFolders() {
   static std::vector<WideString> folders;
@@ -275,12 +285,8 @@ void PreloadersPalette::UpdateLibraryNote(const std::vector<WideString>& roots) 
       if (c == L'/') folders += L'\u200B';
     }
   }
-  WideTextBuffer text;
-  std::wstring note;
-  const std::vector<ui::MessageArg> args{std::wstring(folders)};
-  if (!text.LoadLocalizedString(kLibraryNoteText) || text.GetText() == nullptr ||
-      !ui::FormatMessage(text.GetText(), args, note))
-    note = folders;
+  const ui::MessageArg args[] = {std::wstring(folders)};
+  std::wstring note = NumberedOr(kLibraryNoteText, args, folders);
   note_.SetText(note, true);
   // Read out as written: the breaks after the slashes are for the eye only.
   std::erase(note, L'\u200B');
@@ -289,13 +295,9 @@ void PreloadersPalette::UpdateLibraryNote(const std::vector<WideString>& roots) 
 }
 
 void PreloadersPalette::UpdateTitle() {
-  WideTextBuffer text;
-  std::wstring title;
   std::vector<ui::MessageArg> args;
   if (typeCount_ > 0) args.emplace_back(static_cast<long long>(typeCount_));
-  if (!text.LoadLocalizedString(typeCount_ > 0 ? kTitleCountText : kTitleNoneText) || text.GetText() == nullptr ||
-      !ui::FormatMessage(text.GetText(), args, title))
-    title = L"Preloaders";
+  std::wstring title = NumberedOr(typeCount_ > 0 ? kTitleCountText : kTitleNoneText, args, L"Preloaders");
   if (title.size() > kMaxTitleLength) title.resize(kMaxTitleLength);
   SetTitle(title);
 }

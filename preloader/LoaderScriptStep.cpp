@@ -764,3 +764,10 @@ std::unique_ptr<DoActionTag> LoaderScriptStep::BuildHandOverActions() const {
   s.Land(handedOver);
   return actions;
 }
+
+std::unique_ptr<DoActionTag> LoaderScriptStep::BuildMergedStartActions() const {
+  auto actions = std::make_unique<DoActionTag>();
+  ScriptWriter s(*actions, nullptr);
+  AddHiddenFlag(s, kMergedTargetStarted);
+  return actions;
+}

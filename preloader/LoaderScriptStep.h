@@ -94,6 +94,9 @@ class LoaderScriptStep {
   // An external target at "loaderdone", the first time it is met: seen from there on, and
   // played on when it is held.
   std::unique_ptr<DoActionTag> BuildHandOverActions() const;
+  // A merged target at its first frame: kMergedTargetStarted set, and kept out of enumerations
+  // of the target's timeline.
+  std::unique_ptr<DoActionTag> BuildMergedStartActions() const;
   // The address under which the built movie finds an external target.
   WideString GetTargetUrl() const;
 

@@ -1125,18 +1125,7 @@ bool PreloaderBuilder::AddTargetFrames(SwfFileWriter& writer, const LoaderScript
     // From here on the loader's frames are met only through the target's gotos (see
     // LoaderScriptStep::BuildInitActions). The flag is kept out of enumerations of the target's
     // timeline.
-    auto started = std::make_unique<ActionPush>(WideString(LoaderScriptStep::kMergedTargetStarted));
-    started->AddBoolean(true);
-    auto hide = std::make_unique<ActionPush>();
-    hide->AddInteger(1);  // ASSetPropFlags(this, name, 1): not enumerated
-    hide->AddString(LoaderScriptStep::kMergedTargetStarted);
-    hide->AddString(L"this");
-    auto call = std::make_unique<ActionPush>();
-    call->AddInteger(3);
-    call->AddString(L"ASSetPropFlags");
-    writer.AddTag(MakeActions(std::move(started), std::make_unique<ActionSetVariable>(), std::move(hide),
-                              std::make_unique<ActionGetVariable>(), std::move(call),
-                              std::make_unique<ActionCallFunction>(), std::make_unique<ActionPop>()));
+    writer.AddTag(scripts.BuildMergedStartActions());
     if (!MergeTargetMovie(writer)) return false;
   } else {
     // The target, unseen until here, shows; a target held on its first frame plays on. One whose
