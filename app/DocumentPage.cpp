@@ -263,23 +263,25 @@ bool DocumentPage::Commit(bool requireTarget) {
   if (!StoreRemovalEffect()) return false;
 
   if (nested) return true;
+  // Each side is checked by its own value: a side the field still shows stays as it is, in range
+  // or not, so a good value typed for one side is taken while the other is out of range.
   const int width = width_.GetInt(), height = height_.GetInt();
-  // A stage size the fields still show stays as it is, in range or not.
-  if (width == project_.GetTargetWidth() && height == project_.GetTargetHeight()) return true;
-  bool taken = false;
-  {
-    SizingScope sizing(*this);
-    taken = project_.SetTargetSize(width, height);
-  }
-  if (taken) return true;
-  if (width < PreloaderData::GetTargetWidthMin() || width > PreloaderData::GetTargetWidthMax()) {
+  const bool widthTyped = width != project_.GetTargetWidth(), heightTyped = height != project_.GetTargetHeight();
+  if (widthTyped && (width < PreloaderData::GetTargetWidthMin() || width > PreloaderData::GetTargetWidthMax())) {
     Refuse(width_, kStageWidthText, PreloaderData::GetTargetWidthMin(), PreloaderData::GetTargetWidthMax(),
            project_.GetTargetWidth());
-  } else if (height < PreloaderData::GetTargetHeightMin() || height > PreloaderData::GetTargetHeightMax()) {
+    return false;
+  }
+  if (heightTyped && (height < PreloaderData::GetTargetHeightMin() || height > PreloaderData::GetTargetHeightMax())) {
     Refuse(height_, kStageHeightText, PreloaderData::GetTargetHeightMin(), PreloaderData::GetTargetHeightMax(),
            project_.GetTargetHeight());
+    return false;
   }
-  return false;
+  SizingScope sizing(*this);
+  if (widthTyped && heightTyped) return project_.SetTargetSize(width, height);
+  if (widthTyped) return project_.SetTargetWidth(width);
+  if (heightTyped) return project_.SetTargetHeight(height);
+  return true;
 }
 
 bool DocumentPage::StoreRemovalEffect() {

@@ -97,6 +97,20 @@ bool PreloaderData::SetTargetSize(int32_t width, int32_t height) {
   if (width < GetTargetWidthMin() || width > GetTargetWidthMax() || height < GetTargetHeightMin() ||
       height > GetTargetHeightMax())
     return false;
+  return StoreTargetSize(width, height);
+}
+
+bool PreloaderData::SetTargetWidth(int32_t width) {
+  if (width < GetTargetWidthMin() || width > GetTargetWidthMax()) return false;
+  return StoreTargetSize(width, targetHeight_);
+}
+
+bool PreloaderData::SetTargetHeight(int32_t height) {
+  if (height < GetTargetHeightMin() || height > GetTargetHeightMax()) return false;
+  return StoreTargetSize(targetWidth_, height);
+}
+
+bool PreloaderData::StoreTargetSize(int32_t width, int32_t height) {
   if (width == targetWidth_ && height == targetHeight_) return true;
   CountModification();
   beforeSizeChange_.Emit(this);

@@ -41,8 +41,11 @@ class PreloaderData {
   // stores the size, realigns the display, the messages and the imports, fits a background
   // picture that scales to the stage, then fires the after-change signal.
   bool SetTargetSize(int32_t width, int32_t height);
-  bool SetTargetWidth(int32_t width) { return SetTargetSize(width, targetHeight_); }
-  bool SetTargetHeight(int32_t height) { return SetTargetSize(targetWidth_, height); }
+  // One side, checked by its own range alone: the other stays as it is stored, also where a
+  // project file gave it outside its range (the build refuses such a stage). A change does
+  // what SetTargetSize does.
+  bool SetTargetWidth(int32_t width);
+  bool SetTargetHeight(int32_t height);
   bool SetTargetOriginX(int32_t x);
   bool SetTargetOriginY(int32_t y);
   bool SetTargetFps(float fps);  // 1.0..120.0
@@ -183,6 +186,8 @@ class PreloaderData {
   Signal<PreloaderData*>& AfterStageSizeChange() { return afterSizeChange_; }
 
  private:
+  // Stores a size already checked: SetTargetSize's work after its range check.
+  bool StoreTargetSize(int32_t width, int32_t height);
   void ReadListSelection(const XmlElement& element, int& selection);
   static void WriteListSelection(XmlWriter& w, int selection);
 

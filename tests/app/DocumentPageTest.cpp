@@ -424,6 +424,59 @@ TEST_F(DocumentPageTest, AFrameRateBeyondTheFieldIsShownAtItsBound) {
   }
 }
 
+// A stage a file gives outside the fields' range is mended where it is shown: each side is
+// checked by its own value, so a good side typed is taken while the other is still out of range,
+// and a side typed out of range is refused by its own name.
+TEST_F(DocumentPageTest, EachSideOfAStageFromTheFileIsCheckedByItsOwnValue) {
+  const std::string path = scratch_.Path("stage.plw");
+  const struct {
+    const char* width;
+    const char* height;
+    uint32_t typedIn;
+    const char* typed;
+    bool byCommit;  // the field's text stored by a commit (a command), not by leaving it
+    int refusal;    // 0: taken
+    int32_t storedWidth, storedHeight;
+  } cases[] = {
+      {"0", "99999", document_page::kStageHeight, "200", false, 0, 0, 200},
+      {"0", "99999", document_page::kStageWidth, "300", false, 0, 300, 99999},
+      {"0", "200", document_page::kStageHeight, "150", false, 0, 0, 150},
+      {"300", "99999", document_page::kStageWidth, "640", false, 0, 640, 99999},
+      {"0", "99999", document_page::kStageHeight, "200", true, 0, 0, 200},
+      {"0", "99999", document_page::kStageWidth, "300", true, 0, 300, 99999},
+      {"0", "200", document_page::kStageHeight, "6000", false, 114, 0, 200},
+      {"300", "0", document_page::kStageWidth, "0", false, 113, 300, 0},
+      {"0", "200", document_page::kStageHeight, "6000", true, 114, 0, 200},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.width) + " x " + c.height + ", " + apptest::SignatureText(c.typedIn) + " " + c.typed +
+                 (c.byCommit ? " by a commit" : ""));
+    ASSERT_TRUE(testutil::WriteFile(path, std::string("<xml version=\"1.0\" encoding=\"UTF-8\">\n<plenwick>\n"
+                                                      "<preloader_data target_width=\"") +
+                                              c.width + "\" target_height=\"" + c.height +
+                                              "\" >\n</preloader_data>\n</plenwick>\n</xml>\n"));
+    SetUpProject([&](PreloaderData& p) { ASSERT_TRUE(OpenProjectFile(Utf8ToWide(path), p)); });
+    scratch_.ClearAlerts();
+    if (c.byCommit) {
+      Field(c.typedIn)->setText(c.typed);
+      EXPECT_EQ(Page().Commit(false), c.refusal == 0);
+    } else {
+      Type(c.typedIn, c.typed);
+      QCoreApplication::processEvents();
+    }
+    if (c.refusal == 0) {
+      EXPECT_TRUE(scratch_.Alerts().empty());
+    } else {
+      ASSERT_EQ(scratch_.Alerts().size(), 1u);
+      EXPECT_EQ(scratch_.Alerts()[0].detail, Filled(c.refusal, {1LL, 5000LL}));
+    }
+    EXPECT_EQ(Project().GetTargetWidth(), c.storedWidth);
+    EXPECT_EQ(Project().GetTargetHeight(), c.storedHeight);
+    EXPECT_EQ(Text(document_page::kStageWidth), std::to_string(c.storedWidth));
+    EXPECT_EQ(Text(document_page::kStageHeight), std::to_string(c.storedHeight));
+  }
+}
+
 // Decimals typed under a German and the C locale: the user's separator and the point read
 // alike, a value is shown back with the user's separator, and what a field cannot read (a
 // fraction of a frame, a comma where the point is the separator) is refused with a message,
