@@ -254,6 +254,7 @@ class Chooser : public QFileDialog {
   }
 
   void accept() override {
+    TrimTypedName();
     RequireSuffix();
     const QStringList files = selectedFiles();
     const QFileInfo chosen(files.isEmpty() ? QString() : files.first());
@@ -292,6 +293,16 @@ class Chooser : public QFileDialog {
     setOption(DontConfirmOverwrite, true);
     QFileDialog::accept();
     setOption(DontConfirmOverwrite, !asks);
+  }
+
+  // A name to save under is taken without the blanks typed before or after it (no file is named
+  // "x.swf "), in the name field too, so that the name the chooser closes on is the one shown.
+  void TrimTypedName() {
+    if (acceptMode() != AcceptSave) return;
+    auto* nameEdit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (nameEdit == nullptr) return;
+    const QString trimmed = nameEdit->text().trimmed();
+    if (trimmed != nameEdit->text()) nameEdit->setText(trimmed);
   }
 
   // A typed name whose extension is not the suffix gets it added, in the name field too, so

@@ -337,7 +337,7 @@ QFileDialog* TypeIntoChooser(const std::filesystem::path& folder, const QString&
 // A chooser that needs its extension adds it to a name typed with another one, so that a file
 // named as something else is neither asked about nor written over; a name with the extension in
 // any case, or with none, is taken as it always was. Where that file is there, the question
-// names it.
+// names it. Blanks typed before or after a name are no part of it.
 TEST(FileDialog, ANameWithAnotherExtensionGetsTheNeededOneToo) {
   TempDir dir;
   dir.Touch("note.txt");
@@ -346,10 +346,10 @@ TEST(FileDialog, ANameWithAnotherExtensionGetsTheNeededOneToo) {
     const char* typed;
     const char* chosen;
     bool asks;
-  } cases[] = {{"note.txt", "note.txt.swf", false},
-               {"Movie.SWF", "Movie.SWF", false},
-               {"plain", "plain.swf", false},
-               {"kept.txt", "kept.txt.swf", true}};
+  } cases[] = {
+      {"note.txt", "note.txt.swf", false},     {"Movie.SWF", "Movie.SWF", false}, {"plain", "plain.swf", false},
+      {"kept.txt", "kept.txt.swf", true},      {"x.swf ", "x.swf", false},        {" plain  ", "plain.swf", false},
+      {"kept.txt.swf\t", "kept.txt.swf", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
     QString asked;
