@@ -190,13 +190,18 @@ bool BackgroundImageDialog::Store() {
   const int quality = FieldInt(quality_);
   const int width = FieldInt(width_);
   const int height = FieldInt(height_);
-  // Every value is checked before any is written: a refusal leaves the image as it was.
+  // Every value is checked before any is written: a refusal leaves the image as it was. A value
+  // the field still shows stays as it is, also one a file gave outside the field's range: each
+  // field is checked by its own value.
+  const auto outside = [](int value, int stored, int low, int high) {
+    return value != stored && (value < low || value > high);
+  };
   int refused = 0;
-  if (quality < BackgroundImage::GetQualityMin() || quality > BackgroundImage::GetQualityMax())
+  if (outside(quality, image_.GetQuality(), BackgroundImage::GetQualityMin(), BackgroundImage::GetQualityMax()))
     refused = kImageQualityText;
-  else if (width < BackgroundImage::GetWidthMin() || width > BackgroundImage::GetWidthMax())
+  else if (outside(width, image_.GetWidth(), BackgroundImage::GetWidthMin(), BackgroundImage::GetWidthMax()))
     refused = kImageWidthText;
-  else if (height < BackgroundImage::GetHeightMin() || height > BackgroundImage::GetHeightMax())
+  else if (outside(height, image_.GetHeight(), BackgroundImage::GetHeightMin(), BackgroundImage::GetHeightMax()))
     refused = kImageHeightText;
   if (refused != 0) {
     ui::ShowErrorBoxById(GetWindowRef(), ui::kRefusedHeading, refused);
@@ -205,12 +210,12 @@ bool BackgroundImageDialog::Store() {
   image_.SetPath(workingPath_);
   const int type = exportType_.GetSelectedItem();
   if (type >= 0) image_.SetExportType(static_cast<BackgroundExportType>(type));
-  image_.SetQuality(quality);
+  if (quality != image_.GetQuality()) image_.SetQuality(quality);
   image_.SetTile(tile_.IsChecked());
   image_.SetScaleToFit(scaleToFit_.IsChecked());
   image_.SetAdjustBitmapShift(adjustShift_.IsChecked());
-  image_.SetWidth(width);
-  image_.SetHeight(height);
+  if (width != image_.GetWidth()) image_.SetWidth(width);
+  if (height != image_.GetHeight()) image_.SetHeight(height);
   image_.SetX(FieldInt(x_));
   image_.SetY(FieldInt(y_));
   return true;

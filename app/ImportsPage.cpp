@@ -363,12 +363,14 @@ bool ImportsPage::StoreSelection() {
     heightScale_.SetInt(Percent(item->GetHeightScale()), true);
     return false;
   }
-  if (!item->SetX(x_.GetInt())) {
+  // A number the field still shows stays as it is, also one a file gave outside the field's
+  // range: each field is checked by its own value.
+  if (x_.GetInt() != item->GetX() && !item->SetX(x_.GetInt())) {
     Refuse(kImportXText, ImportItem::GetXMin(), ImportItem::GetXMax(), x_);
     x_.SetInt(item->GetX(), true);
     return false;
   }
-  if (!item->SetY(y_.GetInt())) {
+  if (y_.GetInt() != item->GetY() && !item->SetY(y_.GetInt())) {
     Refuse(kImportYText, ImportItem::GetYMin(), ImportItem::GetYMax(), y_);
     y_.SetInt(item->GetY(), true);
     return false;
@@ -387,7 +389,7 @@ bool ImportsPage::StoreSelection() {
       start_.SetText(SecondsText(item->GetStartTime()), true);
       return false;
     }
-  } else if (!item->SetStartPercent(start_.GetInt())) {
+  } else if (start_.GetInt() != item->GetStartPercent() && !item->SetStartPercent(start_.GetInt())) {
     Refuse(kImportStartPercentText, ImportItem::GetStartPercentMin(), ImportItem::GetStartPercentMax(), start_);
     start_.SetInt(item->GetStartPercent(), true);
     return false;
@@ -406,7 +408,7 @@ bool ImportsPage::StoreSelection() {
     }
   } else if (endIndex == 1) {
     item->SetEndType(kEndPercent);
-    if (!item->SetEndPercent(end_.GetInt())) {
+    if (end_.GetInt() != item->GetEndPercent() && !item->SetEndPercent(end_.GetInt())) {
       Refuse(kImportEndPercentText, ImportItem::GetEndPercentMin(), ImportItem::GetEndPercentMax(), end_);
       end_.SetInt(item->GetEndPercent(), true);
       return false;
@@ -415,7 +417,7 @@ bool ImportsPage::StoreSelection() {
 
   if (item->GetSourceKind() == kImportSourceImage) {
     item->SetEmbedImage(embed_.IsChecked());
-    if (!item->SetImageQuality(quality_.GetInt())) {
+    if (quality_.GetInt() != item->GetImageQuality() && !item->SetImageQuality(quality_.GetInt())) {
       Refuse(kImportQualityText, ImportItem::GetImageQualityMin(), ImportItem::GetImageQualityMax(), quality_);
       quality_.SetInt(item->GetImageQuality(), true);
       return false;
@@ -669,6 +671,7 @@ bool ImportsPage::CommitField(ControlRef field) {
   if (field == finalWidth_.GetControlRef() || field == finalHeight_.GetControlRef()) {
     const bool width = field == finalWidth_.GetControlRef();
     EditTextField& f = width ? finalWidth_ : finalHeight_;
+    if (f.GetInt() == (width ? item->GetFinalWidth() : item->GetFinalHeight())) return true;  // left as shown
     if (!(width ? item->SetFinalWidth(f.GetInt()) : item->SetFinalHeight(f.GetInt()))) {
       Refuse(width ? kFinalWidthText : kFinalHeightText, ImportItem::GetWidthMin(), ImportItem::GetWidthMax(), f);
       f.SetInt(width ? item->GetFinalWidth() : item->GetFinalHeight(), true);
@@ -687,6 +690,7 @@ bool ImportsPage::CommitField(ControlRef field) {
   if (field == x_.GetControlRef() || field == y_.GetControlRef()) {
     const bool across = field == x_.GetControlRef();
     EditTextField& f = across ? x_ : y_;
+    if (f.GetInt() == (across ? item->GetX() : item->GetY())) return true;  // left as shown
     if (across ? item->SetX(f.GetInt()) : item->SetY(f.GetInt())) return true;
     if (across)
       Refuse(kImportXText, ImportItem::GetXMin(), ImportItem::GetXMax(), f);
@@ -695,7 +699,8 @@ bool ImportsPage::CommitField(ControlRef field) {
     f.SetInt(across ? item->GetX() : item->GetY(), true);
     return false;
   }
-  if (field == quality_.GetControlRef() && !item->SetImageQuality(quality_.GetInt())) {
+  if (field == quality_.GetControlRef() && quality_.GetInt() != item->GetImageQuality() &&
+      !item->SetImageQuality(quality_.GetInt())) {
     Refuse(kImportQualityText, ImportItem::GetImageQualityMin(), ImportItem::GetImageQualityMax(), quality_);
     quality_.SetInt(item->GetImageQuality(), true);
     return false;
@@ -717,6 +722,7 @@ ImportsPage::TimeFieldResult ImportsPage::CommitTimeField(EditTextField& field, 
     field.SetText(SecondsText(start ? item->GetStartTime() : item->GetEndTime()), true);
     return TimeFieldResult::kRefused;
   }
+  if (field.GetInt() == (start ? item->GetStartPercent() : item->GetEndPercent())) return TimeFieldResult::kUnchanged;
   if (start ? item->SetStartPercent(field.GetInt()) : item->SetEndPercent(field.GetInt()))
     return TimeFieldResult::kStored;
   if (start)

@@ -373,15 +373,19 @@ bool MessagePage::StoreSelection() {
     m.SetText(text_.GetTextString());
     shownText_ = text_.GetTextString();
   }
-  if (!m.SetX(x_.GetInt())) return Refuse(x_, kMessageXText, false, m.GetXMin(), m.GetXMax()), false;
-  if (!m.SetY(y_.GetInt())) return Refuse(y_, kMessageYText, false, m.GetYMin(), m.GetYMax()), false;
-  if (!m.SetLeading(leading_.GetInt()))
+  // A number the field still shows stays as it is, also one a file gave outside the field's
+  // range: each field is checked by its own value.
+  if (x_.GetInt() != m.GetX() && !m.SetX(x_.GetInt()))
+    return Refuse(x_, kMessageXText, false, m.GetXMin(), m.GetXMax()), false;
+  if (y_.GetInt() != m.GetY() && !m.SetY(y_.GetInt()))
+    return Refuse(y_, kMessageYText, false, m.GetYMin(), m.GetYMax()), false;
+  if (leading_.GetInt() != m.GetLeading() && !m.SetLeading(leading_.GetInt()))
     return Refuse(leading_, kMessageLeadingText, false, m.GetLeadingMin(), m.GetLeadingMax()), false;
-  if (!m.SetTracking(tracking_.GetInt()))
+  if (tracking_.GetInt() != m.GetTracking() && !m.SetTracking(tracking_.GetInt()))
     return Refuse(tracking_, kMessageTrackingText, false, m.GetTrackingMin(), m.GetTrackingMax()), false;
   m.SetFont(FontSpec(font_.GetPlatformFont()));
   m.SetColor(color_.GetColor());
-  if (!m.SetAlpha(alpha_.GetInt()))
+  if (alpha_.GetInt() != m.GetAlpha() && !m.SetAlpha(alpha_.GetInt()))
     return Refuse(alpha_, kMessageAlphaText, false, m.GetAlphaMin(), m.GetAlphaMax()), false;
   m.SetHAlign(Alignment().ChosenHAlign());
   m.SetVAlign(Alignment().ChosenVAlign());
@@ -608,17 +612,19 @@ bool MessagePage::CommitField(EditTextField& field) {
     shownText_ = text_.GetTextString();
     FillList();
   } else if (&field == &x_) {
-    if (!m.SetX(x_.GetInt())) return Refuse(x_, kMessageXText, false, m.GetXMin(), m.GetXMax()), false;
+    if (x_.GetInt() != m.GetX() && !m.SetX(x_.GetInt()))
+      return Refuse(x_, kMessageXText, false, m.GetXMin(), m.GetXMax()), false;
   } else if (&field == &y_) {
-    if (!m.SetY(y_.GetInt())) return Refuse(y_, kMessageYText, false, m.GetYMin(), m.GetYMax()), false;
+    if (y_.GetInt() != m.GetY() && !m.SetY(y_.GetInt()))
+      return Refuse(y_, kMessageYText, false, m.GetYMin(), m.GetYMax()), false;
   } else if (&field == &leading_) {
-    if (!m.SetLeading(leading_.GetInt()))
+    if (leading_.GetInt() != m.GetLeading() && !m.SetLeading(leading_.GetInt()))
       return Refuse(leading_, kMessageLeadingText, false, m.GetLeadingMin(), m.GetLeadingMax()), false;
   } else if (&field == &tracking_) {
-    if (!m.SetTracking(tracking_.GetInt()))
+    if (tracking_.GetInt() != m.GetTracking() && !m.SetTracking(tracking_.GetInt()))
       return Refuse(tracking_, kMessageTrackingText, false, m.GetTrackingMin(), m.GetTrackingMax()), false;
   } else if (&field == &alpha_) {
-    if (!m.SetAlpha(alpha_.GetInt()))
+    if (alpha_.GetInt() != m.GetAlpha() && !m.SetAlpha(alpha_.GetInt()))
       return Refuse(alpha_, kMessageAlphaText, false, m.GetAlphaMin(), m.GetAlphaMax()), false;
   } else if (&field == &start_) {
     // A field that still shows the stored value stores nothing.

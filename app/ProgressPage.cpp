@@ -239,22 +239,24 @@ bool ProgressPage::StoreSelection() {
   ProgressMessage* m = selection_;
   if (m == nullptr) return true;
   m->SetText(text_.GetTextString());
-  if (!m->SetX(x_.GetInt())) {
+  // A number the field still shows stays as it is, also one a file gave outside the field's
+  // range: each field is checked by its own value.
+  if (x_.GetInt() != m->GetX() && !m->SetX(x_.GetInt())) {
     Refuse(kProgressXText, ProgressMessage::GetXMin(), ProgressMessage::GetXMax(), x_, m->GetX());
     return false;
   }
-  if (!m->SetY(y_.GetInt())) {
+  if (y_.GetInt() != m->GetY() && !m->SetY(y_.GetInt())) {
     Refuse(kProgressYText, ProgressMessage::GetYMin(), ProgressMessage::GetYMax(), y_, m->GetY());
     return false;
   }
-  if (!m->SetLeading(leading_.GetInt())) {
+  if (leading_.GetInt() != m->GetLeading() && !m->SetLeading(leading_.GetInt())) {
     Refuse(kProgressLeadingText, ProgressMessage::GetLeadingMin(), ProgressMessage::GetLeadingMax(), leading_,
            m->GetLeading());
     return false;
   }
   m->SetFont(FontSpec(font_.GetPlatformFont()));
   m->SetColor(color_.GetColor());
-  if (!m->SetAlpha(alpha_.GetInt())) {
+  if (alpha_.GetInt() != m->GetAlpha() && !m->SetAlpha(alpha_.GetInt())) {
     Refuse(kProgressAlphaText, ProgressMessage::GetAlphaMin(), ProgressMessage::GetAlphaMax(), alpha_, m->GetAlpha());
     return false;
   }
@@ -424,7 +426,8 @@ bool ProgressPage::OnControlChange(ControlRef hit, ControlRef previous) {
   for (const Checked& c : checked) {
     if (previous != c.field->GetControlRef()) continue;
     EditTransaction edit(main_, project_, c.name);
-    if (!(m->*c.set)(c.field->GetInt())) Refuse(c.detail, c.minimum, c.maximum, *c.field, (m->*c.get)());
+    if (c.field->GetInt() != (m->*c.get)() && !(m->*c.set)(c.field->GetInt()))
+      Refuse(c.detail, c.minimum, c.maximum, *c.field, (m->*c.get)());
     return true;
   }
   if (previous == rotation_.GetControlRef()) {

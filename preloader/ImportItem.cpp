@@ -213,18 +213,16 @@ bool ImportItem::ReadXml(const XmlElement& element) {
   a.Int("height_start", startHeight_);
   a.Double("height_scale", heightScale_);
   a.Int("height_final", finalHeight_);
-  int32_t number = 0;
-  if (a.Int("x", number)) SetX(number);
-  if (a.Int("y", number)) SetY(number);
+  // Numbers are kept as read, also outside their fields' ranges: the window names those on
+  // opening, the fields mend them and the build refuses them.
+  a.Int("x", x_);
+  a.Int("y", y_);
   a.Word("halign", kHAlignWords, hAlign_);
   a.Word("valign", kVAlignWords, vAlign_);
   a.Bool("align_to_doc", alignToDoc_);
   a.Word("start_type", kStartTypeWords, startType_);
-  if (a.Int("start_time", number)) SetStartTime(number);
-  if (a.Int("start_percent", number)) SetStartPercent(number);
   a.Word("end_type", kEndTypeWords, endType_);
-  if (a.Int("end_time", number)) SetEndTime(number);
-  if (a.Int("end_percent", number)) SetEndPercent(number);
+  ReadTimingNumbers(a);
   a.Bool("embed_image", embedImage_);
   a.Int("image_quality", imageQuality_);
   a.Bool("adjust_bitmap_shift", adjustBitmapShift_);

@@ -201,11 +201,13 @@ void TextMessage::ReadCommonAttributes(const projectxml::Attributes& a) {
   }
   uint32_t color = 0;
   if (a.UInt("color", color)) SetColor(color);
-  if (a.Int("alpha", number)) SetAlpha(number);
-  if (a.Int("x", number)) SetX(number);
-  if (a.Int("y", number)) SetY(number);
-  if (a.Int("tracking", number)) SetTracking(number);
-  if (a.Int("leading", number)) SetLeading(number);
+  // Numbers are kept as read, also outside their fields' ranges: the window names those on
+  // opening, the fields mend them and the build refuses them (ValuesOutOfRange).
+  if (a.Int("alpha", number)) ChangeValue(alpha_, number);
+  if (a.Int("x", number)) TextBlock::SetX(number);
+  if (a.Int("y", number)) TextBlock::SetY(number);
+  if (a.Int("tracking", number)) TextBlock::SetTracking(number);
+  if (a.Int("leading", number)) TextBlock::SetLeading(number);
   if (a.Word("valign", kVAlignWords, number)) SetVAlign(static_cast<VAlign>(number));
   if (a.Bool("align_to_doc", flag)) SetAlignToDoc(flag);
   if (a.Word("rotate_type", kRotateTypeWords, number)) SetRotateType(static_cast<RotateType>(number));
@@ -275,10 +277,7 @@ bool LoadMessage::ReadXml(const XmlElement& element, const TextEffectLibrary& ef
   if (a.Word("halign", kHAlignWords, number)) SetHAlign(static_cast<HAlign>(number));
   if (a.Word("start_type", kStartTypeWords, number)) SetStartType(static_cast<StartType>(number));
   if (a.Word("end_type", kEndTypeWords, number)) SetEndType(static_cast<EndType>(number));
-  if (a.Int("start_time", number)) SetStartTime(number);
-  if (a.Int("end_time", number)) SetEndTime(number);
-  if (a.Int("start_percent", number)) SetStartPercent(number);
-  if (a.Int("end_percent", number)) SetEndPercent(number);
+  ReadTimingNumbers(a);
   for (const XmlElement& child : element.ChildElements()) {
     if (child.GetName() == L"text_fx") ReadTextEffectXml(child, effects);
   }
@@ -287,9 +286,10 @@ bool LoadMessage::ReadXml(const XmlElement& element, const TextEffectLibrary& ef
 
 bool LoadMessage::ReadTextEffectXml(const XmlElement& element, const TextEffectLibrary& effects) {
   SetTextEffect(effects.ReadXml(element));
-  // A file without the speed (or with one out of range) keeps the default.
+  // A file without the speed keeps the default; one out of range is kept as read, as the
+  // message's other numbers.
   projectxml::Attributes a;
   int32_t speed = 0;
-  if (a.Load(element) && a.Int("speed", speed)) SetEffectSpeed(speed);
+  if (a.Load(element) && a.Int("speed", speed)) ChangeValue(effectSpeed_, speed);
   return true;
 }

@@ -26,8 +26,10 @@
 #include "preloader/LoaderScriptStep.h"
 #include "preloader/MergedScriptScan.h"
 #include "preloader/MessageStep.h"
+#include "preloader/Messages.h"
 #include "preloader/PreloaderData.h"
 #include "preloader/TargetStartScan.h"
+#include "preloader/TextEffect.h"
 #include "swf/ActionPush.h"
 #include "swf/ControlTags.h"
 #include "swf/DefineSpriteTag.h"
@@ -328,44 +330,10 @@ bool PreloaderBuilder::Build(const WideString& outputPath, PreloaderData& projec
       return Fail("The display's size is outside 0 to " + std::to_string(PreloaderDisplay::GetWidthMax()) + " pixels.");
     width += 20;
     height += 20;
-  } else if (!InRange(width, PreloaderData::GetTargetWidthMin(), PreloaderData::GetTargetWidthMax()) ||
-             !InRange(height, PreloaderData::GetTargetHeightMin(), PreloaderData::GetTargetHeightMax())) {
-    return Fail("The stage size " + project.NumberAsWritten("", "target_width", width) + " x " +
-                project.NumberAsWritten("", "target_height", height) + " is outside " +
-                std::to_string(PreloaderData::GetTargetWidthMin()) + " to " +
-                std::to_string(PreloaderData::GetTargetWidthMax()) + " pixels.");
   }
+  if (const std::vector<std::string> refused = RefusedValues(project); !refused.empty())
+    return Fail(Joined(refused, "\n"));
   const float fps = project.GetTargetFps();
-  if (!(fps >= PreloaderData::GetTargetFpsMin() && fps <= PreloaderData::GetTargetFpsMax()))
-    return Fail("The frame rate " + project.RealAsWritten("", "target_fps", fps) +
-                " is outside 1 to 120 frames per second.");
-  const auto placeable = [](int32_t x, int32_t y) {
-    return InRange(x, -kMaxPosition, kMaxPosition) && InRange(y, -kMaxPosition, kMaxPosition);
-  };
-  if (!placeable(project.GetTargetXPos(), project.GetTargetYPos()))
-    return Fail("The loader's position" + PositionOutside(project, "", "target_xpos", "target_ypos",
-                                                          project.GetTargetXPos(), project.GetTargetYPos()));
-  if (!placeable(project.GetTargetOriginX(), project.GetTargetOriginY()))
-    return Fail("The target's origin" +
-                PositionOutside(project, "", "", "", project.GetTargetOriginX(), project.GetTargetOriginY()));
-  const BackgroundImage& background = project.GetBackgroundImage();
-  if (background.IsEnabled() && !placeable(background.GetX(), background.GetY()))
-    return Fail("The background image's position" +
-                PositionOutside(project, "the background image", "x", "y", background.GetX(), background.GetY()));
-  const auto fontSizeOutside = [&project](const char* what, int i, int32_t size) {
-    const std::string message = std::string(what) + " " + std::to_string(i + 1);
-    return char(message[0] - 32) + message.substr(1) + ": the font size " +
-           project.NumberAsWritten(message, "font_size", size) + " is outside 0 to " +
-           std::to_string(PlatformFont::kMaxMeasuredSize) + " points.";
-  };
-  for (int i = 0; i < project.GetProgressMessageCount(); ++i) {
-    const int32_t size = project.GetProgressMessage(i)->GetFont().GetSize();
-    if (!InRange(size, 0, PlatformFont::kMaxMeasuredSize)) return Fail(fontSizeOutside("progress message", i, size));
-  }
-  for (int i = 0; i < project.GetLoadMessageCount(); ++i) {
-    const int32_t size = project.GetLoadMessage(i)->GetFont().GetSize();
-    if (!InRange(size, 0, PlatformFont::kMaxMeasuredSize)) return Fail(fontSizeOutside("load message", i, size));
-  }
 
   if (!CheckCharacterIdCount()) return false;
   if (!CheckRemovalEffectLength()) return false;
@@ -477,6 +445,104 @@ std::vector<std::pair<std::string, WideString>> PreloaderBuilder::NamedFiles() c
   if (p.GetDisplay() != nullptr) add("the display's library movie", p.GetDisplay()->GetPath());
   if (p.GetSkipButton() != nullptr) add("the skip button movie", p.GetSkipButton()->GetPath());
   return files;
+}
+
+std::vector<std::string> PreloaderBuilder::RefusedValues(const PreloaderData& project) {
+  std::vector<std::string> refused;
+  // The stage of a preview of the display alone is the display's own (Build checks it).
+  const int32_t width = project.GetTargetWidth(), height = project.GetTargetHeight();
+  if (!(project.IsDisplayOnlyPreview() && project.GetDisplay()) &&
+      (!InRange(width, PreloaderData::GetTargetWidthMin(), PreloaderData::GetTargetWidthMax()) ||
+       !InRange(height, PreloaderData::GetTargetHeightMin(), PreloaderData::GetTargetHeightMax())))
+    refused.push_back("The stage size " + project.NumberAsWritten("", "target_width", width) + " x " +
+                      project.NumberAsWritten("", "target_height", height) + " is outside " +
+                      std::to_string(PreloaderData::GetTargetWidthMin()) + " to " +
+                      std::to_string(PreloaderData::GetTargetWidthMax()) + " pixels.");
+  const float fps = project.GetTargetFps();
+  if (!(fps >= PreloaderData::GetTargetFpsMin() && fps <= PreloaderData::GetTargetFpsMax()))
+    refused.push_back("The frame rate " + project.RealAsWritten("", "target_fps", fps) +
+                      " is outside 1 to 120 frames per second.");
+  const auto placeable = [](int32_t x, int32_t y) {
+    return InRange(x, -kMaxPosition, kMaxPosition) && InRange(y, -kMaxPosition, kMaxPosition);
+  };
+  if (!placeable(project.GetTargetXPos(), project.GetTargetYPos()))
+    refused.push_back("The loader's position" + PositionOutside(project, "", "target_xpos", "target_ypos",
+                                                                project.GetTargetXPos(), project.GetTargetYPos()));
+  if (!placeable(project.GetTargetOriginX(), project.GetTargetOriginY()))
+    refused.push_back("The target's origin" +
+                      PositionOutside(project, "", "", "", project.GetTargetOriginX(), project.GetTargetOriginY()));
+  const BackgroundImage& background = project.GetBackgroundImage();
+  if (background.IsEnabled() && !placeable(background.GetX(), background.GetY()))
+    refused.push_back("The background image's position" +
+                      PositionOutside(project, "the background image", "x", "y", background.GetX(), background.GetY()));
+
+  // A number of an element outside its range: "Load message 2: the alpha 300 is outside 0 to 255."
+  const auto outside = [&project, &refused](const std::string& where, const char* attribute, const char* what,
+                                            int32_t value, int32_t low, int32_t high, const char* unit = "") {
+    if (InRange(value, low, high)) return;
+    refused.push_back(char(where[0] - 32) + where.substr(1) + ": the " + what + " " +
+                      project.NumberAsWritten(where, attribute, value) + " is outside " + std::to_string(low) + " to " +
+                      std::to_string(high) + unit + ".");
+  };
+  // A time as the fields show it, in seconds; the file's milliseconds where it writes them
+  // otherwise than the program would.
+  const auto timeOutside = [&project, &refused](const std::string& where, const char* attribute, const char* what,
+                                                int32_t ms, int32_t low, int32_t high) {
+    if (InRange(ms, low, high)) return;
+    const std::string written = project.NumberAsWritten(where, attribute, ms);
+    refused.push_back(char(where[0] - 32) + where.substr(1) + ": the " + what + " " + MillisecondsAsSeconds(ms) +
+                      " seconds" +
+                      (written == std::to_string(ms) ? "" : " (the project file gives " + written + " ms)") +
+                      " is outside " + MillisecondsAsSeconds(low) + " to " + MillisecondsAsSeconds(high) + " seconds.");
+  };
+  // Tracking spaces a load message's letters only.
+  const auto textOutside = [&outside](const std::string& where, const TextMessage& m, bool tracked) {
+    outside(where, "font_size", "font size", m.GetFont().GetSize(), 0, PlatformFont::kMaxMeasuredSize, " points");
+    outside(where, "alpha", "alpha", m.GetAlpha(), TextMessage::GetAlphaMin(), TextMessage::GetAlphaMax());
+    // A message aligned to the stage is placed by its alignment, not by x and y.
+    if (!m.GetAlignToDoc()) {
+      outside(where, "x", "x position", m.GetX(), TextMessage::GetXMin(), TextMessage::GetXMax());
+      outside(where, "y", "y position", m.GetY(), TextMessage::GetYMin(), TextMessage::GetYMax());
+    }
+    if (tracked)
+      outside(where, "tracking", "tracking", m.GetTracking(), TextMessage::GetTrackingMin(),
+              TextMessage::GetTrackingMax());
+    outside(where, "leading", "leading", m.GetLeading(), TextMessage::GetLeadingMin(), TextMessage::GetLeadingMax());
+  };
+  // The start and the end the element uses, as its start and end types choose them.
+  const auto timingOutside = [&outside, &timeOutside](const std::string& where, const ShowTiming& t) {
+    if (t.GetStartType() == kStartPercent)
+      outside(where, "start_percent", "start percentage", t.GetStartPercent(), ShowTiming::GetStartPercentMin(),
+              ShowTiming::GetStartPercentMax());
+    else
+      timeOutside(where, "start_time", "start time", t.GetStartTime(), ShowTiming::GetStartTimeMin(),
+                  ShowTiming::GetStartTimeMax());
+    if (t.GetEndType() == kEndTime)
+      timeOutside(where, "end_time", "end time", t.GetEndTime(), ShowTiming::GetEndTimeMin(),
+                  ShowTiming::GetEndTimeMax());
+    if (t.GetEndType() == kEndPercent)
+      outside(where, "end_percent", "end percentage", t.GetEndPercent(), ShowTiming::GetEndPercentMin(),
+              ShowTiming::GetEndPercentMax());
+  };
+  for (int i = 0; i < project.GetProgressMessageCount(); ++i)
+    textOutside("progress message " + std::to_string(i + 1), *project.GetProgressMessage(i), false);
+  for (int i = 0; i < project.GetLoadMessageCount(); ++i) {
+    const std::string where = "load message " + std::to_string(i + 1);
+    const LoadMessage& m = *project.GetLoadMessage(i);
+    textOutside(where, m, true);
+    timingOutside(where, m);
+    if (m.GetTextEffect() != nullptr && m.GetTextEffect()->HasSettings())
+      timeOutside(where, "speed", "effect speed", m.GetEffectSpeed(), LoadMessage::GetEffectSpeedMin(),
+                  LoadMessage::GetEffectSpeedMax());
+  }
+  for (int i = 0; i < project.GetImportCount(); ++i) {
+    const std::string where = "import " + std::to_string(i + 1);
+    const ImportItem& item = *project.GetImport(i);
+    outside(where, "x", "x position", item.GetX(), ImportItem::GetXMin(), ImportItem::GetXMax());
+    outside(where, "y", "y position", item.GetY(), ImportItem::GetYMin(), ImportItem::GetYMax());
+    timingOutside(where, item);
+  }
+  return refused;
 }
 
 bool PreloaderBuilder::CheckOutput(const WideString& outputPath, PreloaderData& project) {

@@ -45,6 +45,12 @@ class PreloaderBuilder {
   // Writes the preloader movie of the project to the path (an existing file is replaced
   // only with `replace`). The project's preview flags choose the mode.
   [[nodiscard]] bool Build(const WideString& outputPath, PreloaderData& project, bool replace);
+  // Every value of the project that keeps a movie from being built, each in a sentence that
+  // names it as the project file holds it: a stage size or a frame rate outside its range, a
+  // position no movie can place, a font size no font is measured at, and a number of a message
+  // or an import outside what its field takes (a file may hold one). Build refuses with them
+  // all; the window says them before it asks for a file name. Empty when there is none.
+  static std::vector<std::string> RefusedValues(const PreloaderData& project);
   // The file the user chose, when Build writes a temporary file that then replaces it: the
   // messages name this file instead of the temporary one. Empty: the path given to Build.
   void SetChosenOutputPath(const WideString& path) { chosenOutputPath_ = path; }

@@ -48,6 +48,13 @@ void ShowTiming::WriteTimingAttributes(XmlWriter& w) const {
   Int(w, L"end_percent", endPercent_);
 }
 
+void ShowTiming::ReadTimingNumbers(const projectxml::Attributes& a) {
+  a.Int("start_time", startTime_);
+  a.Int("end_time", endTime_);
+  a.Int("start_percent", startPercent_);
+  a.Int("end_percent", endPercent_);
+}
+
 bool ShowTiming::StartsAtOnce() const {
   return (startType_ == kStartTime && startTime_ == 0) || (startType_ == kStartPercent && startPercent_ == 0);
 }

@@ -63,6 +63,9 @@ class ShowTiming {
  protected:
   // The start and end attributes of the project file, start first.
   void WriteTimingAttributes(XmlWriter& w) const;
+  // The start and end times and percentages of the project file, kept as read, also outside
+  // their ranges (the window names those and the build refuses them).
+  void ReadTimingNumbers(const projectxml::Attributes& a);
 
   int32_t startType_ = kStartTime;
   int32_t endType_ = kEndDone;

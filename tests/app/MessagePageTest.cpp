@@ -719,5 +719,61 @@ TEST_F(MessagePageTest, MessagesThatStartAndEndByOtherMeasuresOpenAndSaveUnchang
   EXPECT_EQ(Message(0)->GetEndPercent(), 40);
 }
 
+// A load message's numbers that the file holds outside what their fields take are named in the
+// opening box, shown as they are, kept by a save, and mended where they are shown: each field is
+// checked by its own value, so a good value typed in another field is taken meanwhile.
+TEST_F(MessagePageTest, NumbersOutOfRangeFromTheFileAreSaidKeptAndMendedInTheirFields) {
+  const std::string path = scratch_.Path("ranges.plw");
+  const std::string message =
+      "<load_message txt=\"m\" font_size=\"100000\" alpha=\"300\" tracking=\"9000\" start_type=\"percent\" "
+      "start_percent=\"150\" >\n<text_fx name=\"Fade In\" speed=\"99999\" />\n</load_message>\n";
+  ASSERT_TRUE(testutil::WriteFile(path,
+                                  "<xml version=\"1.0\" encoding=\"UTF-8\">\n<plenwick>\n<preloader_data >\n"
+                                  "<load_messages selection=\"0\" >\n" +
+                                      message + "</load_messages>\n</preloader_data>\n</plenwick>\n</xml>\n"));
+  scratch_.ClearAlerts();
+  ASSERT_TRUE(window_->OpenDocument(Utf8ToWide(path)));
+  auto said = scratch_.Alerts();
+  std::erase_if(said, [](const auto& alert) { return alert.heading != apptest::Numbered(240); });
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_EQ(said[0].detail,
+            Filled(241, {Utf8ToWide(path), std::wstring(L"\nLoad message 1, Font size: 100000 (0 to 32767)"
+                                                        L"\nLoad message 1, Alpha: 300 (0 to 255)"
+                                                        L"\nLoad message 1, Tracking: 9000 (-5000 to 5000)"
+                                                        L"\nLoad message 1, Start percentage: 150 (0 to 100)"
+                                                        L"\nLoad message 1, Effect speed: 99.999 (0.00 to 60.00)")}));
+  ASSERT_EQ(Page().GetSelection(), Message(0));
+  EXPECT_EQ(TextOf(message_page::kMessageAlpha), "300");
+  EXPECT_EQ(TextOf(message_page::kMessageTracking), "9000");
+  EXPECT_EQ(TextOf(message_page::kMessageStart), "150");
+
+  // Saved as it is shown: nothing changed in silence.
+  scratch_.ClearAlerts();
+  EXPECT_TRUE(Command(commands::kSave));
+  EXPECT_TRUE(scratch_.Alerts().empty());
+  const std::string saved = testutil::ReadFile(path);
+  for (const char* kept :
+       {"font_size=\"100000\"", "alpha=\"300\"", "tracking=\"9000\"", "start_percent=\"150\"", "speed=\"99999\""})
+    EXPECT_NE(saved.find(kept), std::string::npos) << kept << " in " << saved;
+
+  // A good value typed beside them is taken; the others stay as they are.
+  Type(message_page::kMessageLeading, "4", Qt::Key_Tab);
+  EXPECT_TRUE(scratch_.Alerts().empty());
+  EXPECT_EQ(Message()->GetLeading(), 4);
+  EXPECT_EQ(Message()->GetAlpha(), 300);
+  EXPECT_TRUE(Page().Commit());
+  EXPECT_EQ(Message()->GetTracking(), 9000);
+  // The field of a value out of range refuses another value out of range by its own name, and
+  // takes one within it.
+  Type(message_page::kMessageAlpha, "256", Qt::Key_Tab);
+  ASSERT_EQ(scratch_.Alerts().size(), 1u);
+  EXPECT_EQ(scratch_.Alerts()[0].detail, Filled(138, {0LL, 255LL}));
+  EXPECT_EQ(Message()->GetAlpha(), 300);
+  scratch_.ClearAlerts();
+  Type(message_page::kMessageAlpha, "200", Qt::Key_Tab);
+  EXPECT_TRUE(scratch_.Alerts().empty());
+  EXPECT_EQ(Message()->GetAlpha(), 200);
+}
+
 }  // namespace message_page_test
 }  // namespace

@@ -1273,6 +1273,33 @@ TEST_F(PreloaderBuilderTest, ValuesADocumentHoldsUncheckedAreRefused) {
       {"target_fps=\"-1e308\"", "The frame rate -1e308 is outside"},
       {"target_fps=\"99999999999999999999\"", "The frame rate 99999999999999999999 is outside"},
       {"target_fps=\"500fps\"", "The frame rate 500fps is outside"},
+      // A number of a message or an import outside what its field takes, kept as the file holds
+      // it; only the numbers the element uses count.
+      {"", "Load message 1: the alpha 300 is outside 0 to 255.",
+       "<load_messages >\n<load_message txt=\"m\" alpha=\"300\" >\n</load_message>\n</load_messages>\n"},
+      {"", "Progress message 1: the alpha -1 is outside 0 to 255.",
+       "<progress_messages >\n<progress_message txt=\"p\" alpha=\"-1\" />\n</progress_messages>\n"},
+      {"", "Load message 1: the x position 9999 is outside -5000 to 5000.",
+       "<load_messages >\n<load_message txt=\"m\" align_to_doc=\"false\" x=\"9999\" >\n</load_message>\n"
+       "</load_messages>\n"},
+      {"", "", "<load_messages >\n<load_message txt=\"m\" x=\"9999\" >\n</load_message>\n</load_messages>\n"},
+      {"", "Load message 1: the tracking -6000 is outside -5000 to 5000.",
+       "<load_messages >\n<load_message txt=\"m\" tracking=\"-6000\" >\n</load_message>\n</load_messages>\n"},
+      {"", "", "<progress_messages >\n<progress_message txt=\"p\" tracking=\"-6000\" />\n</progress_messages>\n"},
+      {"", "Load message 1: the start percentage 150 is outside 0 to 100.",
+       "<load_messages >\n<load_message txt=\"m\" start_type=\"percent\" start_percent=\"150\" >\n</load_message>\n"
+       "</load_messages>\n"},
+      {"", "",
+       "<load_messages >\n<load_message txt=\"m\" start_percent=\"150\" >\n</load_message>\n</load_messages>\n"},
+      {"", "Load message 1: the start time 400 seconds is outside 0 to 360 seconds.",
+       "<load_messages >\n<load_message txt=\"m\" start_time=\"400000\" >\n</load_message>\n</load_messages>\n"},
+      {"", "Load message 1: the effect speed 99.999 seconds is outside 0 to 60 seconds.",
+       "<load_messages >\n<load_message txt=\"m\" >\n<text_fx name=\"Fade In\" speed=\"99999\" />\n"
+       "</load_message>\n</load_messages>\n"},
+      {"", "Import 1: the end time -0.5 seconds is outside 0 to 360 seconds.",
+       "<imports >\n<imports end_type=\"time\" end_time=\"-500\" />\n</imports>\n"},
+      {"", "Import 1: the y position 6000 is outside -5000 to 5000.",
+       "<imports >\n<imports y=\"6000\" />\n</imports>\n"},
       // A removal effect longer than a movie's frames, by its length as written.
       {"",
        "The removal effect \"Exit Left\" lasts 2147483.647 seconds (the project file gives 99999999999999999999 "
@@ -1310,6 +1337,32 @@ TEST_F(PreloaderBuilderTest, ValuesADocumentHoldsUncheckedAreRefused) {
   EXPECT_FALSE(builder.Build(dir.Path("out.swf"), project, true));
   EXPECT_NE(builder.GetError().find("The target's origin (0, -60000000) is outside"), std::string::npos)
       << builder.GetError();
+}
+
+// Every value that stops the build is named, each once, in the order the project holds them, and
+// the same sentences are the builder's list of them, which the window says before it asks for a
+// name.
+TEST_F(PreloaderBuilderTest, EveryValueThatStopsTheBuildIsNamed) {
+  const std::string file = dir.Native("p.plw");
+  projecttest::WriteText(
+      file, projecttest::FileWith("<preloader_data target_url=\"http://example.com/t.swf\" target_width=\"0\" "
+                                  "target_height=\"99999\" target_fps=\"500\" >\n<load_messages >\n"
+                                  "<load_message txt=\"m\" alpha=\"300\" font_size=\"100000\" start_type=\"percent\" "
+                                  "start_percent=\"150\" >\n</load_message>\n</load_messages>\n</preloader_data>\n"));
+  ASSERT_TRUE(OpenProjectFile(Utf8ToWide(file), project));
+  const std::vector<std::string> expected = {
+      "The stage size 0 x 99999 is outside 1 to 5000 pixels.",
+      "The frame rate 500 is outside 1 to 120 frames per second.",
+      "Load message 1: the font size 100000 is outside 0 to 32767 points.",
+      "Load message 1: the alpha 300 is outside 0 to 255.",
+      "Load message 1: the start percentage 150 is outside 0 to 100.",
+  };
+  EXPECT_EQ(PreloaderBuilder::RefusedValues(project), expected);
+  EXPECT_FALSE(builder.Build(dir.Path("out.swf"), project, true));
+  std::string all;
+  for (const std::string& sentence : expected) all += (all.empty() ? "" : "\n") + sentence;
+  EXPECT_EQ(builder.GetError(), all);
+  EXPECT_FALSE(std::filesystem::exists(dir.Native("out.swf")));
 }
 
 // A refusal names the value exactly as the project file has it, whatever the value held: a

@@ -280,7 +280,8 @@ TEST(ProjectDocument, FilesOfTheEarlierUnescapedFormReadTheSame) {
 }
 
 // Each message keeps its own Fade In speed through saving and opening; a file without the
-// speed, or with one out of range, reads the default of one second.
+// speed reads the default of one second, and one with a speed out of range keeps it as written
+// (the window names it, the build refuses it).
 TEST(ProjectDocument, EachMessageKeepsItsEffectSpeed) {
   ScratchDir dir;
   {
@@ -313,7 +314,7 @@ TEST(ProjectDocument, EachMessageKeepsItsEffectSpeed) {
   ASSERT_TRUE(OpenProjectFile(dir.Path("old.plw"), old));
   ASSERT_EQ(old.GetLoadMessageCount(), 3);
   EXPECT_EQ(old.GetLoadMessage(0)->GetEffectSpeed(), 1000);
-  EXPECT_EQ(old.GetLoadMessage(1)->GetEffectSpeed(), 1000);
+  EXPECT_EQ(old.GetLoadMessage(1)->GetEffectSpeed(), 99999);
   EXPECT_EQ(old.GetLoadMessage(2)->GetEffectSpeed(), 1500);
 }
 
@@ -451,12 +452,12 @@ TEST(ProjectDocument, ReadingRules) {
        "</imports>\n<imports >\n<imports x=\"1\" />\n</imports>\n</preloader_data>\n",
        [](PreloaderData& p) {
          ASSERT_EQ(p.GetImportCount(), 3);
-         EXPECT_EQ(p.GetImport(0)->GetX(), 0) << "x out of range keeps the reset value";
+         EXPECT_EQ(p.GetImport(0)->GetX(), 6000) << "x out of range is kept as read";
          EXPECT_EQ(p.GetImport(0)->GetY(), -20);
          EXPECT_EQ(p.GetImport(1)->GetX(), 5);
          EXPECT_EQ(p.GetImport(2)->GetX(), 1);
        }},
-      {"load message ranges and an unknown text effect",
+      {"load message numbers out of range are kept as read, an unknown text effect is none",
        "<preloader_data >\n<load_messages >\n<load_message txt=\"a\" alpha=\"256\" start_time=\"-1\" "
        "end_percent=\"100\" start_percent=\"101\" end_time=\"360000\" halign=\"Right\" align_to_doc=\"false\" "
        "x=\"5001\" y=\"-5000\" >\n<text_fx name=\"fade in\" />\n</load_message>\n</load_messages>\n"
@@ -464,12 +465,12 @@ TEST(ProjectDocument, ReadingRules) {
        [](PreloaderData& p) {
          ASSERT_EQ(p.GetLoadMessageCount(), 1);
          const LoadMessage& m = *p.GetLoadMessage(0);
-         EXPECT_EQ(m.GetAlpha(), 255);
-         EXPECT_EQ(m.GetStartTime(), 0);
-         EXPECT_EQ(m.GetStartPercent(), 0);
+         EXPECT_EQ(m.GetAlpha(), 256);
+         EXPECT_EQ(m.GetStartTime(), -1);
+         EXPECT_EQ(m.GetStartPercent(), 101);
          EXPECT_EQ(m.GetEndTime(), 360000);
          EXPECT_EQ(m.GetHAlign(), kHAlignCenter);
-         EXPECT_EQ(m.GetX(), 0);
+         EXPECT_EQ(m.GetX(), 5001);
          EXPECT_EQ(m.GetY(), -5000);
          EXPECT_EQ(m.GetTextEffect()->GetName(), WideString(L"None"));
        }},
