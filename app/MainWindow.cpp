@@ -760,6 +760,14 @@ bool MainWindow::BuildCommand(bool fla) {
     return false;
   }
   if (!CommitPages(true)) return false;
+  // Values the build can't be made with (a file may hold them) are all said before the name is
+  // asked for: the build would refuse any name.
+  if (const std::vector<std::string> refused = PreloaderBuilder::RefusedValues(project_); !refused.empty()) {
+    std::string why;
+    for (const std::string& sentence : refused) why += (why.empty() ? "" : "\n") + sentence;
+    ShowBuildFailure(kBuildFailedHeading, std::string(), kBuildFailedText, why);
+    return false;
+  }
   ui::FileTypeFilterList filters;
   filters.AddFileTypeFilter(fla ? MakeFourCC("SPA ") : MakeFourCC("SWFL"), nullptr, 0);
   filters.AddAllFilesFilter(1);

@@ -354,6 +354,30 @@ TEST_F(MainWindowTest, AValueOutOfRangeInTheFileIsSaidOnOpeningAndKeepsNothingFr
   EXPECT_EQ(window_->GetProject().GetTargetFps(), 24.0f);
 }
 
+// Build says every value the build can't be made with, all in one box, before it asks for a
+// file name; mended, Build goes on to ask for one.
+TEST_F(MainWindowTest, BuildNamesEveryValueThatStopsItBeforeTheChooser) {
+  window_->Show(true);
+  const std::string path = scratch_.Path("refused.plw");
+  ASSERT_TRUE(testutil::WriteFile(
+      path, "<xml version=\"1.0\" encoding=\"UTF-8\">\n<plenwick>\n<preloader_data target_url=\"" +
+                scratch_.Path("movie.swf") +
+                "\" target_width=\"0\" target_height=\"99999\" target_fps=\"500\" >\n<load_messages >\n"
+                "<load_message txt=\"m\" alpha=\"300\" >\n</load_message>\n</load_messages>\n"
+                "</preloader_data>\n</plenwick>\n</xml>\n"));
+  ASSERT_TRUE(window_->OpenDocument(Utf8ToWide(path)));
+  const apptest::ShownAlert refused = BuildRefused();
+  EXPECT_EQ(refused.heading, apptest::Numbered(10083));
+  EXPECT_EQ(refused.detail, Filled(153, {std::wstring(L"The stage size 0 x 99999 is outside 1 to 5000 pixels.\n"
+                                                      L"The frame rate 500 is outside 1 to 120 frames per second.\n"
+                                                      L"Load message 1: the alpha 300 is outside 0 to 255.")}));
+  ASSERT_TRUE(window_->GetProject().SetTargetSize(300, 200));
+  ASSERT_TRUE(window_->GetProject().SetTargetFps(12.0f));
+  ASSERT_TRUE(window_->GetProject().GetLoadMessage(0)->SetAlpha(255));
+  window_->RefreshPages();
+  ExpectBuildAsksForAFile();
+}
+
 // Five steps back and forth through the Edit menu's commands, the menu items following.
 TEST_F(MainWindowTest, UndoAndRedoAcrossFiveSteps) {
   EXPECT_FALSE(MenuItemEnabled(MainWindow::kEditMenu, commands::kUndo));
