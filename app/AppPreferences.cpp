@@ -1,6 +1,7 @@
 #include "app/AppPreferences.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -27,6 +28,18 @@ void EncodeStyle(const FontStyleRecord& record, uint8_t (&bytes)[FontStyleRecord
 // Whether a file can be written into the folder, through a temporary file beside it and a
 // rename, as the store writes: a folder not there yet is made in the nearest one that is.
 // Asked of the system for this process, so a read-only mount refuses even the superuser.
+// The file that stands where the folder, or a folder above it, should be; empty where the
+// nearest of them that is there is a folder.
+std::string FileInPlaceOf(std::string folder) {
+  struct stat info {};
+  while (!folder.empty() && ::stat(folder.c_str(), &info) != 0) {
+    const size_t slash = folder.find_last_of('/');
+    if (slash == std::string::npos || slash == 0) return {};
+    folder.resize(slash);
+  }
+  return !folder.empty() && !S_ISDIR(info.st_mode) ? folder : std::string();
+}
+
 bool FolderTakesFiles(std::string folder) {
   while (!folder.empty() && ::access(folder.c_str(), F_OK) != 0) {
     const size_t slash = folder.find_last_of('/');
@@ -93,8 +106,11 @@ bool AppPreferences::Load() {
   movedAside_.clear();
   unreadable_.clear();
   unwritable_.clear();
+  fileInPlaceOfFolder_.clear();
   PreferencesStore store;
-  if (!store.Open(kDomain, PreferencesStore::kCurrentUserScope)) {
+  const bool opened = store.Open(kDomain, PreferencesStore::kCurrentUserScope);
+  filePath_ = store.FilePath();
+  if (!opened) {
     if (store.LastError() == PreferencesStore::kErrOpen) unreadable_ = store.FilePath();
     return false;
   }
@@ -103,7 +119,11 @@ bool AppPreferences::Load() {
   const std::string& file = store.FilePath();
   const size_t slash = file.find_last_of('/');
   const std::string folder = slash == std::string::npos ? std::string() : file.substr(0, slash);
-  if (unreadable_.empty() && !folder.empty() && !FolderTakesFiles(folder)) unwritable_ = folder;
+  const std::string inPlace = folder.empty() ? std::string() : FileInPlaceOf(folder);
+  if (unreadable_.empty() && !folder.empty() && (!inPlace.empty() || !FolderTakesFiles(folder))) {
+    unwritable_ = folder;
+    fileInPlaceOfFolder_ = inPlace;
+  }
   Read(store);
   // Nothing was set, so closing writes nothing.
   (void)store.Close();

@@ -32,6 +32,11 @@ class AppPreferences {
   // folder can't be written (nor made, when it is not there yet): what is set while the program
   // runs is not kept. Empty when it can be written, or when the file was not read.
   const std::string& UnwritableFolder() const { return unwritable_; }
+  // Of an unwritable folder that is not there and cannot be made: the file that stands where
+  // it or a folder above it should be (a file ~/.config). Empty otherwise.
+  const std::string& FileInPlaceOfFolder() const { return fileInPlaceOfFolder_; }
+  // The settings file the last Load looked for.
+  const std::string& FilePath() const { return filePath_; }
   // Writes every key. False when the domain can't be opened or the file can't be written.
   bool Save() const;
   // Empties both recent lists (their lengths stay).
@@ -68,4 +73,6 @@ class AppPreferences {
   std::string movedAside_;
   std::string unreadable_;
   std::string unwritable_;
+  std::string fileInPlaceOfFolder_;
+  std::string filePath_;
 };

@@ -55,7 +55,7 @@ constexpr int kNoMediaLibrariesText = 10017;
 constexpr int kSettingsMovedHeading = 10097, kSettingsMovedText = 10018;
 constexpr int kSettingsKeptHeading = 10098, kSettingsKeptText = 10019;
 // The settings read from a folder that can't be written: what is set is not kept.
-constexpr int kSettingsNotKeptHeading = 10096, kSettingsNotKeptText = 10022;
+constexpr int kSettingsNotKeptHeading = 10096, kSettingsNotKeptText = 10022, kFolderNotMadeText = 10023;
 
 Application* g_application = nullptr;
 ExitFunction g_exit = nullptr;
@@ -109,6 +109,10 @@ void SaySettingsTrouble(WindowRef parent) {
     const std::string& file = prefs.UnreadablePath();
     ui::ShowMessageBoxById(parent, ui::kStyleCaution | ui::kStyleOk, kSettingsKeptHeading, kSettingsKeptText,
                            {Utf8ToWide(file), Utf8ToWide(std::filesystem::path(file).parent_path().string())});
+  } else if (!prefs.FileInPlaceOfFolder().empty()) {
+    // Not a folder that may not be written: one that can't be made, and why.
+    ui::ShowMessageBoxById(parent, ui::kStyleCaution | ui::kStyleOk, kSettingsNotKeptHeading, kFolderNotMadeText,
+                           {Utf8ToWide(prefs.UnwritableFolder()), Utf8ToWide(prefs.FileInPlaceOfFolder())});
   } else if (!prefs.UnwritableFolder().empty()) {
     ui::ShowMessageBoxById(parent, ui::kStyleCaution | ui::kStyleOk, kSettingsNotKeptHeading, kSettingsNotKeptText,
                            {Utf8ToWide(prefs.UnwritableFolder())});
@@ -283,6 +287,7 @@ bool AppRun() {
   // holding it (a window shown first would be made again once the project's display preview
   // joined it, and the keys typed into it meanwhile would be lost); after the splash, so that
   // what opening it says is not covered by it.
+  window->HoldOpeningNotes();
   app.Handler().OpenDocuments(app.StartDocuments());
   window->Show(true);
   if (host::SingleInstance* single = app.GetSingleInstance()) {
@@ -294,6 +299,8 @@ bool AppRun() {
   }
 
   if (app.Handler().Terminated()) window->OnTermination();
+  // What opening the project had to say, over the window whose fields it names.
+  if (!window->IsQuitting()) window->SayOpeningNotes();
   if (!window->IsQuitting()) SaySettingsTrouble(window->GetWindowRef());
   if (!window->IsQuitting()) host::ui::RunEventLoop();
 

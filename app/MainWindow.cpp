@@ -61,6 +61,8 @@ constexpr int kHelpOpenerPollMs = 200, kHelpOpenerWatchMs = 60000;
 constexpr int kPreviewFailedText = 193, kPlayerFailedText = 194;
 constexpr int kNumbersReadHeading = 195, kNumbersReadText = 196;
 constexpr int kValuesOutOfRangeHeading = 240, kValuesOutOfRangeText = 241;
+// Settings a quit could not write: what was set in the run is lost.
+constexpr int kSettingsNotKeptHeading = 10096, kSettingsNotWrittenText = 10024;
 // A build that ends within this many milliseconds shows no progress window.
 constexpr int kQuietBuildMs = 250;
 constexpr int kRecentGoneHeading = 184, kRecentGoneText = 185, kProjectGoneHeading = 186, kProjectGoneText = 187;
@@ -492,26 +494,45 @@ bool MainWindow::OpenDocument(const WideString& path) {
   documentPath_ = MakeAbsolutePath(path);
   SetDocumentTitle(&documentPath_);
   TakeBaseline();
+  // Each box is said over the window whose fields it names: an opening before the window shows
+  // (HoldOpeningNotes) keeps them for SayOpeningNotes.
+  std::vector<std::function<void()>> notes;
   // A file written by hand or by another program may hold numbers the program never writes.
   if (!project_.GetNumberNotes().empty()) {
     std::wstring list;
     for (const projectxml::NumberNote& note : project_.GetNumberNotes()) list += L"\n" + Wide(note.Sentence());
-    ui::ShowMessageBoxById(GetWindowRef(), ui::kStyleCaution | ui::kStyleOk, kNumbersReadHeading, kNumbersReadText,
-                           {std::wstring(documentPath_), list});
+    notes.push_back([this, path = std::wstring(documentPath_), list] {
+      ui::ShowMessageBoxById(GetWindowRef(), ui::kStyleCaution | ui::kStyleOk, kNumbersReadHeading, kNumbersReadText,
+                             {path, list});
+    });
   }
-  // Values the Document page would refuse, said here once, where the page can mend them: they
-  // stay as they are until typed anew and keep no command from working (the build refuses a
-  // stage size or frame rate out of range).
+  // Values a field would refuse, said here once, where the pages can mend them: they stay as
+  // they are until typed anew and keep no command from working (the build refuses those it
+  // can't build with, and says them all before it asks for a name).
   const std::wstring outOfRange = ValuesOutOfRange(project_);
   if (!outOfRange.empty())
-    ui::ShowMessageBoxById(GetWindowRef(), ui::kStyleCaution | ui::kStyleOk, kValuesOutOfRangeHeading,
-                           kValuesOutOfRangeText, {std::wstring(documentPath_), outOfRange});
+    notes.push_back([this, path = std::wstring(documentPath_), outOfRange] {
+      ui::ShowMessageBoxById(GetWindowRef(), ui::kStyleCaution | ui::kStyleOk, kValuesOutOfRangeHeading,
+                             kValuesOutOfRangeText, {path, outOfRange});
+    });
   // A project from another place may name a movie this machine does not have.
   const WideString& target = project_.GetTargetUrl();
   if (!target.empty() && !PathExists(target))
-    ui::ShowMessageBoxById(GetWindowRef(), ui::kStyleCaution | ui::kStyleOk, kMissingTargetHeading, kMissingTargetText,
-                           {std::wstring(target)});
+    notes.push_back([this, missing = std::wstring(target)] {
+      ui::ShowMessageBoxById(GetWindowRef(), ui::kStyleCaution | ui::kStyleOk, kMissingTargetHeading,
+                             kMissingTargetText, {missing});
+    });
+  // Those of a project opened earlier, never said, gave way to this one's.
+  openingNotes_ = std::move(notes);
+  if (!holdOpeningNotes_) SayOpeningNotes();
   return true;
+}
+
+void MainWindow::SayOpeningNotes() {
+  holdOpeningNotes_ = false;
+  std::vector<std::function<void()>> notes = std::move(openingNotes_);
+  openingNotes_.clear();
+  for (const auto& say : notes) say();
 }
 
 bool MainWindow::ChooseProjectPath(const WideString& defaultName, WideString& path, const WideString& folder) {
@@ -873,22 +894,12 @@ bool MainWindow::OnQuit() {
     return true;
   }
   if (!ConfirmClose()) return true;
+  KeepSettings();
   EndProgram();
   return true;
 }
 
-void MainWindow::OnTermination() {
-  if (quitting_) return;
-  // Nobody is at the window to answer: the project's file keeps what was last saved there,
-  // and the end says which changes it gives up.
-  if (IsModified())
-    std::fprintf(stderr, "Plenwick: ended by a signal; the unsaved changes to \"%s\" were not saved\n",
-                 WideToUtf8(DocumentName()).c_str());
-  EndProgram();
-}
-
-void MainWindow::EndProgram() {
-  quitting_ = true;
+void MainWindow::TakePreferences() {
   AppPreferences& prefs = AppPreferences::Instance();
   UiRect bounds;
   if (GetContentBounds(&bounds)) {
@@ -904,6 +915,32 @@ void MainWindow::EndProgram() {
   prefs.paletteVisible = palette_.IsVisible();
   recentProjects_.GetList(prefs.recentProjects);
   recentMovies_.GetList(prefs.recentMovies);
+}
+
+bool MainWindow::KeepSettings() {
+  TakePreferences();
+  AppPreferences& prefs = AppPreferences::Instance();
+  if (prefs.Save()) return true;
+  // A start that found the settings could not be kept said so already.
+  if (!prefs.UnwritableFolder().empty() || !prefs.UnreadablePath().empty()) return false;
+  ui::ShowMessageBoxById(GetWindowRef(), ui::kStyleCaution | ui::kStyleOk, kSettingsNotKeptHeading,
+                         kSettingsNotWrittenText, {Utf8ToWide(prefs.FilePath())});
+  return false;
+}
+
+void MainWindow::OnTermination() {
+  if (quitting_) return;
+  // Nobody is at the window to answer: the project's file keeps what was last saved there,
+  // and the end says which changes it gives up.
+  if (IsModified())
+    std::fprintf(stderr, "Plenwick: ended by a signal; the unsaved changes to \"%s\" were not saved\n",
+                 WideToUtf8(DocumentName()).c_str());
+  EndProgram();
+}
+
+void MainWindow::EndProgram() {
+  quitting_ = true;
+  TakePreferences();
   // Ends every running loop, a dialog's or question's too.
   host::ui::QuitEventLoop();
 }

@@ -9,8 +9,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/PreloadersPalette.h"
 #include "app/TabPages.h"
@@ -61,8 +63,15 @@ class MainWindow : public DialogWindow, public UndoSink {
   bool OnNew();
   bool OnOpen();
   // False, with a message and the open project untouched, when the file is missing, is no
-  // XML or holds no project.
+  // XML or holds no project. What the opening has to say of the project (numbers read otherwise
+  // than written, values out of range, a missing target) is said over the window: opened before
+  // the window shows (a document of the command line), it waits for SayOpeningNotes.
   bool OpenDocument(const WideString& path);
+  // The openings from now on keep what they have to say until SayOpeningNotes: the start opens
+  // the documents of its command line before it shows the window.
+  void HoldOpeningNotes() { holdOpeningNotes_ = true; }
+  // Says what the openings held back have to say (the last one's), now over the window.
+  void SayOpeningNotes();
   bool OnSave();
   bool OnSaveAs();
   // False, with a message, when the file could not be written; the old file then stays.
@@ -191,6 +200,14 @@ class MainWindow : public DialogWindow, public UndoSink {
   bool baselineValid_ = false;
   PreviewLauncher* launcher_ = nullptr;
   bool quitting_ = false;
+  // The window's places and the recent lists into the preferences.
+  void TakePreferences();
+  // The preferences written as a quit begins; where they can't be (a folder made read-only or a
+  // disk filled while the program ran), the box says the run's settings are lost. False then.
+  bool KeepSettings();
+  // The boxes of an opening made while the window was hidden, shown by SayOpeningNotes.
+  std::vector<std::function<void()>> openingNotes_;
+  bool holdOpeningNotes_ = false;
   // Builds and saves under way: a save's busy line says what it is doing, a build's window
   // (BuildProgressDialog) how far it has got.
   int busy_ = 0;

@@ -95,7 +95,9 @@ enum class ReadResult { kOk, kMissing, kUnreadable, kError };
 ReadResult ReadFile(const std::string& path, std::string& bytes) {
   // Non-blocking: a FIFO is refused below instead of waiting for a writer.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return errno == ENOENT ? ReadResult::kMissing : ReadResult::kError;
+  // A file under a path one of whose folders is a file is not there either: the store has no
+  // file to read (and cannot make its folder to write one).
+  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? ReadResult::kMissing : ReadResult::kError;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);

@@ -48,8 +48,8 @@ AppScratch::AppScratch() : folder_("plenwick-app"), root_(folder_.Path()) {
     saved_.emplace_back(variable, old != nullptr ? std::string(old) : std::string("\x01"));
     setenv(variable, Path(folder).c_str(), 1);
   }
-  host::ui::SetAlertResponder([this](const host::ui::AlertSpec& spec, host::ui::Window*) {
-    alerts_.push_back({spec.icon, spec.heading, spec.detail});
+  host::ui::SetAlertResponder([this](const host::ui::AlertSpec& spec, host::ui::Window* parent) {
+    alerts_.push_back({spec.icon, spec.heading, spec.detail, parent != nullptr && parent->IsVisible()});
     if (buttons_.empty()) return 1;
     const int button = buttons_.front();
     buttons_.pop_front();

@@ -25,6 +25,8 @@ namespace apptest {
 struct ShownAlert {
   host::ui::AlertIcon icon;
   std::wstring heading, detail;
+  // Whether it was shown over a window that was shown then.
+  bool overShownWindow = false;
 };
 
 struct ShownChooser {

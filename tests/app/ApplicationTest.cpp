@@ -391,4 +391,83 @@ TEST_F(ApplicationTest, SettingsInAFolderThatCantBeWrittenAreSaidNotKept) {
   EXPECT_EQ(ReadFile(scratch_.PreferencesFile()), written);
 }
 
+// A project named on the command line whose values lie out of range is said over the window
+// whose fields it names, once that window is shown, not alone before it.
+TEST_F(ApplicationTest, AStartDocumentsValuesOutOfRangeAreSaidOverTheWindow) {
+  const std::string path = scratch_.Path("stage.plw");
+  ASSERT_TRUE(testutil::WriteFile(path,
+                                  "<xml version=\"1.0\" encoding=\"UTF-8\">\n<plenwick>\n<preloader_data "
+                                  "target_width=\"0\" target_height=\"99999\" >\n</preloader_data>\n"
+                                  "</plenwick>\n</xml>\n"));
+  Application& app = Application::Instance();
+  app.SetStartDocuments({Utf8ToWide(path)});
+  ASSERT_TRUE(app.InitToolbox());
+  ASSERT_TRUE(AppInit());
+  AppPreferences::Instance().checkForUpdates = false;
+  apptest::Soon([&] { app.Handler().OnCommand(commands::kQuit); }, 1000);
+  EXPECT_TRUE(AppRun());
+  EXPECT_TRUE(AppExit());
+  auto said = scratch_.Alerts();
+  std::erase_if(said, [](const auto& alert) { return alert.heading != apptest::Numbered(240); });
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_EQ(said[0].detail,
+            apptest::Filled(241, {Utf8ToWide(path), std::wstring(L"\nStage width: 0 (1 to 5000)\nStage height: "
+                                                                 L"99999 (1 to 5000)")}));
+  EXPECT_TRUE(said[0].overShownWindow);
+}
+
+// Settings that a quit can't write, their folder made read-only while the program ran: the quit
+// says that the run's settings are lost, as a start says it, and the file is as it was.
+TEST_F(ApplicationTest, SettingsAQuitCantWriteAreSaidNotKept) {
+  const std::string folder = scratch_.Path("config/Plenwick");
+  std::filesystem::create_directories(folder);
+  PreferencesStore first;
+  ASSERT_TRUE(first.Open(nullptr, 1));
+  ASSERT_TRUE(first.SetInt(L"main_window_x", 120));
+  ASSERT_TRUE(first.Close());
+  const std::string written = ReadFile(scratch_.PreferencesFile());
+  Application& app = Application::Instance();
+  ASSERT_TRUE(app.InitToolbox());
+  ASSERT_TRUE(AppInit());
+  AppPreferences::Instance().checkForUpdates = false;
+  std::optional<apptest::ReadOnlyFolder> readOnly;
+  apptest::Soon(
+      [&] {
+        readOnly.emplace(folder);
+        app.Handler().OnCommand(commands::kQuit);
+      },
+      1000);
+  EXPECT_TRUE(AppRun());
+  if (!readOnly->Made()) GTEST_SKIP() << readOnly->Why();
+  EXPECT_TRUE(AppExit());
+  readOnly.reset();
+  ASSERT_EQ(scratch_.Alerts().size(), 1u);
+  EXPECT_EQ(scratch_.Alerts()[0].icon, host::ui::AlertIcon::kCaution);
+  EXPECT_EQ(scratch_.Alerts()[0].heading, apptest::Numbered(10096));
+  EXPECT_EQ(scratch_.Alerts()[0].detail, apptest::Filled(10024, {Utf8ToWide(scratch_.PreferencesFile())}));
+  EXPECT_EQ(ReadFile(scratch_.PreferencesFile()), written);
+}
+
+// With a file where the settings' folder or a folder above it should be (~/.config a file), the
+// start says that the folder can't be made and names the file in its way, not a settings file
+// that could not be read.
+TEST_F(ApplicationTest, ASettingsFolderThatCantBeMadeIsSaid) {
+  const std::string config = scratch_.Path("config");
+  std::filesystem::remove_all(config);
+  ASSERT_TRUE(testutil::WriteFile(config, "not a folder\n"));
+  Application& app = Application::Instance();
+  ASSERT_TRUE(app.InitToolbox());
+  ASSERT_TRUE(AppInit());
+  AppPreferences::Instance().checkForUpdates = false;
+  apptest::Soon([&] { app.Handler().OnCommand(commands::kQuit); }, 1000);
+  EXPECT_TRUE(AppRun());
+  EXPECT_TRUE(AppExit());
+  ASSERT_EQ(scratch_.Alerts().size(), 1u);
+  EXPECT_EQ(scratch_.Alerts()[0].icon, host::ui::AlertIcon::kCaution);
+  EXPECT_EQ(scratch_.Alerts()[0].heading, apptest::Numbered(10096));
+  EXPECT_EQ(scratch_.Alerts()[0].detail,
+            apptest::Filled(10023, {Utf8ToWide(config + "/Plenwick"), Utf8ToWide(config)}));
+  EXPECT_EQ(ReadFile(config), "not a folder\n");
+}
+
 }  // namespace

@@ -4,8 +4,10 @@
 // a build the program refuses is refused before any question, and a build with notes ends in
 // one box. A value typed that rounds the stored one is saved as typed, and neither a value the
 // file holds out of range nor a settings folder that can't be written keeps Ctrl+Q from ending
-// the program. What the window holds is read from the file Ctrl+S saves; what the boxes say is
-// seen in the screenshots each test leaves in the session's home (PLENWICK_KEEP_X_HOME keeps it).
+// the program; such a value is said in a box over the window, mended by typing in its own field
+// and saved as it is until then. What the window holds is read from the file Ctrl+S saves; what
+// the boxes say is seen in the screenshots each test leaves in the session's home
+// (PLENWICK_KEEP_X_HOME keeps it).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -486,6 +488,72 @@ TEST_F(DesktopEditsTest, AFrameRateOutOfRangeInTheFileKeepsNothingFromQuitting) 
   ASSERT_NO_FATAL_FAILURE(AnswerBoxesUntil("^Plenwick: .*rate\\.plw", "rate-out-of-range.png"));
   Quit();
   EXPECT_EQ(ReadFile(project), file);
+}
+
+// A stage of 0 x 99999 in the file: the box that says so comes over the main window, and the
+// stage is mended by typing 300 and 200 in its fields, each taken while the other is still out
+// of range, and saved as typed.
+TEST_F(DesktopEditsTest, AStageOutOfRangeInTheFileIsMendedByTyping) {
+  const std::string project = session_->Path("stage.plw");
+  ASSERT_TRUE(testutil::WriteFile(
+      project,
+      "<xml version=\"1.0\" encoding=\"UTF-8\">\n<plenwick version_major=\"1\" version_minor=\"210\">\n"
+      "<preloader_data target_width=\"0\" target_height=\"99999\" >\n</preloader_data>\n</plenwick>\n</xml>\n"));
+  pid_ = session_->Start({kProgram, project}, {{"PLENWICK_BUNDLE", PLENWICK_BUNDLE_DIR}});
+  ASSERT_GT(pid_, 0);
+  main_ = session_->WaitForWindow("^Plenwick: .*stage\\.plw", kLong);
+  ASSERT_FALSE(main_.empty()) << "no main window";
+  // The box comes once the window is there, over it.
+  const std::string box = WaitForWindowOver({main_});
+  ASSERT_FALSE(box.empty()) << "nothing was said of the stage";
+  EXPECT_EQ(WindowName(box), "Plenwick");
+  ASSERT_NO_FATAL_FAILURE(AnswerBoxesUntil("^Plenwick: .*stage\\.plw", "stage-out-of-range.png"));
+  // The stage's fields, the width first: the height typed first is taken by itself.
+  ASSERT_TRUE(session_->Keys({"alt+g", "Tab", "ctrl+a"}));
+  ASSERT_TRUE(session_->Type("200"));
+  ASSERT_TRUE(session_->Keys({"Tab"}));
+  EXPECT_TRUE(SavedAs(project, [](const PreloaderData& p) {
+    return p.GetTargetWidth() == 0 && p.GetTargetHeight() == 200;
+  })) << ReadFile(project);
+  session_->Screenshot(session_->Path("stage-height-typed.png"));
+  ASSERT_TRUE(session_->Keys({"alt+g", "ctrl+a"}));
+  ASSERT_TRUE(session_->Type("300"));
+  ASSERT_TRUE(session_->Keys({"Tab"}));
+  EXPECT_TRUE(SavedAs(project, [](const PreloaderData& p) {
+    return p.GetTargetWidth() == 300 && p.GetTargetHeight() == 200;
+  })) << ReadFile(project);
+  session_->Screenshot(session_->Path("stage-mended.png"));
+  EXPECT_EQ(ActiveWindow(), main_) << "a box came: " << WindowName(ActiveWindow());
+  Quit();
+}
+
+// A load message of alpha 300 in the file is named in the box that opens over the window, and
+// Ctrl+S saves it as it is.
+TEST_F(DesktopEditsTest, AMessagesAlphaOutOfRangeIsSaidAndSavedUnchanged) {
+  const std::string project = session_->Path("alpha.plw");
+  ASSERT_TRUE(testutil::WriteFile(
+      project,
+      "<xml version=\"1.0\" encoding=\"UTF-8\">\n<plenwick version_major=\"1\" version_minor=\"210\">\n"
+      "<preloader_data >\n<load_messages selection=\"0\" >\n<load_message txt=\"m\" alpha=\"300\" >\n"
+      "</load_message>\n</load_messages>\n</preloader_data>\n</plenwick>\n</xml>\n"));
+  pid_ = session_->Start({kProgram, project}, {{"PLENWICK_BUNDLE", PLENWICK_BUNDLE_DIR}});
+  ASSERT_GT(pid_, 0);
+  main_ = session_->WaitForWindow("^Plenwick: .*alpha\\.plw", kLong);
+  ASSERT_FALSE(main_.empty()) << "no main window";
+  ASSERT_FALSE(WaitForWindowOver({main_}).empty()) << "nothing was said of the alpha";
+  ASSERT_NO_FATAL_FAILURE(AnswerBoxesUntil("^Plenwick: .*alpha\\.plw", "alpha-out-of-range.png"));
+  ASSERT_TRUE(session_->Keys({"alt+m"}));
+  session_->Screenshot(session_->Path("alpha-shown.png"));
+  session_->Keys({"ctrl+s"});
+  EXPECT_TRUE(XSession::WaitUntil(
+      [&] {
+        // Written by the program (which writes every attribute), the alpha as it was.
+        const std::string saved = ReadFile(project);
+        return saved.find("target_width=") != std::string::npos && saved.find(" alpha=\"300\"") != std::string::npos;
+      },
+      20))
+      << ReadFile(project);
+  Quit();
 }
 
 // Settings read from a folder that can't be written: the start says that they can't be kept,
