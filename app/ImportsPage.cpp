@@ -616,7 +616,8 @@ void ImportsPage::AlignDown(VAlign v) {
 
 bool ImportsPage::OnControlChange(ControlRef hit, ControlRef previous) {
   (void)hit;
-  if (selection_ == nullptr || previous == nullptr || !NumberFieldReads(previous)) return false;
+  if (selection_ == nullptr || previous == nullptr || LeftAsShown(previous) || !NumberFieldReads(previous))
+    return false;
   const struct {
     const EditTextField* field;
     const wchar_t* name;

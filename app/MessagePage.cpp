@@ -584,7 +584,7 @@ void MessagePage::ShowEffectProperties() {
 // --- field commits ---
 
 bool MessagePage::OnControlChange(ControlRef hit, ControlRef previous) {
-  if (hit != nullptr || previous == nullptr || selection_ == nullptr) return false;
+  if (hit != nullptr || previous == nullptr || selection_ == nullptr || LeftAsShown(previous)) return false;
   const struct {
     EditTextField* field;
     const wchar_t* name;

@@ -16,6 +16,7 @@ void TabPage::PrepareFields(std::initializer_list<FieldMode> fields) {
   for (const FieldMode& f : fields) {
     f.field->SetInputMode(f.mode);
     f.field->SetCommitNotifiesWindow(this);
+    fields_.push_back(f.field);
     if (EditTextField::IsNumberMode(f.mode)) numberFields_.push_back(f.field);
   }
 }
@@ -32,6 +33,13 @@ bool TabPage::NumberFieldReads(ControlRef control) {
     if (field->GetControlRef() == control) return field->CheckNumber();
   }
   return true;
+}
+
+bool TabPage::LeftAsShown(ControlRef control) const {
+  for (const EditTextField* field : fields_) {
+    if (field->GetControlRef() == control) return !field->Edited();
+  }
+  return false;
 }
 
 void TabPage::RunAsEdit(const wchar_t* name, const std::function<void()>& run) {
