@@ -314,6 +314,16 @@ void MessagePage::ShowStartAndEnd() {
   Shown(end_, end == kEndTime ? MillisecondsAsSeconds(selection_->GetEndTime()) : Whole(selection_->GetEndPercent()));
 }
 
+void MessagePage::ShowStart() {
+  Shown(start_, selection_->GetStartType() == kStartTime ? MillisecondsAsSeconds(selection_->GetStartTime())
+                                                         : Whole(selection_->GetStartPercent()));
+}
+
+void MessagePage::ShowEnd() {
+  Shown(end_,
+        endKind_ == kEndTime ? MillisecondsAsSeconds(selection_->GetEndTime()) : Whole(selection_->GetEndPercent()));
+}
+
 void MessagePage::ShowMessage(LoadMessage* message) {
   StoreAsEdit();
   if (message == nullptr) {
@@ -396,7 +406,7 @@ bool MessagePage::StoreSelection() {
                false;
       return Refuse(start_, kMessageStartPercentText, false, m.GetStartPercentMin(), m.GetStartPercentMax()), false;
     }
-    shownStart_ = start_.GetTextString();
+    ShowStart();
   }
   const int endItem = endType_.GetSelectedItem();
   if (endItem == 0) m.SetEndType(kEndDone);
@@ -409,7 +419,7 @@ bool MessagePage::StoreSelection() {
           return Refuse(end_, kMessageEndTimeText, true, m.GetEndTimeMin() / 1000.0, m.GetEndTimeMax() / 1000.0), false;
         return Refuse(end_, kMessageEndPercentText, false, m.GetEndPercentMin(), m.GetEndPercentMax()), false;
       }
-      shownEnd_ = end_.GetTextString();
+      ShowEnd();
     }
   }
   if (rotate_.IsSelected()) {
@@ -630,7 +640,8 @@ bool MessagePage::CommitField(EditTextField& field) {
     } else if (!m.SetStartPercent(start_.GetInt())) {
       return Refuse(start_, kMessageStartPercentText, false, m.GetStartPercentMin(), m.GetStartPercentMax()), false;
     }
-    shownStart_ = start_.GetTextString();
+    // The field and the list show what was stored: a time in whole milliseconds.
+    ShowStart();
     FillList();
   } else if (&field == &end_) {
     if (!Edited(end_)) return true;
@@ -640,7 +651,7 @@ bool MessagePage::CommitField(EditTextField& field) {
     } else if (!m.SetEndPercent(end_.GetInt())) {
       return Refuse(end_, kMessageEndPercentText, false, m.GetEndPercentMin(), m.GetEndPercentMax()), false;
     }
-    shownEnd_ = end_.GetTextString();
+    ShowEnd();
   } else if (&field == &rotation_) {
     if (Edited(rotation_)) m.SetSkew(rotation_.GetReal());
     shownRotation_ = rotation_.GetTextString();

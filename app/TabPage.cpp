@@ -59,7 +59,11 @@ WideString StartCellText(int32_t startType, int32_t milliseconds, int32_t percen
   if (startType == kStartPercent) return Utf8ToWide(std::to_string(percent)) + L"%";
   wchar_t code[64];
   FormatTimeCode(milliseconds, code, sizeof code / sizeof code[0]);
-  return EditTextField::LocalNumberText(code);
+  WideString text = code;
+  // A time with a thousandth shows it, as its field does ("00:00.015" where the field shows
+  // 0.015), so the list and the field agree.
+  if (milliseconds > 0 && milliseconds % 10 != 0) text += static_cast<wchar_t>(L'0' + milliseconds % 10);
+  return EditTextField::LocalNumberText(text);
 }
 
 EndType EndKindOf(int32_t startType, int32_t endType) {

@@ -94,7 +94,7 @@ void SelectListRowAlone(ListView& list, int row, bool& filling);
 // characters: what a page's list shows of a message or a path.
 WideString FirstTextLine(const WideString& text);
 // A list's start column: the start time as a time code (its hundredths after the user's decimal
-// separator), or the percentage with its sign.
+// separator, and its thousandths where it has them: "00:01.505"), or the percentage with its sign.
 WideString StartCellText(int32_t startType, int32_t milliseconds, int32_t percent);
 // The measure an item's end is shown and stored by (kEndTime or kEndPercent): its own when it
 // ends after a time or at a percentage, which need not be the measure of its start; an item
