@@ -25,11 +25,8 @@ constexpr int kImageQualityText = 164, kImageWidthText = 165, kImageHeightText =
 // The preview is at most this many pixels wide and high.
 constexpr int kPreviewSide = 96;
 
-// A field read as a decimal integer; an empty field reads as 0.
-int FieldInt(const EditTextField& field) {
-  int value = 0;
-  return ParseDecimalInt(field.GetTextString().c_str(), value);
-}
+// A field read as a whole number, however long its text; an empty field reads as 0.
+int FieldInt(const EditTextField& field) { return field.GetInt(); }
 
 }  // namespace
 
@@ -48,6 +45,10 @@ bool BackgroundImageDialog::OnInitDialog() {
   AttachControl(background_image_dialog::kImageX, x_);
   AttachControl(background_image_dialog::kImageY, y_);
   AttachControl(background_image_dialog::kImagePreview, preview_);
+  // What a whole-number field cannot take (a sign, a fraction, an exponent) is refused with
+  // the reason when the dialog is confirmed, never read as far as its first digits go.
+  for (EditTextField* field : {&quality_, &width_, &height_}) field->SetInputMode(EditTextField::kInteger);
+  for (EditTextField* field : {&x_, &y_}) field->SetInputMode(EditTextField::kSignedInteger);
   exportType_.RemoveAllItems();
   for (int i = 0; i < kExportCount; ++i) exportType_.AppendItemById(kFirstExportText + i);
   Load();
@@ -187,6 +188,9 @@ void BackgroundImageDialog::ChooseImage() {
 }
 
 bool BackgroundImageDialog::Store() {
+  for (EditTextField* field : {&quality_, &width_, &height_, &x_, &y_}) {
+    if (!field->CheckNumber()) return false;
+  }
   const int quality = FieldInt(quality_);
   const int width = FieldInt(width_);
   const int height = FieldInt(height_);

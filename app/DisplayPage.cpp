@@ -445,7 +445,7 @@ bool DisplayPage::CommitGeometryField(EditTextField& field, int text) {
 
 bool DisplayPage::OnControlChange(ControlRef hit, ControlRef previous) {
   // Only commits count: a field's (no hit, the field) or a panel's (neither).
-  if (hit != nullptr || display_ == nullptr) return false;
+  if (hit != nullptr || display_ == nullptr || LeftAsShown(previous)) return false;
   const ControlRef field = previous;
   const auto is = [field](const EditTextField& f) { return field != nullptr && field == f.GetControlRef(); };
   const wchar_t* name = is(width_) || is(height_)                ? L"Display Size"

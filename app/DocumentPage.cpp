@@ -1,6 +1,7 @@
 #include "app/DocumentPage.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -51,11 +52,14 @@ WideString TwoDecimals(double value) { return EditTextField::LocalNumberText(For
 // The buffer factor as its field shows it: exactly, with two decimals at least.
 WideString BufferText(double factor) { return EditTextField::LocalNumberText(FormatExactDecimals(factor, 2)); }
 
-// The whole frames of a rate, as the frame rate field shows them: a rate read from a file may
-// lie beyond what the field holds (2147483647 becomes 2147483648 as a float).
-int WholeFps(float fps) {
-  if (std::isnan(fps)) return 0;
-  return static_cast<int>(std::clamp(static_cast<double>(fps), -2147483648.0, 2147483647.0));
+// The frame rate as its field shows it: exactly, by the fewest decimals that give the float the
+// project holds back ("29.97" for 29.97, not the digits of its double; "29.96875" for the rate a
+// movie's header gives as 29.97; "12" for 12), in the person's locale.
+WideString FpsText(float fps) {
+  // The largest float has 39 integer digits, the smallest subnormal 149 decimals.
+  char digits[200];
+  const auto result = std::to_chars(digits, digits + sizeof digits, fps, std::chars_format::fixed);
+  return EditTextField::LocalNumberText(WideString(std::wstring(digits, result.ptr)));
 }
 
 }  // namespace
@@ -107,7 +111,7 @@ bool DocumentPage::OnInitDialog() {
   PrepareFields({{&target_, EditTextField::kAnything},
                  {&width_, EditTextField::kInteger},
                  {&height_, EditTextField::kInteger},
-                 {&fps_, EditTextField::kInteger},
+                 {&fps_, EditTextField::kReal},
                  {&percent_, EditTextField::kInteger},
                  {&buffer_, EditTextField::kReal},
                  {&effectTime_, EditTextField::kReal}});
@@ -169,7 +173,7 @@ void DocumentPage::Refresh() {
   ReadTargetInfo(project_.GetTargetUrl(), false);
   width_.SetInt(project_.GetTargetWidth(), true);
   height_.SetInt(project_.GetTargetHeight(), true);
-  fps_.SetInt(WholeFps(project_.GetTargetFps()), true);
+  fps_.SetText(FpsText(project_.GetTargetFps()), true);
   bgColor_.SetColor(project_.GetBackgroundColor(), true);
   percent_.SetInt(project_.GetPercent(), true);
   buffer_.SetText(BufferText(project_.GetBufferFactor()), true);
@@ -190,15 +194,6 @@ void DocumentPage::Refresh() {
 }
 
 // --- storing the controls ---
-
-namespace {
-
-// Whether a field of whole frames holds a rate other than the stored one: while it still shows
-// that (a rate of 29.97 shows as 29 and must not become 29.0, nor a rate a file holds out of
-// range keep the window from closing), the stored rate stays as it is.
-bool FpsTyped(int shown, float stored) { return WholeFps(stored) != shown; }
-
-}  // namespace
 
 bool DocumentPage::Commit(bool requireTarget) {
   // A commit made while the page itself changes the stage (the main window commits every
@@ -222,9 +217,8 @@ bool DocumentPage::Commit(bool requireTarget) {
   // A refused value gives way to the stored one, so the next command does not meet it again. A
   // field not changed stores nothing: a value the file holds out of range is the build's to
   // refuse, never a reason to keep the window open.
-  if (FpsTyped(fps_.GetInt(), project_.GetTargetFps()) && !project_.SetTargetFps(static_cast<float>(fps_.GetInt()))) {
-    Refuse(fps_, kFpsText, static_cast<int>(PreloaderData::GetTargetFpsMin()),
-           static_cast<int>(PreloaderData::GetTargetFpsMax()), WholeFps(project_.GetTargetFps()));
+  if (fps_.Edited() && !project_.SetTargetFps(static_cast<float>(fps_.GetReal()))) {
+    RefuseFps();
     return false;
   }
   project_.SetBackgroundColor(bgColor_.GetColor());
@@ -306,6 +300,8 @@ bool DocumentPage::StoreRemovalEffect() {
     return false;
   }
   effect->SetDuration(SecondsToMilliseconds(seconds));
+  // The length as stored: whole milliseconds ("0.0155" typed is 0.015 s).
+  effectTime_.SetText(MillisecondsAsSeconds(effect->GetDuration()), true);
   return true;
 }
 
@@ -371,7 +367,7 @@ void DocumentPage::ChooseLoopType(TargetLoopType type) {
 
 bool DocumentPage::OnControlChange(ControlRef hit, ControlRef previous) {
   (void)hit;
-  if (previous != nullptr && NumberFieldReads(previous)) ApplyField(previous);
+  if (previous != nullptr && !LeftAsShown(previous) && NumberFieldReads(previous)) ApplyField(previous);
   return false;
 }
 
@@ -402,17 +398,20 @@ void DocumentPage::ApplyField(ControlRef field) {
              project_.GetTargetHeight());
     }
   } else if (field == fps_.GetControlRef()) {
-    // Typed, a whole rate is taken wherever it is not the stored rate itself, the rounding the
-    // field shows of a rate with a fraction (29 of 29.97) too.
-    if (static_cast<float>(fps_.GetInt()) == project_.GetTargetFps()) return;
+    // The field shows the rate exactly: its text as shown (left by a click, Tab or Return) keeps
+    // the rate as it is, and any other text is the rate typed.
+    if (!fps_.Edited()) return;
     bool taken = false;
     {
       EditTransaction edit(main_, project_, L"Frame Rate");
-      taken = project_.SetTargetFps(static_cast<float>(fps_.GetInt()));
+      taken = project_.SetTargetFps(static_cast<float>(fps_.GetReal()));
     }
-    if (!taken)
-      Refuse(fps_, kFpsText, static_cast<int>(PreloaderData::GetTargetFpsMin()),
-             static_cast<int>(PreloaderData::GetTargetFpsMax()), WholeFps(project_.GetTargetFps()));
+    if (!taken) {
+      RefuseFps();
+      return;
+    }
+    // The rate as the project holds it ("29.970001" typed is 29.97).
+    fps_.SetText(FpsText(project_.GetTargetFps()), true);
   } else if (field == percent_.GetControlRef()) {
     if (percent_.GetInt() == project_.GetPercent()) return;
     bool taken = false;
@@ -425,8 +424,11 @@ void DocumentPage::ApplyField(ControlRef field) {
              project_.GetPercent());
   } else if (field == buffer_.GetControlRef()) {
     if (buffer_.GetTextString() == BufferText(project_.GetBufferFactor())) return;
-    EditTransaction edit(main_, project_, L"Buffer Factor");
-    project_.SetBufferFactor(buffer_.GetReal());
+    {
+      EditTransaction edit(main_, project_, L"Buffer Factor");
+      project_.SetBufferFactor(buffer_.GetReal());
+    }
+    buffer_.SetText(BufferText(project_.GetBufferFactor()), true);
   } else if (field == effectTime_.GetControlRef()) {
     EditTransaction edit(main_, project_, L"Removal Effect");
     StoreRemovalEffect();
@@ -442,6 +444,14 @@ void DocumentPage::Refuse(EditTextField& field, int text, int min, int max, int 
                        {static_cast<long long>(min), static_cast<long long>(max)});
   field.SetInt(stored, true);
   FocusAgain(field);
+}
+
+void DocumentPage::RefuseFps() {
+  ui::ShowErrorBoxById(GetWindowRef(), ui::kRefusedHeading, kFpsText,
+                       {static_cast<long long>(PreloaderData::GetTargetFpsMin()),
+                        static_cast<long long>(PreloaderData::GetTargetFpsMax())});
+  fps_.SetText(FpsText(project_.GetTargetFps()), true);
+  FocusAgain(fps_);
 }
 
 void DocumentPage::FocusAgain(EditTextField& field) {
@@ -539,8 +549,8 @@ bool DocumentPage::ReadTargetInfo(const WideString& path, bool apply) {
     SizingScope sizing(*this);
     project_.SetTargetSize(width, height);  // a size beyond the stage's range is not taken
   }
-  fps_.SetInt(static_cast<int>(rate), true);
   project_.SetTargetFps(rate);
+  fps_.SetText(FpsText(project_.GetTargetFps()), true);
   for (int n = 0; n < kMaxTagsBeforeBackground; ++n) {
     std::unique_ptr<SwfTag> tag = reader.ReadNextTag();
     if (tag == nullptr || tag->TagCode() == kSwfTagEnd) break;

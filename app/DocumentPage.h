@@ -83,6 +83,9 @@ class DocumentPage : public TabPage {
   // A refused value: the message with the range, the focus back in the field and the stored
   // value shown again.
   void Refuse(EditTextField& field, int text, int min, int max, int stored);
+  // A frame rate refused: the message with the range, the focus back in the field and the
+  // stored rate shown again.
+  void RefuseFps();
   // The keyboard focus back in the field, also after the Tab that left it.
   void FocusAgain(EditTextField& field);
   void ShowBackgroundImageDialog();

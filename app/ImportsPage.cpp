@@ -618,7 +618,8 @@ void ImportsPage::AlignDown(VAlign v) {
 
 bool ImportsPage::OnControlChange(ControlRef hit, ControlRef previous) {
   (void)hit;
-  if (selection_ == nullptr || previous == nullptr || !NumberFieldReads(previous)) return false;
+  if (selection_ == nullptr || previous == nullptr || LeftAsShown(previous) || !NumberFieldReads(previous))
+    return false;
   const struct {
     const EditTextField* field;
     const wchar_t* name;
@@ -714,7 +715,11 @@ ImportsPage::TimeFieldResult ImportsPage::CommitTimeField(EditTextField& field, 
     if (field.GetTextString() == SecondsText(start ? item->GetStartTime() : item->GetEndTime()))
       return TimeFieldResult::kUnchanged;
     const int32_t milliseconds = ClampToInt(SecondsTextToMilliseconds(field.GetTextString()));
-    if (start ? item->SetStartTime(milliseconds) : item->SetEndTime(milliseconds)) return TimeFieldResult::kStored;
+    if (start ? item->SetStartTime(milliseconds) : item->SetEndTime(milliseconds)) {
+      // The time as stored, in whole milliseconds ("0.0155" typed is 0.015 s), as the list shows it.
+      field.SetText(SecondsText(start ? item->GetStartTime() : item->GetEndTime()), true);
+      return TimeFieldResult::kStored;
+    }
     if (start)
       RefuseSeconds(kImportStartTimeText, ImportItem::GetStartTimeMin(), ImportItem::GetStartTimeMax(), field);
     else

@@ -314,6 +314,16 @@ void MessagePage::ShowStartAndEnd() {
   Shown(end_, end == kEndTime ? MillisecondsAsSeconds(selection_->GetEndTime()) : Whole(selection_->GetEndPercent()));
 }
 
+void MessagePage::ShowStart() {
+  Shown(start_, selection_->GetStartType() == kStartTime ? MillisecondsAsSeconds(selection_->GetStartTime())
+                                                         : Whole(selection_->GetStartPercent()));
+}
+
+void MessagePage::ShowEnd() {
+  Shown(end_,
+        endKind_ == kEndTime ? MillisecondsAsSeconds(selection_->GetEndTime()) : Whole(selection_->GetEndPercent()));
+}
+
 void MessagePage::ShowMessage(LoadMessage* message) {
   StoreAsEdit();
   if (message == nullptr) {
@@ -400,7 +410,7 @@ bool MessagePage::StoreSelection() {
                false;
       return Refuse(start_, kMessageStartPercentText, false, m.GetStartPercentMin(), m.GetStartPercentMax()), false;
     }
-    shownStart_ = start_.GetTextString();
+    ShowStart();
   }
   const int endItem = endType_.GetSelectedItem();
   if (endItem == 0) m.SetEndType(kEndDone);
@@ -413,7 +423,7 @@ bool MessagePage::StoreSelection() {
           return Refuse(end_, kMessageEndTimeText, true, m.GetEndTimeMin() / 1000.0, m.GetEndTimeMax() / 1000.0), false;
         return Refuse(end_, kMessageEndPercentText, false, m.GetEndPercentMin(), m.GetEndPercentMax()), false;
       }
-      shownEnd_ = end_.GetTextString();
+      ShowEnd();
     }
   }
   if (rotate_.IsSelected()) {
@@ -588,7 +598,7 @@ void MessagePage::ShowEffectProperties() {
 // --- field commits ---
 
 bool MessagePage::OnControlChange(ControlRef hit, ControlRef previous) {
-  if (hit != nullptr || previous == nullptr || selection_ == nullptr) return false;
+  if (hit != nullptr || previous == nullptr || selection_ == nullptr || LeftAsShown(previous)) return false;
   const struct {
     EditTextField* field;
     const wchar_t* name;
@@ -636,7 +646,8 @@ bool MessagePage::CommitField(EditTextField& field) {
     } else if (!m.SetStartPercent(start_.GetInt())) {
       return Refuse(start_, kMessageStartPercentText, false, m.GetStartPercentMin(), m.GetStartPercentMax()), false;
     }
-    shownStart_ = start_.GetTextString();
+    // The field and the list show what was stored: a time in whole milliseconds.
+    ShowStart();
     FillList();
   } else if (&field == &end_) {
     if (!Edited(end_)) return true;
@@ -646,7 +657,7 @@ bool MessagePage::CommitField(EditTextField& field) {
     } else if (!m.SetEndPercent(end_.GetInt())) {
       return Refuse(end_, kMessageEndPercentText, false, m.GetEndPercentMin(), m.GetEndPercentMax()), false;
     }
-    shownEnd_ = end_.GetTextString();
+    ShowEnd();
   } else if (&field == &rotation_) {
     if (Edited(rotation_)) m.SetSkew(rotation_.GetReal());
     shownRotation_ = rotation_.GetTextString();

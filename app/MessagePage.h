@@ -74,6 +74,9 @@ class MessagePage : public TabPage {
   bool SelectionAlive() const;
   void ShowPosition();
   void ShowStartAndEnd();
+  // The start or the end field shows the selected message's value as stored, by its measure.
+  void ShowStart();
+  void ShowEnd();
   // The end popup's items: "Show till done" and the kind of duration (kEndTime or kEndPercent),
   // which the page then shows and stores for the second item.
   void FillEndMenu(EndType endKind);

@@ -399,7 +399,7 @@ void ProgressPage::AlignDown(VAlign v) {
 bool ProgressPage::OnControlChange(ControlRef hit, ControlRef previous) {
   (void)hit;
   ProgressMessage* m = selection_;
-  if (m == nullptr || previous == nullptr || !NumberFieldReads(previous)) return false;
+  if (m == nullptr || previous == nullptr || LeftAsShown(previous) || !NumberFieldReads(previous)) return false;
   struct Checked {
     EditTextField* field;
     bool (ProgressMessage::*set)(int32_t);

@@ -16,6 +16,7 @@ void TabPage::PrepareFields(std::initializer_list<FieldMode> fields) {
   for (const FieldMode& f : fields) {
     f.field->SetInputMode(f.mode);
     f.field->SetCommitNotifiesWindow(this);
+    fields_.push_back(f.field);
     if (EditTextField::IsNumberMode(f.mode)) numberFields_.push_back(f.field);
   }
 }
@@ -32,6 +33,13 @@ bool TabPage::NumberFieldReads(ControlRef control) {
     if (field->GetControlRef() == control) return field->CheckNumber();
   }
   return true;
+}
+
+bool TabPage::LeftAsShown(ControlRef control) const {
+  for (const EditTextField* field : fields_) {
+    if (field->GetControlRef() == control) return !field->Edited();
+  }
+  return false;
 }
 
 void TabPage::RunAsEdit(const wchar_t* name, const std::function<void()>& run) {
@@ -51,7 +59,11 @@ WideString StartCellText(int32_t startType, int32_t milliseconds, int32_t percen
   if (startType == kStartPercent) return Utf8ToWide(std::to_string(percent)) + L"%";
   wchar_t code[64];
   FormatTimeCode(milliseconds, code, sizeof code / sizeof code[0]);
-  return EditTextField::LocalNumberText(code);
+  WideString text = code;
+  // A time with a thousandth shows it, as its field does ("00:00.015" where the field shows
+  // 0.015), so the list and the field agree.
+  if (milliseconds > 0 && milliseconds % 10 != 0) text += static_cast<wchar_t>(L'0' + milliseconds % 10);
+  return EditTextField::LocalNumberText(text);
 }
 
 EndType EndKindOf(int32_t startType, int32_t endType) {

@@ -43,6 +43,9 @@ class TabPage : public DialogWindow {
   // The same for the one field a control change reports (a click elsewhere after typing); true
   // for any other control.
   bool NumberFieldReads(ControlRef control);
+  // Whether the control is a field of the page whose text is as the page showed it: a field
+  // left (a click elsewhere after a click into it) or committed so stores nothing.
+  bool LeftAsShown(ControlRef control) const;
   // Carries out the table's row of the command; false when the table has none. A row without
   // an edit name runs as it is; one with a name runs as one edit of that name while `editable`
   // (the page shows an item to change) and does nothing otherwise.
@@ -80,7 +83,7 @@ class TabPage : public DialogWindow {
   PreloaderData& project_;
 
  private:
-  std::vector<EditTextField*> numberFields_;
+  std::vector<EditTextField*> fields_, numberFields_;
 };
 
 // Selects the row alone (none when it is outside the list). `filling` is set meanwhile, so that
@@ -91,7 +94,7 @@ void SelectListRowAlone(ListView& list, int row, bool& filling);
 // characters: what a page's list shows of a message or a path.
 WideString FirstTextLine(const WideString& text);
 // A list's start column: the start time as a time code (its hundredths after the user's decimal
-// separator), or the percentage with its sign.
+// separator, and its thousandths where it has them: "00:01.505"), or the percentage with its sign.
 WideString StartCellText(int32_t startType, int32_t milliseconds, int32_t percent);
 // The measure an item's end is shown and stored by (kEndTime or kEndPercent): its own when it
 // ends after a time or at a percentage, which need not be the measure of its start; an item

@@ -1,5 +1,6 @@
 #include "ui/EditTextField.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
@@ -13,8 +14,10 @@
 
 namespace {
 
-// Numbered texts: the heading and detail of a field whose text is no number.
+// Numbered texts: the heading and detail of a field whose text is no number, and those of a
+// number the field cannot take.
 constexpr int kNoNumberHeading = 10030, kNoNumberText = 10031, kNoWholeNumberText = 10032;
+constexpr int kNegativeNumberText = 10036, kNumberTooLargeText = 10037, kNumberTooSmallText = 10038;
 
 bool IsDigit(char32_t c) { return c >= '0' && c <= '9'; }
 
@@ -30,17 +33,17 @@ bool IsRealMode(int mode) { return mode == EditTextField::kSignedReal || mode ==
 bool IsExponentMark(char32_t c) { return c == 'e' || c == 'E'; }
 
 // The rule of a mode for one character after `before` (0 at the start), without the
-// first-digit condition. A real number may have an exponent ("1e-3", "2,5E+4"), whose sign
-// follows its letter in either real mode.
+// first-digit condition. Every number mode lets in what a number may be written with, a sign
+// and an exponent ("1e-3", "2,5E+4") too, whose sign follows its letter; what the mode cannot
+// take of them is refused with the whole text in view at the commit, never dropped unseen.
 bool ModeAllows(int mode, char32_t c, char32_t before) {
   switch (mode) {
     case EditTextField::kLetters: return host::ui::IsLetterCharacter(c);
-    case EditTextField::kSignedInteger: return IsDigit(c) || c == '-' || IsSeparatorKey(c);
+    case EditTextField::kSignedInteger:
+    case EditTextField::kInteger:
     case EditTextField::kSignedReal:
-      return IsDigit(c) || c == '-' || IsSeparatorKey(c) || IsExponentMark(c) || (c == '+' && IsExponentMark(before));
     case EditTextField::kReal:
-      return IsDigit(c) || IsSeparatorKey(c) || IsExponentMark(c) || ((c == '-' || c == '+') && IsExponentMark(before));
-    case EditTextField::kInteger: return IsDigit(c) || IsSeparatorKey(c);
+      return IsDigit(c) || c == '-' || IsSeparatorKey(c) || IsExponentMark(c) || (c == '+' && IsExponentMark(before));
     case EditTextField::kIdentifier: return host::ui::IsLetterCharacter(c) || IsDigit(c) || c == '_';
     default: return true;
   }
@@ -58,52 +61,60 @@ bool TextObeysMode(int mode, const std::wstring& text) {
 
 }  // namespace
 
-bool EditTextField::ReadNumber(int mode, const std::wstring& text, double* value) {
-  if (!IsNumberMode(mode)) return false;
+EditTextField::NumberReading EditTextField::ReadNumberText(int mode, const std::wstring& text, double* value) {
+  if (!IsNumberMode(mode)) return kNoNumber;
   const locale_t classic = host::locale::ClassicLocale();
   size_t begin = 0, end = text.size();
   while (begin < end && iswspace_l(wint_t(text[begin]), classic)) ++begin;
   while (end > begin && iswspace_l(wint_t(text[end - 1]), classic)) --end;
+  if (begin == end) {
+    if (value != nullptr) *value = 0;
+    return kNumberReads;
+  }
+  const bool real = IsRealMode(mode);
   std::string number;  // the C-locale form
   size_t i = begin;
-  if (i < end && text[i] == L'-' && (mode == kSignedInteger || mode == kSignedReal)) number += text[i++];
-  bool digits = false, separator = false;
+  const bool negative = text[i] == L'-';
+  if (negative) number += char(text[i++]);
+  bool digits = false, separator = false, nonZero = false;
   for (; i < end; ++i) {
     const char32_t c = char32_t(text[i]);
     if (IsDigit(c)) {
       number += char(c);
       digits = true;
-    } else if (IsSeparator(c) && IsRealMode(mode) && !separator) {
+      nonZero = nonZero || c != '0';
+    } else if (IsSeparator(c) && real && !separator) {
       number += '.';
       separator = true;
-    } else if (IsExponentMark(c) && IsRealMode(mode) && digits) {
+    } else if (IsExponentMark(c) && real && digits) {
       break;
     } else {
-      return false;
+      return kNoNumber;
     }
   }
-  if (begin == end) {
-    if (value != nullptr) *value = 0;
-    return true;
-  }
-  if (!digits) return false;
+  if (!digits) return kNoNumber;
   if (i < end) {
     // The exponent: its letter, a sign, and digits.
     number += 'e';
     ++i;
     if (i < end && (text[i] == L'-' || text[i] == L'+')) number += char(text[i++]);
-    if (i == end) return false;
+    if (i == end) return kNoNumber;
     for (; i < end; ++i) {
-      if (!IsDigit(char32_t(text[i]))) return false;
+      if (!IsDigit(char32_t(text[i]))) return kNoNumber;
       number += char(text[i]);
     }
   }
+  // The whole text is read, however many digits it has.
   double parsed = 0;
   ParseReal(Utf8ToWide(number).c_str(), parsed);
-  // Past the largest number, it would be taken as an infinity.
-  if (!std::isfinite(parsed)) return false;
   if (value != nullptr) *value = parsed;
-  return true;
+  if (!std::isfinite(parsed)) return kNumberTooLarge;
+  if (!real && (parsed > 2147483647.0 || parsed < -2147483648.0)) return kNumberTooLarge;
+  if (parsed == 0 && nonZero) return kNumberTooSmall;
+  if (negative && nonZero && mode != kSignedInteger && mode != kSignedReal) return kNegativeNumber;
+  // "-0" where the mode has no sign is 0.
+  if (negative && !nonZero && value != nullptr) *value = 0;
+  return kNumberReads;
 }
 
 bool EditTextField::ReadsAsNumber() const {
@@ -119,14 +130,24 @@ WideString EditTextField::LocalNumberText(const WideString& cLocaleText) {
   return text;
 }
 
+bool EditTextField::Edited() const { return GetTextString() != shown_; }
+
 bool EditTextField::CheckNumber() {
-  if (ReadsAsNumber()) return true;
+  if (!IsNumberField() || !Edited()) return true;
   const std::wstring text = GetTextString();
-  const std::wstring separator(1, host::locale::UserDecimalSeparator());
-  const std::wstring separators =
-      separator == L"." ? L"\u201C.\u201D" : L"\u201C" + separator + L"\u201D or \u201C.\u201D";
+  const NumberReading reading = ReadNumberText(mode_, text);
+  if (reading == kNumberReads) return true;
   const WindowRef window = Live() ? control_->GetWindow() : nullptr;
-  if (IsRealMode(mode_)) {
+  if (reading == kNegativeNumber) {
+    ui::ShowErrorBoxById(window, ui::kRefusedHeading, kNegativeNumberText, {text});
+  } else if (reading == kNumberTooLarge) {
+    ui::ShowErrorBoxById(window, ui::kRefusedHeading, kNumberTooLargeText, {text});
+  } else if (reading == kNumberTooSmall) {
+    ui::ShowErrorBoxById(window, ui::kRefusedHeading, kNumberTooSmallText, {text});
+  } else if (IsRealMode(mode_)) {
+    const std::wstring separator(1, host::locale::UserDecimalSeparator());
+    const std::wstring separators =
+        separator == L"." ? L"\u201C.\u201D" : L"\u201C" + separator + L"\u201D or \u201C.\u201D";
     ui::ShowErrorBoxById(window, kNoNumberHeading, kNoNumberText, {text, separators});
   } else {
     ui::ShowErrorBoxById(window, kNoNumberHeading, kNoWholeNumberText, {text});
@@ -139,6 +160,7 @@ bool EditTextField::CheckNumber() {
 }
 
 EditTextField::~EditTextField() {
+  *alive_ = false;
   if (Live()) {
     if (previousSaved_) control_->SetKeyFilter(previousFilter_);
     if (rawKeyHandler_ != 0) control_->Target().RemoveHandler(rawKeyHandler_);
@@ -162,6 +184,7 @@ bool EditTextField::OnAttach() {
   }
   control_->SetKeyFilter([this](char32_t c) { return FilterKey(c); });
   SetInputMode(mode_);
+  shown_ = GetTextString();
   return true;
 }
 
@@ -204,13 +227,22 @@ void EditTextField::InstallRawKeyHandler() {
 }
 
 bool EditTextField::Commit() {
+  if (!Edited()) {
+    // The text as shown: nothing to store, whatever rounding of a value it shows.
+    if (Live()) control_->MarkTextCommitted();
+    return true;
+  }
   if ((callback_ != nullptr || notifyWindow_ != nullptr) && !CheckNumber()) return false;
   if (Live()) control_->MarkTextCommitted();
+  const std::weak_ptr<bool> alive = alive_;
   if (callback_ != nullptr) {
     callback_(this, userValue_);
   } else if (notifyWindow_ != nullptr) {
     notifyWindow_->OnControlChange(nullptr, GetControlRef());
   }
+  // What the commit left in the field (the value stored, as the page shows it, or the text
+  // typed) is the field's text as shown from now on.
+  if (const std::shared_ptr<bool> still = alive.lock(); still && *still) shown_ = GetTextString();
   return true;
 }
 
@@ -238,6 +270,9 @@ bool EditTextField::FilterKey(char32_t c) {
 
 bool EditTextField::SetText(const WideString& text, bool redraw) {
   if (!Live() || !control_->SetText(text)) return false;
+  // What the field holds may differ from the text (a field of several lines keeps its own line
+  // breaks): what it reads back is what counts as shown.
+  shown_ = GetTextString();
   if (redraw) control_->Redraw();
   return true;
 }
@@ -287,15 +322,18 @@ size_t EditTextField::GetText(wchar_t* buffer, size_t capacity) const {
 }
 
 int EditTextField::GetInt() const {
-  const std::wstring text = Live() ? control_->Text().substr(0, 255) : std::wstring();
-  int value = 0;
-  return ParseDecimalInt(text.c_str(), value);
+  const std::wstring text = GetTextString();
+  double value = 0;
+  if (ReadNumberText(kSignedInteger, text, &value) != kNoNumber)
+    return static_cast<int>(std::clamp(value, -2147483648.0, 2147483647.0));
+  int parsed = 0;
+  return ParseDecimalInt(text.c_str(), parsed);
 }
 
 double EditTextField::GetReal() const {
-  const std::wstring text = Live() ? control_->Text().substr(0, 255) : std::wstring();
+  const std::wstring text = GetTextString();
   double value = 0;
-  if (ReadNumber(kSignedReal, text, &value)) return value;
+  if (ReadNumberText(kSignedReal, text, &value) != kNoNumber) return value;
   return ParseReal(text.c_str(), value);
 }
 

@@ -1,12 +1,14 @@
 // An edit field: text, integers and reals in and out, keystrokes filtered by an input mode,
 // and a commit when the user presses Return, Enter or Tab, told to a callback or to the
-// window's OnControlChange (no control, this field).
+// window's OnControlChange (no control, this field). A field whose text is still the one the
+// program put into it commits nothing: leaving it, or pressing Return in it, stores no value.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
 #include "platform/Signal.h"
+#include "platform/WideString.h"
 #include "ui/DialogControl.h"
 
 class EditTextField : public DialogControl {
@@ -48,31 +50,53 @@ class EditTextField : public DialogControl {
 
   // Number fields (the integer and real modes) read the user's decimal separator and the
   // point alike: "1,5" and "1.5" both read 1.5 under a German locale. Every field of them lets
-  // the point, the comma and the user's separator in, however many, so that what it cannot
-  // read (a fraction in a whole number, a comma under a locale whose separator is the point,
-  // "1.234,5") is refused at the commit with the text in view, never read with a character
-  // dropped.
+  // the point, the comma and the user's separator in, however many, and a sign and an exponent
+  // too, so that what it cannot take (a fraction or an exponent in a whole number, a negative
+  // number where the mode has no sign, a comma under a locale whose separator is the point,
+  // "1.234,5") is refused at the commit with the text in view and the reason, never read with a
+  // character dropped.
   bool IsNumberField() const { return IsNumberMode(mode_); }
   static bool IsNumberMode(int mode) { return mode >= kSignedInteger && mode <= kReal; }
-  // Whether the text reads as a number of the mode: white space around it, a '-' where the
-  // mode is signed, digits, and in the real modes at most one separator ('.' or the user's)
-  // with a digit on one side of it and an exponent after them ("1e-3", "2,5E+4"), the value
-  // short of an infinity. An empty text reads as 0. The value, when readable, into `value`.
-  static bool ReadNumber(int mode, const std::wstring& text, double* value = nullptr);
+  // How a text reads as a number of a mode.
+  enum NumberReading {
+    kNumberReads,     // a number the mode takes
+    kNoNumber,        // no number of the mode: letters, two separators, a fraction in a whole number
+    kNegativeNumber,  // a number below zero where the mode has no sign
+    kNumberTooLarge,  // past the largest number the mode holds (a whole number past int32, a real past
+                      // the largest double)
+    kNumberTooSmall,  // a real so near zero that it would be held as 0 ("1e-400")
+  };
+  // How the text reads as a number of the mode, read whole however long: white space around it,
+  // a '-', digits, and in the real modes at most one separator ('.' or the user's) with a digit
+  // on one side of it and an exponent after them ("1e-3", "2,5E+4"). An empty text reads as 0.
+  // The value, whenever the text is a number (one refused for its sign or size too), into `value`.
+  static NumberReading ReadNumberText(int mode, const std::wstring& text, double* value = nullptr);
+  // Whether the text reads as a number the mode takes.
+  static bool ReadNumber(int mode, const std::wstring& text, double* value = nullptr) {
+    return ReadNumberText(mode, text, value) == kNumberReads;
+  }
   // Whether the field's text reads as a number of its mode; any text does in the other modes.
   bool ReadsAsNumber() const;
   // A number formatted in the C locale as the fields show it: its point replaced by the user's
   // decimal separator.
   static WideString LocalNumberText(const WideString& cLocaleText);
-  // When the field's text does not read as a number of its mode: an error box that says so and
-  // names the separators the field takes, the field focused with its text selected, and false.
+  // When the field's text, edited by the person, does not read as a number of its mode: an error
+  // box that says why (no number, with the separators the field takes; a negative number; a
+  // number too large or too near zero), the field focused with its text selected, and false. The
+  // text the program showed is never refused.
   bool CheckNumber();
+
+  // Whether the person has edited the text since the program last showed one (SetText and the
+  // setters that call it) or a commit took it: a text typed back to what was shown is no edit.
+  bool Edited() const;
 
   // The whole text, however long.
   size_t GetTextLength() const;
   // Copies at most capacity - 1 characters and a terminating zero; returns the characters
   // copied (0 and an empty buffer when the text can't be read).
   size_t GetText(wchar_t* buffer, size_t capacity) const;
+  // The whole text read as a number (an int held to its range, a text that reads as no number
+  // as far as its leading digits do).
   int GetInt() const;
   double GetReal() const;
   // A new buffer the caller frees with delete[]; its length into `length` when given.
@@ -91,6 +115,10 @@ class EditTextField : public DialogControl {
   bool Commit();
   void InstallRawKeyHandler();
 
+  // The text the program showed last, or the one last committed.
+  WideString shown_;
+  // Cleared when the field goes: a commit that ends with the field's window does not touch it.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::function<bool(char32_t)> previousFilter_;
   bool previousSaved_ = false;
   int rawKeyHandler_ = 0;

@@ -208,9 +208,12 @@ bool Control::SetText(const std::wstring& text) {
     b->setText(t);
   else if (auto* l = qobject_cast<QLabel*>(w))
     l->setText(t);
-  else if (auto* e = qobject_cast<QLineEdit*>(w))
+  else if (auto* e = qobject_cast<QLineEdit*>(w)) {
     e->setText(t);
-  else if (auto* m = qobject_cast<QPlainTextEdit*>(w)) {
+    // A text longer than the field shows its start, as it reads (a long exact value its first
+    // digits), not the end where Qt leaves the cursor.
+    e->setCursorPosition(0);
+  } else if (auto* m = qobject_cast<QPlainTextEdit*>(w)) {
     m->setPlainText(t);
     m->document()->setModified(false);
   } else if (auto* g = qobject_cast<QGroupBox*>(w))

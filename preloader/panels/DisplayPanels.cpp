@@ -219,10 +219,12 @@ bool SegmentsPanel::ApplyTypeControls() {
     if (field.GetControlRef() != nullptr) field.GetControlRef()->Focus();
     return false;
   };
-  if (!countField_.IsEmpty() && !display_.SetMaxSegs(countField_.GetInt()))
+  // A field left as shown keeps the display's value, whatever it is.
+  if (!countField_.IsEmpty() && countField_.Edited() && !display_.SetMaxSegs(countField_.GetInt()))
     return refuse(countField_, kCountRefusedText, SegmentsDisplay::GetMaxSegsMin(), SegmentsDisplay::GetMaxSegsMax(),
                   display_.GetMaxSegs());
-  if (display_.IsHgapEditable() && !spacingField_.IsEmpty() && !display_.SetHgap(spacingField_.GetInt()))
+  if (display_.IsHgapEditable() && !spacingField_.IsEmpty() && spacingField_.Edited() &&
+      !display_.SetHgap(spacingField_.GetInt()))
     return refuse(spacingField_, kSpacingRefusedText, 1 - display_.GetSegWidth(), SegmentsDisplay::GetWidthMax(),
                   display_.GetHgap());
   return true;

@@ -68,7 +68,10 @@ bool SpeedEffectPanel::ApplyPanel(LoadMessage& message) {
   if (field_->GetTextString() == MillisecondsAsSeconds(message.GetEffectSpeed())) return true;
   const double seconds = field_->GetReal();
   if (!(seconds >= 0.0) || seconds * 1000.0 > static_cast<double>(INT32_MAX)) return false;
-  return message.SetEffectSpeed(SecondsToMilliseconds(seconds));
+  const bool taken = message.SetEffectSpeed(SecondsToMilliseconds(seconds));
+  // The speed as stored, in whole milliseconds ("0.0155" typed is 0.015 s).
+  field_->SetText(MillisecondsAsSeconds(message.GetEffectSpeed()), true);
+  return taken;
 }
 
 std::unique_ptr<EffectPanel> MakeEffectPanel(const TextEffect& effect) {

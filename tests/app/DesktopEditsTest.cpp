@@ -10,11 +10,13 @@
 // (PLENWICK_KEEP_X_HOME keeps it).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/WideString.h"
@@ -472,6 +474,84 @@ TEST_F(DesktopEditsTest, AValueTypedThatRoundsTheStoredOneIsSavedAsTyped) {
   EXPECT_TRUE(SavedAs(project, [](const PreloaderData& p) {
     return p.GetLoadMessageCount() == 1 && p.GetLoadMessage(0)->GetEffectSpeed() == 10;
   })) << ReadFile(project);
+  Quit();
+}
+
+// A frame rate with a fraction (the 29.97 of a movie's header, held as 29.96875) shows whole in
+// its field, and tabbing through it from the stage size, Return in it, and Return after a rate
+// refused and its box closed with Escape each leave it as it is: no mark, no step, the file
+// saved with its rate. A rate typed is taken; what the fields cannot take is refused with its
+// reason.
+TEST_F(DesktopEditsTest, AFrameRateTabbedThroughOrReturnedInIsKept) {
+  const std::string target = session_->Path("target.swf");
+  apptest::WriteMovie(target, 400, 300, 29.97f);
+  PreloaderData made;
+  made.SetTargetType(kTargetExternal);
+  made.SetTargetUrl(Utf8ToWide(target));
+  made.SetTargetFps(29.96875f);
+  made.SetTargetSize(550, 400);
+  const std::string project = Save("rate.plw", made);
+  ASSERT_NE(ReadFile(project).find("target_fps=\"29.96875\""), std::string::npos);
+  ASSERT_NO_FATAL_FAILURE(Start(project));
+  session_->Screenshot(session_->Path("rate-shown.png"));
+  // Nothing marks the project in the second after the keys, and Ctrl+S saves the rate as it was.
+  const auto kept = [&](const char* way) {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_FALSE(Marked()) << way;
+    EXPECT_TRUE(SavedAs(project, [](const PreloaderData& p) { return p.GetTargetFps() == 29.96875f; })) << way;
+    EXPECT_NE(ReadFile(project).find("target_fps=\"29.96875\""), std::string::npos) << way << ReadFile(project);
+    ASSERT_TRUE(session_->Keys({"alt+e"}));
+    session_->Screenshot(session_->Path(std::string("edit-menu-") + way + ".png"));
+    ASSERT_TRUE(session_->Keys({"Escape"}));
+  };
+  // Stage width, then Tab to the height, Tab to the rate, Tab on.
+  ASSERT_TRUE(session_->Keys({"alt+g", "Tab", "Tab", "Tab"}));
+  ASSERT_NO_FATAL_FAILURE(kept("tabbed"));
+  ASSERT_TRUE(session_->Keys({"alt+r", "Return"}));
+  ASSERT_NO_FATAL_FAILURE(kept("returned"));
+  // A rate refused, its box closed with Escape, then Return in the field.
+  ASSERT_TRUE(session_->Keys({"alt+r", "ctrl+a"}));
+  ASSERT_TRUE(session_->Type("500"));
+  ASSERT_TRUE(session_->Keys({"Return"}));
+  const std::string box = WaitForWindowOver({main_});
+  ASSERT_FALSE(box.empty()) << "no box for a refused rate";
+  session_->Screenshot(session_->Path("rate-refused.png"));
+  ASSERT_TRUE(session_->Keys({"Escape"}));
+  ASSERT_TRUE(XSession::WaitUntil([&] { return ActiveWindow() == main_; }, 20));
+  ASSERT_TRUE(session_->Keys({"Return"}));
+  ASSERT_NO_FATAL_FAILURE(kept("refused-then-returned"));
+
+  // What the fields cannot take, each said with its reason.
+  const struct {
+    const char* field;  // the key of the field's label
+    const char* typed;
+    const char* png;
+  } refusals[] = {{"alt+r", "1e309", "rate-too-large.png"},
+                  {"alt+g", "-5", "width-negative.png"},
+                  {"alt+g", "1e3", "width-exponent.png"}};
+  for (const auto& r : refusals) {
+    ASSERT_TRUE(session_->Keys({r.field, "ctrl+a"}));
+    ASSERT_TRUE(session_->Type(r.typed));
+    ASSERT_TRUE(session_->Keys({"Return"}));
+    ASSERT_FALSE(WaitForWindowOver({main_}).empty()) << "no box for " << r.typed;
+    session_->Screenshot(session_->Path(r.png));
+    ASSERT_TRUE(session_->Keys({"Escape"}));
+    ASSERT_TRUE(XSession::WaitUntil([&] { return ActiveWindow() == main_; }, 20));
+    // The field keeps the text refused in view; the value shown before, typed back, changes nothing.
+    ASSERT_TRUE(session_->Keys({"ctrl+a"}));
+    ASSERT_TRUE(session_->Type(r.field == std::string("alt+r") ? "29.96875" : "550"));
+    ASSERT_TRUE(session_->Keys({"Tab"}));
+  }
+  ASSERT_NO_FATAL_FAILURE(kept("after-refusals"));
+
+  // A rate typed is taken as typed.
+  ASSERT_TRUE(session_->Keys({"alt+r", "ctrl+a"}));
+  ASSERT_TRUE(session_->Type("29.97"));
+  ASSERT_TRUE(session_->Keys({"Return"}));
+  EXPECT_TRUE(WaitForMark(true)) << "the typed rate did not mark the project";
+  EXPECT_TRUE(SavedAs(project, [](const PreloaderData& p) { return p.GetTargetFps() == 29.97f; })) << ReadFile(project);
+  EXPECT_NE(ReadFile(project).find("target_fps=\"29.97\""), std::string::npos) << ReadFile(project);
+  session_->Screenshot(session_->Path("rate-typed.png"));
   Quit();
 }
 

@@ -383,8 +383,8 @@ TEST_F(DocumentPageTest, ACommitStopsAtTheFirstRefusalAndKeepsWhatCameBefore) {
   }
 }
 
-// Values stay exact through a commit: a header's 29.97 frames a second, which the field of whole
-// frames shows as 29, is not cut to 29; a buffer factor and a duration show to the last digit.
+// Values stay exact through a commit: a rate of 29.97 frames a second, a buffer factor and a
+// duration each show to the last digit and are kept as they are.
 TEST_F(DocumentPageTest, ACommitKeepsWhatTheFieldsShowRounded) {
   RemovalEffect* fade = Project().GetRemovalEffectLibrary().FindByName(L"Fade Out");
   ASSERT_NE(fade, nullptr);
@@ -395,14 +395,14 @@ TEST_F(DocumentPageTest, ACommitKeepsWhatTheFieldsShowRounded) {
     p.SetRemovalEffect(fade);
     fade->SetDuration(1234);
   });
-  EXPECT_EQ(Text(document_page::kStageRate), "29");
+  EXPECT_EQ(Text(document_page::kStageRate), "29.97");
   EXPECT_EQ(Text(document_page::kPreloadBuffer), "1.234");
   EXPECT_EQ(Text(document_page::kRemovalTime), "1.234");
   ASSERT_TRUE(Page().Commit(false));
   EXPECT_EQ(Project().GetTargetFps(), 29.97f);
   EXPECT_EQ(Project().GetBufferFactor(), 1.234);
   EXPECT_EQ(fade->GetDuration(), 1234);
-  // A rate typed as the field shows it is another rate than the one stored, and is taken.
+  // A whole rate typed is another rate than the one stored, and is taken.
   Type(document_page::kStageRate, "29");
   EXPECT_EQ(Project().GetTargetFps(), 29.0f);
   // A new value typed in is taken.
@@ -410,9 +410,131 @@ TEST_F(DocumentPageTest, ACommitKeepsWhatTheFieldsShowRounded) {
   EXPECT_EQ(Project().GetTargetFps(), 30.0f);
 }
 
-// A frame rate read from a file beyond what the field holds (an infinity, or a number past the
-// bound of a project's numbers, taken at that bound) is shown at the field's bound, never
-// wrapped round to a negative number.
+// A frame rate with a fraction (29.97 in a movie's header is 29.96875) shows whole, in the
+// person's locale, and a field left as shown, by Tab, Return or a click elsewhere, after a
+// refused rate too, or a text typed back to what was shown, changes nothing: no step, the
+// project as it was. So do the other fields of the page that show a value of their own.
+TEST_F(DocumentPageTest, AFieldLeftAsShownChangesNothing) {
+  RemovalEffect* fade = Project().GetRemovalEffectLibrary().FindByName(L"Fade Out");
+  ASSERT_NE(fade, nullptr);
+  SetUpProject([&](PreloaderData& p) {
+    p.SetTargetFps(29.96875f);
+    p.SetPreloadMode(kPreloadSmart);
+    p.SetBufferFactor(1.0 / 3.0);
+    p.SetRemovalEffect(fade);
+    fade->SetDuration(1234);
+  });
+  const std::string before = ProjectXml();
+  struct Way {
+    const char* name;
+    std::function<void(DocumentPageTest&)> leave;
+  };
+  const auto tab = [](DocumentPageTest& t, uint32_t signature) {
+    QLineEdit* field = t.Field(signature);
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Tab);
+  };
+  const Way ways[] = {
+      {"Stage height, Tab, Tab",
+       [](DocumentPageTest& t) {
+         QLineEdit* height = t.Field(document_page::kStageHeight);
+         QTest::mouseClick(height, Qt::LeftButton);
+         QTest::keyClick(height, Qt::Key_Tab);
+         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+       }},
+      {"a click in the field, Return",
+       [](DocumentPageTest& t) {
+         QLineEdit* rate = t.Field(document_page::kStageRate);
+         QTest::mouseClick(rate, Qt::LeftButton);
+         QTest::keyClick(rate, Qt::Key_Return);
+       }},
+      {"a click in the field, a click in another",
+       [](DocumentPageTest& t) {
+         QTest::mouseClick(t.Field(document_page::kStageRate), Qt::LeftButton);
+         QTest::mouseClick(t.Field(document_page::kPreloadBuffer), Qt::LeftButton);
+       }},
+      {"a refused rate, then Return",
+       [](DocumentPageTest& t) {
+         t.Type(document_page::kStageRate, "500");
+         QCoreApplication::processEvents();
+         QTest::keyClick(t.Field(document_page::kStageRate), Qt::Key_Return);
+       }},
+      {"typed away and back",
+       [](DocumentPageTest& t) {
+         QLineEdit* rate = t.Field(document_page::kStageRate);
+         QTest::mouseClick(rate, Qt::LeftButton);
+         rate->end(false);
+         QTest::keyClick(rate, Qt::Key_Backspace);
+         QTest::keyClicks(rate, "5");
+         QTest::keyClick(rate, Qt::Key_Return);
+       }},
+      {"every field tabbed through",
+       [tab](DocumentPageTest& t) {
+         for (uint32_t signature :
+              {document_page::kTargetPath, document_page::kStageWidth, document_page::kStageHeight,
+               document_page::kStageRate, document_page::kPreloadBuffer, document_page::kRemovalTime})
+           tab(t, signature);
+       }},
+      {"the page committed", [](DocumentPageTest& t) { EXPECT_TRUE(t.Page().Commit(false)); }},
+  };
+  for (const char* locale : {"C.UTF-8", "de_DE.UTF-8"}) {
+    testsupport::UserLocale user(locale);
+    Page().Refresh();
+    const std::string separator = std::string(locale) == "C.UTF-8" ? "." : ",";
+    EXPECT_EQ(Text(document_page::kStageRate), "29" + separator + "96875");
+    for (const Way& way : ways) {
+      SCOPED_TRACE(std::string(locale) + ": " + way.name);
+      scratch_.ClearAlerts();
+      way.leave(*this);
+      QCoreApplication::processEvents();
+      EXPECT_EQ(Project().GetTargetFps(), 29.96875f);
+      EXPECT_EQ(Steps(), 0);
+      EXPECT_EQ(ProjectXml(), before);
+      EXPECT_EQ(Text(document_page::kStageRate), "29" + separator + "96875");
+    }
+  }
+}
+
+// What a field cannot take is refused with the reason and changes nothing: a sign or an exponent
+// in a field of whole numbers, a number too large for a real; a number of 300 digits is read
+// whole.
+TEST_F(DocumentPageTest, NumbersAFieldCannotTakeAreRefusedWithTheReason) {
+  SetUpProject([&](PreloaderData& p) {
+    p.SetPreloadMode(kPreloadSmart);
+    p.SetBufferFactor(2.0);
+  });
+  const struct {
+    uint32_t signature;
+    const char* typed;
+    int heading, detail;
+  } cases[] = {
+      {document_page::kStageWidth, "-5", 10001, 10036},    {document_page::kStageWidth, "1e3", 10030, 10032},
+      {document_page::kStageRate, "1e309", 10001, 10037},  {document_page::kPreloadBuffer, "1e400", 10001, 10037},
+      {document_page::kPreloadBuffer, "-2", 10001, 10036},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(apptest::SignatureText(c.signature) + " " + c.typed);
+    const std::string before = ProjectXml();
+    scratch_.ClearAlerts();
+    Type(c.signature, c.typed);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(scratch_.Alerts().size(), 1u);
+    EXPECT_EQ(scratch_.Alerts()[0].heading, apptest::Numbered(c.heading));
+    EXPECT_EQ(scratch_.Alerts()[0].detail, Filled(c.detail, {Utf8ToWide(c.typed)}));
+    EXPECT_EQ(Text(c.signature), c.typed);
+    EXPECT_EQ(QApplication::focusWidget(), W(c.signature));
+    EXPECT_EQ(ProjectXml(), before);
+    Page().Refresh();
+  }
+  scratch_.ClearAlerts();
+  Type(document_page::kPreloadBuffer, ("1" + std::string(299, '0')).c_str());
+  EXPECT_TRUE(scratch_.Alerts().empty());
+  EXPECT_EQ(Project().GetBufferFactor(), 1e299);
+}
+
+// A frame rate read from a file beyond a project's numbers (an infinity, or a number past their
+// bound, taken at that bound) is shown as the project holds it, never wrapped round to a
+// negative number.
 TEST_F(DocumentPageTest, AFrameRateBeyondTheFieldIsShownAtItsBound) {
   const std::string path = scratch_.Path("rate.plw");
   for (const char* written : {"inf", "1e308", "99999999999999999999"}) {
@@ -420,7 +542,7 @@ TEST_F(DocumentPageTest, AFrameRateBeyondTheFieldIsShownAtItsBound) {
                                                       "<preloader_data target_fps=\"") +
                                               written + "\" >\n</preloader_data>\n</plenwick>\n</xml>\n"));
     SetUpProject([&](PreloaderData& p) { ASSERT_TRUE(OpenProjectFile(Utf8ToWide(path), p)); });
-    EXPECT_EQ(Text(document_page::kStageRate), "2147483647") << written;
+    EXPECT_EQ(Text(document_page::kStageRate), "2147483648") << written;
   }
 }
 
@@ -507,7 +629,7 @@ TEST_F(DocumentPageTest, DecimalsTypedInTheUsersLocaleAreReadOrRefusedWhole) {
       {"de_DE.UTF-8", document_page::kPreloadBuffer, "1,5", true, std::to_string(1.5)},
       {"de_DE.UTF-8", document_page::kPreloadBuffer, "2.25", true, std::to_string(2.25)},
       {"de_DE.UTF-8", document_page::kRemovalTime, "0,5", true, "500"},
-      {"de_DE.UTF-8", document_page::kStageRate, "12,5", false, std::to_string(12.0f)},
+      {"de_DE.UTF-8", document_page::kStageRate, "12,5", true, std::to_string(12.5f)},
       {"de_DE.UTF-8", document_page::kPreloadBuffer, "1.000,5", false, std::to_string(2.25)},
       {"C.UTF-8", document_page::kPreloadBuffer, "1,5", false, std::to_string(2.25)},
       {"C.UTF-8", document_page::kPreloadBuffer, "3.5", true, std::to_string(3.5)},

@@ -20,12 +20,14 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/Signatures.h"
 #include "host/ui/Application.h"
 #include "host/ui/Control.h"
 #include "preloader/Messages.h"
+#include "preloader/ProjectDocument.h"
 #include "preloader/TextEffect.h"
 #include "tests/app/DialogTestSupport.h"
 #include "tests/app/MainWindowTestSupport.h"
@@ -307,6 +309,75 @@ TEST_F(MessagePageTest, TheListShowsTheFirstLineAndTheStart) {
   EXPECT_EQ(FirstTextLine(L"\r\n\r\nabc\rdef"), L"abc");
   EXPECT_EQ(FirstTextLine(L"\n\n"), L"");
   EXPECT_EQ(FirstTextLine(std::wstring(300, L'x')).size(), 255u);
+}
+
+// A time typed finer than a millisecond is stored in whole milliseconds, and once committed the
+// field shows what was stored, which the list's start column shows alike, to the millisecond.
+TEST_F(MessagePageTest, ACommittedTimeShowsAsStoredInTheFieldAndTheList) {
+  Click(message_page::kAddMessage);
+  Choose(message_page::kMessageEndType, 1);
+  auto* list = qobject_cast<QTreeView*>(W(message_page::kMessageList));
+  ASSERT_NE(list, nullptr);
+  const struct {
+    uint32_t signature;
+    const char* typed;
+    Qt::Key key;
+    int32_t stored;
+    const char* shown;
+    const char* listed;  // the start column
+  } rows[] = {
+      {message_page::kMessageStart, "0.0155", Qt::Key_Return, 15, "0.015", "00:00.015"},
+      {message_page::kMessageStart, "1.5059", Qt::Key_Tab, 1505, "1.505", "00:01.505"},
+      {message_page::kMessageStart, "2.5", Qt::Key_Return, 2500, "2.50", "00:02.50"},
+      {message_page::kMessageEnd, "3.0001", Qt::Key_Return, 3000, "3.00", "00:02.50"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.typed);
+    Type(row.signature, row.typed, row.key);
+    EXPECT_EQ(row.signature == message_page::kMessageStart ? Message()->GetStartTime() : Message()->GetEndTime(),
+              row.stored);
+    EXPECT_EQ(TextOf(row.signature), QString(row.shown));
+    EXPECT_EQ(list->model()->index(0, 1).data().toString(), QString(row.listed));
+  }
+}
+
+// Long exact values from the file (a skew of 1/3, another of 1e-7) show their start in the narrow
+// fields, and every field of the page tabbed through, or left with Return, changes nothing.
+TEST_F(MessagePageTest, LongValuesShowTheirStartAndFieldsLeftAsShownChangeNothing) {
+  Click(message_page::kAddMessage);
+  Message()->SetRotateType(kRotateSkew);
+  Message()->SetSkew0(1.0 / 3.0);
+  Message()->SetSkew1(1e-7);
+  Message()->SetStartTime(15);
+  Message()->SetEndType(kEndTime);
+  Message()->SetEndTime(1234);
+  window_->RefreshPages();
+  window_->GetUndoHistory().Clear();
+  const auto state = [this] {
+    const std::string path = scratch_.Path("state.xml");
+    EXPECT_TRUE(WriteProjectSnapshot(Utf8ToWide(path), Project()));
+    return testutil::ReadFile(path);
+  };
+  const std::string before = state();
+  for (const auto& [signature, text] : {std::pair{message_page::kMessageSkew0, "0.3333333333333333"},
+                                        std::pair{message_page::kMessageSkew1, "0.0000001"}}) {
+    auto* field = qobject_cast<QLineEdit*>(W(signature));
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->text(), QString(text));
+    EXPECT_EQ(field->cursorPosition(), 0) << text;
+    EXPECT_LT(field->width(), field->fontMetrics().horizontalAdvance(field->text())) << "a field wide enough";
+  }
+  for (uint32_t signature : {message_page::kMessageAlpha, message_page::kMessageTracking, message_page::kMessageLeading,
+                             message_page::kMessageStart, message_page::kMessageEnd, message_page::kMessageSkew0,
+                             message_page::kMessageSkew1}) {
+    for (Qt::Key key : {Qt::Key_Tab, Qt::Key_Return}) {
+      SCOPED_TRACE(apptest::SignatureText(signature));
+      W(signature)->setFocus();
+      QTest::keyClick(W(signature), key);
+    }
+  }
+  EXPECT_EQ(state(), before);
+  EXPECT_EQ(Steps(), 0);
 }
 
 // A refused value is told with its limits; the message keeps its value, the field shows it

@@ -81,6 +81,9 @@ const std::map<int, std::vector<std::string>> kFormats = {
     {10026, {"ld"}},            // the preloaders palette's title: the movies listed
     {10031, {"ls", "ls"}},      // not a number: the text, the decimal separator
     {10032, {"ls"}},            // not a whole number: the text
+    {10036, {"ls"}},            // a negative number where a field takes none: the text
+    {10037, {"ls"}},            // a number too large for its field: the text
+    {10038, {"ls"}},            // a number too near zero for its field: the text
     {10033, {"ls", "ls"}},      // target not found: its name, where it was looked for
 };
 

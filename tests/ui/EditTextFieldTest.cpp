@@ -67,19 +67,15 @@ TEST_F(EditField, InputModesFilterTypedKeys) {
     const char* after;
   };
   const std::vector<Case> cases = {
-      {0, "", -1, -1, "a1._-x", "a1._-x"},
-      {2, "", -1, -1, "ab1c_", "abc"},
-      {3, "", -1, -1, "-12x3", "-123"},
-      {4, "", -1, -1, "1a2-3", "123"},
+      {0, "", -1, -1, "a1._-x", "a1._-x"},  {2, "", -1, -1, "ab1c_", "abc"}, {3, "", -1, -1, "-12x3", "-123"},
+      {4, "", -1, -1, "1a2-3", "12-3"},      // a sign reaches the text, to be refused with the reason
       {5, "", -1, -1, "-1.2x.3", "-1.2.3"},  // separators reach the text, to be refused whole
-      {6, "1.5", -1, -1, ",7", "1.5,7"},
-      {4, "", -1, -1, "12,5", "12,5"},    // a fraction in a whole number is refused, not read as 125
-      {6, "", -1, -1, "-1e-3+", "1e-3"},  // a sign follows an exponent's letter only
-      {5, "", -1, -1, "+2E+5", "2E+5"},
-      {7, "", -1, -1, "1", ""},  // no digit first
-      {7, "", -1, -1, "_1a", "_1a"},
-      {7, "ab", 0, 0, "9", "ab"},
-      {7, "ab", 2, 2, "9", "ab9"},
+      {6, "1.5", -1, -1, ",7", "1.5,7"},    {4, "", -1, -1, "12,5", "12,5"},  // a fraction in a whole number is
+                                                                              // refused, not read as 125
+      {6, "", -1, -1, "-1e-3+", "-1e-3"},  // a plus follows an exponent's letter only
+      {4, "", -1, -1, "1e+3", "1e+3"},     // an exponent in a whole number is refused, not read as 13
+      {5, "", -1, -1, "+2E+5", "2E+5"},     {7, "", -1, -1, "1", ""},  // no digit first
+      {7, "", -1, -1, "_1a", "_1a"},        {7, "ab", 0, 0, "9", "ab"},      {7, "ab", 2, 2, "9", "ab9"},
   };
   for (const Case& c : cases) {
     field.SetInputMode(c.mode);
@@ -126,20 +122,61 @@ TEST_F(EditField, ReturnCommitsAndIsKeptFromTheFieldUnlessPassed) {
   QSignalSpy returned(edit, &QLineEdit::returnPressed);
   field.SetCommitCallback(&CountCommit, 77);
   field.SetText(L"12", false);
+  QTest::keyClicks(edit, "3");
   QTest::keyClick(edit, Qt::Key_Return);
+  QTest::keyClicks(edit, "4");
   QTest::keyClick(edit, Qt::Key_Enter);
   EXPECT_EQ(g_commits, 2);
   EXPECT_EQ(g_commitValue, 77u);
   EXPECT_EQ(returned.count(), 0);
-  EXPECT_EQ(edit->text(), QString("12"));
+  EXPECT_EQ(edit->text(), QString("1234"));
   field.SetPassCommitKeys(true);
+  QTest::keyClicks(edit, "5");
   QTest::keyClick(edit, Qt::Key_Return);
   EXPECT_EQ(g_commits, 3);
   EXPECT_EQ(returned.count(), 1);
   field.SetInputMode(EditTextField::kInteger);  // the mode still refuses the key
+  QTest::keyClicks(edit, "6");
   QTest::keyClick(edit, Qt::Key_Return);
   EXPECT_EQ(g_commits, 4);
   EXPECT_EQ(returned.count(), 1);
+}
+
+// A text as the program showed it commits nothing, whatever key leaves it: Return, Enter, Tab,
+// Return again after a commit, or a text typed back to what was shown. Only another text is
+// told, once.
+TEST_F(EditField, ATextAsShownCommitsNothing) {
+  field.SetCommitCallback(&CountCommit, 1);
+  field.SetInputMode(EditTextField::kReal);
+  QApplication::setActiveWindow(window.GetWindowRef()->Widget());
+  field.SetText(L"29.96875", false);
+  EXPECT_FALSE(field.Edited());
+  edit->setFocus();
+  QTest::keyClick(edit, Qt::Key_Return);
+  QTest::keyClick(edit, Qt::Key_Enter);
+  edit->setFocus();
+  QTest::keyClick(edit, Qt::Key_Tab);
+  EXPECT_EQ(g_commits, 0);
+  // Typed away and back.
+  edit->setFocus();
+  edit->end(false);
+  QTest::keyClick(edit, Qt::Key_Backspace);
+  EXPECT_TRUE(field.Edited());
+  QTest::keyClicks(edit, "5");
+  EXPECT_FALSE(field.Edited());
+  QTest::keyClick(edit, Qt::Key_Return);
+  EXPECT_EQ(g_commits, 0);
+  // Another text is told once; the text taken is then the one shown.
+  edit->selectAll();
+  QTest::keyClicks(edit, "29");
+  QTest::keyClick(edit, Qt::Key_Return);
+  QTest::keyClick(edit, Qt::Key_Return);
+  EXPECT_EQ(g_commits, 1);
+  EXPECT_FALSE(field.Edited());
+  edit->selectAll();
+  QTest::keyClicks(edit, "29.96875");
+  QTest::keyClick(edit, Qt::Key_Return);
+  EXPECT_EQ(g_commits, 2);
 }
 
 TEST_F(EditField, TabAndShiftTabCommitAndStillMoveTheFocus) {
@@ -149,10 +186,12 @@ TEST_F(EditField, TabAndShiftTabCommitAndStillMoveTheFocus) {
   QApplication::setActiveWindow(top);
   edit->setFocus();
   ASSERT_TRUE(edit->hasFocus());
+  QTest::keyClicks(edit, "1");
   QTest::keyClick(edit, Qt::Key_Tab);
   EXPECT_EQ(g_commits, 1);
   EXPECT_FALSE(edit->hasFocus());
   edit->setFocus();
+  QTest::keyClicks(edit, "2");
   QTest::keyClick(edit, Qt::Key_Backtab, Qt::ShiftModifier);
   EXPECT_EQ(g_commits, 2);
   EXPECT_FALSE(edit->hasFocus());
@@ -160,6 +199,7 @@ TEST_F(EditField, TabAndShiftTabCommitAndStillMoveTheFocus) {
 
 TEST_F(EditField, CommitsCanNotifyTheWindow) {
   field.SetCommitNotifiesWindow(&window);
+  QTest::keyClicks(edit, "x");
   QTest::keyClick(edit, Qt::Key_Return);
   ASSERT_EQ(window.changes.size(), 1u);
   EXPECT_EQ(window.changes[0].first, nullptr);
@@ -265,6 +305,9 @@ TEST_F(EditField, NumbersReadTheUsersSeparatorAndThePointAndRefuseTheRest) {
       {"C.UTF-8", EditTextField::kReal, "1e2.5", false, 0},
       {"C.UTF-8", EditTextField::kSignedReal, "1e-", false, 0},
       {"C.UTF-8", EditTextField::kReal, "1e999", false, 0},  // no infinity
+      {"C.UTF-8", EditTextField::kInteger, "1e3", false, 0},
+      {"C.UTF-8", EditTextField::kInteger, "-5", false, 0},
+      {"C.UTF-8", EditTextField::kInteger, "-0", true, 0},
   };
   int alerts = 0;
   std::wstring detail;
@@ -285,7 +328,8 @@ TEST_F(EditField, NumbersReadTheUsersSeparatorAndThePointAndRefuseTheRest) {
     EXPECT_EQ(edit->text().toStdString(), c.typed) << row;
     QTest::keyClick(edit, Qt::Key_Return);
     EXPECT_EQ(field.ReadsAsNumber(), c.reads) << row;
-    EXPECT_EQ(g_commits, c.reads ? 1 : 0) << row;
+    // Nothing typed is no edit.
+    EXPECT_EQ(g_commits, c.reads && *c.typed != 0 ? 1 : 0) << row;
     EXPECT_EQ(alerts, c.reads ? 0 : 1) << row;
     if (c.reads) {
       EXPECT_DOUBLE_EQ(field.GetReal(), c.value) << row;
@@ -305,6 +349,79 @@ TEST_F(EditField, NumbersReadTheUsersSeparatorAndThePointAndRefuseTheRest) {
   testsupport::UserLocale plain("C.UTF-8");
   EXPECT_TRUE(field.SetReal(12.5, 0, 1, false));
   EXPECT_EQ(field.GetTextString(), L"12.5");
+}
+
+// What a number field cannot take is refused with the reason, the text kept whole in view: a
+// sign or an exponent in a whole number, a number below zero where the mode has none, one too
+// large for the mode (past int32 in a whole number, past the largest double in a real) or too
+// near zero to hold. A number however long is read whole.
+TEST_F(EditField, NumbersAFieldCannotTakeAreRefusedWithTheReason) {
+  struct Case {
+    int mode;
+    const char* typed;
+    const char* says;  // a part of the detail, after the text quoted
+  };
+  const std::string longNumber = "1" + std::string(299, '0');
+  const std::string tooLong = "1" + std::string(309, '0');
+  const std::vector<Case> cases = {
+      {EditTextField::kInteger, "-5", "is below zero"},
+      {EditTextField::kInteger, "1e3", "cannot be read as a whole number"},
+      {EditTextField::kSignedInteger, "2E+2", "cannot be read as a whole number"},
+      {EditTextField::kInteger, "2147483648", "is too large a number"},
+      {EditTextField::kSignedInteger, "-99999999999", "is too large a number"},
+      {EditTextField::kReal, "-0.5", "is below zero"},
+      {EditTextField::kReal, "1e309", "is too large a number"},
+      {EditTextField::kSignedReal, "-1e400", "is too large a number"},
+      {EditTextField::kReal, "1e-400", "is too close to zero"},
+      {EditTextField::kReal, tooLong.c_str(), "is too large a number"},
+  };
+  int alerts = 0;
+  std::wstring heading, detail;
+  host::ui::SetAlertResponder([&](const host::ui::AlertSpec& spec, host::ui::Window*) {
+    ++alerts;
+    heading = spec.heading;
+    detail = spec.detail;
+    return 1;
+  });
+  field.SetCommitCallback(&CountCommit, 1);
+  for (const Case& c : cases) {
+    const std::string row = "mode " + std::to_string(c.mode) + " typing " + std::string(c.typed).substr(0, 20);
+    field.SetInputMode(c.mode);
+    field.SetText(L"", false);
+    g_commits = 0;
+    alerts = 0;
+    QTest::keyClicks(edit, QString::fromLatin1(c.typed));
+    EXPECT_EQ(edit->text().toStdString(), c.typed) << row;
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(g_commits, 0) << row;
+    ASSERT_EQ(alerts, 1) << row;
+    EXPECT_NE(detail.find(L"\u201C" + Utf8ToWide(c.typed) + L"\u201D " + Utf8ToWide(c.says)), std::wstring::npos)
+        << row << ": " << WideToUtf8(detail);
+    // A number that is no number of the field's is out of its range, not "no number".
+    const bool noNumber = std::string(c.says).find("cannot be read") != std::string::npos;
+    EXPECT_EQ(heading.find(L"not a number") != std::wstring::npos, noNumber) << row;
+  }
+  host::ui::SetAlertResponder(nullptr);
+
+  // A number of 300 digits is read whole, not from its first 255 characters.
+  field.SetInputMode(EditTextField::kReal);
+  field.SetText(L"", false);
+  QTest::keyClicks(edit, QString::fromStdString(longNumber));
+  QTest::keyClick(edit, Qt::Key_Return);
+  EXPECT_EQ(g_commits, 1);
+  EXPECT_EQ(field.GetReal(), 1e299);
+  field.SetInputMode(EditTextField::kInteger);
+  field.SetText(WideString(std::wstring(260, L'0') + L"42"), false);
+  EXPECT_EQ(field.GetInt(), 42);
+}
+
+// A text longer than its field shows its start: a long exact value reads from its first digits.
+TEST_F(EditField, ALongTextShowsItsStart) {
+  edit->setFixedWidth(60);
+  field.SetText(L"0.333333333333333314829616256247390992939472198486328125", true);
+  EXPECT_EQ(edit->cursorPosition(), 0);
+  field.SetText(L"0.0000001", true);
+  EXPECT_EQ(edit->cursorPosition(), 0);
 }
 
 TEST_F(EditField, TextComesBackWholeOrCutToTheBuffer) {
