@@ -92,6 +92,10 @@ std::map<FaceKey, std::shared_ptr<FontFace>>& FaceCache() {
 // fontconfig's own slant for synthetic italics: a shear of about 0.2.
 constexpr FT_Fixed kObliqueShear = 0x0366A;
 
+// The glyph the shaper puts for a default-ignorable character: past any font's glyphs (a font
+// has at most 65,535).
+constexpr hb_codepoint_t kHiddenGlyph = 0xFFFFFFFFu;
+
 }  // namespace
 
 struct FontFace::Cluster {
@@ -434,17 +438,35 @@ std::vector<FontFace::ShapedGlyph> FontFace::Shape(const std::u32string& run, bo
     hb_buffer_set_direction(buffer, rightToLeft ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
     hb_buffer_set_script(buffer, scripts[start]);
     hb_buffer_guess_segment_properties(buffer);
-    hb_buffer_set_flags(buffer, HB_BUFFER_FLAG_REMOVE_DEFAULT_IGNORABLES);
+    // The default-ignorable characters come back as a glyph no font has, which is left out
+    // here. HarfBuzz can remove them itself, but its removal takes time with the square of
+    // their number where a piece holds nothing else (a line of joiners alone); hiding them
+    // costs the same for each.
+    hb_buffer_set_invisible_glyph(buffer, kHiddenGlyph);
     hb_shape(impl_->shaper, buffer, nullptr, 0);
     unsigned int count = 0;
     const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
     const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, nullptr);
     std::vector<ShapedGlyph> piece;
     piece.reserve(count);
-    for (unsigned int i = 0; i < count; ++i)
+    // The characters of a hidden glyph belong to the cluster before them in reading order,
+    // as they would once removed; those that open the piece to the first cluster after them.
+    size_t firstHidden = std::numeric_limits<size_t>::max();
+    size_t firstKept = std::numeric_limits<size_t>::max();
+    for (unsigned int i = 0; i < count; ++i) {
+      if (info[i].codepoint == kHiddenGlyph) {
+        firstHidden = std::min<size_t>(firstHidden, info[i].cluster);
+        continue;
+      }
+      firstKept = std::min<size_t>(firstKept, info[i].cluster);
       piece.push_back(
           {info[i].codepoint, info[i].cluster, positions[i].x_advance, positions[i].x_offset, positions[i].y_offset});
+    }
     hb_buffer_destroy(buffer);
+    if (firstHidden < firstKept) {
+      for (ShapedGlyph& glyph : piece)
+        if (glyph.cluster == firstKept) glyph.cluster = firstHidden;
+    }
     pieces.push_back(std::move(piece));
     start = end;
   }
