@@ -89,6 +89,18 @@ std::map<FaceKey, std::shared_ptr<FontFace>>& FaceCache() {
   return cache;
 }
 
+// What Open found while a FontFace::LookupScope is open, by family name and style: the face, or
+// null and why.
+struct KeptLookups {
+  size_t scopes = 0;
+  std::map<std::tuple<std::string, bool, bool>, std::pair<std::shared_ptr<FontFace>, std::string>> found;
+};
+
+KeptLookups& TheLookups() {
+  static KeptLookups lookups;
+  return lookups;
+}
+
 // fontconfig's own slant for synthetic italics: a shear of about 0.2.
 constexpr FT_Fixed kObliqueShear = 0x0366A;
 
@@ -185,6 +197,7 @@ bool UseFontConfiguration(const std::string& xml) {
   }
   FcConfigDestroy(config);  // the current configuration keeps its own reference
   FaceCache().clear();
+  TheLookups().found.clear();
   return true;
 }
 
@@ -266,7 +279,28 @@ std::vector<FamilyListing> ListFamilies() {
   return out;
 }
 
+FontFace::LookupScope::LookupScope() { ++TheLookups().scopes; }
+
+FontFace::LookupScope::~LookupScope() {
+  KeptLookups& lookups = TheLookups();
+  if (--lookups.scopes == 0) lookups.found.clear();
+}
+
 std::shared_ptr<FontFace> FontFace::Open(const std::string& familyUtf8, bool bold, bool italic, std::string* error) {
+  KeptLookups& lookups = TheLookups();
+  if (lookups.scopes == 0) return LookUp(familyUtf8, bold, italic, error);
+  auto key = std::make_tuple(familyUtf8, bold, italic);
+  auto it = lookups.found.find(key);
+  if (it == lookups.found.end()) {
+    std::string why;
+    std::shared_ptr<FontFace> face = LookUp(familyUtf8, bold, italic, &why);
+    it = lookups.found.emplace(std::move(key), std::make_pair(std::move(face), std::move(why))).first;
+  }
+  if (it->second.first == nullptr && error != nullptr) *error = it->second.second;
+  return it->second.first;
+}
+
+std::shared_ptr<FontFace> FontFace::LookUp(const std::string& familyUtf8, bool bold, bool italic, std::string* error) {
   auto fail = [&](const std::string& why) -> std::shared_ptr<FontFace> {
     if (error != nullptr) *error = why;
     return nullptr;

@@ -74,6 +74,18 @@ class FontFace {
   // be opened.
   static std::shared_ptr<FontFace> Open(const std::string& familyUtf8, bool bold, bool italic, std::string* error);
 
+  // A build asks for the same font for each of its texts. While a LookupScope is open, Open asks
+  // fontconfig once for each family name (as given) and style, and gives every later request
+  // the same face, or the same failure; when the outermost scope closes they are forgotten, so
+  // that the next build finds a font installed or removed since.
+  class LookupScope {
+   public:
+    LookupScope();
+    ~LookupScope();
+    LookupScope(const LookupScope&) = delete;
+    LookupScope& operator=(const LookupScope&) = delete;
+  };
+
   ~FontFace();
   FontFace(const FontFace&) = delete;
   FontFace& operator=(const FontFace&) = delete;
@@ -164,6 +176,8 @@ class FontFace {
  private:
   struct Impl;
   FontFace() = default;
+  // Open without the faces a LookupScope keeps.
+  static std::shared_ptr<FontFace> LookUp(const std::string& familyUtf8, bool bold, bool italic, std::string* error);
   bool LoadGlyph(uint32_t glyph) const;
   // What a glyph of the font's own gives when loaded, loaded the first time it is asked for;
   // null for a glyph past the font's own.
