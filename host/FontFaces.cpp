@@ -5,6 +5,8 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 #include FT_BBOX_H
+#include FT_TRUETYPE_TABLES_H
+#include FT_TRUETYPE_TAGS_H
 #include <hb-ft.h>
 #include <hb.h>
 
@@ -662,6 +664,37 @@ int64_t FontFace::Kerning(uint32_t left, uint32_t right) const {
   FT_Vector delta{0, 0};
   if (FT_Get_Kerning(impl_->face, left, right, FT_KERNING_UNSCALED, &delta) != 0) return 0;
   return delta.x;
+}
+
+bool FontFace::KernedPairs(std::vector<std::pair<uint32_t, uint32_t>>& pairs) const {
+  pairs.clear();
+  FT_Face ft = impl_->face;
+  if (!FT_HAS_KERNING(ft)) return true;
+  if (!FT_IS_SFNT(ft)) return false;
+  // The 'kern' table as FreeType reads it: at most 32 subtables, of which it takes the
+  // horizontal ones of format 0, their pairs within the subtable (or the table, where it ends
+  // first).
+  FT_ULong size = 0;
+  if (FT_Load_Sfnt_Table(ft, TTAG_kern, 0, nullptr, &size) != 0 || size < 4) return false;
+  std::vector<FT_Byte> table(size);
+  if (FT_Load_Sfnt_Table(ft, TTAG_kern, 0, table.data(), &size) != 0) return false;
+  const auto u16 = [&table](size_t at) { return static_cast<uint32_t>(table[at] << 8 | table[at + 1]); };
+  const size_t subtables = std::min<size_t>(u16(2), 32);
+  size_t at = 4;
+  for (size_t n = 0; n < subtables && at + 6 <= size; ++n) {
+    const size_t length = u16(at + 2);
+    const uint32_t coverage = u16(at + 4);
+    if (length <= 6 + 8) break;
+    const size_t next = std::min<size_t>(at + length, size);
+    if ((coverage >> 8) == 0 && (coverage & 3u) == 1 && at + 6 + 8 <= next) {
+      const size_t count = std::min<size_t>(u16(at + 6), (next - (at + 14)) / 6);
+      for (size_t k = 0, p = at + 14; k < count; ++k, p += 6) pairs.emplace_back(u16(p), u16(p + 2));
+    }
+    at = next;
+  }
+  std::sort(pairs.begin(), pairs.end());
+  pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+  return true;
 }
 
 }  // namespace host::fonts

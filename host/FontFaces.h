@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace host::fonts {
@@ -171,6 +172,10 @@ class FontFace {
   bool Inked(uint32_t glyph) const;
   // The kerning adjustment between two glyphs from the font's kerning table; 0 without one.
   int64_t Kerning(uint32_t left, uint32_t right) const;
+  // The pairs of glyphs (left, right) that the font's kerning table lists where Kerning reads
+  // it, each once, in increasing order: no other pair kerns. False, with `pairs` empty, for a
+  // font whose kerning is held otherwise, where any pair may kern.
+  bool KernedPairs(std::vector<std::pair<uint32_t, uint32_t>>& pairs) const;
   bool HasKerning() const;
 
  private:
