@@ -242,6 +242,18 @@ bool SameFamilyName(const std::string& aUtf8, const std::string& bUtf8) {
          0;
 }
 
+std::string FamilyNameKey(const std::string& nameUtf8) {
+  std::string withoutBlanks;
+  for (const char c : nameUtf8)
+    if (c != ' ') withoutBlanks += c;
+  // The folding FcStrCmpIgnoreCase compares by.
+  FcChar8* folded = FcStrDowncase(reinterpret_cast<const FcChar8*>(withoutBlanks.c_str()));
+  if (folded == nullptr) return withoutBlanks;
+  std::string key(reinterpret_cast<const char*>(folded));
+  FcStrFree(folded);
+  return key;
+}
+
 std::string DefaultFamily() {
   PatternHolder match{Match("sans-serif", false, false)};
   return match.p == nullptr ? std::string() : FirstFamily(match.p);

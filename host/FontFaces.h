@@ -29,6 +29,9 @@ bool FamilyExists(const std::string& familyUtf8);
 // True when two family names name the same family for fontconfig: compared ignoring case
 // (fontconfig's case folding) and blanks, so "DejaVu Sans" and "dejavusans" are one family.
 bool SameFamilyName(const std::string& aUtf8, const std::string& bUtf8);
+// The family name as SameFamilyName compares it, blanks left out and case folded: two names are
+// the same family exactly when their keys are equal.
+std::string FamilyNameKey(const std::string& nameUtf8);
 
 // The family fontconfig gives for "sans-serif"; empty when there is none.
 std::string DefaultFamily();
