@@ -5,6 +5,8 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 #include FT_BBOX_H
+#include FT_TRUETYPE_TABLES_H
+#include FT_TRUETYPE_TAGS_H
 #include <hb-ft.h>
 #include <hb.h>
 
@@ -89,8 +91,24 @@ std::map<FaceKey, std::shared_ptr<FontFace>>& FaceCache() {
   return cache;
 }
 
+// What Open found while a FontFace::LookupScope is open, by family name and style: the face, or
+// null and why.
+struct KeptLookups {
+  size_t scopes = 0;
+  std::map<std::tuple<std::string, bool, bool>, std::pair<std::shared_ptr<FontFace>, std::string>> found;
+};
+
+KeptLookups& TheLookups() {
+  static KeptLookups lookups;
+  return lookups;
+}
+
 // fontconfig's own slant for synthetic italics: a shear of about 0.2.
 constexpr FT_Fixed kObliqueShear = 0x0366A;
+
+// The glyph the shaper puts for a default-ignorable character: past any font's glyphs (a font
+// has at most 65,535).
+constexpr hb_codepoint_t kHiddenGlyph = 0xFFFFFFFFu;
 
 }  // namespace
 
@@ -181,6 +199,7 @@ bool UseFontConfiguration(const std::string& xml) {
   }
   FcConfigDestroy(config);  // the current configuration keeps its own reference
   FaceCache().clear();
+  TheLookups().found.clear();
   return true;
 }
 
@@ -223,6 +242,18 @@ bool SameFamilyName(const std::string& aUtf8, const std::string& bUtf8) {
          0;
 }
 
+std::string FamilyNameKey(const std::string& nameUtf8) {
+  std::string withoutBlanks;
+  for (const char c : nameUtf8)
+    if (c != ' ') withoutBlanks += c;
+  // The folding FcStrCmpIgnoreCase compares by.
+  FcChar8* folded = FcStrDowncase(reinterpret_cast<const FcChar8*>(withoutBlanks.c_str()));
+  if (folded == nullptr) return withoutBlanks;
+  std::string key(reinterpret_cast<const char*>(folded));
+  FcStrFree(folded);
+  return key;
+}
+
 std::string DefaultFamily() {
   PatternHolder match{Match("sans-serif", false, false)};
   return match.p == nullptr ? std::string() : FirstFamily(match.p);
@@ -262,7 +293,28 @@ std::vector<FamilyListing> ListFamilies() {
   return out;
 }
 
+FontFace::LookupScope::LookupScope() { ++TheLookups().scopes; }
+
+FontFace::LookupScope::~LookupScope() {
+  KeptLookups& lookups = TheLookups();
+  if (--lookups.scopes == 0) lookups.found.clear();
+}
+
 std::shared_ptr<FontFace> FontFace::Open(const std::string& familyUtf8, bool bold, bool italic, std::string* error) {
+  KeptLookups& lookups = TheLookups();
+  if (lookups.scopes == 0) return LookUp(familyUtf8, bold, italic, error);
+  auto key = std::make_tuple(familyUtf8, bold, italic);
+  auto it = lookups.found.find(key);
+  if (it == lookups.found.end()) {
+    std::string why;
+    std::shared_ptr<FontFace> face = LookUp(familyUtf8, bold, italic, &why);
+    it = lookups.found.emplace(std::move(key), std::make_pair(std::move(face), std::move(why))).first;
+  }
+  if (it->second.first == nullptr && error != nullptr) *error = it->second.second;
+  return it->second.first;
+}
+
+std::shared_ptr<FontFace> FontFace::LookUp(const std::string& familyUtf8, bool bold, bool italic, std::string* error) {
   auto fail = [&](const std::string& why) -> std::shared_ptr<FontFace> {
     if (error != nullptr) *error = why;
     return nullptr;
@@ -434,17 +486,35 @@ std::vector<FontFace::ShapedGlyph> FontFace::Shape(const std::u32string& run, bo
     hb_buffer_set_direction(buffer, rightToLeft ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
     hb_buffer_set_script(buffer, scripts[start]);
     hb_buffer_guess_segment_properties(buffer);
-    hb_buffer_set_flags(buffer, HB_BUFFER_FLAG_REMOVE_DEFAULT_IGNORABLES);
+    // The default-ignorable characters come back as a glyph no font has, which is left out
+    // here. HarfBuzz can remove them itself, but its removal takes time with the square of
+    // their number where a piece holds nothing else (a line of joiners alone); hiding them
+    // costs the same for each.
+    hb_buffer_set_invisible_glyph(buffer, kHiddenGlyph);
     hb_shape(impl_->shaper, buffer, nullptr, 0);
     unsigned int count = 0;
     const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
     const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, nullptr);
     std::vector<ShapedGlyph> piece;
     piece.reserve(count);
-    for (unsigned int i = 0; i < count; ++i)
+    // The characters of a hidden glyph belong to the cluster before them in reading order,
+    // as they would once removed; those that open the piece to the first cluster after them.
+    size_t firstHidden = std::numeric_limits<size_t>::max();
+    size_t firstKept = std::numeric_limits<size_t>::max();
+    for (unsigned int i = 0; i < count; ++i) {
+      if (info[i].codepoint == kHiddenGlyph) {
+        firstHidden = std::min<size_t>(firstHidden, info[i].cluster);
+        continue;
+      }
+      firstKept = std::min<size_t>(firstKept, info[i].cluster);
       piece.push_back(
           {info[i].codepoint, info[i].cluster, positions[i].x_advance, positions[i].x_offset, positions[i].y_offset});
+    }
     hb_buffer_destroy(buffer);
+    if (firstHidden < firstKept) {
+      for (ShapedGlyph& glyph : piece)
+        if (glyph.cluster == firstKept) glyph.cluster = firstHidden;
+    }
     pieces.push_back(std::move(piece));
     start = end;
   }
@@ -606,6 +676,37 @@ int64_t FontFace::Kerning(uint32_t left, uint32_t right) const {
   FT_Vector delta{0, 0};
   if (FT_Get_Kerning(impl_->face, left, right, FT_KERNING_UNSCALED, &delta) != 0) return 0;
   return delta.x;
+}
+
+bool FontFace::KernedPairs(std::vector<std::pair<uint32_t, uint32_t>>& pairs) const {
+  pairs.clear();
+  FT_Face ft = impl_->face;
+  if (!FT_HAS_KERNING(ft)) return true;
+  if (!FT_IS_SFNT(ft)) return false;
+  // The 'kern' table as FreeType reads it: at most 32 subtables, of which it takes the
+  // horizontal ones of format 0, their pairs within the subtable (or the table, where it ends
+  // first).
+  FT_ULong size = 0;
+  if (FT_Load_Sfnt_Table(ft, TTAG_kern, 0, nullptr, &size) != 0 || size < 4) return false;
+  std::vector<FT_Byte> table(size);
+  if (FT_Load_Sfnt_Table(ft, TTAG_kern, 0, table.data(), &size) != 0) return false;
+  const auto u16 = [&table](size_t at) { return static_cast<uint32_t>(table[at] << 8 | table[at + 1]); };
+  const size_t subtables = std::min<size_t>(u16(2), 32);
+  size_t at = 4;
+  for (size_t n = 0; n < subtables && at + 6 <= size; ++n) {
+    const size_t length = u16(at + 2);
+    const uint32_t coverage = u16(at + 4);
+    if (length <= 6 + 8) break;
+    const size_t next = std::min<size_t>(at + length, size);
+    if ((coverage >> 8) == 0 && (coverage & 3u) == 1 && at + 6 + 8 <= next) {
+      const size_t count = std::min<size_t>(u16(at + 6), (next - (at + 14)) / 6);
+      for (size_t k = 0, p = at + 14; k < count; ++k, p += 6) pairs.emplace_back(u16(p), u16(p + 2));
+    }
+    at = next;
+  }
+  std::sort(pairs.begin(), pairs.end());
+  pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+  return true;
 }
 
 }  // namespace host::fonts

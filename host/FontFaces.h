@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace host::fonts {
@@ -28,6 +29,9 @@ bool FamilyExists(const std::string& familyUtf8);
 // True when two family names name the same family for fontconfig: compared ignoring case
 // (fontconfig's case folding) and blanks, so "DejaVu Sans" and "dejavusans" are one family.
 bool SameFamilyName(const std::string& aUtf8, const std::string& bUtf8);
+// The family name as SameFamilyName compares it, blanks left out and case folded: two names are
+// the same family exactly when their keys are equal.
+std::string FamilyNameKey(const std::string& nameUtf8);
 
 // The family fontconfig gives for "sans-serif"; empty when there is none.
 std::string DefaultFamily();
@@ -73,6 +77,18 @@ class FontFace {
   // that style. Null, with `error` set, when the family is not installed or its file can't
   // be opened.
   static std::shared_ptr<FontFace> Open(const std::string& familyUtf8, bool bold, bool italic, std::string* error);
+
+  // A build asks for the same font for each of its texts. While a LookupScope is open, Open asks
+  // fontconfig once for each family name (as given) and style, and gives every later request
+  // the same face, or the same failure; when the outermost scope closes they are forgotten, so
+  // that the next build finds a font installed or removed since.
+  class LookupScope {
+   public:
+    LookupScope();
+    ~LookupScope();
+    LookupScope(const LookupScope&) = delete;
+    LookupScope& operator=(const LookupScope&) = delete;
+  };
 
   ~FontFace();
   FontFace(const FontFace&) = delete;
@@ -159,11 +175,17 @@ class FontFace {
   bool Inked(uint32_t glyph) const;
   // The kerning adjustment between two glyphs from the font's kerning table; 0 without one.
   int64_t Kerning(uint32_t left, uint32_t right) const;
+  // The pairs of glyphs (left, right) that the font's kerning table lists where Kerning reads
+  // it, each once, in increasing order: no other pair kerns. False, with `pairs` empty, for a
+  // font whose kerning is held otherwise, where any pair may kern.
+  bool KernedPairs(std::vector<std::pair<uint32_t, uint32_t>>& pairs) const;
   bool HasKerning() const;
 
  private:
   struct Impl;
   FontFace() = default;
+  // Open without the faces a LookupScope keeps.
+  static std::shared_ptr<FontFace> LookUp(const std::string& familyUtf8, bool bold, bool italic, std::string* error);
   bool LoadGlyph(uint32_t glyph) const;
   // What a glyph of the font's own gives when loaded, loaded the first time it is asked for;
   // null for a glyph past the font's own.

@@ -1,6 +1,7 @@
 #include "media/DisplayText.h"
 
 #include <string>
+#include <unordered_set>
 
 #include "host/FontFaces.h"
 #include "host/TextLayout.h"
@@ -14,10 +15,10 @@ WideString DisplayText::Codes() const {
 
 namespace {
 
-// Adds to `into` the characters it does not hold yet, in their order.
-void AddEachOnce(WideString& into, const std::u32string& characters) {
+// Adds to `into` the characters it does not hold yet (those in `held`), in their order.
+void AddEachOnce(WideString& into, std::unordered_set<wchar_t>& held, const std::u32string& characters) {
   for (char32_t c : characters)
-    if (into.find(static_cast<wchar_t>(c)) == WideString::npos) into.push_back(static_cast<wchar_t>(c));
+    if (held.insert(static_cast<wchar_t>(c)).second) into.push_back(static_cast<wchar_t>(c));
 }
 
 }  // namespace
@@ -26,6 +27,8 @@ DisplayText LayOutDisplayText(const PlatformFont& font, const WideString& text) 
   DisplayText out;
   out.characters.reserve(text.size());
   const std::shared_ptr<host::fonts::FontFace> face = font.GetFace();
+  std::unordered_set<wchar_t> missing;
+  std::unordered_set<wchar_t> unreadable;
   size_t start = 0;
   while (start <= text.size()) {
     size_t end = start;
@@ -39,8 +42,8 @@ DisplayText LayOutDisplayText(const PlatformFont& font, const WideString& text) 
     out.endsRightToLeft = laidOut.rightToLeft;
     out.marksLeftOut += laidOut.marksLeftOut;
     out.clustersUnplaced += laidOut.clustersUnplaced;
-    AddEachOnce(out.missing, laidOut.missing);
-    AddEachOnce(out.unreadable, laidOut.unreadable);
+    AddEachOnce(out.missing, missing, laidOut.missing);
+    AddEachOnce(out.unreadable, unreadable, laidOut.unreadable);
     if (end == text.size()) break;
     out.characters.push_back({text[end], end});
     start = end + 1;

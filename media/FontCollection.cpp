@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "host/FontFaces.h"
 #include "media/GlyphOutline.h"
 #include "swf/DefineSpriteTag.h"
 #include "swf/DisplayListTags.h"
@@ -37,23 +38,32 @@ bool NextId(uint16_t& nextId, uint16_t& id) {
 
 }  // namespace
 
+FontCollection::Family* FontCollection::FamilyOf(const PlatformFont& font) {
+  const auto it = families_.find({host::fonts::FamilyNameKey(WideToUtf8(font.GetName())), font.GetStyleBits()});
+  return it == families_.end() ? nullptr : &it->second;
+}
+
 bool FontCollection::AddFont(const FontSpec& spec, const WideString* characters, bool ignoreSize) {
   ignoreSize_ = ignoreSize;
-  for (auto& entry : entries_) {
-    if (spec.Matches(entry->spec, !ignoreSize, true)) {
-      if (characters != nullptr) entry->characters += *characters;
-      return true;
-    }
+  if (Entry* entry = FindFont(spec)) {
+    if (characters != nullptr) entry->characters += *characters;
+    return true;
   }
   auto entry = std::make_unique<Entry>();
   static_cast<PlatformFont&>(entry->spec) = spec;
   entry->spec.SetColor(spec.GetColor());
   if (characters != nullptr) entry->characters = *characters;
+  Family& family = families_[{host::fonts::FamilyNameKey(WideToUtf8(spec.GetName())), spec.GetStyleBits()}];
+  family.entries.push_back(entry.get());
+  family.byColor[spec.GetColor()].push_back(entry.get());
   entries_.push_back(std::move(entry));
   return true;
 }
 
-void FontCollection::Clear() { entries_.clear(); }
+void FontCollection::Clear() {
+  entries_.clear();
+  families_.clear();
+}
 
 void FontCollection::ResetEmitted() {
   written_.clear();
@@ -61,19 +71,18 @@ void FontCollection::ResetEmitted() {
 }
 
 FontCollection::Entry* FontCollection::FindFont(const FontSpec& spec) {
-  for (auto& entry : entries_) {
-    if (spec.Matches(entry->spec, !ignoreSize_, true)) return entry.get();
-  }
+  Family* family = FamilyOf(spec);
+  if (family == nullptr) return nullptr;
+  const auto colored = family->byColor.find(spec.GetColor());
+  if (colored == family->byColor.end()) return nullptr;
+  for (Entry* entry : colored->second)
+    if (ignoreSize_ || entry->spec.GetSize() == spec.GetSize()) return entry;
   return nullptr;
 }
 
 FontCollection::Entry* FontCollection::FindFontByName(const PlatformFont& font) {
-  for (auto& entry : entries_) {
-    if (entry->spec.SameFamilyAndStyle(font)) {
-      return entry.get();
-    }
-  }
-  return nullptr;
+  Family* family = FamilyOf(font);
+  return family == nullptr || family->entries.empty() ? nullptr : family->entries.front();
 }
 
 int32_t FontCollection::GetGlyphIndex(char32_t c, const PlatformFont& font) {
@@ -93,12 +102,13 @@ bool FontCollection::CreateFontTags(SwfFileWriter& /*writer*/, uint16_t& nextId)
     if (e.merged) continue;
     WideString chars = e.characters;
     std::vector<Entry*> group;
-    for (size_t j = i + 1; j < entries_.size(); ++j) {
-      Entry& f = *entries_[j];
-      if (f.merged || !e.spec.Matches(f.spec, false, false)) continue;
-      chars += f.characters;
-      f.merged = true;
-      group.push_back(&f);
+    // The later entries of the family, in their order.
+    const Family* family = FamilyOf(e.spec);
+    for (Entry* f : family != nullptr ? family->entries : std::vector<Entry*>()) {
+      if (f == &e || f->merged) continue;
+      chars += f->characters;
+      f->merged = true;
+      group.push_back(f);
     }
     // Codes are 16 bits: characters above U+FFFF get no glyph, and the glyph indices stay
     // positions in this text.

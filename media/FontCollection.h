@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/PlatformFont.h"
@@ -93,7 +95,16 @@ class FontCollection {
  private:
   void WriteEntryTag(Entry& entry, SwfFileWriter& writer);
 
+  // The entries of one family (names compared as fontconfig compares them) and style bits, in
+  // their order, and by colour: a build of many messages finds its font among them at once.
+  struct Family {
+    std::vector<Entry*> entries;
+    std::map<uint32_t, std::vector<Entry*>> byColor;
+  };
+  Family* FamilyOf(const PlatformFont& font);
+
   std::vector<std::unique_ptr<Entry>> entries_;
+  std::map<std::pair<std::string, uint16_t>, Family> families_;  // by FamilyNameKey and style bits
   std::map<const Entry*, bool> written_;
   std::vector<std::unique_ptr<DefineFont2Tag>> fontTags_;
   bool ignoreSize_ = false;

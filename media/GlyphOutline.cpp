@@ -4,6 +4,9 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "host/FontFaces.h"
 #include "media/FontCollection.h"
@@ -399,14 +402,33 @@ std::unique_ptr<DefineFont2Tag> GlyphShapeBuilder::MakeDefineFont2(const Platfor
       if (glyph != 0) glyphs.emplace_back(static_cast<uint16_t>(ch), glyph);
     }
     const double scale = 1024.0 / face->UnitsPerEm();
-    for (const auto& [leftCode, leftGlyph] : glyphs) {
-      for (const auto& [rightCode, rightGlyph] : glyphs) {
-        const int64_t units = face->Kerning(leftGlyph, rightGlyph);
-        if (units == 0) continue;
-        const int16_t adjustment = Saturate16(std::llround(static_cast<double>(units) * scale));
-        if (adjustment == 0 || tag->kerning.size() >= 0xFFFF) continue;
-        tag->kerning.push_back(KerningRecord{leftCode, rightCode, adjustment});
+    const auto kern = [&](size_t left, size_t right) {
+      const int64_t units = face->Kerning(glyphs[left].second, glyphs[right].second);
+      if (units == 0) return;
+      const int16_t adjustment = Saturate16(std::llround(static_cast<double>(units) * scale));
+      if (adjustment == 0 || tag->kerning.size() >= 0xFFFF) return;
+      tag->kerning.push_back(KerningRecord{glyphs[left].first, glyphs[right].first, adjustment});
+    };
+    // Only the pairs the font's table lists can kern: a text of many different characters
+    // would otherwise ask for every pair of them, a number that grows with its square.
+    std::vector<std::pair<uint32_t, uint32_t>> listed;
+    if (face->KernedPairs(listed)) {
+      std::unordered_map<uint32_t, std::vector<size_t>> shown;  // glyph to its places in `glyphs`
+      for (size_t i = 0; i < glyphs.size(); ++i) shown[glyphs[i].second].push_back(i);
+      std::vector<std::pair<size_t, size_t>> pairs;  // the places of left and right
+      for (const auto& [left, right] : listed) {
+        const auto l = shown.find(left);
+        const auto r = l == shown.end() ? shown.end() : shown.find(right);
+        if (r == shown.end()) continue;
+        for (size_t i : l->second)
+          for (size_t j : r->second) pairs.emplace_back(i, j);
       }
+      // In the order of every pair taken in turn, left then right, as below.
+      std::sort(pairs.begin(), pairs.end());
+      for (const auto& [left, right] : pairs) kern(left, right);
+    } else {
+      for (size_t left = 0; left < glyphs.size(); ++left)
+        for (size_t right = 0; right < glyphs.size(); ++right) kern(left, right);
     }
   }
   if (font.IsItalic()) tag->flags |= DefineFont2Tag::kItalic;

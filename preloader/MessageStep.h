@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/FontFaces.h"
 #include "media/GlyphOutlineCache.h"
 #include "platform/WideString.h"
 #include "preloader/BuildContext.h"
@@ -76,6 +77,9 @@ class MessageStep {
   // Warns of the glyphs of each message that its font's DefineFont2 holds as the font draws them.
   void WarnOfGlyphsLeftAsDrawn();
 
+  // Each font the messages name is looked up once while the step lives, however many messages
+  // and copies of their fonts ask for it.
+  host::fonts::FontFace::LookupScope fontLookups_;
   // Every glyph the messages use is outlined once while the step lives.
   GlyphOutlineCache::Scope outlines_;
 
