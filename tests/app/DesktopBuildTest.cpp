@@ -638,6 +638,10 @@ TEST_F(DesktopBuildTest, TheProgressOfALongStepMovesEverySecond) {
   ASSERT_NO_FATAL_FAILURE(ChooseOutput(output, false));
   const std::string progress = session_->WaitForWindow("^Building", 30);
   ASSERT_FALSE(progress.empty()) << "the build shows no progress";
+  // The steps the window shows are recorded as it sets its title, from here on: a short step
+  // shown only between two looks at the screen (each look takes a while on a slow machine) is
+  // counted all the same.
+  ASSERT_TRUE(session_->WatchTitles(progress)) << "the window's titles cannot be followed";
   const Rect dialog = Geometry(progress);
   ASSERT_GT(dialog.width, 0);
 
@@ -672,19 +676,35 @@ TEST_F(DesktopBuildTest, TheProgressOfALongStepMovesEverySecond) {
     }
     return pixels;
   };
-  // Until the target's frames are written out (the step after the long ones), or a minute.
+  // Until the window has gone past the long steps (to finishing the file or compressing it,
+  // which follow writing the target's frames out), or a minute.
+  const auto past = [](const std::string& title) {
+    return title.find("Finishing") != std::string::npos || title.find("Compressing") != std::string::npos;
+  };
+  const auto inflates = [](const std::string& title) { return title.find("Inflating") != std::string::npos; };
+  // The titles the window took, in order, up to the first past the long steps.
+  const auto titlesShown = [&] {
+    std::vector<std::string> titles;
+    for (const std::string& title : session_->WatchedTitles(progress)) {
+      titles.push_back(title);
+      if (past(title)) break;
+    }
+    return titles;
+  };
   std::vector<uint32_t> shown;
   auto changed = Clock::now();
   Clock::duration longest{};
-  std::set<std::string> steps;
+  std::vector<std::string> titles;
   int shots = 0;
   Clock::time_point inflating{};
   bool pictured = false;
   for (const auto deadline = Clock::now() + std::chrono::minutes(1); Clock::now() < deadline;) {
-    const std::string title = WindowName(progress);
-    if (title.empty() || title.find("Finishing") != std::string::npos || title.find("Compressing") != std::string::npos)
-      break;
-    if (steps.insert(title).second && title.find("Inflating") != std::string::npos) inflating = Clock::now();
+    titles = titlesShown();
+    if (!titles.empty() && past(titles.back())) break;
+    // The window has gone.
+    if (WindowName(progress).empty()) break;
+    if (inflating == Clock::time_point{} && std::any_of(titles.begin(), titles.end(), inflates))
+      inflating = Clock::now();
     // A picture of the window some way into inflating, for a person to look at.
     if (inflating != Clock::time_point{} && Clock::now() - inflating > std::chrono::milliseconds(800) && !pictured)
       pictured = session_->Screenshot(session_->Path("progress-inflating.png"));
@@ -702,11 +722,17 @@ TEST_F(DesktopBuildTest, TheProgressOfALongStepMovesEverySecond) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   session_->Screenshot(session_->Path("progress-end.png"));
+  titles = titlesShown();
   std::string seen;
-  for (const std::string& step : steps) seen += "\n  " + step;
+  for (const std::string& title : titles) seen += "\n  " + title;
   EXPECT_LT(std::chrono::duration<double>(longest).count(), 1.5)
       << "the bar's rows " << barTop << " to " << barBottom << " of " << dialog.height << "; the steps seen:" << seen;
-  EXPECT_GE(steps.size(), 2u) << seen;
+  // The texts were watched through the whole of inflating, while the window went on to the
+  // steps after it.
+  const auto inflatingShown = std::find_if(titles.begin(), titles.end(), inflates);
+  EXPECT_NE(inflatingShown, titles.end()) << "the window never showed inflating; the steps seen:" << seen;
+  EXPECT_TRUE(!titles.empty() && past(titles.back()) && titles.end() - inflatingShown >= 2)
+      << "the window did not go on past the long steps; the steps seen:" << seen;
   // The build is stopped; the program ends.
   if (!session_->WaitForWindow("^Building", 1).empty()) {
     ASSERT_TRUE(session_->Focus(progress));

@@ -337,6 +337,37 @@ std::string XSession::WindowName(const std::string& window) {
   return name;
 }
 
+bool XSession::WatchTitles(const std::string& window) {
+  if (display_.empty() || window.empty()) return false;
+  // Every title in bytes written in hex ("_NET_WM_NAME(UTF8_STRING) = 0x42, 0x75, ..."), which read
+  // back exactly whatever the title holds.
+  const pid_t pid = Spawn({"xprop", "-spy", "-id", window, "-f", "_NET_WM_NAME", "8x", "_NET_WM_NAME"},
+                          Environment({{"DISPLAY", display_}}), Path("titles-" + window + ".log"));
+  if (pid <= 0) return false;
+  programs_.push_back(pid);
+  return WaitUntil([&] { return !WatchedTitles(window).empty(); }, 10);
+}
+
+std::vector<std::string> XSession::WatchedTitles(const std::string& window) const {
+  std::ifstream in(Path("titles-" + window + ".log"), std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  const std::string log = text.str();
+  std::vector<std::string> titles;
+  // Whole lines only: the watcher may be writing the last.
+  for (size_t start = 0, end; (end = log.find('\n', start)) != std::string::npos; start = end + 1) {
+    const std::string line = log.substr(start, end - start);
+    const std::string name = "_NET_WM_NAME(";
+    const size_t equals = line.find(") = ");
+    if (line.rfind(name, 0) != 0 || equals == std::string::npos) continue;
+    std::string title;
+    for (size_t at = line.find("0x", equals); at != std::string::npos; at = line.find("0x", at + 2))
+      title += static_cast<char>(std::strtoul(line.c_str() + at + 2, nullptr, 16));
+    if (titles.empty() || titles.back() != title) titles.push_back(title);
+  }
+  return titles;
+}
+
 std::vector<std::string> XSession::StackingOrder() {
   // "_NET_CLIENT_LIST_STACKING: window id # 0x200007, 0x600003"
   std::string text;

@@ -61,6 +61,14 @@ class XSession {
   // The id of the window that has the focus, and a window's name: empty where there is none.
   std::string ActiveWindow();
   std::string WindowName(const std::string& window);
+  // Records the window's titles from now on as the window sets them: a watcher (xprop) that the
+  // server tells of every change writes down each title the window takes, so a title shown only
+  // between two looks is recorded too. Waits (bounded) until the watcher has recorded the title
+  // the window has as it starts; false when it could not be started or recorded none.
+  bool WatchTitles(const std::string& window);
+  // The titles recorded so far, in the order the window took them, from the one it had as the
+  // watch started; a title set again unchanged is recorded once.
+  std::vector<std::string> WatchedTitles(const std::string& window) const;
   // The windows the window manager keeps, from the bottom to the top (its
   // _NET_CLIENT_LIST_STACKING, read with xprop), as xdotool names them; empty when it can't be
   // read.
