@@ -1015,8 +1015,8 @@ TEST_F(PreloaderPlayerTest, AMergedVersionFourTargetIsWarnedOfItsScriptsMeaning)
 // (alone, on its second frame) is warned of too, given to `_level0`'s with what helps.
 // `_level0.prevFrame()` on the first frame, which has no frame before it, stops nothing: the
 // target plays on as alone, unwarned. On every frame (a clip's enterFrame) prevFrame runs again
-// once the timeline has moved on and stops it: through `_parent` the target stands on frame 1 as
-// alone; through `_level0` the stop is warned of as one that does not reach the target, which
+// once the timeline has moved on, going back to frame 1 and stopping it: through `_parent` the
+// target stands there as alone; through `_level0` the stop is warned of as one that does not reach the target, which
 // plays to its end as the warning says. A compressed target cut short inside its first frame, its
 // stop past the cut, can't be read to that stop: the build says it is cut short and leaves it to
 // itself, and it stands on the frame it reaches, as alone; one whose header's length ends inside
@@ -1029,7 +1029,7 @@ TEST_F(PreloaderPlayerTest, ATargetStoppedByAnyFirstFrameScriptStandsAsAlone) {
     bool throughRoot;         // stops the target only where `_root` is the target
     bool unfollowed = false;  // stops it in a way the build does not follow
     bool cut = false;         // compressed, and cut inside its first frame, before a stop of that frame
-    int standsOn = 1;         // the frame it stands on alone; 0: it plays to its last
+    int standsOn = 1;         // the frame it stands on alone; 0: it plays to its last; -1: back on 1 from 2
     bool onlyWarned = false;  // loaded, it is warned of and may stand elsewhere than alone
     // Stops it through _level0, which loaded is the built movie's: warned of, and, not held, the
     // target plays to its last frame.
@@ -1099,12 +1099,15 @@ TEST_F(PreloaderPlayerTest, ATargetStoppedByAnyFirstFrameScriptStandsAsAlone) {
        false,
        false,
        false,
-       1,
+       -1,
        false,
        true},
       {"a clip's enterFrame goes to the frame before _parent's",
        {.clip = "_parent.prevFrame();", .clipEvents = firstframe::kEnterFrame},
-       false},
+       false,
+       false,
+       false,
+       -1},
       {"no stop", {}, false, false, false, 0},
       {"a compressed movie cut inside its first frame, before its stop", {}, false, false, true},
       {"a movie whose header's length ends inside its first frame, before its stop",
@@ -1202,9 +1205,10 @@ TEST_F(PreloaderPlayerTest, ATargetStoppedByAnyFirstFrameScriptStandsAsAlone) {
     // stands there as the player never gets its frame's end.
     const int standsOn = targets[t].standsOn;
     const std::string aloneText = playertest::TraceText(alone.trace);
-    EXPECT_TRUE(standsOn == 0   ? aloneText == "T1\nT2\nT3\nT4\n"
-                : standsOn == 1 ? aloneText == "T1\n" || aloneText.empty()
-                                : aloneText == "T1\nT2\n")
+    EXPECT_TRUE(standsOn == 0    ? aloneText == "T1\nT2\nT3\nT4\n"
+                : standsOn == 1  ? aloneText == "T1\n" || aloneText.empty()
+                : standsOn == -1 ? aloneText == "T1\nT2\nT1\n"
+                                 : aloneText == "T1\nT2\n")
         << alone.name << ": " << aloneText;
     for (size_t m = 0; m < std::size(projecttest::kRunTimeModes); ++m) {
       const playertest::MovieResult& loaded = run.results[perTarget * t + 1 + m];
