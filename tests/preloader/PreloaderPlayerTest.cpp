@@ -1012,7 +1012,8 @@ TEST_F(PreloaderPlayerTest, AMergedVersionFourTargetIsWarnedOfItsScriptsMeaning)
 // called on `_parent` kept in a variable, in `_global` or in a `with` block, on a clip or by a
 // method named as the movie plays, by a clip's stop under another name) is warned of, and the
 // target, not held, stands as alone; a handler given to the root's enterFrame that stops it
-// (alone, on its second frame) is warned of too, given to `_level0`'s with what helps.
+// (alone, on its second frame) is warned of too, given to `_level0`'s with what helps: given to
+// `_root`'s with a locked root, it stands as alone.
 // `_level0.prevFrame()` on the first frame, which has no frame before it, stops nothing: the
 // target plays on as alone, unwarned. On every frame (a clip's enterFrame) prevFrame runs again
 // once the timeline has moved on, going back to frame 1 and stopping it: through `_parent` the
@@ -1034,8 +1035,9 @@ TEST_F(PreloaderPlayerTest, ATargetStoppedByAnyFirstFrameScriptStandsAsAlone) {
     // Stops it through _level0, which loaded is the built movie's: warned of, and, not held, the
     // target plays to its last frame.
     bool throughLevel = false;
-    bool declaredShort = false;  // its header's length ends inside its first frame, before its stop
-    const char* warnedOf = "";   // a part of its one warning, where it has one
+    bool declaredShort = false;    // its header's length ends inside its first frame, before its stop
+    const char* warnedOf = "";     // a part of its one warning, where it has one
+    bool aloneWhenLocked = false;  // warned of, but with a locked root it stands as alone
   };
   const Target targets[] = {
       {"a clip's load event stops _parent", {.clip = "_parent.stop();"}, false},
@@ -1092,6 +1094,10 @@ TEST_F(PreloaderPlayerTest, ATargetStoppedByAnyFirstFrameScriptStandsAsAlone) {
        true,
        false,
        2,
+       true,
+       false,
+       false,
+       "",
        true},
       {"the frame goes to the frame before _level0's", {.frame = "_level0.prevFrame();"}, false, false, false, 0},
       {"a clip's enterFrame goes to the frame before _level0's",
@@ -1228,7 +1234,7 @@ TEST_F(PreloaderPlayerTest, ATargetStoppedByAnyFirstFrameScriptStandsAsAlone) {
           EXPECT_NE(warned[0].find("may stop it"), std::string::npos) << loaded.name << ": " << warned[0];
           EXPECT_NE(warned[0].find(targets[t].warnedOf), std::string::npos) << loaded.name << ": " << warned[0];
         }
-        if (targets[t].onlyWarned) continue;
+        if (targets[t].onlyWarned && !(targets[t].aloneWhenLocked && projecttest::kRunTimeModes[m].lockRoot)) continue;
       } else if (targets[t].throughLevel) {
         // Warned that the stop does not reach the target, which plays on as the warning says.
         EXPECT_EQ(warned.size(), 1u) << loaded.name;
