@@ -738,13 +738,22 @@ bool PreloaderBuilder::IsTargetHeld() {
                  "), so the build cannot tell whether its first frame stops it." + unheld);
     return false;
   }
-  // A player never shows a frame whose end it does not get: of a file that ends inside its
-  // first frame it shows nothing, alone or behind the loader.
+  // A player never shows a frame whose end it does not get: it reads a movie no further than its
+  // data, nor than the length its header gives. Of a movie that ends inside its first frame
+  // either way it shows nothing, alone or behind the loader.
   if (reader.GetFirstFrameEnd() == SwfFirstFrameEnd::kDataEnds) {
     report_.Warn("The target movie " + name + " is cut short: " + FirstFrameCutText(reader) +
                  ". A player shows nothing of a movie whose file ends inside its first frame, alone or loaded by the "
                  "built movie: the visitor sees the loader's display fill and then an empty stage. Replace the file "
                  "with a whole copy of the movie.");
+    return false;
+  }
+  if (reader.GetFirstFrameEnd() == SwfFirstFrameEnd::kLengthEnds) {
+    report_.Warn("The target movie " + name + " is cut short: " + FirstFrameCutText(reader) +
+                 ". A player reads a movie no further than the length its header gives, and shows nothing of a movie "
+                 "whose first frame goes on past it, alone or loaded by the built movie: the visitor sees the "
+                 "loader's display fill and then an empty stage. Replace the file with a whole copy of the movie, "
+                 "one whose header gives the length of the whole movie.");
     return false;
   }
   // A first frame read only in part may stop the target past where it ends.
@@ -844,6 +853,32 @@ bool PreloaderBuilder::IsTargetHeld() {
                  Joined(paths, ", and through ") + ", so that stop does not reach the target." + unheld + remedy);
     return false;
   }
+  // A handler given to an event of a root that is the built movie's own timeline is called on
+  // that timeline, not the target's: what helps is what helps a stop through that root.
+  const uint8_t handed = firstFrame.HandedRoots() & roots;
+  std::string handlers;
+  if (handed != 0) {
+    std::vector<std::string> names;
+    if ((handed & Root::kLevelZero) != 0) names.push_back("_level0");
+    if ((handed & Root::kRootName) != 0) names.push_back("_root");
+    if ((handed & Root::kSlashRoot) != 0) names.push_back("\"/\"");
+    const bool level0 = (handed & Root::kLevelZero) != 0;
+    handlers = " A handler given to an event of " + Joined(names, " or ") +
+               " is called on the built movie's own timeline, not on the target's, so what it does there does not "
+               "reach the target. ";
+    if (!level0)
+      handlers +=
+          "Lock the target's root (the project's lock_root setting) and the handler is called on the target: it "
+          "then does to the target what it does alone.";
+    else if (locked)
+      handlers +=
+          "Give it to the event of _root in place of _level0 (with the target's root locked, as it is, _root "
+          "names the target) and it is called on the target: it then does to the target what it does alone.";
+    else
+      handlers +=
+          "Lock the target's root (the project's lock_root setting) and give it to the event of _root in place "
+          "of _level0: it is then called on the target and does to the target what it does alone.";
+  }
   report_.Warn("The first frame of the target movie " + name +
                " may stop it: its scripts stop it only on some ways through them (under a condition, or where "
                "another script may play it again), or in a way the build cannot follow (a stop in a function or "
@@ -851,7 +886,7 @@ bool PreloaderBuilder::IsTargetHeld() {
                "or one made up as the movie plays, a with block, a value kept in _global, a clip's method under "
                "another name, a clip nested deeper than the build reads), so the built movie leaves the target to "
                "its own scripts." +
-               unheld +
+               unheld + handlers +
                " To have the target wait on its first frame, put a plain stop() on that frame, outside any "
                "condition or function. To have it play on, let that frame's scripts stop or play clips only through "
                "paths the build can follow, such as this, _parent or a clip's name, outside any condition, function "
@@ -869,8 +904,13 @@ void PreloaderBuilder::WarnOfTakenHandover(const std::string& name, const Target
   const std::string roots = locked ? "_level0" : "_level0 or _root";
   report_.Warn("The first frame of the target movie " + name +
                " has a script that may run on every frame (a clip's enterFrame, or a function, which a handler such "
-               "as onEnterFrame runs) and swaps the depths of the built movie's clips (swapDepths through " +
-               roots + ") and plays the built movie's timeline (play or gotoAndPlay of " + roots +
+               "as onEnterFrame runs) and swaps the depths of the built movie's own clips (swapDepths of the loader, "
+               "of the clip beneath it or of the clip the target is loaded into, which the target's scripts reach "
+               "through " +
+               roots +
+               ", through the target's own root or above it, or by a name made up as the movie plays) and plays "
+               "the built movie's timeline (play or gotoAndPlay of " +
+               roots +
                "): done on every frame, that plays the built movie on through the frames that remove the loader, and "
                "removes the target's clip with it, so the visitor sees the "
                "loader and then a white stage, the target never shown. Either let the target's scripts swap the "

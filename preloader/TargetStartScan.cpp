@@ -177,6 +177,62 @@ uint8_t RootOf(const std::vector<std::string_view>& names) {
   return NamesOneOf(name, {"_level0"}) ? TargetStartScan::kLevelZero : 0;
 }
 
+// Whether a clip read by the path, from a script's own clip at `depth` (0 the target), may be
+// one of the clips a built movie places at its root to load a target at run time: the clip the
+// target is loaded into, which is the target's own root there; the loader ("ldr"); the holder's
+// name ("ptgt"); and the unnamed watcher, which a player names "instance" and a number. A root
+// that is not the target (`asTarget`: the root names, TargetStartScan::RootName, that are), or a
+// path that climbs above the target's root, names the built movie's root, and a name read there
+// names its clip. The target's own clips lie inside the clip that holds it: `_level0.menu` names
+// nothing of the built movie, `_level0.ldr.bar` a clip inside the loader, not one the built
+// movie's frames place or remove. A variable's name (`a:b`) names no clip.
+bool MayBeBuiltMoviesClip(std::string_view path, int depth, uint8_t asTarget) {
+  if (path.size() > kLongestPath) return true;
+  std::string lower(path);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (lower.find(':') != std::string::npos) return false;
+  // Clips below the target's root counted from 0; -1 the built movie's root; kBuilt one of its clips.
+  constexpr int kBuilt = -2;
+  constexpr int kNowhere = -3;
+  int at = depth;
+  const auto root = [&](uint8_t name) { at = (asTarget & name) != 0 ? 0 : -1; };
+  const auto step = [&](std::string_view name) {
+    if (at == kNowhere || name.empty() || name == "this") return;
+    if (name == ".." || name == "_parent") {
+      at = at > 0 ? at - 1 : at == 0 ? -1 : kNowhere;
+    } else if (name == "_root") {
+      root(TargetStartScan::kRootName);
+    } else if (name == "_level0") {
+      root(TargetStartScan::kLevelZero);
+    } else if (name.starts_with("_level")) {
+      at = kNowhere;
+    } else if (at == -1) {
+      const bool instance = name.size() > 8 && name.starts_with("instance") &&
+                            name.find_first_not_of("0123456789", 8) == std::string_view::npos;
+      at = name == "ldr" || name == "ptgt" || instance ? kBuilt : kNowhere;
+    } else {
+      at = at >= 0 ? at + 1 : kNowhere;
+    }
+  };
+  if (lower.starts_with("/")) root(TargetStartScan::kSlashRoot);
+  size_t from = 0;
+  while (from <= lower.size()) {
+    size_t slash = lower.find('/', from);
+    if (slash == std::string::npos) slash = lower.size();
+    const std::string_view segment = std::string_view(lower).substr(from, slash - from);
+    size_t dotFrom = 0;
+    while (segment != ".." && dotFrom <= segment.size()) {
+      size_t dot = segment.find('.', dotFrom);
+      if (dot == std::string_view::npos) dot = segment.size();
+      step(segment.substr(dotFrom, dot - dotFrom));
+      dotFrom = dot + 1;
+    }
+    if (segment == "..") step(segment);
+    from = slash + 1;
+  }
+  return at == 0 || at == kBuilt;
+}
+
 // The methods of a clip that play or stop its timeline.
 bool IsTimelineMethod(std::string_view name) {
   return NamesOneOf(name, {"stop", "play", "gotoAndStop", "gotoAndPlay", "nextFrame", "prevFrame"});
@@ -535,6 +591,7 @@ struct TargetStartScan::Readings {
     size_t size = 0;
     int stepsUp = 0;
     std::vector<std::string> paths;
+    std::vector<std::string> swapPaths;
     std::map<std::string, Outcome> outcomes;
   };
   std::map<const DoActionTag*, Script> scripts;
@@ -578,9 +635,12 @@ void TargetStartScan::ScanFirstFrame(const std::vector<std::unique_ptr<SwfTag>>&
     Depths depths;
     std::set<std::string> named;
   };
-  const auto namedFrom = [this](const std::vector<std::string>& paths, int depth) {
+  const auto namedFrom = [this](const Readings::Script& walked, int depth) {
     std::string named(1, depth > kDeepestClip ? '+' : '-');
-    for (const std::string& path : paths) named.push_back(static_cast<char>('0' + ClipOf(path, depth, asTarget_)));
+    for (const std::string& path : walked.paths)
+      named.push_back(static_cast<char>('0' + ClipOf(path, depth, asTarget_)));
+    for (const std::string& path : walked.swapPaths)
+      named.push_back(MayBeBuiltMoviesClip(path, depth, asTarget_) ? 'b' : 'n');
     return named;
   };
   std::map<const DoActionTag*, ListRead> listsRead;
@@ -631,7 +691,7 @@ void TargetStartScan::ScanFirstFrame(const std::vector<std::unique_ptr<SwfTag>>&
       const int as = std::min(depth, walked.stepsUp + 1);
       if (read.depths.test(as)) return;
       read.depths.set(as);
-      const std::string named = namedFrom(walked.paths, depth);
+      const std::string named = namedFrom(walked, depth);
       if (!read.named.insert(named).second) return;
       if (const auto outcome = walked.outcomes.find(named); outcome != walked.outcomes.end()) {
         TakeUnordered(outcome->second, depth, everyFrame);
@@ -646,13 +706,15 @@ void TargetStartScan::ScanFirstFrame(const std::vector<std::unique_ptr<SwfTag>>&
     Readings::Script& walked = readings_->scripts[&list];
     if (script == readings_->scripts.end()) {
       walked.size = bytes.size();
-      walked.stepsUp = outcome.stepsUp;
+      walked.stepsUp = std::max(outcome.stepsUp, outcome.swapStepsUp);
       walked.paths = std::move(outcome.paths);
+      walked.swapPaths = std::move(outcome.swapPaths);
       read.depths.set(std::min(depth, walked.stepsUp + 1));
     }
-    const std::string named = namedFrom(walked.paths, depth);
+    const std::string named = namedFrom(walked, depth);
     read.named.insert(named);
     outcome.paths.clear();
+    outcome.swapPaths.clear();
     walked.outcomes.emplace(named, std::move(outcome));
     told(first ? bytes.size() : 0);
   };
@@ -737,18 +799,19 @@ bool TargetStartScan::Reads(int code) {
 }
 
 void TargetStartScan::ScanActions(const uint8_t* bytes, size_t size) {
-  const Outcome outcome = Walk(bytes, size, 0, mainFromPlaying_, mainFromStopped_);
+  const Outcome outcome = Walk(bytes, size, 0, mainFromPlaying_, mainFromStopped_, false);
   mainFromPlaying_ = outcome.fromPlaying;
   mainFromStopped_ = outcome.fromStopped;
   timelineFunction_ |= outcome.timelineFunction;
   called_ |= outcome.called;
   movesFrame_ |= outcome.movesFrame;
   standingPrev_ |= outcome.standingPrev;
+  handedRoots_ |= outcome.handedRoots;
   TakeHandoverRoots(outcome, false);
 }
 
 TargetStartScan::Outcome TargetStartScan::ScanUnordered(const uint8_t* bytes, size_t size, int depth, bool everyFrame) {
-  Outcome outcome = Walk(bytes, size, depth, 1, 2);
+  Outcome outcome = Walk(bytes, size, depth, 1, 2, everyFrame);
   TakeUnordered(outcome, depth, everyFrame);
   return outcome;
 }
@@ -756,7 +819,8 @@ TargetStartScan::Outcome TargetStartScan::ScanUnordered(const uint8_t* bytes, si
 void TargetStartScan::TakeHandoverRoots(const Outcome& outcome, bool everyFrame) {
   const Outcome::Roots& roots = everyFrame ? outcome.anywhere : outcome.inBody;
   const uint8_t notTarget = static_cast<uint8_t>(~asTarget_);
-  takesHandover_ |= (roots.swapped & notTarget) != 0 && (roots.played & notTarget) != 0;
+  const bool swapsBuilt = (roots.swapped & notTarget) != 0 || (roots.swappedAsTarget & asTarget_) != 0;
+  takesHandover_ |= swapsBuilt && (roots.played & notTarget) != 0;
 }
 
 void TargetStartScan::TakeUnordered(const Outcome& outcome, int depth, bool everyFrame) {
@@ -764,6 +828,7 @@ void TargetStartScan::TakeUnordered(const Outcome& outcome, int depth, bool ever
   // be called from any other script of the frame that reaches the target: the calls are not
   // followed across scripts either.
   timelineFunction_ |= outcome.timelineFunction;
+  handedRoots_ |= outcome.handedRoots;
   TakeHandoverRoots(outcome, everyFrame);
   // A clip's script that names nothing above its clip leaves the target alone.
   if (depth > 0 && !outcome.addressesAbove) return;
@@ -782,7 +847,7 @@ void TargetStartScan::TakeUnordered(const Outcome& outcome, int depth, bool ever
 }
 
 TargetStartScan::Outcome TargetStartScan::Walk(const uint8_t* bytes, size_t size, int depth, uint8_t fromPlaying,
-                                               uint8_t fromStopped) const {
+                                               uint8_t fromStopped, bool everyFrame) const {
   Outcome outcome;
   // A walk the scan's bound of work cuts short, or a script too long to hold by its records'
   // offsets, may end either way.
@@ -973,6 +1038,10 @@ TargetStartScan::Outcome TargetStartScan::Walk(const uint8_t* bytes, size_t size
                          ((timelineMethodAt(k) || timelineCallAt(k)) &&
                           NamesOneOf(pushed[k - 1], {"gotoAndStop", "gotoAndPlay", "nextFrame"}));
   }
+  // A prevFrame leaves its timeline as it is only where it runs on the first frame and nothing
+  // before it may have moved a timeline on. A script that runs on every frame runs it again once
+  // the timeline has gone on to its next frame: there it goes back and stops, as on any frame.
+  const bool prevFrameMoves = outcome.movesFrame || everyFrame;
   bool rootHandler = false;
   for (const size_t k : eventNamed) {
     std::vector<std::string_view> names;
@@ -982,6 +1051,7 @@ TargetStartScan::Outcome TargetStartScan::Walk(const uint8_t* bytes, size_t size
     std::string root(names.back());
     for (char& c : root) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     rootHandler |= root == "_root" || root.starts_with("_level") || root.starts_with("/");
+    outcome.handedRoots |= root == "_root" ? kRootName : root == "_level0" ? kLevelZero : root == "/" ? kSlashRoot : 0;
   }
   outcome.called |= rootHandler;
   // The paths that timeline actions and methods are told through, the only ones whose clip hangs
@@ -1002,6 +1072,18 @@ TargetStartScan::Outcome TargetStartScan::Walk(const uint8_t* bytes, size_t size
       }
     }
     outcome.stepsUp = std::min(std::max(outcome.stepsUp, steps), kDeepestClip);
+    // The clips whose depths it swaps, which may be the built movie's from one depth and not from
+    // another.
+    if (records[k].code == kActionCallMethod && namedAt(k) && NamesOneOf(pushed[k - 1], {"swapDepths"})) {
+      std::vector<std::string_view> names;
+      bool tooLong = false;
+      if (k >= 2 && pathRead(k - 2, names, tooLong)) {
+        int up = 0;
+        for (const std::string_view name : names) up += std::min(StepsUp(name), kDeepestClip);
+        outcome.swapStepsUp = std::min(std::max(outcome.swapStepsUp, up), kDeepestClip);
+        outcome.swapPaths.push_back(joined(names));
+      }
+    }
   }
 
   // A function that plays or stops a timeline, defined in the script, may be called there or by
@@ -1038,18 +1120,32 @@ TargetStartScan::Outcome TargetStartScan::Walk(const uint8_t* bytes, size_t size
     if (records[k].code != kActionCallMethod || !namedAt(k)) continue;
     const bool swaps = NamesOneOf(pushed[k - 1], {"swapDepths"});
     const bool plays = NamesOneOf(pushed[k - 1], {"play", "gotoAndPlay"});
+    if (!swaps && !plays) continue;
     std::vector<std::string_view> names;
     bool tooLong = false;
-    if ((!swaps && !plays) || !pathRead(k - 2, names, tooLong)) continue;
-    const uint8_t root = RootOf(names);
-    const bool body = !inBody.empty() && inBody[k] > 0;
+    const bool read = pathRead(k - 2, names, tooLong);
+    Outcome::Roots& roots = (!inBody.empty() && inBody[k] > 0) ? outcome.inBody : outcome.anywhere;
+    if (swaps) {
+      // A clip named as the movie plays, or kept in a variable, may be any; a path read by its
+      // names may be one of the built movie's clips through a root only where that root is not
+      // the target, or, as the target's own root, only where it is.
+      if (!read || variableRead(names.back(), names.size() == 1) == kUnknown) {
+        roots.swapped |= Outcome::kNoRoot;
+      } else if (const uint8_t root = RootOf(names); root == 0) {
+        if (MayBeBuiltMoviesClip(joined(names), depth, 0)) roots.swapped |= Outcome::kNoRoot;
+      } else {
+        constexpr uint8_t kAllRoots = kRootName | kSlashRoot | kLevelZero;
+        if (MayBeBuiltMoviesClip(joined(names), depth, 0)) roots.swapped |= root;
+        if (MayBeBuiltMoviesClip(joined(names), depth, kAllRoots)) roots.swappedAsTarget |= root;
+      }
+    }
+    if (!read) continue;
     const std::string_view whole = names.back();
     const bool rootAlone = names.size() == 1 && (whole == "/" || whole.find_first_of("./:") == std::string_view::npos);
-    Outcome::Roots& roots = body ? outcome.inBody : outcome.anywhere;
-    if (swaps) roots.swapped |= root;
-    if (plays && rootAlone) roots.played |= root;
+    if (plays && rootAlone) roots.played |= RootOf(names);
   }
   outcome.anywhere.swapped |= outcome.inBody.swapped;
+  outcome.anywhere.swappedAsTarget |= outcome.inBody.swappedAsTarget;
   outcome.anywhere.played |= outcome.inBody.played;
 
   const uint8_t own = depth == 0 ? kOwn : kOther;
@@ -1118,7 +1214,7 @@ TargetStartScan::Outcome TargetStartScan::Walk(const uint8_t* bytes, size_t size
         case kActionGoToLabel:
         case kActionNextFrame: flow(i + 1, SetPlaying(states, false)); break;
         case kActionPreviousFrame:
-          if (outcome.movesFrame) {
+          if (prevFrameMoves) {
             flow(i + 1, SetPlaying(states, false));
           } else {
             outcome.standingPrev |=
@@ -1144,7 +1240,7 @@ TargetStartScan::Outcome TargetStartScan::Walk(const uint8_t* bytes, size_t size
           // Called on a value the scan can't read (a register, a function's result, a computed
           // path), or on one it can't tell, or by a computed name, either may follow.
           const int clip = stops || plays ? clipRead(i - 2) : computedMethodAt(i) ? kUnknown : kOther;
-          if (stops && !outcome.movesFrame && NamesOneOf(pushed[i - 1], {"prevFrame"})) {
+          if (stops && !prevFrameMoves && NamesOneOf(pushed[i - 1], {"prevFrame"})) {
             outcome.standingPrev |= clip != kOther && clip != kSound;
             flow(i + 1, states);
           } else if (clip == kOwn)

@@ -25,8 +25,10 @@
 // without its play flag) and Play change the addressed timeline's state, as do the timeline
 // methods (stop, play, gotoAndStop, gotoAndPlay, nextFrame, prevFrame) called on a clip read by
 // its path (`this.stop()`, `_parent.stop()`, `_root.gotoAndStop(2)`). A prevFrame in a script
-// that moves no timeline off its frame (no goto, no nextFrame) leaves the timeline as it is, as
-// a player does on a first frame; where another script of the frame may move one, either.
+// that runs on the first frame only and moves no timeline off its frame (no goto, no nextFrame)
+// leaves the timeline as it is, as a player does on a first frame; where another script of the
+// frame may move one, either. One in a script that runs on every frame (a clip's enterFrame)
+// runs again once the timeline has moved on, and stops it as the other gotos do.
 // `_root` is the target only where the build says the target's root is locked to it; elsewhere
 // it is a clip the scan can't tell. The body of a function is not run where it is defined. What
 // the scan can't follow (a call of another frame's actions, a path computed at run time, a
@@ -117,12 +119,22 @@ class TargetStartScan {
   End Result() const;
   // Whether a script of the frame that may run on every frame (a clip's enterFrame event, or a
   // function's body, which a handler such as onEnterFrame runs) both swaps the depth of a clip
-  // through a root that is not the target (`_level0.ldr.swapDepths(_level0.ptgt)`, or through
-  // `_root` where it is not the target) and plays such a root's timeline (`_level0.play()`,
-  // `gotoAndPlay`). Loaded at run time, such a script moves the built movie's clips and plays its
-  // timeline on through the frames that take the loader away, with the target's clip. A swap or a
-  // play alone, or the two once, leave the target shown.
+  // that may be one of the built movie's own and plays the timeline of a root that is not the
+  // target (`_level0.play()`, `gotoAndPlay`). The built movie's clips, loaded at run time, are
+  // the loader, its unnamed watcher and the clip the target is loaded into: named through a root
+  // that is not the target (`_level0.ldr.swapDepths(_level0.ptgt)`, `_root.instance2` where
+  // `_root` is not the target), by the target's own root (`this` on its first frame, `_root`
+  // where it is the target) or a path climbing above it (`_parent.ldr` there), or by a name made
+  // up as the movie plays or kept in a variable, which may be any. The target's own clips lie in
+  // the clip it is loaded into (`_level0.menu` names none of the built movie's). Loaded at run
+  // time, such a script moves the built movie's clips and plays its timeline on through the
+  // frames that take the loader away, with the target's clip. A swap or a play alone, the two
+  // once, or a swap of the target's own clips leave the target shown.
   bool TakesHandover() const { return takesHandover_; }
+  // The roots (RootName) whose events a script of the frame gives a handler
+  // (`_level0.onEnterFrame = function () { ... }`), which the player calls on that root: on the
+  // built movie's own timeline where the root is not the target.
+  uint8_t HandedRoots() const { return handedRoots_; }
   // Whether the scan stopped short of the frame's end, its work past its bound: its end is then
   // either. A scan of a frame's scripts walks them at most kWorkPerByte times over (at least
   // kLeastWork bytes of records), however its clips nest and its paths climb.
@@ -141,10 +153,17 @@ class TargetStartScan {
     bool addressesAbove = false;    // it names a clip above its own
     bool movesFrame = false;        // it may move a timeline off the frame it stands on
     bool standingPrev = false;      // a prevFrame of the target, or of one it can't tell, on frame 1
-    // The roots (RootName) through which it swaps a clip's depth, and whose own timeline it plays:
-    // anywhere in it, and in the bodies of its functions.
+    uint8_t handedRoots = 0;        // the roots (RootName) whose events it gives a handler
+    // The roots (RootName) through which it swaps the depth of a clip that may be one of the
+    // built movie's own (the loader, its watcher, the clip the target is loaded into), where the
+    // root is not the target (`swapped`) and where it is (`swappedAsTarget`: the target's own
+    // root is the clip it is loaded into), with kNoRoot for such a swap through no root (`this`
+    // on the target's root, `_parent` above it, a clip named as the movie plays); and the roots
+    // whose own timeline it plays: anywhere in it, and in the bodies of its functions.
+    static constexpr uint8_t kNoRoot = 8;
     struct Roots {
       uint8_t swapped = 0;
+      uint8_t swappedAsTarget = 0;
       uint8_t played = 0;
     };
     Roots anywhere;
@@ -155,10 +174,16 @@ class TargetStartScan {
     // The paths its timeline actions and methods are told through, as read: from two depths at
     // which each names the same clip, the script does the same.
     std::vector<std::string> paths;
+    // The paths of the clips whose depths it swaps, and the most steps up one of them takes: from
+    // two depths at which each is one of the built movie's clips or is not, alike.
+    std::vector<std::string> swapPaths;
+    int swapStepsUp = 0;
   };
   // A script that runs in the clip `depth` clips below the target (0: on the target's own
-  // timeline, frame and init actions).
-  Outcome Walk(const uint8_t* bytes, size_t size, int depth, uint8_t fromPlaying, uint8_t fromStopped) const;
+  // timeline, frame and init actions). `everyFrame`: it runs on every frame (a clip's enterFrame),
+  // again once the timelines have moved on from their first frame.
+  Outcome Walk(const uint8_t* bytes, size_t size, int depth, uint8_t fromPlaying, uint8_t fromStopped,
+               bool everyFrame) const;
   // A script of another clip, or an init action, whose order among the frame's scripts is not
   // relied on; a depth beyond kDeepestClip is one the scan does not follow. Gives what its walk
   // found.
@@ -208,6 +233,7 @@ class TargetStartScan {
   // Whether a script that may run on every frame swaps the built movie's clips and plays its
   // timeline (TakesHandover).
   bool takesHandover_ = false;
+  uint8_t handedRoots_ = 0;
   // The unordered scripts: whether one may stop the target, whether one may play it, whether
   // one stops it on every way.
   bool otherMayStop_ = false;

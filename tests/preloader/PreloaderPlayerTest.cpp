@@ -1012,12 +1012,17 @@ TEST_F(PreloaderPlayerTest, AMergedVersionFourTargetIsWarnedOfItsScriptsMeaning)
 // called on `_parent` kept in a variable, in `_global` or in a `with` block, on a clip or by a
 // method named as the movie plays, by a clip's stop under another name) is warned of, and the
 // target, not held, stands as alone; a handler given to the root's enterFrame that stops it
-// (alone, on its second frame) is warned of too. `_level0.prevFrame()` on the first frame, which
-// has no frame before it, stops nothing: the target plays on as alone, unwarned. A compressed
-// target cut short inside its first frame, its stop past the cut, can't be read to that stop:
-// the build says it is cut short and leaves it to itself, and it stands on the frame it reaches,
-// as alone. The target traces "T1".."T4", one a frame, frame 4 stops it, and its first frame is
-// padded to arrive over 30 frames.
+// (alone, on its second frame) is warned of too, given to `_level0`'s with what helps: given to
+// `_root`'s with a locked root, it stands as alone.
+// `_level0.prevFrame()` on the first frame, which has no frame before it, stops nothing: the
+// target plays on as alone, unwarned. On every frame (a clip's enterFrame) prevFrame runs again
+// once the timeline has moved on, going back to frame 1 and stopping it: through `_parent` the
+// target stands there as alone; through `_level0` the stop is warned of as one that does not reach the target, which
+// plays to its end as the warning says. A compressed target cut short inside its first frame, its
+// stop past the cut, can't be read to that stop: the build says it is cut short and leaves it to
+// itself, and it stands on the frame it reaches, as alone; one whose header's length ends inside
+// its first frame is warned of as one a player shows nothing of, and it shows as alone. The target traces "T1".."T4",
+// one a frame, frame 4 stops it, and its first frame is padded to arrive over 30 frames.
 TEST_F(PreloaderPlayerTest, ATargetStoppedByAnyFirstFrameScriptStandsAsAlone) {
   struct Target {
     const char* name;
@@ -1025,8 +1030,14 @@ TEST_F(PreloaderPlayerTest, ATargetStoppedByAnyFirstFrameScriptStandsAsAlone) {
     bool throughRoot;         // stops the target only where `_root` is the target
     bool unfollowed = false;  // stops it in a way the build does not follow
     bool cut = false;         // compressed, and cut inside its first frame, before a stop of that frame
-    int standsOn = 1;         // the frame it stands on alone; 0: it plays to its last
+    int standsOn = 1;         // the frame it stands on alone; 0: it plays to its last; -1: back on 1 from 2
     bool onlyWarned = false;  // loaded, it is warned of and may stand elsewhere than alone
+    // Stops it through _level0, which loaded is the built movie's: warned of, and, not held, the
+    // target plays to its last frame.
+    bool throughLevel = false;
+    bool declaredShort = false;    // its header's length ends inside its first frame, before its stop
+    const char* warnedOf = "";     // a part of its one warning, where it has one
+    bool aloneWhenLocked = false;  // warned of, but with a locked root it stands as alone
   };
   const Target targets[] = {
       {"a clip's load event stops _parent", {.clip = "_parent.stop();"}, false},
@@ -1073,17 +1084,47 @@ TEST_F(PreloaderPlayerTest, ATargetStoppedByAnyFirstFrameScriptStandsAsAlone) {
        true,
        false,
        2,
-       true},
+       true,
+       false,
+       false,
+       "to the event of _root in place of _level0"},
       {"the frame gives _root's enterFrame a handler that stops",
        {.frame = "_root.onEnterFrame = function () { this.stop(); };"},
        false,
        true,
        false,
        2,
+       true,
+       false,
+       false,
+       "",
        true},
       {"the frame goes to the frame before _level0's", {.frame = "_level0.prevFrame();"}, false, false, false, 0},
+      {"a clip's enterFrame goes to the frame before _level0's",
+       {.clip = "_level0.prevFrame();", .clipEvents = firstframe::kEnterFrame},
+       false,
+       false,
+       false,
+       -1,
+       false,
+       true},
+      {"a clip's enterFrame goes to the frame before _parent's",
+       {.clip = "_parent.prevFrame();", .clipEvents = firstframe::kEnterFrame},
+       false,
+       false,
+       false,
+       -1},
       {"no stop", {}, false, false, false, 0},
       {"a compressed movie cut inside its first frame, before its stop", {}, false, false, true},
+      {"a movie whose header's length ends inside its first frame, before its stop",
+       {},
+       false,
+       false,
+       false,
+       1,
+       false,
+       false,
+       true},
   };
   constexpr int kArrivalFrames = 30;
   std::vector<playertest::Movie> movies;
@@ -1096,12 +1137,12 @@ TEST_F(PreloaderPlayerTest, ATargetStoppedByAnyFirstFrameScriptStandsAsAlone) {
       ASSERT_TRUE(writer.Open(dir.Path(target), true));
       for (auto& tag : firstframe::Tags(targets[t].scripts, 6)) writer.AddTag(std::move(tag));
       std::unique_ptr<DoActionTag> first = Trace(L"T1");
-      if (!targets[t].cut) {
+      if (!targets[t].cut && !targets[t].declaredShort) {
         first->AddAction(std::make_unique<ActionPush>(WideString(60000, L'x')));
         first->AddAction(std::make_unique<ActionPop>());
       }
       writer.AddTag(std::move(first));
-      if (targets[t].cut) {
+      if (targets[t].cut || targets[t].declaredShort) {
         // Letters that compress to some 35,000 bytes, where the cut falls, then the stop.
         std::mt19937 random(3);
         WideString letters;
@@ -1126,6 +1167,18 @@ TEST_F(PreloaderPlayerTest, ATargetStoppedByAnyFirstFrameScriptStandsAsAlone) {
       ASSERT_TRUE(DeflateSwf(reinterpret_cast<const uint8_t*>(whole.data()), whole.size(), compressed));
       std::ofstream out(dir.Native(target), std::ios::binary | std::ios::trunc);
       out.write(reinterpret_cast<const char*>(compressed.data()), static_cast<std::streamsize>(compressed.size() / 2));
+      ASSERT_TRUE(out.flush());
+    }
+    if (targets[t].declaredShort) {
+      // The whole file, its header's length ending halfway into the letters.
+      std::string whole = projecttest::ReadText(dir.Native(target));
+      uint32_t declared = 0;
+      for (int i = 0; i < 4; ++i) declared |= static_cast<uint32_t>(static_cast<uint8_t>(whole[4 + i])) << (8 * i);
+      ASSERT_GT(declared, 60000u);
+      declared = 30000;
+      for (int i = 0; i < 4; ++i) whole[4 + static_cast<size_t>(i)] = static_cast<char>(declared >> (8 * i));
+      std::ofstream out(dir.Native(target), std::ios::binary | std::ios::trunc);
+      out.write(whole.data(), static_cast<std::streamsize>(whole.size()));
       ASSERT_TRUE(out.flush());
     }
     movies.push_back({std::string(targets[t].name) + " alone", dir.Native(target), dir.Native(""), 10});
@@ -1158,9 +1211,10 @@ TEST_F(PreloaderPlayerTest, ATargetStoppedByAnyFirstFrameScriptStandsAsAlone) {
     // stands there as the player never gets its frame's end.
     const int standsOn = targets[t].standsOn;
     const std::string aloneText = playertest::TraceText(alone.trace);
-    EXPECT_TRUE(standsOn == 0   ? aloneText == "T1\nT2\nT3\nT4\n"
-                : standsOn == 1 ? aloneText == "T1\n" || aloneText.empty()
-                                : aloneText == "T1\nT2\n")
+    EXPECT_TRUE(standsOn == 0    ? aloneText == "T1\nT2\nT3\nT4\n"
+                : standsOn == 1  ? aloneText == "T1\n" || aloneText.empty()
+                : standsOn == -1 ? aloneText == "T1\nT2\nT1\n"
+                                 : aloneText == "T1\nT2\n")
         << alone.name << ": " << aloneText;
     for (size_t m = 0; m < std::size(projecttest::kRunTimeModes); ++m) {
       const playertest::MovieResult& loaded = run.results[perTarget * t + 1 + m];
@@ -1178,13 +1232,33 @@ TEST_F(PreloaderPlayerTest, ATargetStoppedByAnyFirstFrameScriptStandsAsAlone) {
         EXPECT_EQ(warned.size(), 1u) << loaded.name;
         if (!warned.empty()) {
           EXPECT_NE(warned[0].find("may stop it"), std::string::npos) << loaded.name << ": " << warned[0];
+          EXPECT_NE(warned[0].find(targets[t].warnedOf), std::string::npos) << loaded.name << ": " << warned[0];
         }
-        if (targets[t].onlyWarned) continue;
-      } else if (targets[t].cut) {
+        if (targets[t].onlyWarned && !(targets[t].aloneWhenLocked && projecttest::kRunTimeModes[m].lockRoot)) continue;
+      } else if (targets[t].throughLevel) {
+        // Warned that the stop does not reach the target, which plays on as the warning says.
         EXPECT_EQ(warned.size(), 1u) << loaded.name;
         if (!warned.empty()) {
-          EXPECT_NE(warned[0].find("is cut short: its compressed data ends inside its first frame"), std::string::npos)
+          EXPECT_NE(warned[0].find("stops it through _level0"), std::string::npos) << loaded.name << ": " << warned[0];
+          EXPECT_NE(warned[0].find("if the target's own scripts leave it playing, it plays from the moment it arrives"),
+                    std::string::npos)
               << loaded.name << ": " << warned[0];
+        }
+        EXPECT_EQ(playertest::TraceText(loaded.trace), "T1\nT2\nT3\nT4\n") << loaded.name;
+        continue;
+      } else if (targets[t].cut || targets[t].declaredShort) {
+        EXPECT_EQ(warned.size(), 1u) << loaded.name;
+        if (!warned.empty()) {
+          EXPECT_NE(warned[0].find(targets[t].cut ? "is cut short: its compressed data ends inside its first frame"
+                                                  : "is cut short: the length of 30000 bytes its header gives ends "
+                                                    "inside its first frame"),
+                    std::string::npos)
+              << loaded.name << ": " << warned[0];
+          if (targets[t].declaredShort) {
+            EXPECT_NE(warned[0].find("the visitor sees the loader's display fill and then an empty stage"),
+                      std::string::npos)
+                << loaded.name << ": " << warned[0];
+          }
         }
       } else {
         EXPECT_TRUE(warned.empty()) << loaded.name << ": " << warned[0];
@@ -1414,17 +1488,29 @@ TEST_F(PreloaderPlayerTest, ATargetTakingTheLoaderAwayIsShown) {
 // A target whose script, on every frame, swaps the loader's clip with the target's and plays the
 // built movie's timeline takes the handover away: the built movie plays itself through the frames
 // that remove the loader's depth, and the target's clip with it. Where such a target is not shown
-// at the end, its build has said so.
+// at the end, its build has said so. One that swaps its own clips (under `_level0`, which loaded
+// lie inside the clip that holds it, none of the built movie's) is shown, as alone, unwarned.
 TEST_F(PreloaderPlayerTest, ATargetTakingTheHandoverEveryFrameIsShownOrWarned) {
   struct Case {
     const char* name;
     firstframe::Scripts scripts;
+    bool reaches = true;  // its swap may reach the built movie's clips
   };
+  const char* const ownClips = "this.createEmptyMovieClip('menu', 1); this.createEmptyMovieClip('game', 2);";
   const Case cases[] = {
       {"a clip's enterFrame swaps _level0.ldr with _level0.ptgt and plays _level0",
        {.clip = "_level0.ldr.swapDepths(_level0.ptgt); _level0.play();", .clipEvents = firstframe::kEnterFrame}},
       {"the frame's onEnterFrame swaps _level0.ldr with _level0.ptgt and plays _level0",
        {.frame = "this.onEnterFrame = function () { _level0.ldr.swapDepths(_level0.ptgt); _level0.play(); };"}},
+      {"a clip's enterFrame swaps _level0.menu with _level0.game and plays _level0",
+       {.frame = ownClips,
+        .clip = "_level0.menu.swapDepths(_level0.game); _level0.play();",
+        .clipEvents = firstframe::kEnterFrame},
+       false},
+      {"the frame's onEnterFrame swaps _level0.menu with _level0.game and plays _level0",
+       {.frame = std::string(ownClips) +
+                 " this.onEnterFrame = function () { _level0.menu.swapDepths(_level0.game); _level0.play(); };"},
+       false},
   };
   const projecttest::RunTimeMode& mode = projecttest::kRunTimeModes[0];
   std::vector<playertest::Movie> movies;
@@ -1444,21 +1530,33 @@ TEST_F(PreloaderPlayerTest, ATargetTakingTheHandoverEveryFrameIsShownOrWarned) {
     warned.push_back(said);
     AddLeftMovie(dir.Native(built), dir.Native(""), std::string(cases[c].name) + ", " + mode.name, target,
                  kLeftArrivalFrames + kLeftExitFrames + 40, movies, captures);
+    // The target alone, its stage taken at the end.
+    movies.push_back({std::string(cases[c].name) + " alone", dir.Native(target), dir.Native(""), 40});
+    captures.push_back({movies.size() - 1, {}, {{300, 20}, {100, 120}, {160, 230}}});
   }
   const playertest::PlayRun run = playertest::Play(movies, captures);
   ASSERT_EQ(run.error, "");
   ASSERT_EQ(run.results.size(), movies.size());
-  for (size_t m = 0; m < run.results.size(); ++m) {
-    const playertest::MovieResult& r = run.results[m];
+  for (size_t c = 0; c < std::size(cases); ++c) {
+    const playertest::MovieResult& r = run.results[2 * c];
+    const playertest::MovieResult& alone = run.results[2 * c + 1];
     EXPECT_EQ(r.error, "") << r.name;
+    EXPECT_EQ(alone.error, "") << alone.name;
     ASSERT_EQ(r.pixels.size(), 3u) << r.name;
+    ASSERT_EQ(alone.pixels.size(), 3u) << alone.name;
+    for (uint32_t pixel : alone.pixels)
+      EXPECT_EQ(pixel, 0xFF0000u) << alone.name << ": " << playertest::ColourHex(pixel);
     // The probe's last line: the display gone and the target shown.
     std::string last;
     for (const std::string& line : r.trace)
       if (line.rfind("d=", 0) == 0) last = line;
     bool shown = last == "d=false v=true";
     for (uint32_t pixel : r.pixels) shown &= pixel == 0xFF0000u;
-    EXPECT_TRUE(shown || warned[m]) << r.name << ": neither shown at the end nor warned\n"
+    EXPECT_TRUE(shown || warned[c]) << r.name << ": neither shown at the end nor warned\n"
                                     << playertest::TraceText(r.trace);
+    if (!cases[c].reaches) {
+      EXPECT_TRUE(shown) << r.name << "\n" << playertest::TraceText(r.trace);
+      EXPECT_FALSE(warned[c]) << r.name << ": warned of a white stage";
+    }
   }
 }

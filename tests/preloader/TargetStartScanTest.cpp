@@ -260,6 +260,19 @@ TEST(TargetStartScan, ReadsEveryScriptThatRunsOnTheFirstFrame) {
        {.frame = "gotoAndPlay(2);", .sprite = "_parent.prevFrame();"},
        End::kDepends,
        End::kDepends},
+      // On every frame, prevFrame runs again once the timeline has moved on: it goes back and stops.
+      {"a clip's enterFrame goes to the frame before its parent's",
+       {.clip = "_parent.prevFrame();", .clipEvents = firstframe::kEnterFrame},
+       End::kStops,
+       End::kStops},
+      {"a clip's enterFrame goes to the frame before _level0's",
+       {.clip = "_level0.prevFrame();", .clipEvents = firstframe::kEnterFrame},
+       End::kDepends,
+       End::kDepends},
+      {"a clip's enterFrame goes to the frame before the root's",
+       {.clip = "_root.prevFrame();", .clipEvents = firstframe::kEnterFrame},
+       End::kStops,
+       End::kDepends},
       {"no script", {}, End::kPlaysOn, End::kPlaysOn},
       // A clip placed in a placed clip: its paths are read from where it runs.
       {"a grandchild sprite's first frame stops _parent._parent",
@@ -756,8 +769,13 @@ TEST(TargetStartScan, TheWarningSaysWhatMayHappenAndNamesTheTargetAsTheProjectDo
   const auto takenThrough = [&](const std::string& roots, bool locked) {
     return "The first frame of the target movie \"" + dir.Native("movies/target.swf") +
            "\" has a script that may run on every frame (a clip's enterFrame, or a function, which a handler "
-           "such as onEnterFrame runs) and swaps the depths of the built movie's clips (swapDepths through " +
-           roots + ") and plays the built movie's timeline (play or gotoAndPlay of " + roots +
+           "such as onEnterFrame runs) and swaps the depths of the built movie's own clips (swapDepths of the "
+           "loader, of the clip beneath it or of the clip the target is loaded into, which the target's scripts "
+           "reach through " +
+           roots +
+           ", through the target's own root or above it, or by a name made up as the movie plays) and plays the "
+           "built movie's timeline (play or gotoAndPlay of " +
+           roots +
            "): done on every frame, that plays the built movie on through the frames that remove the loader, and "
            "removes the target's clip with it, so the visitor sees the loader and "
            "then a white stage, the target never shown. Either let the target's scripts swap the depths of the "
@@ -767,6 +785,29 @@ TEST(TargetStartScan, TheWarningSaysWhatMayHappenAndNamesTheTargetAsTheProjectDo
                    : "with the target's root locked (the project's lock_root setting)") +
            ", in place of " + roots + ": the target is then shown as the loader leaves.";
   };
+  // A handler given to an event of a root that is the built movie's: where it is called, and what
+  // helps.
+  const std::string handedPrefix = " A handler given to an event of ";
+  const std::string handedCalled =
+      " is called on the built movie's own timeline, not on the target's, so what it does there does not reach the "
+      "target. ";
+  const auto eitherHanded = [&](const std::string& handlers) {
+    std::string text = either;
+    text.insert(text.find(unheld) + unheld.size(), handlers);
+    return text;
+  };
+  const std::string eitherLevel = eitherHanded(
+      handedPrefix + "_level0" + handedCalled +
+      "Lock the target's root (the project's lock_root setting) and give it to the event of _root in place of "
+      "_level0: it is then called on the target and does to the target what it does alone.");
+  const std::string eitherLevelLocked = eitherHanded(
+      handedPrefix + "_level0" + handedCalled +
+      "Give it to the event of _root in place of _level0 (with the target's root locked, as it is, _root names the "
+      "target) and it is called on the target: it then does to the target what it does alone.");
+  const std::string eitherRoot = eitherHanded(
+      handedPrefix + "_root" + handedCalled +
+      "Lock the target's root (the project's lock_root setting) and the handler is called on the target: it then "
+      "does to the target what it does alone.");
   const std::string taken = takenThrough("_level0 or _root", false);
   const std::string takenLocked = takenThrough("_level0", true);
   const auto everyFrame = [](const char* script) {
@@ -821,7 +862,27 @@ TEST(TargetStartScan, TheWarningSaysWhatMayHappenAndNamesTheTargetAsTheProjectDo
       {"a grandchild's first frame gives _level0's enterFrame a handler that stops",
        {.sprite = "_level0.onEnterFrame = function () { this.stop(); };", .nesting = 2},
        false,
+       &eitherLevel},
+      {"the frame gives _level0's enterFrame a handler that stops, root locked",
+       {.frame = "_level0.onEnterFrame = function () { this.stop(); };"},
+       true,
+       &eitherLevelLocked},
+      {"the frame gives _root's enterFrame a handler that stops",
+       {.frame = "_root.onEnterFrame = function () { this.stop(); };"},
+       false,
+       &eitherRoot},
+      // Locked, _root names the target: the handler is called on it.
+      {"the frame gives _root's enterFrame a handler that stops, root locked",
+       {.frame = "_root.onEnterFrame = function () { this.stop(); };"},
+       true,
        &either},
+      // On every frame, once the timeline has moved on, it goes back and stops.
+      {"a clip's enterFrame goes to the frame before _level0's", everyFrame("_level0.prevFrame();"), false,
+       &throughLevel},
+      {"a clip's enterFrame goes to the frame before _level0's, root locked", everyFrame("_level0.prevFrame();"), true,
+       &throughLevelLocked},
+      {"a clip's enterFrame goes to the frame before _root's", everyFrame("_root.prevFrame();"), false, &throughRoot},
+      {"a clip's enterFrame goes to the frame before _parent's", everyFrame("_parent.prevFrame();"), false, nullptr},
       // The built movie's clips swapped and its timeline played on every frame: it plays itself
       // through the frames that remove the loader's depth, and the target's clip with it.
       {"a clip's enterFrame swaps _level0.ldr with _level0.ptgt and plays _level0",
@@ -853,6 +914,38 @@ TEST(TargetStartScan, TheWarningSaysWhatMayHappenAndNamesTheTargetAsTheProjectDo
        everyFrame("this.swapDepths(_parent.other); _level0.play();"), false, &either},
       {"a clip's enterFrame swaps _root.ldr and plays _root, root locked",
        everyFrame("_root.ldr.swapDepths(_root.ptgt); _root.play();"), true, nullptr},
+      // The built movie's clips reached another way: the clip holding the target (its own root,
+      // or `_parent` of its root's clip), a clip named as the movie plays, the unnamed watcher.
+      {"a clip's enterFrame swaps _parent with _level0.ldr and plays _level0",
+       everyFrame("_parent.swapDepths(_level0.ldr); _level0.play();"), false, &taken, &either},
+      {"a clip's enterFrame swaps _level0's clip of a computed name and plays _level0",
+       everyFrame("_level0[\"ld\" + \"r\"].swapDepths(_level0.ptgt); _level0.play();"), false, &taken, &either},
+      {"a clip's enterFrame swaps _level0.instance1 to depth 5000 and plays _level0",
+       everyFrame("_level0.instance1.swapDepths(5000); _level0.play();"), false, &taken, &either},
+      {"a clip's enterFrame swaps _parent._parent._parent.ldr from a grandchild and plays _level0",
+       {.clip = "_parent._parent._parent.ldr.swapDepths(5000); _level0.play();",
+        .clipEvents = firstframe::kEnterFrame,
+        .nesting = 2},
+       false,
+       &taken,
+       &either},
+      {"the frame's onEnterFrame swaps the target's root with _level0.ldr and plays _level0",
+       {.frame = "this.onEnterFrame = function () { this.swapDepths(_level0.ldr); _level0.play(); };"},
+       false,
+       &taken},
+      // The target's own clips, which lie in the clip that holds it, are none of the built movie's.
+      {"a clip's enterFrame swaps _level0.menu with _level0.game and plays _level0",
+       everyFrame("_level0.menu.swapDepths(_level0.game); _level0.play();"), false, &either},
+      {"a clip's enterFrame swaps _level0.menu with _level0.game and plays _level0, root locked",
+       everyFrame("_level0.menu.swapDepths(_level0.game); _level0.play();"), true, &either},
+      {"the frame's onEnterFrame swaps _level0.menu with _level0.game and plays _level0",
+       {.frame = "this.onEnterFrame = function () { _level0.menu.swapDepths(_level0.game); _level0.play(); };"},
+       false,
+       nullptr},
+      {"a clip's enterFrame swaps a clip inside the loader and plays _level0",
+       everyFrame("_level0.ldr.bar.swapDepths(5000); _level0.play();"), false, &either},
+      {"a clip's enterFrame swaps _root.menu and plays _root", everyFrame("_root.menu.swapDepths(5); _root.play();"),
+       false, &either},
   };
   std::filesystem::create_directories(dir.Native("movies"));
   for (const Case& c : cases) {
@@ -886,9 +979,10 @@ TEST(TargetStartScan, TheWarningSaysWhatMayHappenAndNamesTheTargetAsTheProjectDo
 
 // A run-time target whose first frame the build cannot read to its end may stop itself past where
 // the reading ended: it is left to its own scripts, with a warning that names it and says how it
-// is cut short, whichever way that is. A file that ends inside that frame a player does not show
-// at all: its warning says so and to replace the file. The frame holds 20,000 bytes of data, then
-// its stop; each target is cut inside the data.
+// is cut short, whichever way that is. A movie that ends inside that frame, its file, its
+// compressed data or the length its header gives, a player does not show at all: its warning says
+// so and to replace the file. The frame holds 20,000 bytes of data, then its stop; each target is
+// cut inside the data.
 TEST(TargetStartScan, ATargetCutShortInsideItsFirstFrameIsNotHeldAndIsWarned) {
   projecttest::ScratchDir dir;
   using Bytes = std::vector<uint8_t>;
@@ -954,20 +1048,31 @@ TEST(TargetStartScan, ATargetCutShortInsideItsFirstFrameIsNotHeldAndIsWarned) {
     deflateEnd(&zs);
     ASSERT_TRUE(out.flush());
   }
+  // What the warning of a movie a player does not show says the visitor sees, and what helps.
+  const std::string dataEnds =
+      ". A player shows nothing of a movie whose file ends inside its first frame, alone or loaded by the built "
+      "movie: the visitor sees the loader's display fill and then an empty stage. Replace the file with a whole "
+      "copy of the movie.";
+  const std::string lengthEnds =
+      ". A player reads a movie no further than the length its header gives, and shows nothing of a movie whose "
+      "first frame goes on past it, alone or loaded by the built movie: the visitor sees the loader's display fill "
+      "and then an empty stage. Replace the file with a whole copy of the movie, one whose header gives the length "
+      "of the whole movie.";
   struct Case {
     const char* name;
-    Bytes file;         // empty: past.swf
-    const char* how;    // "": whole
-    bool shown = true;  // whether a player shows the movie at all
+    Bytes file;                            // empty: past.swf
+    const char* how;                       // "": whole
+    const std::string* nothing = nullptr;  // what a player shows of a movie it does not show at all
   };
   const Case cases[] = {
       {"whole", whole, ""},
       {"a file shorter than its header says", shorter,
-       "is cut short: the file ends inside its first frame, before the length of 20037 bytes its header gives", false},
+       "is cut short: the file ends inside its first frame, before the length of 20037 bytes its header gives",
+       &dataEnds},
       {"a compressed stream that ends early", compressed,
-       "is cut short: its compressed data ends inside its first frame, before the length of 20037 bytes", false},
+       "is cut short: its compressed data ends inside its first frame, before the length of 20037 bytes", &dataEnds},
       {"a declared length that ends inside the first frame", declaredShort,
-       "is cut short: the length of 10027 bytes its header gives ends inside its first frame"},
+       "is cut short: the length of 10027 bytes its header gives ends inside its first frame", &lengthEnds},
       {"a first frame past the most the build reads", {}, "is cut short: its first frame goes on past 1024 MB"},
       {"more tags than the build reads", manyCompressed, "is cut short: its first frame holds more than 2097152 tags"},
   };
@@ -995,14 +1100,11 @@ TEST(TargetStartScan, ATargetCutShortInsideItsFirstFrameIsNotHeldAndIsWarned) {
     ASSERT_EQ(warnings.size(), 1u) << c.name;
     const std::string name = "\"" + target + "\" ";
     EXPECT_NE(warnings[0].find("The target movie " + name + c.how), std::string::npos) << c.name << ": " << warnings[0];
-    // A file that ends inside its first frame shows nothing: what its scripts would do is no matter.
-    const std::string nothing =
-        ". A player shows nothing of a movie whose file ends inside its first frame, alone or loaded by the built "
-        "movie: the visitor sees the loader's display fill and then an empty stage. Replace the file with a whole "
-        "copy of the movie.";
-    EXPECT_EQ(warnings[0].find(nothing) != std::string::npos, !c.shown) << c.name << ": " << warnings[0];
+    // A movie that ends inside its first frame shows nothing: what its scripts would do is no matter.
+    for (const std::string* nothing : {&dataEnds, &lengthEnds})
+      EXPECT_EQ(warnings[0].find(*nothing) != std::string::npos, nothing == c.nothing) << c.name << ": " << warnings[0];
     EXPECT_EQ(warnings[0].find("The built movie does not hold the target on its first frame") != std::string::npos,
-              c.shown)
+              c.nothing == nullptr)
         << c.name << ": " << warnings[0];
   }
 }
