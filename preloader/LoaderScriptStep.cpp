@@ -631,6 +631,38 @@ std::unique_ptr<DoActionTag> LoaderScriptStep::BuildLoaderFrameEvent(const Place
   return actions;
 }
 
+// The watcher's unload clip event. "loaderdone" removes the watcher, as does a goto past it; a
+// target's script that takes it away before (a walk over the built movie's clips that removes each,
+// `for (k in _level0) { _level0[k].swapDepths(5000); _level0[k].removeMovieClip(); }`, reaches the
+// watcher, an unnamed clip) leaves nothing to step the main timeline through the exit frames: the
+// main timeline goes on to "loaderdone" at once, which hands over.
+//   if (!_parent.ldrdone && _parent._currentframe < <"loaderdone">)
+//     tellTarget ("_parent") gotoAndStop(<"loaderdone">);
+std::unique_ptr<DoActionTag> LoaderScriptStep::BuildWatcherUnloadEvent() const {
+  auto actions = std::make_unique<DoActionTag>();
+  ScriptWriter s(*actions, nullptr);
+  ScriptWriter::Label handedOver;
+  const int32_t loaderDone = GetLastFrame() - 1;
+  s.Push({V::Inline(L"_parent")})
+      .Add<ActionGetVariable>()
+      .Push({V::Inline(kMergedTargetStarted)})
+      .Add<ActionGetMember>()
+      .If(handedOver);
+  s.Push({V::Inline(L"_parent")})
+      .Add<ActionGetVariable>()
+      .Push({V::Inline(L"_currentframe")})
+      .Add<ActionGetMember>()
+      .Push({V::Int(loaderDone)})
+      .Add<ActionLess2>()
+      .Add<ActionNot>()
+      .If(handedOver);
+  s.Add<ActionSetTarget>(L"_parent")
+      .Add<ActionGotoFrame>(static_cast<uint16_t>(loaderDone - 1))
+      .Add<ActionSetTarget>(L"")
+      .Land(handedOver);
+  return actions;
+}
+
 namespace mcl {
 
 // The slots of the movie-clip loader script's constant pool, in the pool's order.
@@ -738,6 +770,24 @@ bool LoaderScriptStep::AddMovieClipLoaderActions(DoActionTag& actions) const {
 std::unique_ptr<DoActionTag> LoaderScriptStep::BuildHandOverActions() const {
   auto actions = std::make_unique<DoActionTag>();
   ScriptWriter s(*actions, nullptr);
+  AddHandOver(s);
+  return actions;
+}
+
+// The main timeline's last frame, after "loaderdone", which stops it. A target's script may send
+// the main timeline there, or past "loaderdone" to the frame after, before the watcher has taken
+// it through "loaderdone" (`_level0.gotoAndStop(_level0._totalframes)`, `_level0.nextFrame()`
+// on every frame): a goto runs the script of the frame it lands on only, and the loader and the
+// watcher are gone with the frames it passed over, so the target is handed over there.
+std::unique_ptr<DoActionTag> LoaderScriptStep::BuildLastFrameActions() const {
+  auto actions = std::make_unique<DoActionTag>();
+  ScriptWriter s(*actions, nullptr);
+  AddHandOver(s);
+  s.Add<ActionStop>();
+  return actions;
+}
+
+void LoaderScriptStep::AddHandOver(ScriptWriter& s) const {
   ScriptWriter::Label handedOver;
   s.Push({V::Inline(kMergedTargetStarted)}).Add<ActionGetVariable>().If(handedOver);
   AddHiddenFlag(s, kMergedTargetStarted);
@@ -762,7 +812,6 @@ std::unique_ptr<DoActionTag> LoaderScriptStep::BuildHandOverActions() const {
     s.Push({V::Inline(L"play")}).Add<ActionCallMethod>().Add<ActionPop>();
   }
   s.Land(handedOver);
-  return actions;
 }
 
 std::unique_ptr<DoActionTag> LoaderScriptStep::BuildMergedStartActions() const {

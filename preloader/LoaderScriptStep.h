@@ -91,9 +91,15 @@ class LoaderScriptStep {
   // the loader and the watcher go back to their placed depths, wherever a target's script swapped
   // them to, so that the exit frames take them and never the target's clip.
   std::unique_ptr<DoActionTag> BuildLoaderFrameEvent(const PlacedDepths& depths) const;
+  // The unload clip event of the watcher: taken away by a target's script before "loaderdone",
+  // it takes the main timeline on to "loaderdone" at once, which hands over.
+  std::unique_ptr<DoActionTag> BuildWatcherUnloadEvent() const;
   // An external target at "loaderdone", the first time it is met: seen from there on, and
   // played on when it is held.
   std::unique_ptr<DoActionTag> BuildHandOverActions() const;
+  // The main timeline's last frame with an external target, which stops it: a target that a
+  // script of its own sent there past "loaderdone" before it was handed over is handed over there.
+  std::unique_ptr<DoActionTag> BuildLastFrameActions() const;
   // A merged target at its first frame: kMergedTargetStarted set, and kept out of enumerations
   // of the target's timeline.
   std::unique_ptr<DoActionTag> BuildMergedStartActions() const;
@@ -116,6 +122,8 @@ class LoaderScriptStep {
   // goes to its last frame.
   void AddBackToLastFrame(ScriptWriter& s) const;
   void AddArrivalWatch(ScriptWriter& s) const;
+  // The handover (BuildHandOverActions), the first time it is met.
+  void AddHandOver(ScriptWriter& s) const;
   static void AddBackToPlacedDepths(ScriptWriter& s, const PlacedDepths& depths);
   void AddMeasuredTargetPool(ActionConstantPool& pool) const;
   void AddTargetRead(DoActionTag& actions, const wchar_t* variable, const wchar_t* name, bool method) const;

@@ -79,8 +79,9 @@ std::unique_ptr<PlaceObject2Tag> MakeNamedPlacement(uint16_t id, uint16_t depth,
   return place;
 }
 
-// The enterFrame event of a clip's clip actions.
+// The enterFrame and unload events of a clip's clip actions.
 constexpr uint32_t kClipEventEnterFrame = 0x02;
+constexpr uint32_t kClipEventUnload = 0x04;
 
 bool InRange(int32_t value, int32_t low, int32_t high) { return value >= low && value <= high; }
 
@@ -792,6 +793,7 @@ bool PreloaderBuilder::IsTargetHeld() {
   first.emplace(scanned(project_->GetLockRoot()));
   const TargetStartScan& firstFrame = *first;
   WarnOfTakenHandover(name, firstFrame);
+  WarnOfClipsWalkedAway(name, firstFrame);
   switch (firstFrame.Result()) {
     case TargetStartScan::End::kPlaysOn: WarnOfSoundsApart(name, firstFrame); return true;
     case TargetStartScan::End::kStops: return false;  // it stays where its own script puts it
@@ -849,8 +851,18 @@ bool PreloaderBuilder::IsTargetHeld() {
                         "names the target): the target then stands as it does alone."
                       : " Lock the target's root (the project's lock_root setting) and stop it through _root in place "
                         "of _level0: the target then stands as it does alone.";
+    // A goto through such a root moves the built movie's own timeline: past the loader's frames
+    // (its last frame, "loaderdone"), the loader goes and the target is shown as it arrives.
+    const std::string unheldMoved =
+        " The built movie does not hold the target on its first frame: if the target's own scripts leave it "
+        "playing, it plays from the moment it arrives. Where a goto of theirs sends the built movie's own timeline "
+        "past the loader's frames (to its last frame, or to \"loaderdone\"), the loader goes at once and the "
+        "visitor sees the target from then on; elsewhere the target plays hidden behind the loader, and the visitor "
+        "first sees it when the loader has gone, already past its start. If they stop it, it stays where they put "
+        "it.";
     report_.Warn("The first frame of the target movie " + name + " stops it through " +
-                 Joined(paths, ", and through ") + ", so that stop does not reach the target." + unheld + remedy);
+                 Joined(paths, ", and through ") + ", so that stop does not reach the target." +
+                 (firstFrame.MovesFrame() ? unheldMoved : unheld) + remedy);
     return false;
   }
   // A handler given to an event of a root that is the built movie's own timeline is called on
@@ -919,6 +931,32 @@ void PreloaderBuilder::WarnOfTakenHandover(const std::string& name, const Target
                (locked ? "(with the target's root locked, as it is, _root names the target)"
                        : "with the target's root locked (the project's lock_root setting)") +
                ", in place of " + roots + ": the target is then shown as the loader leaves.");
+}
+
+// A target whose script walks over the clips of a root that is the built movie's own timeline
+// (`for (k in _level0) _level0[k].unloadMovie();`) reaches the target's own clip there, the clip
+// it is loaded into, as well as the loader's: unloading or removing each clip it reaches takes the
+// target away, where alone it takes only the target's own clips. A walk that passes over the
+// target's clip (`this`) leaves it, and the target is shown as the loader goes.
+void PreloaderBuilder::WarnOfClipsWalkedAway(const std::string& name, const TargetStartScan& firstFrame) {
+  const uint8_t roots = firstFrame.WalksAwayThrough();
+  if (roots == 0) return;
+  using Root = TargetStartScan::RootName;
+  std::vector<std::string> walked;
+  if ((roots & Root::kLevelZero) != 0) walked.push_back("_level0");
+  if ((roots & Root::kRootName) != 0) walked.push_back("_root");
+  if ((roots & Root::kSlashRoot) != 0) walked.push_back("\"/\"");
+  const bool locked = project_->GetLockRoot();
+  report_.Warn("The first frame of the target movie " + name + " has a script that walks over the clips of " +
+               Joined(walked, " and of ") +
+               " (for ... in) and unloads or removes the clips it reaches (unloadMovie, removeMovieClip): loaded at "
+               "run time, the target is itself one of the built movie's clips there, so unless the walk passes over "
+               "the target's own clip (this), it takes the target away with the loader, and the visitor sees the "
+               "loader go as the target arrives and then an empty stage, the target never shown. Have the walk go "
+               "over the target's own clips: for (k in this) on the target's main timeline, or for (k in _root) " +
+               (locked ? "(with the target's root locked, as it is, _root names the target)"
+                       : "with the target's root locked (the project's lock_root setting)") +
+               ".");
 }
 
 // A held target's first frame runs as the target arrives, and the event sounds it starts play
@@ -1203,6 +1241,9 @@ bool PreloaderBuilder::AddTargetFrames(SwfFileWriter& writer, const LoaderScript
     auto watch = std::make_unique<ClipActionRecord>(kClipEventEnterFrame);
     watch->SetActions(scripts.BuildLoaderFrameEvent({loaderDepth, watcherDepth, targetDepth}));
     watcher->AddClipAction(std::move(watch));
+    auto unload = std::make_unique<ClipActionRecord>(kClipEventUnload);
+    unload->SetActions(scripts.BuildWatcherUnloadEvent());
+    watcher->AddClipAction(std::move(unload));
     writer.AddTag(std::move(watcher));
     writer.AddTag(
         MakeNamedPlacement(holderId, targetDepth, L"ptgt", project_->GetTargetOriginX(), project_->GetTargetOriginY()));
@@ -1235,10 +1276,11 @@ bool PreloaderBuilder::AddTargetFrames(SwfFileWriter& writer, const LoaderScript
     if (!MergeTargetMovie(writer)) return false;
   } else {
     // The target, unseen until here, shows; a target held on its first frame plays on. One whose
-    // first frame stops it stays where its script put it.
+    // first frame stops it stays where its script put it. A target's script that sends the main
+    // timeline past here, to its last frame, is handed over there.
     writer.AddTag(scripts.BuildHandOverActions());
     writer.AddTag(std::make_unique<ShowFrameTag>());
-    writer.AddTag(MakeActions(std::make_unique<ActionStop>()));
+    writer.AddTag(scripts.BuildLastFrameActions());
     writer.AddTag(std::make_unique<ShowFrameTag>());
   }
   return true;

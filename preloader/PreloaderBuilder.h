@@ -150,6 +150,9 @@ class PreloaderBuilder {
   // may run on every frame and both swaps the depths of the built movie's clips and plays its
   // timeline. `name` is the target as warnings name it.
   void WarnOfTakenHandover(const std::string& name, const TargetStartScan& firstFrame);
+  // A target whose script walks over the built movie's clips and unloads or removes what it
+  // reaches may take its own clip away.
+  void WarnOfClipsWalkedAway(const std::string& name, const TargetStartScan& firstFrame);
   // A warning when a held target's first frame, as scanned, starts an event sound and the
   // main timeline's stream sound together: behind the loader they sound apart by more than a
   // listener hears as together. `name` is the target as warnings name it.

@@ -808,12 +808,17 @@ void TargetStartScan::ScanActions(const uint8_t* bytes, size_t size) {
   standingPrev_ |= outcome.standingPrev;
   handedRoots_ |= outcome.handedRoots;
   TakeHandoverRoots(outcome, false);
+  TakeWalkedRoots(outcome);
 }
 
 TargetStartScan::Outcome TargetStartScan::ScanUnordered(const uint8_t* bytes, size_t size, int depth, bool everyFrame) {
   Outcome outcome = Walk(bytes, size, depth, 1, 2, everyFrame);
   TakeUnordered(outcome, depth, everyFrame);
   return outcome;
+}
+
+void TargetStartScan::TakeWalkedRoots(const Outcome& outcome) {
+  if (outcome.takesAway) walksAway_ |= static_cast<uint8_t>(outcome.walked & ~asTarget_);
 }
 
 void TargetStartScan::TakeHandoverRoots(const Outcome& outcome, bool everyFrame) {
@@ -830,6 +835,7 @@ void TargetStartScan::TakeUnordered(const Outcome& outcome, int depth, bool ever
   timelineFunction_ |= outcome.timelineFunction;
   handedRoots_ |= outcome.handedRoots;
   TakeHandoverRoots(outcome, everyFrame);
+  TakeWalkedRoots(outcome);
   // A clip's script that names nothing above its clip leaves the target alone.
   if (depth > 0 && !outcome.addressesAbove) return;
   called_ |= outcome.called;
@@ -1147,6 +1153,26 @@ TargetStartScan::Outcome TargetStartScan::Walk(const uint8_t* bytes, size_t size
   outcome.anywhere.swapped |= outcome.inBody.swapped;
   outcome.anywhere.swappedAsTarget |= outcome.inBody.swappedAsTarget;
   outcome.anywhere.played |= outcome.inBody.played;
+
+  // The roots whose clips the script walks over (`for (k in _level0)`), and whether it unloads or
+  // removes a clip that it reaches by no path it reads (`_level0[k].unloadMovie()`).
+  for (size_t k = 1; k < records.size(); ++k) {
+    const uint8_t code = records[k].code;
+    std::vector<std::string_view> names;
+    bool tooLong = false;
+    if (code == kActionEnumerate && namedAt(k)) {
+      names.push_back(pushed[k - 1]);
+    } else if (code == kActionEnumerate2) {
+      if (!pathRead(k - 1, names, tooLong)) names.clear();
+    } else if (code == kActionCallMethod && k >= 2 && namedAt(k) &&
+               NamesOneOf(pushed[k - 1], {"unloadMovie", "removeMovieClip"})) {
+      const int clip = clipRead(k - 2);
+      outcome.takesAway |= clip < 0 || clip == kUnknown;
+    }
+    if (names.size() != 1) continue;
+    const std::string_view whole = names.back();
+    if (whole == "/" || whole.find_first_of("./:") == std::string_view::npos) outcome.walked |= RootOf(names);
+  }
 
   const uint8_t own = depth == 0 ? kOwn : kOther;
   const auto entry = [own](uint8_t timeline) {

@@ -135,6 +135,14 @@ class TargetStartScan {
   // (`_level0.onEnterFrame = function () { ... }`), which the player calls on that root: on the
   // built movie's own timeline where the root is not the target.
   uint8_t HandedRoots() const { return handedRoots_; }
+  // The roots (RootName) not taken as the target whose clips a script of the frame walks over
+  // (`for (k in _level0)`) where it unloads or removes a clip that it reaches by no path it reads
+  // (`_level0[k].unloadMovie()`, `removeMovieClip`). Loaded at run time, the target's own clip is
+  // one of the built movie's clips that such a walk reaches.
+  uint8_t WalksAwayThrough() const { return walksAway_; }
+  // Whether a script of the frame may move a timeline off the frame it stands on: a goto, a
+  // nextFrame, a call of another frame's actions or a method called by a computed name.
+  bool MovesFrame() const { return movesFrame_; }
   // Whether the scan stopped short of the frame's end, its work past its bound: its end is then
   // either. A scan of a frame's scripts walks them at most kWorkPerByte times over (at least
   // kLeastWork bytes of records), however its clips nest and its paths climb.
@@ -168,6 +176,10 @@ class TargetStartScan {
     };
     Roots anywhere;
     Roots inBody;
+    // The roots whose clips it walks over (`for (k in _level0)`), and whether it unloads or
+    // removes a clip it reaches by no path it reads.
+    uint8_t walked = 0;
+    bool takesAway = false;
     // The most steps up (`_parent`, `..`) any one of its paths takes, at most kDeepestClip: its
     // paths name the same clips from any depth beyond it.
     int stepsUp = 0;
@@ -193,6 +205,8 @@ class TargetStartScan {
   void TakeUnordered(const Outcome& outcome, int depth, bool everyFrame);
   // Whether a script's walk swaps the built movie's clips and plays its timeline on every frame.
   void TakeHandoverRoots(const Outcome& outcome, bool everyFrame);
+  // Whether a script's walk walks over a root's clips and takes what it reaches away.
+  void TakeWalkedRoots(const Outcome& outcome);
   // Counts `units` of work, bytes of records walked, and tells how far the walk has got; false
   // past the scan's bound, which cuts it short.
   bool Spend(uint64_t units) const;
@@ -234,6 +248,8 @@ class TargetStartScan {
   // timeline (TakesHandover).
   bool takesHandover_ = false;
   uint8_t handedRoots_ = 0;
+  // The roots whose clips a script walks over, taking them away (WalksAwayThrough).
+  uint8_t walksAway_ = 0;
   // The unordered scripts: whether one may stop the target, whether one may play it, whether
   // one stops it on every way.
   bool otherMayStop_ = false;

@@ -209,7 +209,9 @@ TEST_F(PreloaderBuilderTest, ExternalTargetMovie) {
               0u);
     EXPECT_EQ(handover.find("\"play\""), std::string::npos) << handover;
     EXPECT_EQ(handover.find("Play"), std::string::npos) << handover;
-    EXPECT_EQ(Script(m.tags[14]), "Stop");
+    // The last frame hands over as "loaderdone" does, for a target's script that sends the main
+    // timeline there past it, and stops.
+    EXPECT_EQ(Script(m.tags[14]), Script(m.tags[12]) + "; Stop");
     ExpectSoundScripts(dir.Native("out.swf"));
   }
 }

@@ -1440,11 +1440,13 @@ void PlayLeftTargets(projecttest::ScratchDir& dir, const std::string& stem, cons
 
 }  // namespace
 
-// A target whose clip sends the built movie's own timeline back (to its first frame, or one frame
-// back) on every frame, through `_level0` or an unlocked `_root`, meets the frames that load it
-// and show the display again and again, before the handover and after it: it is asked for once,
-// its first frame runs once, and it is shown as the loader leaves, the display never back.
-TEST_F(PreloaderPlayerTest, ATargetSendingTheBuiltMovieBackIsLoadedOnceAndStaysShown) {
+// A target whose script sends the built movie's own timeline to a frame of its own, through
+// `_level0` or an unlocked `_root`, once as it arrives or on every frame, before the handover and
+// after it: back (to its first frame, or one frame back), where the frames load the target and
+// show the display again and again, or on (to its last frame, to "loaderdone", one frame on),
+// past the frames that take the loader away and hand over. It is asked for once, its first frame
+// runs once, and it is shown by the time the loader has left, the display never back.
+TEST_F(PreloaderPlayerTest, ATargetSendingTheBuiltMovieToAFrameOfItsOwnIsLoadedOnceAndStaysShown) {
   const auto everyFrame = [](const char* script) {
     return firstframe::Scripts{.clip = script, .clipEvents = firstframe::kEnterFrame};
   };
@@ -1454,14 +1456,25 @@ TEST_F(PreloaderPlayerTest, ATargetSendingTheBuiltMovieBackIsLoadedOnceAndStaysS
       {"_root.gotoAndStop(1) every frame", everyFrame("_root.gotoAndStop(1);"), false},
       {"_root.gotoAndPlay(1) every frame", everyFrame("_root.gotoAndPlay(1);"), false},
       {"_level0.prevFrame() every frame", everyFrame("_level0.prevFrame();"), true},
+      {"_level0.gotoAndStop(_level0._totalframes) every frame",
+       everyFrame("_level0.gotoAndStop(_level0._totalframes);"), true},
+      {"_level0.gotoAndStop(_level0._totalframes) once", {.frame = "_level0.gotoAndStop(_level0._totalframes);"}, true},
+      {"_root.gotoAndStop(_root._totalframes) every frame", everyFrame("_root.gotoAndStop(_root._totalframes);"),
+       false},
+      {"_level0.gotoAndPlay(_level0._totalframes) every frame",
+       everyFrame("_level0.gotoAndPlay(_level0._totalframes);"), false},
+      {"_level0.gotoAndStop(\"loaderdone\") every frame", everyFrame("_level0.gotoAndStop(\"loaderdone\");"), false},
+      {"_level0.nextFrame() every frame", everyFrame("_level0.nextFrame();"), true},
+      {"_level0.gotoAndStop(2) every frame", everyFrame("_level0.gotoAndStop(2);"), false},
   };
   PlayLeftTargets(dir, "back", targets, kLeftArrivalFrames + kLeftExitFrames + 80);
 }
 
 // A target whose first frame takes the loader's clip away (unloads it, or moves it to a depth
-// where it can be removed and removes it), moves it out of the depth the exit frames remove it
-// from, or moves its own clip into that depth or the watcher's (the unnamed clip beneath it) is
-// shown all the same once it has arrived, and the display goes.
+// where it can be removed and removes it, by its name or as one of the clips a walk over _level0
+// reaches, the watcher with it), moves it out of the depth the exit frames remove it from, or
+// moves its own clip into that depth or the watcher's (the unnamed clip beneath it) is shown all
+// the same once it has arrived, and the display goes.
 TEST_F(PreloaderPlayerTest, ATargetTakingTheLoaderAwayIsShown) {
   const std::vector<LeftTarget> targets = {
       {"_level0.ldr.unloadMovie()", {.frame = "_level0.ldr.unloadMovie();"}, true},
@@ -1481,22 +1494,32 @@ TEST_F(PreloaderPlayerTest, ATargetTakingTheLoaderAwayIsShown) {
       {"_level0.ptgt swapped with the clip beneath it",
        {.frame = "_level0.ptgt.swapDepths(_level0.ptgt.getDepth() - 1);"},
        true},
+      // The walk passes over the probe too, which stands above the built movie's own clips.
+      {"each clip of _level0 but its own swapped to depth 5000 and removed",
+       {.frame = "for (k in _level0) { if (_level0[k] != this && _level0[k].getDepth() < -16000) { "
+                 "_level0[k].swapDepths(5000); _level0[k].removeMovieClip(); } }"},
+       true},
   };
   PlayLeftTargets(dir, "away", targets, kLeftArrivalFrames + kLeftExitFrames + 40);
 }
 
 // A target whose script, on every frame, swaps the loader's clip with the target's and plays the
 // built movie's timeline takes the handover away: the built movie plays itself through the frames
-// that remove the loader's depth, and the target's clip with it. Where such a target is not shown
-// at the end, its build has said so. One that swaps its own clips (under `_level0`, which loaded
-// lie inside the clip that holds it, none of the built movie's) is shown, as alone, unwarned.
-TEST_F(PreloaderPlayerTest, ATargetTakingTheHandoverEveryFrameIsShownOrWarned) {
+// that remove the loader's depth, and the target's clip with it. One whose script walks over the
+// clips of _level0 and unloads or removes each reaches its own clip too. Where such a target is not
+// shown at the end, its build has said so, in words of what the visitor sees. One that swaps its
+// own clips (under `_level0`, which loaded lie inside the clip that holds it, none of the built
+// movie's) is shown, as alone, unwarned.
+TEST_F(PreloaderPlayerTest, ATargetTakingTheHandoverOrItsOwnClipIsShownOrWarned) {
   struct Case {
     const char* name;
     firstframe::Scripts scripts;
-    bool reaches = true;  // its swap may reach the built movie's clips
+    bool reaches = true;  // its script may reach the built movie's clips
+    const char* said = "the visitor sees the loader and then a white stage";
   };
   const char* const ownClips = "this.createEmptyMovieClip('menu', 1); this.createEmptyMovieClip('game', 2);";
+  // A walk over _level0 that unloads or removes each clip it reaches takes the target's own clip.
+  const char* walkedAway = "the visitor sees the loader go as the target arrives and then an empty stage";
   const Case cases[] = {
       {"a clip's enterFrame swaps _level0.ldr with _level0.ptgt and plays _level0",
        {.clip = "_level0.ldr.swapDepths(_level0.ptgt); _level0.play();", .clipEvents = firstframe::kEnterFrame}},
@@ -1511,6 +1534,14 @@ TEST_F(PreloaderPlayerTest, ATargetTakingTheHandoverEveryFrameIsShownOrWarned) {
        {.frame = std::string(ownClips) +
                  " this.onEnterFrame = function () { _level0.menu.swapDepths(_level0.game); _level0.play(); };"},
        false},
+      {"the frame unloads each clip of _level0",
+       {.frame = "for (k in _level0) _level0[k].unloadMovie();"},
+       true,
+       walkedAway},
+      {"a clip's first frame removes each clip of _level0",
+       {.sprite = "for (k in _level0) { _level0[k].swapDepths(5000); _level0[k].removeMovieClip(); }"},
+       true,
+       walkedAway},
   };
   const projecttest::RunTimeMode& mode = projecttest::kRunTimeModes[0];
   std::vector<playertest::Movie> movies;
@@ -1525,8 +1556,7 @@ TEST_F(PreloaderPlayerTest, ATargetTakingTheHandoverEveryFrameIsShownOrWarned) {
     PreloaderBuilder builder;
     ASSERT_TRUE(builder.Build(dir.Path(built), project, true)) << builder.GetError();
     bool said = false;
-    for (const std::string& warning : builder.GetWarnings())
-      said |= warning.find("the visitor sees the loader and then a white stage") != std::string::npos;
+    for (const std::string& warning : builder.GetWarnings()) said |= warning.find(cases[c].said) != std::string::npos;
     warned.push_back(said);
     AddLeftMovie(dir.Native(built), dir.Native(""), std::string(cases[c].name) + ", " + mode.name, target,
                  kLeftArrivalFrames + kLeftExitFrames + 40, movies, captures);

@@ -764,6 +764,17 @@ TEST(TargetStartScan, TheWarningSaysWhatMayHappenAndNamesTheTargetAsTheProjectDo
   const std::string throughSlash = through + slashClause + notReached + lockHelps;
   const std::string throughLevel = through + levelClause + notReached + lockAndRoot;
   const std::string throughLevelLocked = through + levelClause + notReached + rootInPlace;
+  // A goto through _level0 moves the built movie's own timeline, which may take the loader away
+  // as the target arrives.
+  const std::string unheldMoved =
+      " The built movie does not hold the target on its first frame: if the target's own scripts leave it playing, "
+      "it plays from the moment it arrives. Where a goto of theirs sends the built movie's own timeline past the "
+      "loader's frames (to its last frame, or to \"loaderdone\"), the loader goes at once and the visitor sees the "
+      "target from then on; elsewhere the target plays hidden behind the loader, and the visitor first sees it when "
+      "the loader has gone, already past its start. If they stop it, it stays where they put it.";
+  const std::string levelMoved = through + levelClause + ", so that stop does not reach the target." + unheldMoved;
+  const std::string throughLevelMoved = levelMoved + lockAndRoot;
+  const std::string throughLevelMovedLocked = levelMoved + rootInPlace;
   // A swap of the built movie's clips with a play of its timeline: what the scripts do, what the
   // visitor sees, and what helps.
   const auto takenThrough = [&](const std::string& roots, bool locked) {
@@ -808,6 +819,23 @@ TEST(TargetStartScan, TheWarningSaysWhatMayHappenAndNamesTheTargetAsTheProjectDo
       handedPrefix + "_root" + handedCalled +
       "Lock the target's root (the project's lock_root setting) and the handler is called on the target: it then "
       "does to the target what it does alone.");
+  // A walk over the built movie's clips that unloads or removes what it reaches: what it does,
+  // what the visitor sees, and what helps.
+  const auto walkedAway = [&](const std::string& roots, bool locked) {
+    return "The first frame of the target movie \"" + dir.Native("movies/target.swf") +
+           "\" has a script that walks over the clips of " + roots +
+           " (for ... in) and unloads or removes the clips it reaches (unloadMovie, removeMovieClip): loaded at run "
+           "time, the target is itself one of the built movie's clips there, so unless the walk passes over the "
+           "target's own clip (this), it takes the target away with the loader, and the visitor sees the loader go "
+           "as the target arrives and then an empty stage, the target never shown. Have the walk go over the "
+           "target's own clips: for (k in this) on the target's main timeline, or for (k in _root) " +
+           (locked ? "(with the target's root locked, as it is, _root names the target)"
+                   : "with the target's root locked (the project's lock_root setting)") +
+           ".";
+  };
+  const std::string walked = walkedAway("_level0", false);
+  const std::string walkedLocked = walkedAway("_level0", true);
+  const std::string walkedRoot = walkedAway("_root", false);
   const std::string taken = takenThrough("_level0 or _root", false);
   const std::string takenLocked = takenThrough("_level0", true);
   const auto everyFrame = [](const char* script) {
@@ -842,6 +870,17 @@ TEST(TargetStartScan, TheWarningSaysWhatMayHappenAndNamesTheTargetAsTheProjectDo
        {.clip = "_level0.stop();", .clipEvents = firstframe::kEnterFrame, .nesting = 2},
        false,
        &throughLevel},
+      // A goto of the built movie's timeline to its last frame takes the loader away at once.
+      {"the frame sends _level0 to its last frame",
+       {.frame = "_level0.gotoAndStop(_level0._totalframes);"},
+       false,
+       &throughLevelMoved},
+      {"the frame sends _level0 to its last frame, root locked",
+       {.frame = "_level0.gotoAndStop(_level0._totalframes);"},
+       true,
+       &throughLevelMovedLocked},
+      {"a clip's enterFrame sends _level0 to its last frame", everyFrame("_level0.gotoAndStop(_level0._totalframes);"),
+       false, &throughLevelMoved},
       // Locked, the clip's stop holds, whatever _level0 is.
       {"the frame stops _level0 and a clip _root",
        {.frame = "_level0.stop();", .clip = "_root.stop();"},
@@ -946,6 +985,31 @@ TEST(TargetStartScan, TheWarningSaysWhatMayHappenAndNamesTheTargetAsTheProjectDo
        everyFrame("_level0.ldr.bar.swapDepths(5000); _level0.play();"), false, &either},
       {"a clip's enterFrame swaps _root.menu and plays _root", everyFrame("_root.menu.swapDepths(5); _root.play();"),
        false, &either},
+      // A walk over the built movie's clips that unloads or removes each reaches the target's own
+      // clip; over the target's own clips it does not.
+      {"the frame unloads each clip of _level0",
+       {.frame = "for (k in _level0) _level0[k].unloadMovie();"},
+       false,
+       &walked},
+      {"the frame unloads each clip of _level0, root locked",
+       {.frame = "for (k in _level0) _level0[k].unloadMovie();"},
+       true,
+       &walkedLocked},
+      {"a clip's first frame removes each clip of _level0 but its own",
+       {.sprite = "for (k in _level0) { if (_level0[k] != this) { _level0[k].swapDepths(5000); "
+                  "_level0[k].removeMovieClip(); } }"},
+       false,
+       &walked},
+      {"the frame unloads each clip of _root",
+       {.frame = "for (k in _root) _root[k].unloadMovie();"},
+       false,
+       &walkedRoot},
+      {"the frame unloads each clip of _root, root locked",
+       {.frame = "for (k in _root) _root[k].unloadMovie();"},
+       true,
+       nullptr},
+      {"the frame unloads each of its own clips", {.frame = "for (k in this) this[k].unloadMovie();"}, false, nullptr},
+      {"the frame unloads _level0's clips by their names", {.frame = "_level0.ldr.unloadMovie();"}, false, nullptr},
   };
   std::filesystem::create_directories(dir.Native("movies"));
   for (const Case& c : cases) {
