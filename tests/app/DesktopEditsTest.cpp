@@ -531,7 +531,11 @@ TEST_F(DesktopEditsTest, AFrameRateTabbedThroughOrReturnedInIsKept) {
                   {"alt+g", "1e3", "width-exponent.png"}};
   for (const auto& r : refusals) {
     ASSERT_TRUE(session_->Keys({r.field, "ctrl+a"}));
-    ASSERT_TRUE(session_->Type(r.typed));
+    // The minus as its key: xdotool would read a text that starts with it as an option.
+    if (r.typed[0] == '-') {
+      ASSERT_TRUE(session_->Keys({"minus"}));
+    }
+    ASSERT_TRUE(session_->Type(r.typed[0] == '-' ? r.typed + 1 : r.typed));
     ASSERT_TRUE(session_->Keys({"Return"}));
     ASSERT_FALSE(WaitForWindowOver({main_}).empty()) << "no box for " << r.typed;
     session_->Screenshot(session_->Path(r.png));

@@ -619,6 +619,7 @@ TEST_F(DocumentPageTest, DecimalsTypedInTheUsersLocaleAreReadOrRefusedWhole) {
     const char* typed;
     bool taken;
     std::string stored;
+    const char* shown;  // the field's text after: the value stored, or the text refused
   };
   const auto stored = [&](uint32_t signature) {
     if (signature == document_page::kPreloadBuffer) return std::to_string(Project().GetBufferFactor());
@@ -626,14 +627,14 @@ TEST_F(DocumentPageTest, DecimalsTypedInTheUsersLocaleAreReadOrRefusedWhole) {
     return std::to_string(Project().GetTargetFps());
   };
   const Case cases[] = {
-      {"de_DE.UTF-8", document_page::kPreloadBuffer, "1,5", true, std::to_string(1.5)},
-      {"de_DE.UTF-8", document_page::kPreloadBuffer, "2.25", true, std::to_string(2.25)},
-      {"de_DE.UTF-8", document_page::kRemovalTime, "0,5", true, "500"},
-      {"de_DE.UTF-8", document_page::kStageRate, "12,5", true, std::to_string(12.5f)},
-      {"de_DE.UTF-8", document_page::kPreloadBuffer, "1.000,5", false, std::to_string(2.25)},
-      {"C.UTF-8", document_page::kPreloadBuffer, "1,5", false, std::to_string(2.25)},
-      {"C.UTF-8", document_page::kPreloadBuffer, "3.5", true, std::to_string(3.5)},
-      {"C.UTF-8", document_page::kRemovalTime, "0,25", false, "500"},
+      {"de_DE.UTF-8", document_page::kPreloadBuffer, "1,5", true, std::to_string(1.5), "1,50"},
+      {"de_DE.UTF-8", document_page::kPreloadBuffer, "2.25", true, std::to_string(2.25), "2,25"},
+      {"de_DE.UTF-8", document_page::kRemovalTime, "0,5", true, "500", "0,50"},
+      {"de_DE.UTF-8", document_page::kStageRate, "12,5", true, std::to_string(12.5f), "12,5"},
+      {"de_DE.UTF-8", document_page::kPreloadBuffer, "1.000,5", false, std::to_string(2.25), "1.000,5"},
+      {"C.UTF-8", document_page::kPreloadBuffer, "1,5", false, std::to_string(2.25), "1,5"},
+      {"C.UTF-8", document_page::kPreloadBuffer, "3.5", true, std::to_string(3.5), "3.50"},
+      {"C.UTF-8", document_page::kRemovalTime, "0,25", false, "500", "0,25"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.locale) + " " + apptest::SignatureText(c.signature) + " " + c.typed);
@@ -641,7 +642,7 @@ TEST_F(DocumentPageTest, DecimalsTypedInTheUsersLocaleAreReadOrRefusedWhole) {
     scratch_.ClearAlerts();
     Type(c.signature, c.typed);
     QCoreApplication::processEvents();
-    EXPECT_EQ(Text(c.signature), c.typed);
+    EXPECT_EQ(Text(c.signature), c.shown);
     EXPECT_EQ(stored(c.signature), c.stored);
     if (c.taken) {
       EXPECT_TRUE(scratch_.Alerts().empty());

@@ -67,19 +67,27 @@ TEST_F(EditField, InputModesFilterTypedKeys) {
     const char* after;
   };
   const std::vector<Case> cases = {
-      {0, "", -1, -1, "a1._-x", "a1._-x"},  {2, "", -1, -1, "ab1c_", "abc"}, {3, "", -1, -1, "-12x3", "-123"},
+      {0, "", -1, -1, "a1._-x", "a1._-x"},
+      {2, "", -1, -1, "ab1c_", "abc"},
+      {3, "", -1, -1, "-12x3", "-123"},
       {4, "", -1, -1, "1a2-3", "12-3"},      // a sign reaches the text, to be refused with the reason
       {5, "", -1, -1, "-1.2x.3", "-1.2.3"},  // separators reach the text, to be refused whole
-      {6, "1.5", -1, -1, ",7", "1.5,7"},    {4, "", -1, -1, "12,5", "12,5"},  // a fraction in a whole number is
-                                                                              // refused, not read as 125
+      {6, "1.5", -1, -1, ",7", "1.5,7"},
+      {4, "", -1, -1, "12,5", "12,5"},     // a fraction in a whole number is
+                                           // refused, not read as 125
       {6, "", -1, -1, "-1e-3+", "-1e-3"},  // a plus follows an exponent's letter only
       {4, "", -1, -1, "1e+3", "1e+3"},     // an exponent in a whole number is refused, not read as 13
-      {5, "", -1, -1, "+2E+5", "2E+5"},     {7, "", -1, -1, "1", ""},  // no digit first
-      {7, "", -1, -1, "_1a", "_1a"},        {7, "ab", 0, 0, "9", "ab"},      {7, "ab", 2, 2, "9", "ab9"},
+      {5, "", -1, -1, "+2E+5", "2E+5"},
+      {7, "", -1, -1, "1", ""},  // no digit first
+      {7, "", -1, -1, "_1a", "_1a"},
+      {7, "ab", 0, 0, "9", "ab"},
+      {7, "ab", 2, 2, "9", "ab9"},
   };
   for (const Case& c : cases) {
     field.SetInputMode(c.mode);
     field.SetText(Utf8ToWide(c.before), false);
+    // A text set shows its start; the keys are typed at its end unless a place is given.
+    edit->end(false);
     if (c.selStart >= 0) field.GetControlRef()->SetSelection(c.selStart, c.selEnd);
     QTest::keyClicks(edit, QString::fromLatin1(c.typed));
     EXPECT_EQ(edit->text().toStdString(), c.after) << "mode " << c.mode << " typing " << c.typed;
@@ -89,6 +97,7 @@ TEST_F(EditField, InputModesFilterTypedKeys) {
 TEST_F(EditField, EditingKeysPassInEveryMode) {
   field.SetInputMode(EditTextField::kInteger);
   field.SetText(L"1234", false);
+  edit->end(false);
   QTest::keyClick(edit, Qt::Key_Backspace);
   QTest::keyClick(edit, Qt::Key_Left);
   QTest::keyClick(edit, Qt::Key_Left);
@@ -122,6 +131,7 @@ TEST_F(EditField, ReturnCommitsAndIsKeptFromTheFieldUnlessPassed) {
   QSignalSpy returned(edit, &QLineEdit::returnPressed);
   field.SetCommitCallback(&CountCommit, 77);
   field.SetText(L"12", false);
+  edit->end(false);
   QTest::keyClicks(edit, "3");
   QTest::keyClick(edit, Qt::Key_Return);
   QTest::keyClicks(edit, "4");
