@@ -41,6 +41,7 @@ DisplayText LayOutDisplayText(const PlatformFont& font, const WideString& text) 
     out.clustersUnplaced += laidOut.clustersUnplaced;
     AddEachOnce(out.missing, laidOut.missing);
     AddEachOnce(out.unreadable, laidOut.unreadable);
+    AddEachOnce(out.pastContours, laidOut.pastContours);
     if (end == text.size()) break;
     out.characters.push_back({text[end], end});
     start = end + 1;
