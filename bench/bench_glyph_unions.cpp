@@ -40,6 +40,14 @@
 // Before the build's budget of union work, and after (the same machine and load):
 //   1,500 glyphs of 111 bars across as many: 212.9 s and 5,002 MiB; after 5.7 s and 264 MiB
 //     (the first 40 merge, the rest are left as drawn and named).
+// Before the union was bounded by the steps of Clipper's sweep, and after (RelWithDebInfo, 8
+// cores under a load of about 30, so the figures are high):
+//   the glyph of 4,000 slanted bars merged alone: 1,445 ms, after 44 ms (left as drawn, counted
+//     before any pair of edges is looked at);
+//   a message of one such glyph: 1,699 ms and 18 MiB, after 35 ms and 15 MiB; of 60 of them:
+//     over 400 s (stopped), after 476 ms and 99 MiB, each named as left as drawn;
+//   the largest slanted bars within the bound (999 of them) merge in 108 ms; the other kinds near
+//     the bound 17 to 45 ms.
 //
 // Run from <build>/bench: ./bench_glyph_unions (build with CMAKE_BUILD_TYPE=Release for
 // figures).

@@ -43,7 +43,7 @@ class GlyphOutlineCache {
   };
 
   // The budget of a build's union work, summed over the glyphs it merges: some forty glyphs at
-  // the bound of one glyph's work (a second or two of merging) spend it, while a glyph of a real
+  // the bound of one glyph's work (a few seconds of merging) spend it, while a glyph of a real
   // font looks at fewer than 25,000 pairs of edges, some hundreds at most of which meet, and
   // takes Clipper's sweep some tens of thousands of steps (nine thousand letters with marks
   // spend some 12 million pairs and 150,000 meetings), so that tens of thousands of them merge

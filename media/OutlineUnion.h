@@ -50,8 +50,8 @@ class OutlineUnion {
   static constexpr size_t kMaxPairsLooked = 20000000;
   // A glyph whose union would take Clipper's sweep more steps than this is left as it is: at the
   // bound, in the layouts that cost each step most (thin strokes side by side, their points at
-  // thousands of heights), a union takes some tens of milliseconds. A glyph of a real font takes
-  // some tens of thousands.
+  // thousands of heights), a union takes about a tenth of a second on a busy machine. A glyph of
+  // a real font takes fewer than 40,000 (FreeSerif's most; some hundreds on average).
   static constexpr size_t kMaxSweepSteps = 3000000;
 
   // What a merge met. The points stop where their bound was passed and the meetings where what
