@@ -45,7 +45,7 @@
 //   the glyph of 4,000 slanted bars merged alone: 1,445 ms, after 44 ms (left as drawn, counted
 //     before any pair of edges is looked at);
 //   a message of one such glyph: 1,699 ms and 18 MiB, after 35 ms and 15 MiB; of 60 of them:
-//     over 400 s (stopped), after 476 ms and 99 MiB, each named as left as drawn;
+//     98.3 s and 111 MiB, after 476 ms and 99 MiB, each named as left as drawn;
 //   the largest slanted bars within the bound (999 of them) merge in 108 ms; the other kinds near
 //     the bound 17 to 45 ms.
 //
