@@ -2,8 +2,9 @@
 // again and again: the build's time and its peak memory.
 //
 // BM_CrossedGlyph builds the message "y" in a font made here, whose "y" is (0) 500 squares over
-// one another, (1) 1,000 of them, (2) 1,250 bars through one point, (3) 600 bars across 600;
-// the label says whether the build left the glyph as drawn (warned).
+// one another, (1) 1,000 of them, (2) 1,250 bars through one point, (3) 600 bars across 600,
+// (4) 4,000 slanted bars side by side; the label says whether the build left the glyph as drawn
+// (warned).
 // BM_RepeatedGlyph builds a message of one glyph of 150 bars through one point, which merges
 // (argument 1: once; 100: 100 times).
 // BM_LongMessage builds 100,000 Devanagari characters in FreeSerif (0) and 48,000 Arabic
@@ -17,6 +18,10 @@
 // BM_ManyGlyphsNearTheBound builds a message of 1,500 distinct characters of a font made here,
 // each glyph the largest grid of bars across bars within the bound of one glyph's union: the
 // build's budget of union work (GlyphOutlineCache) is what bounds it.
+//
+// BM_SlantedBarsUnion merges, alone, a glyph of 4,000 thin slanted bars side by side, their ends
+// at thousands of heights, whose edges meet in few pairs; BM_SlantedBarsMessage builds a message
+// of one (1) and of 60 (60) distinct such glyphs.
 //
 // Each build benchmark reports the median wall time of a build (build_ms_median) and the process's peak resident
 // memory during the builds (peak_mib, reset before them). The builder reports no progress while
@@ -35,6 +40,14 @@
 // Before the build's budget of union work, and after (the same machine and load):
 //   1,500 glyphs of 111 bars across as many: 212.9 s and 5,002 MiB; after 5.7 s and 264 MiB
 //     (the first 40 merge, the rest are left as drawn and named).
+// Before the union was bounded by the steps of Clipper's sweep, and after (RelWithDebInfo, 8
+// cores under a load of about 30, so the figures are high):
+//   the glyph of 4,000 slanted bars merged alone: 1,445 ms, after 44 ms (left as drawn, counted
+//     before any pair of edges is looked at);
+//   a message of one such glyph: 1,699 ms and 18 MiB, after 35 ms and 15 MiB; of 60 of them:
+//     98.3 s and 111 MiB, after 476 ms and 99 MiB, each named as left as drawn;
+//   the largest slanted bars within the bound (999 of them) merge in 108 ms; the other kinds near
+//     the bound 17 to 45 ms.
 //
 // Run from <build>/bench: ./bench_glyph_unions (build with CMAKE_BUILD_TYPE=Release for
 // figures).
@@ -123,6 +136,7 @@ void BM_CrossedGlyph(benchmark::State& state) {
       {"1,000 squares over one another", madefonts::StackedSquares(1000)},
       {"1,250 bars through one point", madefonts::BarsThroughAPoint(1250)},
       {"600 bars across 600", madefonts::GridOfBars(600)},
+      {"4,000 slanted bars side by side", madefonts::SlantedBars(4000)},
   };
   const auto& glyph = glyphs[state.range(0)];
   CrossedFont font(glyph.contours);
@@ -132,7 +146,7 @@ void BM_CrossedGlyph(benchmark::State& state) {
   }
   TimeMessage(state, L"Crossed Sans", L"y", glyph.name);
 }
-BENCHMARK(BM_CrossedGlyph)->DenseRange(0, 3)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_CrossedGlyph)->DenseRange(0, 4)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_RepeatedGlyph(benchmark::State& state) {
   CrossedFont font(madefonts::BarsThroughAPoint(150));
@@ -195,7 +209,8 @@ void BM_UnionNearTheBound(benchmark::State& state) {
     Make make;
   } kinds[] = {{"squares over one another", madefonts::StackedSquares},
                {"bars through one point", madefonts::BarsThroughAPoint},
-               {"bars across as many", madefonts::GridOfBars}};
+               {"bars across as many", madefonts::GridOfBars},
+               {"slanted bars side by side", madefonts::SlantedBars}};
   const auto& kind = kinds[state.range(0)];
   const int size = LargestWithinTheBound(kind.make);
   OutlineUnion::Work work;
@@ -210,7 +225,37 @@ void BM_UnionNearTheBound(benchmark::State& state) {
   state.SetLabel(std::to_string(size) + " " + kind.name + ", " + std::to_string(work.meetings) + " pairs meet" +
                  (work.pastBound ? ", past the bound" : ""));
 }
-BENCHMARK(BM_UnionNearTheBound)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_UnionNearTheBound)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The glyph of 4,000 slanted bars side by side merged alone (its union, or what is counted before
+// the glyph is left as drawn).
+void BM_SlantedBarsUnion(benchmark::State& state) {
+  const std::vector<GlyphOutline::Contour> glyph = OnTheCurve(madefonts::SlantedBars(4000));
+  OutlineUnion::Work work;
+  ResetPeakMemory();
+  for (auto _ : state) {
+    std::vector<GlyphOutline::Contour> contours = glyph;
+    OutlineUnion::MergeOverlaps(contours, &work);
+    benchmark::DoNotOptimize(contours.data());
+  }
+  state.counters["peak_mib"] = PeakMiB();
+  state.SetLabel(std::string("4,000 slanted bars side by side") + (work.pastBound ? ", past the bound" : ""));
+}
+BENCHMARK(BM_SlantedBarsUnion)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A message of `count` distinct glyphs, each of 4,000 slanted bars side by side.
+void BM_SlantedBarsMessage(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  CrossedFont font(madefonts::GlyphsAlike(u'\u4E00', count, madefonts::SlantedBars(4000), 1024));
+  if (!font.Seen()) {
+    state.SkipWithError("the made font or the test fonts are not seen");
+    return;
+  }
+  WideString text;
+  for (int i = 0; i < count; ++i) text += static_cast<wchar_t>(0x4E00 + i);
+  TimeMessage(state, L"Crossed Sans", text, std::to_string(count) + " glyphs of 4,000 slanted bars side by side");
+}
+BENCHMARK(BM_SlantedBarsMessage)->Arg(1)->Arg(60)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_ManyGlyphsNearTheBound(benchmark::State& state) {
   const int size = LargestWithinTheBound(madefonts::GridOfBars);

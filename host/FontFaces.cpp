@@ -168,6 +168,7 @@ struct FontFace::Loaded {
   bool pointed = false;  // it has points
   bool boxed = false;    // and their box is known
   FT_BBox box{0, 0, 0, 0};
+  bool pastContours = false;  // it does not load for holding more contours than FreeType reads
 };
 
 struct FontFace::Impl {
@@ -578,6 +579,37 @@ bool Decompose(FT_Outline* outline, const FontFace::OutlineSink& sink) {
   return FT_Outline_Decompose(outline, &funcs, const_cast<FontFace::OutlineSink*>(&sink)) == 0;
 }
 
+// FreeType reads a simple glyph of the TrueType outlines of at most this many contours less
+// one, and refuses one of more as it does a damaged one.
+constexpr int kContoursRead = 0xFFF;
+
+// The number of contours the glyph's TrueType outline declares (its first 16 bits, negative for
+// a composite glyph); 0 when the face has no such outline or its tables can't be read.
+int ContoursInGlyf(FT_Face face, uint32_t glyph) {
+  const auto read = [face](FT_ULong tag, FT_Long offset, FT_Byte* bytes, FT_ULong length) {
+    FT_ULong got = length;
+    return FT_Load_Sfnt_Table(face, tag, offset, bytes, &got) == 0 && got == length;
+  };
+  FT_Byte format[2];
+  if (!read(TTAG_head, 50, format, 2)) return 0;  // indexToLocFormat
+  const bool longOffsets = (format[0] << 8 | format[1]) != 0;
+  FT_Byte offset[4];
+  FT_ULong at = 0;
+  if (longOffsets) {
+    if (!read(TTAG_loca, static_cast<FT_Long>(glyph) * 4, offset, 4)) return 0;
+    at = static_cast<FT_ULong>(offset[0]) << 24 | static_cast<FT_ULong>(offset[1]) << 16 |
+         static_cast<FT_ULong>(offset[2]) << 8 | offset[3];
+  } else {
+    if (!read(TTAG_loca, static_cast<FT_Long>(glyph) * 2, offset, 2)) return 0;
+    at = (static_cast<FT_ULong>(offset[0]) << 8 | offset[1]) * 2;
+  }
+  FT_Byte contours[2];
+  if (at > static_cast<FT_ULong>(std::numeric_limits<FT_Long>::max()) ||
+      !read(TTAG_glyf, static_cast<FT_Long>(at), contours, 2))
+    return 0;
+  return static_cast<int16_t>(contours[0] << 8 | contours[1]);
+}
+
 }  // namespace
 
 const FontFace::Loaded* FontFace::LoadedGlyph(uint32_t glyph) const {
@@ -587,7 +619,10 @@ const FontFace::Loaded* FontFace::LoadedGlyph(uint32_t glyph) const {
   Loaded& loaded = impl_->loaded[glyph];
   if (loaded.known) return &loaded;
   loaded.known = true;
-  if (!LoadGlyph(glyph)) return &loaded;
+  if (!LoadGlyph(glyph)) {
+    loaded.pastContours = ContoursInGlyf(impl_->face, glyph) >= kContoursRead;
+    return &loaded;
+  }
   loaded.loads = true;
   FT_GlyphSlot slot = impl_->face->glyph;
   loaded.advance = slot->metrics.horiAdvance + (impl_->embolden ? impl_->emboldenStrength : 0);
@@ -615,6 +650,16 @@ bool FontFace::Inked(uint32_t glyph) const {
   }
   const Loaded* loaded = LoadedGlyph(glyph);
   return loaded != nullptr && loaded->inked;
+}
+
+bool FontFace::HasMoreContoursThanRead(uint32_t glyph) const {
+  if (const Cluster* cluster = ClusterOf(glyph)) {
+    for (const PlacedGlyph& part : cluster->parts)
+      if (HasMoreContoursThanRead(part.glyph)) return true;
+    return false;
+  }
+  const Loaded* loaded = LoadedGlyph(glyph);
+  return loaded != nullptr && loaded->pastContours;
 }
 
 bool FontFace::Metrics(uint32_t glyph, GlyphMetrics& metrics) const {

@@ -173,6 +173,10 @@ class FontFace {
   // parts load and one of them is. Each glyph of the font's own is loaded once for this, and
   // for its Metrics, however often they are asked.
   bool Inked(uint32_t glyph) const;
+  // Whether the glyph, or a part of a glyph of CodeForCluster, does not load because its outline
+  // holds more contours than FreeType reads (4,095 or more in one TrueType glyph): a sound glyph
+  // that draws nothing here, not a damaged one.
+  bool HasMoreContoursThanRead(uint32_t glyph) const;
   // The kerning adjustment between two glyphs from the font's kerning table; 0 without one.
   int64_t Kerning(uint32_t left, uint32_t right) const;
   // The pairs of glyphs (left, right) that the font's kerning table lists where Kerning reads

@@ -75,6 +75,7 @@ void OrderNoted(std::u32string& noted, const std::u32string& line) {
 void OrderMissing(DisplayLine& out, const std::u32string& line) {
   OrderNoted(out.missing, line);
   OrderNoted(out.unreadable, line);
+  OrderNoted(out.pastContours, line);
 }
 
 // Whether a face without a glyph for the character leaves something out that a reader sees.
@@ -98,7 +99,8 @@ bool NeedsInk(char32_t c) {
 // on it is one glyph of its own (FontFace::CodeForCluster), each mark where the shaper put it;
 // a glyph the face lacks (its glyph 0) is left out, and its characters noted as missing; a
 // character that draws ink where the face's glyph for it, or every glyph of its cluster, is
-// empty or can't be loaded (a damaged font file) is noted as unreadable.
+// empty or can't be loaded (a damaged font file) is noted as unreadable, or apart where the
+// glyph holds more contours than are read.
 void AddCluster(const FontFace& face, const std::u32string& characters, const std::vector<size_t>& sources,
                 const std::vector<FontFace::ShapedGlyph>& shaped, size_t first, size_t last, size_t end,
                 DisplayLine& out) {
@@ -119,7 +121,12 @@ void AddCluster(const FontFace& face, const std::u32string& characters, const st
                                                     [&face](const auto& part) { return face.Inked(part.glyph); });
   for (size_t i = at; i < end; ++i) {
     const uint32_t own = face.GlyphIndex(characters[i]);
-    if (NeedsInk(characters[i]) && own != 0 && (blank || !face.Inked(own))) out.unreadable.push_back(characters[i]);
+    if (!NeedsInk(characters[i]) || own == 0 || (!blank && face.Inked(own))) continue;
+    const bool pastContours =
+        face.HasMoreContoursThanRead(own) || std::any_of(parts.begin(), parts.end(), [&face](const auto& part) {
+          return face.HasMoreContoursThanRead(part.glyph);
+        });
+    (pastContours ? out.pastContours : out.unreadable).push_back(characters[i]);
   }
   if (lacking) {
     const size_t noted = out.missing.size();

@@ -35,6 +35,10 @@ struct DisplayLine {
   // empty or can't be read (a damaged font file). Each once, in the order of the line as typed:
   // drawn as nothing.
   std::u32string unreadable;
+  // The characters that draw ink whose glyph the face lists but whose outline holds more contours
+  // than FreeType reads (FontFace::HasMoreContoursThanRead), apart from `unreadable`; each once,
+  // in the order of the line as typed: drawn as nothing.
+  std::u32string pastContours;
 };
 
 // The most marks one character carries as drawn: the combining marks that draw. The invisible
@@ -54,7 +58,8 @@ inline constexpr size_t kMaxMarksOnACharacter = 30;
 // the shaper placed them (FontFace::CodeForCluster); one glyph that stands alone where the pen
 // is keeps its own advance (the shaper's kerning is not taken), so that a character the shaper
 // leaves as it is stays its typed self. A character the face has no glyph for is drawn as
-// nothing and noted in `missing`, one whose glyph draws nothing in `unreadable`. A character's marks past
+// nothing and noted in `missing`, one whose glyph draws nothing in `unreadable` (or in
+// `pastContours`, when the glyph holds more contours than are read). A character's marks past
 // kMaxMarksOnACharacter are left out, whichever way the line reads.
 DisplayLine LayOutLine(const FontFace* face, const std::u32string& line);
 

@@ -29,6 +29,7 @@ DisplayText LayOutDisplayText(const PlatformFont& font, const WideString& text) 
   const std::shared_ptr<host::fonts::FontFace> face = font.GetFace();
   std::unordered_set<wchar_t> missing;
   std::unordered_set<wchar_t> unreadable;
+  std::unordered_set<wchar_t> pastContours;
   size_t start = 0;
   while (start <= text.size()) {
     size_t end = start;
@@ -44,6 +45,7 @@ DisplayText LayOutDisplayText(const PlatformFont& font, const WideString& text) 
     out.clustersUnplaced += laidOut.clustersUnplaced;
     AddEachOnce(out.missing, missing, laidOut.missing);
     AddEachOnce(out.unreadable, unreadable, laidOut.unreadable);
+    AddEachOnce(out.pastContours, pastContours, laidOut.pastContours);
     if (end == text.size()) break;
     out.characters.push_back({text[end], end});
     start = end + 1;

@@ -38,6 +38,9 @@ struct DisplayText {
   // The characters whose glyph the font lists but whose outline is empty or can't be read (a
   // damaged font file), each once, in the order of the text: drawn as nothing.
   WideString unreadable;
+  // The characters whose glyph holds more contours than are read, apart from `unreadable`
+  // (host::fonts::DisplayLine::pastContours): drawn as nothing.
+  WideString pastContours;
 
   WideString Codes() const;
 };

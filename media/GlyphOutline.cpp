@@ -153,8 +153,7 @@ bool GlyphOutline::Outline(char32_t c) {
   // player fills alike by either fill rule.
   // While a build's outlines are kept, the union may do no more than is left of its budget.
   OutlineUnion::Work work;
-  const size_t pairsLeft = GlyphOutlineCache::PairsLeft(), meetingsLeft = GlyphOutlineCache::MeetingsLeft();
-  if (OutlineUnion::MergeOverlaps(contours_, &work, pairsLeft, meetingsLeft)) {
+  if (OutlineUnion::MergeOverlaps(contours_, &work, GlyphOutlineCache::Allowed())) {
     pointCount_ = 0;
     for (const Contour& contour : contours_) pointCount_ += contour.size();
   }

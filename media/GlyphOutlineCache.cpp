@@ -14,6 +14,7 @@ struct Kept {
   std::vector<std::shared_ptr<host::fonts::FontFace>> faces;
   std::map<Key, GlyphOutlineCache::Outline> outlines;
   OutlineUnion::Work spent;
+  size_t pairsLookedAside = 0;
 };
 
 Kept& TheKept() {
@@ -37,6 +38,7 @@ GlyphOutlineCache::Scope::~Scope() {
   kept.outlines.clear();
   kept.faces.clear();
   kept.spent = OutlineUnion::Work{};
+  kept.pairsLookedAside = 0;
 }
 
 const GlyphOutlineCache::Outline* GlyphOutlineCache::Find(const std::shared_ptr<host::fonts::FontFace>& face,
@@ -60,26 +62,36 @@ size_t GlyphOutlineCache::Count() { return glyph_outline_cache::TheKept().outlin
 
 OutlineUnion::Work GlyphOutlineCache::Spent() { return glyph_outline_cache::TheKept().spent; }
 
+size_t GlyphOutlineCache::PairsLookedAside() { return glyph_outline_cache::TheKept().pairsLookedAside; }
+
 bool GlyphOutlineCache::Spend(const OutlineUnion::Work& work) {
   glyph_outline_cache::Kept& kept = glyph_outline_cache::TheKept();
   if (kept.scopes == 0) return false;
-  const size_t pairsLeft = PairsLeft(), meetingsLeft = MeetingsLeft();
-  kept.spent.points += work.points;
-  kept.spent.pairsLooked += work.pairsLooked;
-  kept.spent.meetings += work.meetings;
-  // What was left stopped the union only where it was less than the union's own bound.
-  return (pairsLeft < OutlineUnion::kMaxPairsLooked && work.pairsLooked > pairsLeft) ||
-         (meetingsLeft < OutlineUnion::kMaxMeetings && work.meetings > meetingsLeft);
+  if (!work.pastBound) {
+    kept.spent.points += work.points;
+    kept.spent.pairsLooked += work.pairsLooked;
+    kept.spent.sweepSteps += work.sweepSteps;
+    kept.spent.meetings += work.meetings;
+    return false;
+  }
+  if (work.looked) kept.pairsLookedAside += work.pairsLooked;
+  // Left as drawn by the budget: past what was allowed, but within the glyph's own bounds. The
+  // points are only ever bounded by their own; the meetings stop one past what was allowed.
+  if (work.points > OutlineUnion::kMaxPoints) return false;
+  if (work.pairsLooked > OutlineUnion::kMaxPairsLooked || work.sweepSteps > OutlineUnion::kMaxSweepSteps) return false;
+  if (!work.looked) return true;
+  return work.meetings <= OutlineUnion::kMaxMeetings;
 }
 
-size_t GlyphOutlineCache::PairsLeft() {
-  const glyph_outline_cache::Kept& kept = glyph_outline_cache::TheKept();
-  if (kept.scopes == 0) return OutlineUnion::kMaxPairsLooked;
-  return kBudgetPairsLooked - std::min(kept.spent.pairsLooked, kBudgetPairsLooked);
-}
-
-size_t GlyphOutlineCache::MeetingsLeft() {
-  const glyph_outline_cache::Kept& kept = glyph_outline_cache::TheKept();
-  if (kept.scopes == 0) return OutlineUnion::kMaxMeetings;
-  return kBudgetMeetings - std::min(kept.spent.meetings, kBudgetMeetings);
+OutlineUnion::Allowed GlyphOutlineCache::Allowed() {
+  using namespace glyph_outline_cache;
+  const Kept& kept = TheKept();
+  if (kept.scopes == 0) return OutlineUnion::Allowed{};
+  const auto left = [](size_t budget, size_t spent) { return budget - std::min(spent, budget); };
+  OutlineUnion::Allowed allowed;
+  allowed.pairsLooked = std::min(left(kBudgetPairsLooked, kept.spent.pairsLooked),
+                                 std::max(left(kBudgetPairsLookedAside, kept.pairsLookedAside), kPairsOfAnyRealGlyph));
+  allowed.sweepSteps = left(kBudgetSweepSteps, kept.spent.sweepSteps);
+  allowed.meetings = left(kBudgetMeetings, kept.spent.meetings);
+  return allowed;
 }

@@ -12,7 +12,11 @@
 // A Scope also holds a build's budget of union work. One glyph's union is bounded, but a font of
 // many glyphs, each just within the bound, would still make a build merge for minutes; the work
 // of every union made while a Scope is open counts against the budget, and a glyph whose union
-// would pass what is left is left as the font draws it.
+// would pass what is left is left as the font draws it. A glyph left as drawn makes no union and
+// spends none of it: a font of glyphs past their own bound leaves the budget whole for the glyphs
+// the build merges. What such a glyph costs is what was counted before its union, most of it the
+// pairs of edges looked at for those that meet; those pairs count against a budget of their own,
+// and once that is spent a glyph may look at no more pairs than a real font's glyph needs.
 //
 // Only one thread uses it, as the font faces themselves.
 #pragma once
@@ -38,14 +42,19 @@ class GlyphOutlineCache {
     bool pastBudget = false;   // its union was past what was left of the build's budget
   };
 
-  // The budget of a build's union work, summed over its glyphs: some forty glyphs at the bound
-  // of one glyph's work (a second or two of merging) spend it, while a glyph of a real font
-  // looks at fewer than 25,000 pairs of edges, some hundreds at most of which meet (nine
-  // thousand letters with marks spend some 12 million pairs and 150,000 meetings), so that
-  // tens of thousands of them merge within it.
+  // The budget of a build's union work, summed over the glyphs it merges: some forty glyphs at
+  // the bound of one glyph's work (a few seconds of merging) spend it, while a glyph of a real
+  // font looks at fewer than 25,000 pairs of edges, some hundreds at most of which meet, and
+  // takes Clipper's sweep some tens of thousands of steps (nine thousand letters with marks
+  // spend some 12 million pairs and 150,000 meetings), so that tens of thousands of them merge
+  // within it.
   static constexpr size_t kBudgetPairsLooked = 400000000;
   static constexpr size_t kBudgetMeetings = 2000000;
-
+  static constexpr size_t kBudgetSweepSteps = 40 * OutlineUnion::kMaxSweepSteps;
+  // The pairs of edges that the glyphs left as drawn may look at, summed over them (a second or
+  // so), and what a glyph may look at once it is spent: more than any glyph of a real font does.
+  static constexpr size_t kBudgetPairsLookedAside = 400000000;
+  static constexpr size_t kPairsOfAnyRealGlyph = 100000;
   // Keeps the outlines made while it lives (scopes may nest: the outermost one's end forgets).
   class Scope {
    public:
@@ -62,13 +71,14 @@ class GlyphOutlineCache {
   // How many outlines are kept.
   static size_t Count();
 
-  // The union work spent while the Scopes have been open (pastBound unused).
+  // The work of the unions made while the Scopes have been open (pastBound unused).
   static OutlineUnion::Work Spent();
-  // Counts a union's work against the budget while a Scope is open; nothing otherwise. True
-  // when the union was stopped by what was left of the budget rather than by its own bounds.
+  // The pairs of edges looked at for glyphs left as drawn while the Scopes have been open.
+  static size_t PairsLookedAside();
+  // Counts what a union met while a Scope is open; nothing otherwise: the work of a union made
+  // against the budget, the pairs looked at for a glyph left as drawn against theirs. True when
+  // the glyph was left as drawn by what was left of the budget rather than by its own bounds.
   static bool Spend(const OutlineUnion::Work& work);
-  // What is left of the budget of pairs looked at and of pairs that meet: with no Scope open,
-  // a union's own bounds.
-  static size_t PairsLeft();
-  static size_t MeetingsLeft();
+  // What a union may do: what is left of the budget (with no Scope open, a union's own bounds).
+  static OutlineUnion::Allowed Allowed();
 };

@@ -162,10 +162,8 @@ bool Neighbours(const Edge& a, const Edge& b) {
   return high - low == 1 || (low == 0 && high + 1 == a.pathSize);
 }
 
-// Counts into `work` the pairs of the paths' edges that meet, sweeping the edges in the order
-// of their left ends; false as soon as a count passes what is allowed.
-bool CountMeetings(const ClipperLib::Paths& paths, size_t pairsAllowed, size_t meetingsAllowed,
-                   OutlineUnion::Work& work) {
+// The edges of the paths, in the order of their left ends.
+std::vector<Edge> SortedEdges(const ClipperLib::Paths& paths) {
   std::vector<Edge> edges;
   for (size_t p = 0; p < paths.size(); ++p) {
     const ClipperLib::Path& path = paths[p];
@@ -174,11 +172,75 @@ bool CountMeetings(const ClipperLib::Paths& paths, size_t pairsAllowed, size_t m
     for (size_t k = 0; k < m; ++k) edges.push_back(EdgeOf(path[k], path[(k + 1) % m], p, k, m));
   }
   std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.xmin < b.xmin; });
+  return edges;
+}
+
+// The pairs CountMeetings looks at: for each edge, the edges after it whose left ends lie
+// within its span.
+size_t PairsToLookAt(const std::vector<Edge>& edges) {
+  std::vector<double> lefts;
+  lefts.reserve(edges.size());
+  for (const Edge& edge : edges) lefts.push_back(edge.xmin);
+  size_t pairs = 0;
+  for (size_t i = 0; i < edges.size(); ++i) {
+    const auto after = lefts.begin() + static_cast<std::ptrdiff_t>(i) + 1;
+    pairs += static_cast<size_t>(std::upper_bound(after, lefts.end(), edges[i].xmax) - after);
+  }
+  return pairs;
+}
+
+// The steps of Clipper's sweep over the paths (OutlineUnion::Work::sweepSteps).
+size_t SweepSteps(const ClipperLib::Paths& paths) {
+  // Every height where a point lies, and the low and high ends of the edges that are not level
+  // (Clipper keeps level edges out of its list of edges that span a strip).
+  std::vector<ClipperLib::cInt> heights, lows, highs;
+  for (const ClipperLib::Path& path : paths) {
+    const size_t m = path.size();
+    for (size_t k = 0; k < m; ++k) {
+      const ClipperLib::IntPoint& a = path[k];
+      const ClipperLib::IntPoint& b = path[(k + 1) % m];
+      heights.push_back(a.Y);
+      if (a.Y == b.Y) continue;
+      lows.push_back(std::min(a.Y, b.Y));
+      highs.push_back(std::max(a.Y, b.Y));
+    }
+  }
+  std::sort(heights.begin(), heights.end());
+  heights.erase(std::unique(heights.begin(), heights.end()), heights.end());
+  std::sort(lows.begin(), lows.end());
+  std::sort(highs.begin(), highs.end());
+  const auto atOrBelow = [](const std::vector<ClipperLib::cInt>& sorted, ClipperLib::cInt y) {
+    return static_cast<size_t>(std::upper_bound(sorted.begin(), sorted.end(), y) - sorted.begin());
+  };
+  const auto below = [](const std::vector<ClipperLib::cInt>& sorted, ClipperLib::cInt y) {
+    return static_cast<size_t>(std::lower_bound(sorted.begin(), sorted.end(), y) - sorted.begin());
+  };
+  size_t steps = 0;
+  for (const ClipperLib::Path& path : paths) {
+    const size_t m = path.size();
+    for (size_t k = 0; k < m; ++k) {
+      const ClipperLib::IntPoint& previous = path[(k + m - 1) % m];
+      const ClipperLib::IntPoint& p = path[k];
+      const ClipperLib::IntPoint& next = path[(k + 1) % m];
+      // The strips the edge from here to the next point spans.
+      const ClipperLib::cInt low = std::min(p.Y, next.Y), high = std::max(p.Y, next.Y);
+      steps += below(heights, high) - below(heights, low);
+      // Where the sweep, going from the greatest heights down, comes to a contour's piece first
+      // (a level run of points counts once), it walks the edges to find the piece's place and
+      // whether it is a hole: the edges that span its height.
+      if (previous.Y <= p.Y && next.Y < p.Y) steps += atOrBelow(lows, p.Y) - below(highs, p.Y);
+    }
+  }
+  return steps;
+}
+
+// Counts into `work` the pairs of the edges (SortedEdges) that meet, sweeping them in the order
+// of their left ends; false as soon as the count passes what is allowed.
+bool CountMeetings(const std::vector<Edge>& edges, size_t meetingsAllowed, OutlineUnion::Work& work) {
   for (size_t i = 0; i < edges.size(); ++i) {
     const Edge& a = edges[i];
     for (size_t j = i + 1; j < edges.size() && edges[j].xmin <= a.xmax; ++j) {
       const Edge& b = edges[j];
-      if (++work.pairsLooked > pairsAllowed) return false;
       if (b.ymin > a.ymax || a.ymin > b.ymax || Neighbours(a, b) || !Meet(a, b)) continue;
       if (++work.meetings > meetingsAllowed) return false;
     }
@@ -218,11 +280,15 @@ std::vector<GlyphContour> ToContours(const ClipperLib::Paths& ink, bool positive
 }  // namespace outline_union
 }  // namespace
 
-bool OutlineUnion::MergeOverlaps(std::vector<GlyphOutline::Contour>& contours, Work* work, size_t pairsAllowed,
-                                 size_t meetingsAllowed) {
+bool OutlineUnion::MergeOverlaps(std::vector<GlyphOutline::Contour>& contours, Work* work) {
+  return MergeOverlaps(contours, work, Allowed{});
+}
+
+bool OutlineUnion::MergeOverlaps(std::vector<GlyphOutline::Contour>& contours, Work* work, Allowed allowed) {
   using namespace outline_union;
-  pairsAllowed = std::min(pairsAllowed, kMaxPairsLooked);
-  meetingsAllowed = std::min(meetingsAllowed, kMaxMeetings);
+  allowed.pairsLooked = std::min(allowed.pairsLooked, kMaxPairsLooked);
+  allowed.sweepSteps = std::min(allowed.sweepSteps, kMaxSweepSteps);
+  allowed.meetings = std::min(allowed.meetings, kMaxMeetings);
   Work own;
   Work& met = work != nullptr ? *work : own;
   met = Work{};
@@ -243,8 +309,15 @@ bool OutlineUnion::MergeOverlaps(std::vector<GlyphOutline::Contour>& contours, W
   for (const GlyphContour& contour : contours) boxes.push_back(BoxOf(contour));
   std::vector<size_t> parent(n);
   std::iota(parent.begin(), parent.end(), size_t{0});
-  for (size_t i = 0; i < n; ++i) {
-    for (size_t j = i + 1; j < n; ++j) {
+  // The boxes in the order of their left sides: a box overlaps only those after it that begin
+  // before it ends.
+  std::vector<size_t> byLeft(n);
+  std::iota(byLeft.begin(), byLeft.end(), size_t{0});
+  std::sort(byLeft.begin(), byLeft.end(), [&boxes](size_t a, size_t b) { return boxes[a].xmin < boxes[b].xmin; });
+  for (size_t k = 0; k < n; ++k) {
+    const size_t i = byLeft[k];
+    for (size_t l = k + 1; l < n && boxes[byLeft[l]].xmin < boxes[i].xmax; ++l) {
+      const size_t j = byLeft[l];
       if (boxes[i].Overlaps(boxes[j])) parent[Root(parent, j)] = Root(parent, i);
     }
   }
@@ -252,17 +325,31 @@ bool OutlineUnion::MergeOverlaps(std::vector<GlyphOutline::Contour>& contours, W
   std::vector<std::vector<size_t>> groups(n);
   for (size_t i = 0; i < n; ++i) groups[Root(parent, i)].push_back(i);
 
-  // Every group's chords, and the pairs of their edges that meet, before any union is made.
+  // Every group's chords, and what their union would meet, before any union is made: first what
+  // is counted without looking at pairs of edges, then the pairs of edges that meet.
   std::vector<ClipperLib::Paths> chords(n);
+  std::vector<std::vector<Edge>> edges(n);
   for (size_t g = 0; g < n; ++g) {
     if (groups[g].empty()) continue;
     chords[g].reserve(groups[g].size());
     for (size_t i : groups[g]) chords[g].push_back(Chords(contours[i]));
-    if (!CountMeetings(chords[g], pairsAllowed, meetingsAllowed, met)) {
+    // Every group goes through Clipper's sweep, a contour alone (which may cross itself) too.
+    met.sweepSteps += SweepSteps(chords[g]);
+    edges[g] = SortedEdges(chords[g]);
+    met.pairsLooked += PairsToLookAt(edges[g]);
+  }
+  if (met.pairsLooked > allowed.pairsLooked || met.sweepSteps > allowed.sweepSteps) {
+    met.pastBound = true;
+    return false;
+  }
+  met.looked = true;
+  for (size_t g = 0; g < n; ++g) {
+    if (!CountMeetings(edges[g], allowed.meetings, met)) {
       met.pastBound = true;
       return false;
     }
   }
+  edges.clear();
 
   // The merged ink of each group that needs it, by the index of its first contour.
   std::vector<std::vector<GlyphContour>> merged(n);

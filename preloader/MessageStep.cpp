@@ -226,6 +226,12 @@ void MessageStep::CollectFonts() {
                    (one ? "its" : "their") +
                    " place. Choose another font, or replace the font's file with a sound copy.");
     }
+    if (!drawn.pastContours.empty()) {
+      const bool one = drawn.pastContours.size() == 1;
+      report_.Warn(font + " draws " + named(drawn.pastContours) + of + " with " + (one ? "a glyph" : "glyphs") +
+                   " of more contours than the program reads: the movie shows nothing in " + (one ? "its" : "their") +
+                   " place. Choose another font.");
+    }
   };
   for (int i = 0; i < p.GetProgressMessageCount(); ++i)
     checkMissing(*p.GetProgressMessage(i), p.GetProgressMessage(i)->GetDrawnText(), "progress message", i);
@@ -294,8 +300,10 @@ void MessageStep::WarnOfGlyphsLeftAsDrawn() {
       const std::string glyphs = (one ? "the glyph of " : "the glyphs of ") + list + of;
       const std::string left = std::string(one ? "it is" : "they are") + " embedded as the font draws " +
                                (one ? "it" : "them") +
-                               ", and a player that fills by the even-odd rule may leave holes where " +
-                               (one ? "its" : "their") + " contours overlap.";
+                               ", and a player that fills by the even-odd rule leaves blank every place where an "
+                               "even number of " +
+                               (one ? "its" : "their") + " contours lie over one another: holes in " +
+                               (one ? "the glyph, or the whole glyph." : "the glyphs, or whole glyphs.");
       if (named == &ownBound)
         report_.Warn("The font " + font + " draws " + glyphs +
                      " with more contours, or more crossings of them, than the build merges: " + left);

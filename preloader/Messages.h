@@ -126,7 +126,7 @@ class ProgressMessage : public TextMessage {
   // placeholder or "%%" occurs.
   WideString GetGlyphText() const;
   // The text as its font draws it, with the characters it draws as nothing (see
-  // DisplayText::missing and DisplayText::unreadable).
+  // DisplayText::missing, DisplayText::unreadable and DisplayText::pastContours).
   DisplayText GetDrawnText() const;
   // Appends the actions that leave the text, its placeholders replaced by the loader's
   // values, on the stack: one Push per value, the pieces joined with Add2, in the order the

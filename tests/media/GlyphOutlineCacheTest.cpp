@@ -8,6 +8,7 @@
 
 #include "MediaTestSupport.h"
 #include "host/FontFaces.h"
+#include "media/DisplayText.h"
 #include "media/OutlineUnion.h"
 #include "platform/PlatformFont.h"
 #include "tests/support/MadeFonts.h"
@@ -76,8 +77,9 @@ TEST(GlyphOutlineCache, AClusterIsKnownByItsPartsWhateverCodeItIsGiven) {
 
 // A font of many glyphs, each of squares over one another that meet in nearly as many pairs of
 // edges as one glyph's union may meet: the glyphs merge while the build's budget lasts, and the
-// work of all of them stays within it. Past it, a glyph whose edges meet is left as the font
-// draws it, known to be past the budget, while one whose edges meet none still needs no merging.
+// work of all of them stays within it. Past it, a glyph whose edges would meet in more pairs than
+// are left is left as the font draws it, known to be past the budget, while one whose edges meet
+// none still needs no merging and one that meets fewer merges.
 // A new build has the whole budget again.
 TEST(GlyphOutlineCache, ABuildsUnionsStayWithinItsBudget) {
   std::vector<GlyphOutline::Contour> glyph = madefonts::OnTheCurve(madefonts::StackedSquares(90));
@@ -114,17 +116,79 @@ TEST(GlyphOutlineCache, ABuildsUnionsStayWithinItsBudget) {
     }
     EXPECT_EQ(contours(U'\u0400'), 1u);
     EXPECT_FALSE(outline.IsLeftAsDrawn());
-    EXPECT_EQ(contours(U'\u0401'), 2u);
-    EXPECT_TRUE(outline.IsPastBuildBudget());
-    // Each glyph past the budget stops one pair of edges that meet past what is left.
+    // The glyphs left as drawn spent none of it: what is left still merges a glyph that needs
+    // less.
+    EXPECT_EQ(contours(U'\u0401'), 1u);
+    EXPECT_FALSE(outline.IsLeftAsDrawn());
     const OutlineUnion::Work spent = GlyphOutlineCache::Spent();
-    EXPECT_LE(spent.meetings, GlyphOutlineCache::kBudgetMeetings + 4);
+    EXPECT_LE(spent.meetings, GlyphOutlineCache::kBudgetMeetings);
     EXPECT_LE(spent.pairsLooked, GlyphOutlineCache::kBudgetPairsLooked);
   }
   {
     GlyphOutlineCache::Scope scope;
     EXPECT_EQ(contours(U'\u0100' + count - 1), 1u);
     EXPECT_FALSE(outline.IsLeftAsDrawn());
+  }
+  ASSERT_TRUE(testfonts::UseTestFontsAnd(""));
+}
+
+// Glyphs left as drawn past their own bounds spend nothing of the build's budget of merging: after
+// scores of them, past the bound of the pairs of edges looked at, of the steps of Clipper's
+// sweep, or of the pairs that meet (found after looking at most of the pairs allowed), the
+// glyphs of a real font whose parts overlap still merge. Those past the first two bounds are
+// left before a pair is looked at and no union is made of any of them; the pairs looked at for
+// the others spend a budget of their own, past which a glyph may still look at as many as a real
+// font's glyph needs.
+TEST(GlyphOutlineCache, GlyphsLeftAsDrawnLeaveTheBudgetToTheGlyphsItMerges) {
+  ASSERT_TRUE(testfonts::UseTestFonts());
+  madefonts::Contour farRows = madefonts::Serpentine(2800);
+  std::vector<madefonts::Contour> lateMeetings = {farRows};
+  for (const madefonts::Contour& square : madefonts::StackedSquares(160)) {
+    lateMeetings.emplace_back();
+    for (const auto& [x, y] : square) lateMeetings.back().push_back({x + 3100, y});
+  }
+  constexpr int kEach = 30, kSlanted = 60;
+  std::vector<madefonts::Glyph> glyphs = madefonts::GlyphsAlike(u'\u0100', kEach, {madefonts::Serpentine(4900)}, 900);
+  for (const auto& glyph : madefonts::GlyphsAlike(u'\u0200', kEach, lateMeetings, 900)) glyphs.push_back(glyph);
+  for (const auto& glyph : madefonts::GlyphsAlike(u'\u0300', kSlanted, madefonts::SlantedBars(4000), 900))
+    glyphs.push_back(glyph);
+  mediatest::ScratchDir fonts;
+  std::ofstream(fonts.Path("Hostile.ttf"), std::ios::binary) << madefonts::TrueTypeFont("Hostile Sans", glyphs);
+  ASSERT_TRUE(testfonts::UseTestFontsAnd(fonts.Path("")));
+  PlatformFont hostile, serif;
+  ASSERT_TRUE(hostile.SetFontByName(L"Hostile Sans"));
+  ASSERT_TRUE(serif.SetFontByName(L"FreeSerif"));
+  {
+    GlyphOutlineCache::Scope scope;
+    GlyphOutline outline;
+    ASSERT_TRUE(outline.SetFont(hostile));
+    for (const char32_t first : {U'\u0100', U'\u0200', U'\u0300'}) {
+      for (int i = 0; i < (first == U'\u0300' ? kSlanted : kEach); ++i) {
+        SCOPED_TRACE(testing::Message() << std::hex << static_cast<uint32_t>(first + i));
+        ASSERT_TRUE(outline.Outline(first + i));
+        EXPECT_TRUE(outline.IsLeftAsDrawn());
+        if (first != U'\u0200') {
+          EXPECT_FALSE(outline.IsPastBuildBudget());
+        }
+      }
+    }
+    const OutlineUnion::Work spent = GlyphOutlineCache::Spent();
+    EXPECT_EQ(spent.pairsLooked, 0u);
+    EXPECT_EQ(spent.sweepSteps, 0u);
+    EXPECT_EQ(spent.meetings, 0u);
+    EXPECT_GT(GlyphOutlineCache::PairsLookedAside(), GlyphOutlineCache::kBudgetPairsLookedAside / 2);
+    EXPECT_LE(GlyphOutlineCache::PairsLookedAside(),
+              GlyphOutlineCache::kBudgetPairsLookedAside + OutlineUnion::kMaxPairsLooked);
+
+    // Namaste in FreeSerif: a conjunct with its vowel sign is one glyph whose parts overlap.
+    const DisplayText namaste = LayOutDisplayText(serif, L"\u0928\u092E\u0938\u094D\u0924\u0947");
+    ASSERT_TRUE(outline.SetFont(serif));
+    for (const DisplayCharacter& c : namaste.characters) {
+      SCOPED_TRACE(testing::Message() << std::hex << static_cast<uint32_t>(c.code));
+      ASSERT_TRUE(outline.Outline(static_cast<char32_t>(c.code)));
+      EXPECT_FALSE(outline.IsLeftAsDrawn());
+    }
+    EXPECT_GT(GlyphOutlineCache::Spent().meetings, 0u) << "no glyph of the word needed merging";
   }
   ASSERT_TRUE(testfonts::UseTestFontsAnd(""));
 }

@@ -292,21 +292,16 @@ TEST(OutlineUnion, EdgesThatMeetPastTheBoundLeaveTheGlyphAsItIs) {
     EXPECT_LE(work.pairsLooked, OutlineUnion::kMaxPairsLooked);
   }
 
-  // Edges that lie across one another's spans in great numbers, though few of them meet: the
-  // sweep stops looking at them past its own bound.
-  Contour serpentine;
-  for (int row = 0; row < 4900; ++row) {
-    const int y = 4 * row, from = row % 2 == 0 ? 0 : 3000;
-    serpentine.push_back(Point{from, y, true});
-    serpentine.push_back(Point{3000 - from, y, true});
-  }
+  // Edges that lie across one another's spans in great numbers, though few of them meet: past
+  // the bound of the pairs the sweep would look at, it looks at none.
+  const Contour serpentine = OnTheCurve({madefonts::Serpentine(4900)}).front();
   Contours left = {serpentine};
   OutlineUnion::Work work;
   EXPECT_FALSE(OutlineUnion::MergeOverlaps(left, &work));
   EXPECT_EQ(left, Contours{serpentine});
   EXPECT_TRUE(work.pastBound);
-  EXPECT_EQ(work.pairsLooked, OutlineUnion::kMaxPairsLooked + 1);
-  EXPECT_LE(work.meetings, OutlineUnion::kMaxMeetings);
+  EXPECT_GT(work.pairsLooked, OutlineUnion::kMaxPairsLooked);
+  EXPECT_FALSE(work.looked) << "the pairs are counted before any is looked at";
 
   // Fewer of them merge, and the work counts what they met.
   const struct {
@@ -328,6 +323,41 @@ TEST(OutlineUnion, EdgesThatMeetPastTheBoundLeaveTheGlyphAsItIs) {
     EXPECT_LE(work.meetings, OutlineUnion::kMaxMeetings);
     EXPECT_EQ(InkDifferences(c.contours, contours), 0);
   }
+}
+
+// Thousands of thin strokes side by side, their ends at thousands of heights, meet in few pairs
+// of edges, but Clipper's sweep would walk every stroke at every height: the glyph is left as it
+// is, counted before any pair of edges is looked at. Fewer of them, within the bound, go on to
+// the union.
+TEST(OutlineUnion, StrokesSideBySidePastTheSweepsBoundLeaveTheGlyphAsItIs) {
+  const Contours bars = OnTheCurve(madefonts::SlantedBars(4000));
+  Contours left = bars;
+  OutlineUnion::Work work;
+  EXPECT_FALSE(OutlineUnion::MergeOverlaps(left, &work));
+  EXPECT_EQ(left, bars);
+  EXPECT_TRUE(work.pastBound);
+  EXPECT_GT(work.sweepSteps, OutlineUnion::kMaxSweepSteps);
+  EXPECT_LE(work.points, OutlineUnion::kMaxPoints);
+  EXPECT_LE(work.pairsLooked, OutlineUnion::kMaxPairsLooked);
+  EXPECT_FALSE(work.looked);
+  EXPECT_EQ(work.meetings, 0u);
+
+  // What a caller allows stops it the same way, short of the bound.
+  const Contours fewer = OnTheCurve(madefonts::SlantedBars(150));
+  Contours within = fewer;
+  EXPECT_TRUE(OutlineUnion::MergeOverlaps(within, &work));
+  EXPECT_EQ(InkDifferences(fewer, within), 0);
+  EXPECT_FALSE(work.pastBound);
+  EXPECT_TRUE(work.looked);
+  EXPECT_GT(work.meetings, 0u);
+  EXPECT_LE(work.sweepSteps, OutlineUnion::kMaxSweepSteps);
+  OutlineUnion::Allowed allowed;
+  allowed.sweepSteps = work.sweepSteps - 1;
+  within = fewer;
+  EXPECT_FALSE(OutlineUnion::MergeOverlaps(within, &work, allowed));
+  EXPECT_EQ(within, fewer);
+  EXPECT_TRUE(work.pastBound);
+  EXPECT_FALSE(work.looked);
 }
 
 // The parts of a glyph as the font file gives them, placed and scaled as the outline takes them

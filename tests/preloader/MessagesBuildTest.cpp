@@ -1133,21 +1133,24 @@ TEST_F(MessageMovieTest, GlyphsPastTheBoundOfTheUnionAreEmbeddedAsDrawnAndNamed)
       {L"zo yx",
        false,
        "The font \"Crossed Sans\" draws the glyphs of \"x\" (U+0078), \"y\" (U+0079) of the load message 1" + past +
-           "they are embedded as the font draws them, and a player that fills by the even-odd rule may leave holes "
-           "where their contours overlap.",
+           "they are embedded as the font draws them, and a player that fills by the even-odd rule leaves blank "
+           "every place where an even number of their contours lie over one another: holes in the glyphs, or whole "
+           "glyphs.",
        {{L'x', 1250}, {L'y', 500}, {L'z', 1}, {L'o', 1}}},
       {L"xo",
        true,
        "The font \"Crossed Sans\" draws the glyph of \"x\" (U+0078) of the progress message 1" + past +
-           "it is embedded as the font draws it, and a player that fills by the even-odd rule may leave holes where "
-           "its contours overlap.",
+           "it is embedded as the font draws it, and a player that fills by the even-odd rule leaves blank every "
+           "place where an even number of its contours lie over one another: holes in the glyph, or the whole "
+           "glyph.",
        {{L'x', 1250}, {L'o', 1}}},
       // The letter and its mark are one glyph of the movie, named by both.
       {L"oy\u0301",
        false,
        "The font \"Crossed Sans\" draws the glyph of \"y\u0301\" (U+0079 U+0301) of the load message 1" + past +
-           "it is embedded as the font draws it, and a player that fills by the even-odd rule may leave holes where "
-           "its contours overlap.",
+           "it is embedded as the font draws it, and a player that fills by the even-odd rule leaves blank every "
+           "place where an even number of its contours lie over one another: holes in the glyph, or the whole "
+           "glyph.",
        {{L'o', 1}}},
   };
   for (const Case& c : cases) {
@@ -1211,15 +1214,17 @@ TEST_F(MessageMovieTest, GlyphsPastTheBuildsBudgetOfMergingAreEmbeddedAsDrawnAnd
     std::snprintf(point, sizeof point, "U+%04X", static_cast<unsigned>(c));
     return "\"" + WideToUtf8(WideString(1, c)) + "\" (" + point + ")";
   };
-  const std::string list = named(static_cast<wchar_t>(0x100 + merging)) + ", " +
-                           named(static_cast<wchar_t>(0x100 + merging + 1)) + ", " + named(L'\u0401');
+  // The glyphs left as drawn spent none of the budget: what is left still merges the glyph that
+  // needs less.
+  const std::string list =
+      named(static_cast<wchar_t>(0x100 + merging)) + ", " + named(static_cast<wchar_t>(0x100 + merging + 1));
   EXPECT_EQ(warnings, std::vector<std::string>{
                           "The build spent its budget for merging overlapping contours before it came to the glyphs "
                           "of " +
                           list +
                           " of the load message 1 in the font \"Stacked Sans\": they are embedded as the font draws "
-                          "them, and a player that fills by the even-odd rule may leave holes where their contours "
-                          "overlap."});
+                          "them, and a player that fills by the even-odd rule leaves blank every place where an even "
+                          "number of their contours lie over one another: holes in the glyphs, or whole glyphs."});
   const DefineFont2Tag* embedded = MessageFont(tags);
   ASSERT_NE(embedded, nullptr);
   const auto contours = [&](wchar_t code) {
@@ -1231,7 +1236,118 @@ TEST_F(MessageMovieTest, GlyphsPastTheBuildsBudgetOfMergingAreEmbeddedAsDrawnAnd
   for (int i = 0; i < count; ++i)
     EXPECT_EQ(contours(static_cast<wchar_t>(0x100 + i)), static_cast<size_t>(i) < merging ? 1u : 90u) << i;
   EXPECT_EQ(contours(L'\u0400'), 1u);
-  EXPECT_EQ(contours(L'\u0401'), 2u);
+  EXPECT_EQ(contours(L'\u0401'), 1u);
+  ASSERT_TRUE(testfonts::UseTestFontsAnd(""));
+}
+
+// A font whose glyphs are past their own bounds of merging, scores of them in one message:
+// thousands of thin slanted strokes side by side (which Clipper would take seconds each to
+// merge) and contours whose edges lie across one another's spans in great numbers. Each is
+// embedded as drawn and named, and they leave the build's budget of merging whole: the glyphs of
+// the other messages whose parts overlap, a Devanagari conjunct with its vowel sign in FreeSerif
+// and a letter with a crossing stroke in a font of its own, merge and are not named.
+TEST_F(MessageMovieTest, GlyphsLeftAsDrawnLeaveTheBuildsBudgetToTheGlyphsItMerges) {
+  constexpr int kSerpentines = 25, kSlanted = 60;
+  std::vector<madefonts::Glyph> hostile =
+      madefonts::GlyphsAlike(u'\u0100', kSerpentines, {madefonts::Serpentine(4900)}, 900);
+  for (const auto& glyph : madefonts::GlyphsAlike(u'\u0400', kSlanted, madefonts::SlantedBars(4000), 900))
+    hostile.push_back(glyph);
+  const madefonts::Contour square = {{100, 0}, {100, 600}, {700, 600}, {700, 0}};
+  const madefonts::Contour crossing = {{400, 300}, {400, 900}, {1000, 900}, {1000, 300}};
+  projecttest::ScratchDir fonts;
+  projecttest::WriteText(fonts.Native("HostileSans.ttf"), madefonts::TrueTypeFont("Hostile Sans", hostile));
+  projecttest::WriteText(fonts.Native("CrossedSans.ttf"),
+                         madefonts::TrueTypeFont("Crossed Sans", {{u'z', {square, crossing}, 1100}}));
+  ASSERT_TRUE(testfonts::UseTestFontsAnd(fonts.Native("")));
+  WideString text;
+  for (int i = 0; i < kSerpentines; ++i) text += static_cast<wchar_t>(0x100 + i);
+  for (int i = 0; i < kSlanted; ++i) text += static_cast<wchar_t>(0x400 + i);
+  RemoveMessages();
+  const std::pair<const wchar_t*, WideString> messages[] = {
+      {L"Hostile Sans", text},
+      {L"FreeSerif", L"\u0928\u092E\u0938\u094D\u0924\u0947"},
+      {L"Crossed Sans", L"z"},
+  };
+  for (const auto& [family, shown] : messages) {
+    FontSpec font;
+    ASSERT_TRUE(font.SetFontByName(family));
+    font.SetSize(24);
+    AddLoadMessage(shown.c_str(), L"None")->SetFont(font);
+  }
+  std::string error;
+  ASSERT_TRUE(Build(&error)) << error;
+
+  std::string list;
+  for (int i = 0; i < 8; ++i) {
+    char point[16];
+    std::snprintf(point, sizeof point, "U+%04X", 0x100 + i);
+    list += "\"" + WideToUtf8(WideString(1, static_cast<wchar_t>(0x100 + i))) + "\" (" + point + "), ";
+  }
+  list.resize(list.size() - 2);
+  EXPECT_EQ(warnings, std::vector<std::string>{
+                          "The font \"Hostile Sans\" draws the glyphs of " + list + " and " +
+                          std::to_string(kSerpentines + kSlanted - 8) +
+                          " more of the load message 1 with more contours, or more crossings of them, than the build "
+                          "merges: they are embedded as the font draws them, and a player that fills by the even-odd "
+                          "rule leaves blank every place where an even number of their contours lie over one "
+                          "another: holes in the glyphs, or whole glyphs."});
+  const DefineFont2Tag* crossed = nullptr;
+  for (const auto& tag : tags)
+    if (auto* f = dynamic_cast<DefineFont2Tag*>(tag.get()); f != nullptr && f->name.starts_with(L"Crossed Sans"))
+      crossed = f;
+  ASSERT_NE(crossed, nullptr);
+  std::vector<int32_t> advances;
+  std::vector<InkBox> boxes;
+  const auto letters = DrawnLetters(*crossed, "z", advances, boxes);
+  ASSERT_EQ(letters.size(), 1u);
+  EXPECT_EQ(letters.front().size(), 1u) << "the letter and its stroke are one contour";
+  ASSERT_TRUE(testfonts::UseTestFontsAnd(""));
+}
+
+// A sound glyph of more contours than FreeType reads (4,095 or more in one TrueType glyph) draws
+// nothing: the warning says so, not that the font's file may be damaged. One contour fewer is
+// read and drawn.
+TEST_F(MessageMovieTest, AGlyphOfMoreContoursThanAreReadIsWarnedOfAsSuch) {
+  const auto squares = [](int count) {
+    std::vector<madefonts::Contour> contours;
+    for (int i = 0; i < count; ++i) contours.push_back({{3 * i, 0}, {3 * i, 2}, {3 * i + 2, 2}, {3 * i + 2, 0}});
+    return contours;
+  };
+  projecttest::ScratchDir fonts;
+  projecttest::WriteText(fonts.Native("ManySans.ttf"), madefonts::TrueTypeFont("Many Sans", {{u'a', squares(4095), 900},
+                                                                                             {u'b', squares(4094), 900},
+                                                                                             {u'c', squares(5000), 900},
+                                                                                             {u'o', squares(1), 900}}));
+  ASSERT_TRUE(testfonts::UseTestFontsAnd(fonts.Native("")));
+  FontSpec font;
+  ASSERT_TRUE(font.SetFontByName(L"Many Sans"));
+  font.SetSize(24);
+  struct Case {
+    const wchar_t* text;
+    bool progress;
+    std::string warning;
+  };
+  const Case cases[] = {
+      {L"boa", false,
+       "The font \"Many Sans\" draws the character \"a\" (U+0061) of the load message 1 with a glyph of more "
+       "contours than the program reads: the movie shows nothing in its place. Choose another font."},
+      {L"caob", true,
+       "The font \"Many Sans\" draws the characters \"c\" (U+0063), \"a\" (U+0061) of the progress message 1 with "
+       "glyphs of more contours than the program reads: the movie shows nothing in their place. Choose another "
+       "font."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.text));
+    RemoveMessages();
+    if (c.progress) {
+      AddProgressMessage(c.text, font);
+    } else {
+      AddLoadMessage(c.text, L"None")->SetFont(font);
+    }
+    std::string error;
+    ASSERT_TRUE(Build(&error)) << error;
+    EXPECT_EQ(warnings, std::vector<std::string>{c.warning});
+  }
   ASSERT_TRUE(testfonts::UseTestFontsAnd(""));
 }
 

@@ -56,6 +56,31 @@ inline std::vector<Contour> GridOfBars(int n) {
   return contours;
 }
 
+// `bars` bars side by side, 2 units apart, each a unit wide and leaning 20 units to the right
+// over its height; their ends lie at many heights (from 0 to 2,000 at the foot, 4,000 less as
+// much at the top), so that the bars lean each a little more or less than its neighbours and
+// some of them cross.
+inline std::vector<Contour> SlantedBars(int bars) {
+  std::vector<Contour> contours;
+  for (int i = 0; i < bars; ++i) {
+    const int x = 2 * i, foot = 37 * i % 2000, top = 4000 - 53 * i % 2000;
+    contours.push_back({{x, foot}, {x + 20, top}, {x + 21, top}, {x + 1, foot}});
+  }
+  return contours;
+}
+
+// One contour that runs `rows` times across a width of 3,000 units, 4 units higher each time:
+// every edge's span across the glyph holds every other's, though few of them meet.
+inline Contour Serpentine(int rows) {
+  Contour contour;
+  for (int row = 0; row < rows; ++row) {
+    const int y = 4 * row, from = row % 2 == 0 ? 0 : 3000;
+    contour.push_back({from, y});
+    contour.push_back({3000 - from, y});
+  }
+  return contour;
+}
+
 // `count` glyphs of characters from `first` on, each its own glyph, all drawn as `contours`.
 inline std::vector<Glyph> GlyphsAlike(char16_t first, int count, const std::vector<Contour>& contours, int advance) {
   std::vector<Glyph> glyphs;
