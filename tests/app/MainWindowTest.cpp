@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -613,17 +614,27 @@ TEST_F(MainWindowTest, BuildAndSaveShowTheirStep) {
     std::vector<QString> lines;
     bool busyCursor = false;
     // The build's window leaves room for its whole title (in the bold of a title bar) beside
-    // the frame's buttons.
+    // the frame's buttons. A window's new size comes to it as an event of the window system, after
+    // the title it widens for: a title is cut only where it stays narrower than that for a while.
     QString cutTitle;
+    QString narrowTitle;
+    QElapsedTimer narrowFor;
     QFont bold = QApplication::font();
     bold.setBold(true);
     // Runs whenever the window lets events through during the work.
     QTimer watcher;
     QObject::connect(&watcher, &QTimer::timeout, [&] {
+      QString narrow;
       for (QWidget* top : QApplication::topLevelWidgets())
         if (top != root && top->isVisible() && top->windowTitle().startsWith("Building") &&
             top->width() < QFontMetrics(bold).horizontalAdvance(top->windowTitle()) + 100)
-          cutTitle = top->windowTitle();
+          narrow = top->windowTitle();
+      if (narrow != narrowTitle) {
+        narrowTitle = narrow;
+        narrowFor.start();
+      } else if (!narrow.isEmpty() && narrowFor.elapsed() > 500) {
+        cutTitle = narrow;
+      }
       const QString line = shown();
       if (!line.isEmpty() && (lines.empty() || lines.back() != line)) lines.push_back(line);
       const QCursor* cursor = QApplication::overrideCursor();

@@ -75,7 +75,8 @@ TEST_F(SavedNumbersTest, RealNumbersSavedByTheWindowReadBackTheSame) {
   const struct {
     const char* what;
     std::string file;
-    std::vector<double> reals;  // as read, and as read back after the window saved the project
+    std::vector<double> reals;         // as read, and as read back after the window saved the project
+    const char* outOfRange = nullptr;  // what the opening box names, kept as read all the same
   } cases[] = {
       {"numbers six digits would cut, or a tenth of a degree",
        ProjectFile("29.97", "2147483647", "12.345678", "-0.1", "0.333333333333", "0.333333333333333314829616256247",
@@ -84,7 +85,8 @@ TEST_F(SavedNumbersTest, RealNumbersSavedByTheWindowReadBackTheSame) {
         -0.1, 12.345678, 0.333333333333, 0.333333333333}},
       {"the bounds and the smallest",
        ProjectFile("120", "-2147483648", "4.9e-324", "1e-07", "1234567.5", "1e-7", "-4.9e-324"),
-       {120.0, -2147483648.0, 1e-07, -4.9e-324, 4.9e-324, 1e-07, 1e-07, 4.9e-324, 1234567.5, 1234567.5}},
+       {120.0, -2147483648.0, 1e-07, -4.9e-324, 4.9e-324, 1e-07, 1e-07, 4.9e-324, 1234567.5, 1234567.5},
+       "Import 1, Width scale (%): 123456750 (0 to 50000)\nImport 1, Height scale (%): 123456750 (0 to 50000)"},
       // What the program wrote before, six significant digits, reads as it did.
       {"an older file",
        ProjectFile("29.97", "2.14748e+09", "12.3457", "-0.1", "0.333333", "12.3457", "-0.1"),
@@ -95,7 +97,13 @@ TEST_F(SavedNumbersTest, RealNumbersSavedByTheWindowReadBackTheSame) {
     ASSERT_TRUE(testutil::WriteFile(scratch_.Path("numbers.plw"), c.file));
     scratch_.ClearAlerts();
     ASSERT_TRUE(window_->OpenDocument(WPath("numbers.plw")));
-    EXPECT_TRUE(scratch_.Alerts().empty()) << WideToUtf8(scratch_.Alerts()[0].detail);
+    if (c.outOfRange == nullptr) {
+      EXPECT_TRUE(scratch_.Alerts().empty()) << WideToUtf8(scratch_.Alerts()[0].detail);
+    } else {
+      ASSERT_EQ(scratch_.Alerts().size(), 1u);
+      EXPECT_NE(WideToUtf8(scratch_.Alerts()[0].detail).find(c.outOfRange), std::string::npos)
+          << WideToUtf8(scratch_.Alerts()[0].detail);
+    }
     EXPECT_EQ(Reals(window_->GetProject()), c.reals);
     // Something else changed first: the percent at which the target starts.
     EditPercent(window_->GetProject().GetPercent() == 50 ? 60 : 50);

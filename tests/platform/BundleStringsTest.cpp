@@ -78,6 +78,8 @@ const std::map<int, std::vector<std::string>> kFormats = {
     {10019, {"ls", "ls"}},      // settings file left unread: its path, its folder
     {10020, {"ls"}},            // no preloader movies: the folders looked in
     {10022, {"ls"}},            // settings that can't be kept: their folder
+    {10023, {"ls", "ls"}},      // a settings folder that can't be made: the folder, the file in its way
+    {10024, {"ls"}},            // settings a quit could not write: their file
     {10026, {"ld"}},            // the preloaders palette's title: the movies listed
     {10031, {"ls", "ls"}},      // not a number: the text, the decimal separator
     {10032, {"ls"}},            // not a whole number: the text
@@ -89,17 +91,17 @@ const std::map<int, std::vector<std::string>> kFormats = {
 
 // Numbers that the program shows and that must therefore exist.
 const int kRequired[] = {
-    11100, 11101, 11102, 11103,                                                       // message-box buttons
-    10000, 10001,                                                                     // error headings
-    10015, 10016, 10017, 10018, 10019, 10022, 10096, 10097, 10098,                    // start-up checks
-    151,   152,                                                                       // build finished
-    240,   241,                                                                       // values out of range on opening
-    11007, 11008,                                                                     // newer version offered
-    8010,  8011,  8012,  8013,  8014,  8015,  8016,  8017,  8018,  8019, 8020, 8021,  // publishing
-    8030,  8031,  8032,  8033,  8034,  8035,  8036,  8037,  8038,  8039, 8040, 8041,  // saver and installer
-    8042,  8043,  8044,  8045,                                                        // progress
-    113,   114,   115,   116,   117,   128,   129,                                    // the Document page
-    156,   157,   158,   159,   160,   161,   162,   163,   164,   165,  166,         // the background image dialog
+    11100, 11101, 11102, 11103,                                                   // message-box buttons
+    10000, 10001,                                                                 // error headings
+    10015, 10016, 10017, 10018, 10019, 10022, 10023, 10024, 10096, 10097, 10098,  // start-up checks
+    151,   152,                                                                   // build finished
+    240,   241,                                                                   // values out of range on opening
+    11007, 11008,                                                                 // newer version offered
+    8010,  8011,  8012,  8013,  8014,  8015,  8016,  8017,  8018,  8019,  8020,  8021,  // publishing
+    8030,  8031,  8032,  8033,  8034,  8035,  8036,  8037,  8038,  8039,  8040,  8041,  // saver and installer
+    8042,  8043,  8044,  8045,                                                          // progress
+    113,   114,   115,   116,   117,   128,   129,                                      // the Document page
+    156,   157,   158,   159,   160,   161,   162,   163,   164,   165,   166,          // the background image dialog
 };
 
 // The argument kinds a wide printf format consumes; nullopt for a conversion the program
