@@ -259,6 +259,16 @@ class MessageMovieTest : public ::testing::Test {
     RemoveLoadMessages();
     while (project.GetProgressMessageCount() > 0) project.DeleteProgressMessage(0);
   }
+  // The project's one message, of the text in the font: a progress message, or a load message
+  // without an effect.
+  void PutOneMessage(const wchar_t* text, bool progress, const FontSpec& font) {
+    RemoveMessages();
+    if (progress) {
+      AddProgressMessage(text, font);
+    } else {
+      AddLoadMessage(text, L"None")->SetFont(font);
+    }
+  }
   // A progress message of the text in the font, the first of the project's.
   ProgressMessage* AddProgressMessage(const WideString& text, const FontSpec& font) {
     auto message = std::make_unique<ProgressMessage>();
@@ -1155,12 +1165,7 @@ TEST_F(MessageMovieTest, GlyphsPastTheBoundOfTheUnionAreEmbeddedAsDrawnAndNamed)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(WideToUtf8(c.text));
-    RemoveMessages();
-    if (c.progress) {
-      AddProgressMessage(c.text, font);
-    } else {
-      AddLoadMessage(c.text, L"None")->SetFont(font);
-    }
+    PutOneMessage(c.text, c.progress, font);
     std::string error;
     ASSERT_TRUE(Build(&error)) << error;
     EXPECT_EQ(warnings, std::vector<std::string>{c.warning});
@@ -1338,12 +1343,7 @@ TEST_F(MessageMovieTest, AGlyphOfMoreContoursThanAreReadIsWarnedOfAsSuch) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(WideToUtf8(c.text));
-    RemoveMessages();
-    if (c.progress) {
-      AddProgressMessage(c.text, font);
-    } else {
-      AddLoadMessage(c.text, L"None")->SetFont(font);
-    }
+    PutOneMessage(c.text, c.progress, font);
     std::string error;
     ASSERT_TRUE(Build(&error)) << error;
     EXPECT_EQ(warnings, std::vector<std::string>{c.warning});
