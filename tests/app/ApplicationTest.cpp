@@ -46,6 +46,16 @@ class ApplicationTest : public ::testing::Test {
     UpdateCheck::SetDefaultServer("");
     Application::DestroyInstance();
   }
+  // Writes a settings file of one value (main_window_x 120) into the settings folder, and gives
+  // its bytes.
+  void WriteSettings(const std::string& folder, std::string& written) {
+    std::filesystem::create_directories(folder);
+    PreferencesStore first;
+    ASSERT_TRUE(first.Open(nullptr, 1));
+    ASSERT_TRUE(first.SetInt(L"main_window_x", 120));
+    ASSERT_TRUE(first.Close());
+    written = ReadFile(scratch_.PreferencesFile());
+  }
   apptest::AppScratch scratch_;
 };
 
@@ -366,12 +376,8 @@ TEST_F(ApplicationTest, ASettingsFileThatCantBeReadIsSaidAndWhereItWent) {
 // as it was.
 TEST_F(ApplicationTest, SettingsInAFolderThatCantBeWrittenAreSaidNotKept) {
   const std::string folder = scratch_.Path("config/Plenwick");
-  std::filesystem::create_directories(folder);
-  PreferencesStore first;
-  ASSERT_TRUE(first.Open(nullptr, 1));
-  ASSERT_TRUE(first.SetInt(L"main_window_x", 120));
-  ASSERT_TRUE(first.Close());
-  const std::string written = ReadFile(scratch_.PreferencesFile());
+  std::string written;
+  ASSERT_NO_FATAL_FAILURE(WriteSettings(folder, written));
   std::optional<apptest::ReadOnlyFolder> readOnly(std::in_place, folder);
   if (!readOnly->Made()) GTEST_SKIP() << readOnly->Why();
   Application& app = Application::Instance();
@@ -420,12 +426,8 @@ TEST_F(ApplicationTest, AStartDocumentsValuesOutOfRangeAreSaidOverTheWindow) {
 // says that the run's settings are lost, as a start says it, and the file is as it was.
 TEST_F(ApplicationTest, SettingsAQuitCantWriteAreSaidNotKept) {
   const std::string folder = scratch_.Path("config/Plenwick");
-  std::filesystem::create_directories(folder);
-  PreferencesStore first;
-  ASSERT_TRUE(first.Open(nullptr, 1));
-  ASSERT_TRUE(first.SetInt(L"main_window_x", 120));
-  ASSERT_TRUE(first.Close());
-  const std::string written = ReadFile(scratch_.PreferencesFile());
+  std::string written;
+  ASSERT_NO_FATAL_FAILURE(WriteSettings(folder, written));
   Application& app = Application::Instance();
   ASSERT_TRUE(app.InitToolbox());
   ASSERT_TRUE(AppInit());
