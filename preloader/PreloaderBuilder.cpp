@@ -243,6 +243,13 @@ std::string FirstFrameCutText(const SwfReader& reader) {
   return {};
 }
 
+// What follows an advice to use _root: that it names the target with the root locked, as it is,
+// or that the root is to be locked.
+std::string RootLockedAdvice(bool locked) {
+  return locked ? "(with the target's root locked, as it is, _root names the target)"
+                : "with the target's root locked (the project's lock_root setting)";
+}
+
 }  // namespace
 
 PreloaderBuilder::PreloaderBuilder() = default;
@@ -928,9 +935,8 @@ void PreloaderBuilder::WarnOfTakenHandover(const std::string& name, const Target
                "loader and then a white stage, the target never shown. Either let the target's scripts swap the "
                "depths of the target's own clips only, or have them play the target through its own clips (this, "
                "_parent, a clip's name) or through _root " +
-               (locked ? "(with the target's root locked, as it is, _root names the target)"
-                       : "with the target's root locked (the project's lock_root setting)") +
-               ", in place of " + roots + ": the target is then shown as the loader leaves.");
+               RootLockedAdvice(locked) + ", in place of " + roots +
+               ": the target is then shown as the loader leaves.");
 }
 
 // A target whose script walks over the clips of a root that is the built movie's own timeline
@@ -954,9 +960,7 @@ void PreloaderBuilder::WarnOfClipsWalkedAway(const std::string& name, const Targ
                "the target's own clip (this), it takes the target away with the loader, and the visitor sees the "
                "loader go as the target arrives and then an empty stage, the target never shown. Have the walk go "
                "over the target's own clips: for (k in this) on the target's main timeline, or for (k in _root) " +
-               (locked ? "(with the target's root locked, as it is, _root names the target)"
-                       : "with the target's root locked (the project's lock_root setting)") +
-               ".");
+               RootLockedAdvice(locked) + ".");
 }
 
 // A held target's first frame runs as the target arrives, and the event sounds it starts play
