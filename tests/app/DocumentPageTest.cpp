@@ -79,6 +79,12 @@ class DocumentPageTest : public apptest::MainWindowFixture {
     QTest::keyClicks(field, QString::fromUtf8(text));
     QTest::keyClick(field, Qt::Key_Tab);
   }
+  // Types the text into the field and leaves it, its alerts the only ones on record.
+  void TypeAfresh(uint32_t signature, const char* text) {
+    scratch_.ClearAlerts();
+    Type(signature, text);
+    QCoreApplication::processEvents();
+  }
   void Click(uint32_t signature) {
     auto* button = qobject_cast<QAbstractButton*>(W(signature));
     ASSERT_NE(button, nullptr) << apptest::SignatureText(signature);
@@ -257,9 +263,7 @@ TEST_F(DocumentPageTest, ARefusedValueSaysWhyAndChangesNothing) {
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(apptest::SignatureText(c.signature) + " " + c.typed);
     const std::string before = ProjectXml();
-    scratch_.ClearAlerts();
-    Type(c.signature, c.typed);
-    QCoreApplication::processEvents();
+    TypeAfresh(c.signature, c.typed);
     ASSERT_EQ(scratch_.Alerts().size(), 1u);
     EXPECT_EQ(scratch_.Alerts()[0].heading, apptest::Numbered(10001));
     EXPECT_EQ(scratch_.Alerts()[0].detail, Filled(c.text, {c.min, c.max}));
@@ -515,9 +519,7 @@ TEST_F(DocumentPageTest, NumbersAFieldCannotTakeAreRefusedWithTheReason) {
   for (const auto& c : cases) {
     SCOPED_TRACE(apptest::SignatureText(c.signature) + " " + c.typed);
     const std::string before = ProjectXml();
-    scratch_.ClearAlerts();
-    Type(c.signature, c.typed);
-    QCoreApplication::processEvents();
+    TypeAfresh(c.signature, c.typed);
     ASSERT_EQ(scratch_.Alerts().size(), 1u);
     EXPECT_EQ(scratch_.Alerts()[0].heading, apptest::Numbered(c.heading));
     EXPECT_EQ(scratch_.Alerts()[0].detail, Filled(c.detail, {Utf8ToWide(c.typed)}));
@@ -639,9 +641,7 @@ TEST_F(DocumentPageTest, DecimalsTypedInTheUsersLocaleAreReadOrRefusedWhole) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.locale) + " " + apptest::SignatureText(c.signature) + " " + c.typed);
     testsupport::UserLocale locale(c.locale);
-    scratch_.ClearAlerts();
-    Type(c.signature, c.typed);
-    QCoreApplication::processEvents();
+    TypeAfresh(c.signature, c.typed);
     EXPECT_EQ(Text(c.signature), c.shown);
     EXPECT_EQ(stored(c.signature), c.stored);
     if (c.taken) {
