@@ -1,6 +1,7 @@
 #include "host/ui/FileChooser.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QComboBox>
@@ -302,7 +303,7 @@ class Chooser : public QFileDialog {
     auto* nameEdit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     if (nameEdit == nullptr) return;
     const QString trimmed = nameEdit->text().trimmed();
-    if (trimmed != nameEdit->text()) nameEdit->setText(trimmed);
+    if (trimmed != nameEdit->text()) Rename(*nameEdit, trimmed);
   }
 
   // A typed name whose extension is not the suffix gets it added, in the name field too, so
@@ -319,7 +320,19 @@ class Chooser : public QFileDialog {
       return;
     const QFileInfo inFolder(directory(), typed);
     if (inFolder.isDir()) return;
-    nameEdit->setText(typed + QLatin1Char('.') + suffix);
+    Rename(*nameEdit, typed + QLatin1Char('.') + suffix);
+  }
+
+  // Puts a name in the name field that the chooser then closes on. The chooser takes the files
+  // picked in its list over the name typed, and while the field lacks the focus (a file clicked,
+  // then the button) it keeps a pick and adds the file the new name matches to it: the pick is
+  // let go first, so that the name shown is the one chosen, and no file named otherwise is
+  // asked about or written over.
+  void Rename(QLineEdit& nameEdit, const QString& name) {
+    if (auto* list = findChild<QAbstractItemView*>(QStringLiteral("listView"));
+        list != nullptr && list->selectionModel() != nullptr)
+      list->selectionModel()->clearSelection();
+    nameEdit.setText(name);
   }
 
   Window* parent_;

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListView>
@@ -371,6 +372,85 @@ TEST(FileDialog, ANameWithAnotherExtensionGetsTheNeededOneToo) {
     FileDialogResult reply;
     ASSERT_TRUE(dialog.Run(reply, nullptr, &options));
     EXPECT_EQ(reply.path, (dir.path() / c.chosen).wstring());
+    EXPECT_EQ(asked.startsWith(QString::fromLatin1(c.chosen) + QStringLiteral(" already exists")), c.asks)
+        << asked.toStdString();
+  }
+}
+
+// A file picked in the list, the focus left there or on the chooser's button, is held to the
+// needed extension as a typed name is: the name gets it, and the file picked is neither asked
+// about nor written over; where the name with the extension is there, the question names it.
+TEST(FileDialog, AFilePickedInTheListGetsTheNeededExtensionToo) {
+  TempDir dir;
+  dir.Touch("note.txt");
+  dir.Touch("kept.txt");
+  dir.Touch("kept.txt.swf");
+  const struct {
+    const char* picked;
+    const char* chosen;
+    bool asks;
+  } cases[] = {{"note.txt", "note.txt.swf", false}, {"kept.txt", "kept.txt.swf", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.picked);
+    QString named, asked;
+    uitest::Soon(
+        [&] {
+          QFileDialog* d = nullptr;
+          for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* f = qobject_cast<QFileDialog*>(w); f != nullptr && f->isVisible()) d = f;
+          }
+          if (d == nullptr) return;
+          // The view shown: the list, or the one with details.
+          QAbstractItemView* list = d->findChild<QListView*>(QStringLiteral("listView"));
+          if (list != nullptr && !list->isVisible())
+            list = d->findChild<QAbstractItemView*>(QStringLiteral("treeView"));
+          auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+          auto* buttons = d->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+          if (list == nullptr || edit == nullptr || buttons == nullptr) {
+            d->reject();
+            return;
+          }
+          d->setDirectory(QString::fromStdString(dir.path().string()));
+          QModelIndex item;
+          (void)QTest::qWaitFor(
+              [&] {
+                for (int r = 0; r < list->model()->rowCount(list->rootIndex()); ++r) {
+                  const QModelIndex i = list->model()->index(r, 0, list->rootIndex());
+                  if (i.data().toString() == QString::fromLatin1(c.picked)) item = i;
+                }
+                return item.isValid();
+              },
+              5000);
+          if (!item.isValid()) {
+            d->reject();
+            return;
+          }
+          // The focus a person's click gives the list.
+          list->setFocus(Qt::MouseFocusReason);
+          list->scrollTo(item);
+          QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(item).center());
+          named = edit->text();
+          QAbstractButton* save = buttons->buttons().isEmpty() ? nullptr : buttons->button(QDialogButtonBox::Save);
+          if (save == nullptr) {
+            d->reject();
+            return;
+          }
+          QTest::mouseClick(save, Qt::LeftButton);
+          QMessageBox* question = d->findChild<QMessageBox*>();
+          if (question == nullptr) return;
+          asked = question->text();
+          (void)QTest::qWaitFor([&] { return question->button(QMessageBox::Yes)->isEnabled(); }, 5000);
+          question->button(QMessageBox::Yes)->click();
+        },
+        100);
+    FileDialogOptions options;
+    options.defaultExtension = L"swf";
+    options.extensionRequired = true;
+    SaveFileDialog dialog;
+    FileDialogResult reply;
+    ASSERT_TRUE(dialog.Run(reply, nullptr, &options));
+    EXPECT_EQ(named, QString::fromLatin1(c.picked)) << "the click did not pick the file";
+    EXPECT_EQ(WideToUtf8(reply.path), (dir.path() / c.chosen).string());
     EXPECT_EQ(asked.startsWith(QString::fromLatin1(c.chosen) + QStringLiteral(" already exists")), c.asks)
         << asked.toStdString();
   }
