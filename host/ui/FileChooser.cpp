@@ -178,7 +178,11 @@ class QuestionGate : public QObject, public QAbstractNativeEventFilter {
         event->accept();
         return true;
       case QEvent::KeyPress:
-      case QEvent::KeyRelease: return !ready_ || static_cast<QKeyEvent*>(event)->isAutoRepeat();
+      case QEvent::KeyRelease: {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (!ready_) Hold(*key);
+        return !ready_ || key->isAutoRepeat();
+      }
       case QEvent::Shortcut: return !ready_;
       default: return false;
     }
@@ -194,6 +198,18 @@ class QuestionGate : public QObject, public QAbstractNativeEventFilter {
     ++round_;
     settle_.stop();
     sent_ = false;
+  }
+  // A key the program read from the server before the question was there (a busy program reads
+  // keys in batches) comes only now: it is held from then on as a key pressed in the moment, so
+  // that its auto-repeat is dropped until it is let go.
+  void Hold(const QKeyEvent& key) {
+    const auto code = static_cast<xcb_keycode_t>(key.nativeScanCode());
+    if (code == 0) return;
+    if (key.type() == QEvent::KeyPress) {
+      held_[code].released = false;
+    } else if (const auto held = held_.find(code); held != held_.end()) {
+      held->second = Held{true, static_cast<xcb_timestamp_t>(key.timestamp())};
+    }
   }
   // The moment has passed: on X the question takes keys from the server's next one on.
   void Settled() {

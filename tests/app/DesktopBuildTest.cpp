@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -525,8 +526,9 @@ TEST_F(DesktopBuildTest, AnEscapeRightAfterTheConfirmationStopsTheBuild) {
 // the question is shown or while it has just come up) does not answer the question: it stays on
 // screen and the earlier file stays byte for byte. Nor does a "y" pressed then and held down
 // (from a tenth or three tenths of a second on) for as long as the server repeats it, well past
-// the moment the question takes keys. A "y" pressed once the question has been shown replaces
-// the file. The early "y" is known to have been read before the file is looked at: the question
+// the moment the question takes keys. Both hold where the program is busy and reads Return and
+// the "y" only once both are in. A "y" pressed once the question has been shown replaces the
+// file. The early "y" is known to have been read before the file is looked at: the question
 // is answered No afterwards, with a key the program reads after it.
 TEST_F(DesktopBuildTest, AKeyPressedBeforeTheReplaceQuestionCouldBeReadDoesNotAnswerIt) {
   const std::string earlier = std::string("FWS earlier movie\0\xFF\n", 21);
@@ -536,26 +538,48 @@ TEST_F(DesktopBuildTest, AKeyPressedBeforeTheReplaceQuestionCouldBeReadDoesNotAn
   struct Press {
     int delayMs;  // after Return
     int heldMs;   // 0: pressed and released at once
+    bool busy;    // the program reads Return and the press only once both are in
   };
-  for (const Press press : {Press{50, 0}, Press{150, 0}, Press{100, 2000}, Press{300, 2000}}) {
-    const std::string name = std::to_string(press.delayMs) + (press.heldMs > 0 ? "-held" : "");
+  const auto seconds = [](int ms) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%d.%03d", ms / 1000, ms % 1000);
+    return std::string(text);
+  };
+  for (const Press press : {Press{50, 0, false}, Press{150, 0, false}, Press{100, 2000, false}, Press{300, 2000, false},
+                            Press{50, 0, true}, Press{100, 2000, true}}) {
+    const std::string name =
+        std::to_string(press.delayMs) + (press.heldMs > 0 ? "-held" : "") + (press.busy ? "-busy" : "");
     SCOPED_TRACE("\"y\" " + std::to_string(press.delayMs) + " ms after Return, held " + std::to_string(press.heldMs) +
-                 " ms");
+                 " ms" + (press.busy ? ", the program busy meanwhile" : ""));
     std::string chooser, question;
     ASSERT_NO_FATAL_FAILURE(OpenChooser(output, chooser));
+    // A busy program is one that is stopped until the keys are in.
+    if (press.busy) {
+      ASSERT_EQ(::kill(pid_, SIGSTOP), 0);
+    }
     if (press.heldMs == 0) {
-      ASSERT_TRUE(session_->Keys({"Return", "y"}, press.delayMs));
+      const bool sent = session_->Keys({"Return", "y"}, press.delayMs);
+      if (press.busy) ::kill(pid_, SIGCONT);
+      ASSERT_TRUE(sent);
       ASSERT_NO_FATAL_FAILURE(WaitForQuestion(chooser, question));
+    } else if (press.busy) {
+      // Held on while the question comes up and takes keys.
+      const bool sent = session_->Tool({"key", "Return", "sleep", seconds(press.delayMs), "keydown", "y"});
+      ::kill(pid_, SIGCONT);
+      ASSERT_TRUE(sent);
+      ASSERT_NO_FATAL_FAILURE(WaitForQuestion(chooser, question));
+      std::this_thread::sleep_for(std::chrono::milliseconds(press.heldMs));
+      ASSERT_TRUE(session_->Tool({"keyup", "y"}));
     } else {
       // Held while the server repeats it (from about two thirds of a second on, 25 times a
-      // second), the question up all the while.
-      ASSERT_TRUE(session_->Keys({"Return"}));
-      const auto returned = Clock::now();
-      std::this_thread::sleep_until(returned + std::chrono::milliseconds(press.delayMs));
-      ASSERT_TRUE(session_->Tool({"keydown", "y"}));
+      // second), the question up all the while. One run of the tool sends it all, so that the
+      // press keeps its moment however busy the machine is: a tool started for the press alone
+      // may start only once the question takes keys.
+      const pid_t keys = session_->Start({"xdotool", "key", "Return", "sleep", seconds(press.delayMs), "keydown", "y",
+                                          "sleep", seconds(press.heldMs), "keyup", "y"});
+      ASSERT_GT(keys, 0);
       ASSERT_NO_FATAL_FAILURE(WaitForQuestion(chooser, question));
-      std::this_thread::sleep_until(returned + std::chrono::milliseconds(press.delayMs + press.heldMs));
-      ASSERT_TRUE(session_->Tool({"keyup", "y"}));
+      ASSERT_EQ(session_->WaitForExit(keys, kLong), 0) << "the keys were not sent";
     }
     std::this_thread::sleep_for(std::chrono::seconds(1));
     session_->Screenshot(session_->Path("question-" + name + ".png"));
