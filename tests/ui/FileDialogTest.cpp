@@ -335,6 +335,25 @@ QFileDialog* TypeIntoChooser(const std::filesystem::path& folder, const QString&
   return d;
 }
 
+// The chooser's question whether to replace a file, where it asks one: its text, and Yes once
+// it takes an answer.
+void AnswerYes(QFileDialog& d, QString& asked) {
+  QMessageBox* question = d.findChild<QMessageBox*>();
+  if (question == nullptr) return;
+  asked = question->text();
+  (void)QTest::qWaitFor([&] { return question->button(QMessageBox::Yes)->isEnabled(); }, 5000);
+  question->button(QMessageBox::Yes)->click();
+}
+
+// Runs a save chooser that needs the extension "swf": whether it closed on a name.
+bool RunNeedingSwf(FileDialogResult& reply) {
+  FileDialogOptions options;
+  options.defaultExtension = L"swf";
+  options.extensionRequired = true;
+  SaveFileDialog dialog;
+  return dialog.Run(reply, nullptr, &options);
+}
+
 // A chooser that needs its extension adds it to a name typed with another one, so that a file
 // named as something else is neither asked about nor written over; a name with the extension in
 // any case, or with none, is taken as it always was. Where that file is there, the question
@@ -358,19 +377,11 @@ TEST(FileDialog, ANameWithAnotherExtensionGetsTheNeededOneToo) {
         [&] {
           QFileDialog* d = TypeIntoChooser(dir.path(), QString::fromLatin1(c.typed));
           if (d == nullptr) return;
-          QMessageBox* question = d->findChild<QMessageBox*>();
-          if (question == nullptr) return;
-          asked = question->text();
-          (void)QTest::qWaitFor([&] { return question->button(QMessageBox::Yes)->isEnabled(); }, 5000);
-          question->button(QMessageBox::Yes)->click();
+          AnswerYes(*d, asked);
         },
         100);
-    FileDialogOptions options;
-    options.defaultExtension = L"swf";
-    options.extensionRequired = true;
-    SaveFileDialog dialog;
     FileDialogResult reply;
-    ASSERT_TRUE(dialog.Run(reply, nullptr, &options));
+    ASSERT_TRUE(RunNeedingSwf(reply));
     EXPECT_EQ(reply.path, (dir.path() / c.chosen).wstring());
     EXPECT_EQ(asked.startsWith(QString::fromLatin1(c.chosen) + QStringLiteral(" already exists")), c.asks)
         << asked.toStdString();
@@ -436,19 +447,11 @@ TEST(FileDialog, AFilePickedInTheListGetsTheNeededExtensionToo) {
             return;
           }
           QTest::mouseClick(save, Qt::LeftButton);
-          QMessageBox* question = d->findChild<QMessageBox*>();
-          if (question == nullptr) return;
-          asked = question->text();
-          (void)QTest::qWaitFor([&] { return question->button(QMessageBox::Yes)->isEnabled(); }, 5000);
-          question->button(QMessageBox::Yes)->click();
+          AnswerYes(*d, asked);
         },
         100);
-    FileDialogOptions options;
-    options.defaultExtension = L"swf";
-    options.extensionRequired = true;
-    SaveFileDialog dialog;
     FileDialogResult reply;
-    ASSERT_TRUE(dialog.Run(reply, nullptr, &options));
+    ASSERT_TRUE(RunNeedingSwf(reply));
     EXPECT_EQ(named, QString::fromLatin1(c.picked)) << "the click did not pick the file";
     EXPECT_EQ(WideToUtf8(reply.path), (dir.path() / c.chosen).string());
     EXPECT_EQ(asked.startsWith(QString::fromLatin1(c.chosen) + QStringLiteral(" already exists")), c.asks)
