@@ -265,6 +265,9 @@ bool DisplayPage::ApplyToDisplay() {
        PreloaderDisplay::GetHeightMin(), PreloaderDisplay::GetHeightMax()},
   };
   for (const auto& f : fields) {
+    // A field left as shown keeps the display's value, one the file gave out of range included:
+    // each field is checked by its own value, so another can be mended meanwhile.
+    if (!f.field->Edited()) continue;
     if (!(display_->*f.set)(f.field->GetInt())) {
       ui::ShowErrorBoxById(main_.GetWindowRef(), ui::kRefusedHeading, f.text,
                            {(long long)f.minimum, (long long)f.maximum});

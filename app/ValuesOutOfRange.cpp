@@ -10,6 +10,8 @@
 #include "preloader/ImportItem.h"
 #include "preloader/Messages.h"
 #include "preloader/PreloaderData.h"
+#include "preloader/PreloaderDisplay.h"
+#include "preloader/SegmentsDisplay.h"
 #include "preloader/TextEffect.h"
 #include "ui/EditTextField.h"
 #include "ui/SecondsField.h"
@@ -124,6 +126,28 @@ std::wstring ValuesOutOfRange(const PreloaderData& project) {
     lines.Number(L"Width", "width", image.GetWidth(), BackgroundImage::GetWidthMin(), BackgroundImage::GetWidthMax());
     lines.Number(L"Height", "height", image.GetHeight(), BackgroundImage::GetHeightMin(),
                  BackgroundImage::GetHeightMax());
+    text += lines.Text();
+  }
+  if (const PreloaderDisplay* display = project.GetDisplay()) {
+    Lines lines(project, "the display", L"Display");
+    lines.Number(L"Width", "width", display->GetStoredWidth(), PreloaderDisplay::GetWidthMin(),
+                 PreloaderDisplay::GetWidthMax());
+    lines.Number(L"Height", "height", display->GetStoredHeight(), PreloaderDisplay::GetHeightMin(),
+                 PreloaderDisplay::GetHeightMax());
+    // A display aligned to the stage stands where its alignment puts it.
+    if (!display->GetAlignToDoc()) {
+      lines.Number(L"X", "x", display->GetX(), PreloaderDisplay::GetXMin(), PreloaderDisplay::GetXMax());
+      lines.Number(L"Y", "y", display->GetY(), PreloaderDisplay::GetYMin(), PreloaderDisplay::GetYMax());
+    }
+    // The segments' fields; the build holds both to what it can draw.
+    if (display->GetSettingsKind() == PreloaderDisplay::SettingsKind::kSegments) {
+      const auto& segments = static_cast<const SegmentsDisplay&>(*display);
+      lines.Number(L"Max Segments", "max_segs", segments.GetMaxSegs(), SegmentsDisplay::GetMaxSegsMin(),
+                   SegmentsDisplay::GetMaxSegsMax());
+      if (segments.IsHgapEditable())
+        lines.Number(L"Spacing", "hgap", segments.GetHgap(), 1 - segments.GetSegWidth(),
+                     SegmentsDisplay::GetWidthMax());
+    }
     text += lines.Text();
   }
   for (int i = 0; i < project.GetProgressMessageCount(); ++i) {

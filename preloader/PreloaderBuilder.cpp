@@ -28,6 +28,7 @@
 #include "preloader/MessageStep.h"
 #include "preloader/Messages.h"
 #include "preloader/PreloaderData.h"
+#include "preloader/PreloaderDisplay.h"
 #include "preloader/TargetStartScan.h"
 #include "preloader/TextEffect.h"
 #include "swf/ActionPush.h"
@@ -328,6 +329,8 @@ bool PreloaderBuilder::Build(const WideString& outputPath, PreloaderData& projec
 
   // A document's values are read without range checks: each is checked against the limits
   // its message names before it becomes twips.
+  if (const std::vector<std::string> refused = RefusedValues(project); !refused.empty())
+    return Fail(Joined(refused, "\n"));
   int32_t width = project.GetTargetWidth();
   int32_t height = project.GetTargetHeight();
   if (project.IsDisplayOnlyPreview() && project.GetDisplay()) {
@@ -339,8 +342,6 @@ bool PreloaderBuilder::Build(const WideString& outputPath, PreloaderData& projec
     width += 20;
     height += 20;
   }
-  if (const std::vector<std::string> refused = RefusedValues(project); !refused.empty())
-    return Fail(Joined(refused, "\n"));
   const float fps = project.GetTargetFps();
 
   if (!CheckCharacterIdCount()) return false;
@@ -532,6 +533,21 @@ std::vector<std::string> PreloaderBuilder::RefusedValues(const PreloaderData& pr
       outside(where, "end_percent", "end percentage", t.GetEndPercent(), ShowTiming::GetEndPercentMin(),
               ShowTiming::GetEndPercentMax());
   };
+  // The display the movie shows: its size scales it, and its place, unless its alignment puts it
+  // on the stage (or the display's own preview centres it), is where it stands. Its segments'
+  // count and gap the build holds to what it can draw.
+  if (const PreloaderDisplay* display = project.GetDisplay(); display != nullptr && project.IsDisplayEnabled()) {
+    outside("the display", "width", "width", display->GetStoredWidth(), PreloaderDisplay::GetWidthMin(),
+            PreloaderDisplay::GetWidthMax(), " pixels");
+    outside("the display", "height", "height", display->GetStoredHeight(), PreloaderDisplay::GetHeightMin(),
+            PreloaderDisplay::GetHeightMax(), " pixels");
+    if (!display->GetAlignToDoc() && !project.IsDisplayOnlyPreview()) {
+      outside("the display", "x", "x position", display->GetX(), PreloaderDisplay::GetXMin(),
+              PreloaderDisplay::GetXMax());
+      outside("the display", "y", "y position", display->GetY(), PreloaderDisplay::GetYMin(),
+              PreloaderDisplay::GetYMax());
+    }
+  }
   for (int i = 0; i < project.GetProgressMessageCount(); ++i)
     textOutside("progress message " + std::to_string(i + 1), *project.GetProgressMessage(i), false);
   for (int i = 0; i < project.GetLoadMessageCount(); ++i) {

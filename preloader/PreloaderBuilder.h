@@ -47,9 +47,10 @@ class PreloaderBuilder {
   [[nodiscard]] bool Build(const WideString& outputPath, PreloaderData& project, bool replace);
   // Every value of the project that keeps a movie from being built, each in a sentence that
   // names it as the project file holds it: a stage size or a frame rate outside its range, a
-  // position no movie can place, a font size no font is measured at, and a number of a message
-  // or an import outside what its field takes (a file may hold one). Build refuses with them
-  // all; the window says them before it asks for a file name. Empty when there is none.
+  // position no movie can place, a font size no font is measured at, and a number of a message,
+  // an import or the shown display outside what its field takes (a file may hold one). Build
+  // refuses with them all; the window says them before it asks for a file name. Empty when
+  // there is none.
   static std::vector<std::string> RefusedValues(const PreloaderData& project);
   // The file the user chose, when Build writes a temporary file that then replaces it: the
   // messages name this file instead of the temporary one. Empty: the path given to Build.

@@ -220,11 +220,17 @@ bool PreloaderDisplay::WriteXml(XmlWriter& w) const {
 bool PreloaderDisplay::ReadXml(const XmlElement& element) {
   projectxml::Attributes a;
   if (a.Load(element)) {
+    // A size or place outside what its field takes is kept as read: the window names it on
+    // opening, its field mends it, and the build refuses it by name until then.
+    const auto read = [this, &a](const char* name, bool (PreloaderDisplay::*set)(int32_t), int32_t& field) {
+      int32_t value = 0;
+      if (a.Int(name, value) && !(this->*set)(value) && ChangeValue(field, value)) changed_ = true;
+    };
+    read("width", &PreloaderDisplay::SetWidth, width_);
+    read("height", &PreloaderDisplay::SetHeight, height_);
+    read("x", &PreloaderDisplay::SetX, x_);
+    read("y", &PreloaderDisplay::SetY, y_);
     int32_t number = 0;
-    if (a.Int("width", number)) SetWidth(number);
-    if (a.Int("height", number)) SetHeight(number);
-    if (a.Int("x", number)) SetX(number);
-    if (a.Int("y", number)) SetY(number);
     if (a.Word("halign", kHAlignWords, number)) SetHAlign(number);
     if (a.Word("valign", kVAlignWords, number)) SetVAlign(number);
     bool flag = false;

@@ -122,7 +122,8 @@ class PreloaderDisplay {
   int32_t PlacedY(const StageSize& stage) const;
 
   // The display's attributes of the "display" element (the project writes "enable" before
-  // them and closes the element).
+  // them and closes the element). Reading keeps a width, height, x or y outside its range as the
+  // file gives it (the checked setters would refuse it); only the build and the fields check it.
   bool WriteXml(XmlWriter& writer) const;
   bool ReadXml(const XmlElement& element);
 

@@ -49,9 +49,12 @@ int MakeColorRow(StaticText& label, ColorButton& button, DialogWindow& host, Con
   return std::max(labelBounds.bottom, buttonBounds.bottom);
 }
 
-// Stores the button's colour into the field when it differs; true when it did.
+// Stores the button's colour into the field when it differs; true when it did. A button that
+// still holds the display's colour leaves it whole, bits above the 24 of a colour that a file
+// gave included (the build takes its low 24 bits); a colour picked is 24 bits.
 bool TakeColor(const ColorButton& button, uint32_t current, void (ColorPairDisplay::*set)(uint32_t),
                ColorPairDisplay& display) {
+  if (button.GetColor() == current) return false;
   const uint32_t color = button.GetColor() & 0xFFFFFF;
   if (color == current) return false;
   (display.*set)(color);

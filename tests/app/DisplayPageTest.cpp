@@ -26,7 +26,9 @@
 #include "host/ui/Widgets.h"
 #include "platform/TempFolder.h"
 #include "preloader/SegmentsDisplay.h"
+#include "preloader/panels/DisplayPanels.h"
 #include "tests/app/MainWindowTestSupport.h"
+#include "tests/support/Scratch.h"
 #include "tests/support/ShownColours.h"
 #include "ui/MessageFormat.h"
 
@@ -50,7 +52,7 @@ class DisplayPageTest : public MainWindowFixture {
  public:
   void SetUp() override {
     MainWindowFixture::SetUp();
-    AddShippedDisplays({"Bars/classic-bar.swf", "Bars/slim-bar.swf", "Bars/segment-bar.swf"});
+    AddShippedDisplays({"Bars/classic-bar.swf", "Bars/slim-bar.swf", "Bars/segment-bar.swf", "Segments/led-row.swf"});
     log_ = scratch_.Path("plugin.log");
     ::setenv("PLENWICK_TEST_PLUGIN_LOG", log_.c_str(), 1);
     MakeWindow();
@@ -263,6 +265,141 @@ TEST_F(DisplayPageTest, AValueRefusedByBuildIsPutBack) {
     Field(c.field)->setText(c.typed);
     EXPECT_EQ(BuildRefused().heading, apptest::Numbered(10001));
     EXPECT_EQ(Text(c.field), shown);
+    ExpectBuildAsksForAFile();
+  }
+}
+
+// A display's values that the file holds outside what their fields take are named in the opening
+// box, shown as they are and kept byte for byte by a save; Build names those it can't be made
+// with before it asks for a file (the segments it holds to what it can draw itself). Each field is
+// checked by its own value: a good value typed in one is taken while another is still out of
+// range, a value typed out of range is refused by the field's own name, and once every value is
+// mended Build asks for a file.
+TEST_F(DisplayPageTest, ValuesOutOfRangeFromTheFileAreSaidKeptAndMendedInTheirFields) {
+  const auto* led = dynamic_cast<const SegmentsDisplay*>(Named(L"LED Row"));
+  ASSERT_NE(led, nullptr);
+  ASSERT_TRUE(led->IsHgapEditable());
+  const long long lowestGap = 1 - led->GetSegWidth();
+  constexpr uint32_t kCount = SegmentsPanel::kCountField, kSpacing = SegmentsPanel::kSpacingField;
+  struct Typed {
+    uint32_t field;
+    const char* text;
+  };
+  const struct {
+    std::vector<std::string> attributes;  // of the display element, after its name
+    const char* name;
+    std::wstring said;                  // the opening box's lines
+    std::vector<std::wstring> refused;  // Build's sentences; none: it asks for a file
+    Typed good;                         // taken while another value is still out of range
+    std::vector<std::wstring> refusedAfterGood;
+    Typed bad;  // still out of range: refused by the field's own name
+    int refusal;
+    long long minimum, maximum;
+    std::wstring kept;  // what the refusing field shows again
+    Typed last;         // mends the last value out of range
+  } cases[] = {
+      {{"width=\"0\"", "height=\"99999\""},
+       "Classic Bar",
+       L"\nDisplay, Width: 0 (1 to 5000)\nDisplay, Height: 99999 (1 to 5000)",
+       {L"The display: the width 0 is outside 1 to 5000 pixels.",
+        L"The display: the height 99999 is outside 1 to 5000 pixels."},
+       {display_page::kDisplayHeight, "40"},
+       {L"The display: the width 0 is outside 1 to 5000 pixels."},
+       {display_page::kDisplayWidth, "6000"},
+       147,
+       1,
+       5000,
+       L"0",
+       {display_page::kDisplayWidth, "120"}},
+      {{"align_to_doc=\"false\"", "x=\"-9000\"", "y=\"6000\""},
+       "Classic Bar",
+       L"\nDisplay, X: -9000 (-5000 to 5000)\nDisplay, Y: 6000 (-5000 to 5000)",
+       {L"The display: the x position -9000 is outside -5000 to 5000.",
+        L"The display: the y position 6000 is outside -5000 to 5000."},
+       {display_page::kDisplayX, "10"},
+       {L"The display: the y position 6000 is outside -5000 to 5000."},
+       {display_page::kDisplayY, "-5001"},
+       150,
+       -5000,
+       5000,
+       L"6000",
+       {display_page::kDisplayY, "20"}},
+      {{"max_segs=\"0\"", "hgap=\"-9999\""},
+       "LED Row",
+       L"\nDisplay, Max Segments: 0 (1 to 200)\nDisplay, Spacing: -9999 (" + std::to_wstring(lowestGap) + L" to 5000)",
+       {},
+       {kCount, "3"},
+       {},
+       {kSpacing, "5001"},
+       169,
+       lowestGap,
+       5000,
+       L"-9999",
+       {kSpacing, "2"}},
+  };
+  const auto joined = [](const std::vector<std::wstring>& sentences) {
+    std::wstring all;
+    for (const std::wstring& sentence : sentences) all += (all.empty() ? L"" : L"\n") + sentence;
+    return all;
+  };
+  const auto expectBuild = [&](const std::vector<std::wstring>& refused) {
+    if (refused.empty()) return ExpectBuildAsksForAFile();
+    const apptest::ShownAlert said = BuildRefused();
+    EXPECT_EQ(said.heading, apptest::Numbered(10083));
+    EXPECT_EQ(said.detail, Filled(153, {joined(refused)}));
+  };
+  for (const auto& c : cases) {
+    std::string attributes;
+    for (const std::string& a : c.attributes) attributes += " " + a;
+    SCOPED_TRACE(c.name + attributes);
+    // A file of its own: the one open stays open, and the next is read anew.
+    const std::string path = scratch_.Path("display" + std::to_string(&c - cases) + ".plw");
+    ASSERT_TRUE(testutil::WriteFile(path,
+                                    "<xml version=\"1.0\" encoding=\"UTF-8\">\n<plenwick>\n<preloader_data "
+                                    "target_url=\"" +
+                                        scratch_.Path("movie.swf") + "\" >\n<display enable=\"true\" name=\"" + c.name +
+                                        "\"" + attributes + " />\n</preloader_data>\n</plenwick>\n</xml>\n"));
+    scratch_.ClearAlerts();
+    ASSERT_TRUE(window_->OpenDocument(Utf8ToWide(path)));
+    auto said = scratch_.Alerts();
+    std::erase_if(said, [](const auto& alert) { return alert.heading != apptest::Numbered(240); });
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0].detail, Filled(241, {Utf8ToWide(path), c.said}));
+    EXPECT_EQ(Text(c.bad.field), c.kept);
+
+    // Saved as it is shown: nothing changed in silence.
+    scratch_.ClearAlerts();
+    EXPECT_TRUE(Command(commands::kSave));
+    EXPECT_TRUE(scratch_.Alerts().empty());
+    const std::string saved = testutil::ReadFile(path);
+    const size_t at = saved.find("<display ");
+    ASSERT_NE(at, std::string::npos) << saved;
+    const std::string line = saved.substr(at, saved.find('\n', at) - at);
+    for (const std::string& a : c.attributes)
+      EXPECT_NE(line.find(" " + a + " "), std::string::npos) << a << " in " << line;
+    expectBuild(c.refused);
+
+    // A good value typed beside another out of range is taken; that one stays as it is.
+    scratch_.ClearAlerts();
+    Type(c.good.field, c.good.text);
+    EXPECT_TRUE(scratch_.Alerts().empty());
+    EXPECT_EQ(Text(c.good.field), Utf8ToWide(c.good.text));
+    EXPECT_EQ(Text(c.bad.field), c.kept);
+    EXPECT_TRUE(Page().CommitToProject());
+    EXPECT_TRUE(scratch_.Alerts().empty());
+    expectBuild(c.refusedAfterGood);
+
+    // The field of a value out of range refuses another value out of range by its own name, and
+    // takes one within it.
+    scratch_.ClearAlerts();
+    Type(c.bad.field, c.bad.text);
+    ASSERT_EQ(scratch_.Alerts().size(), 1u);
+    EXPECT_EQ(scratch_.Alerts()[0].detail, Filled(c.refusal, {c.minimum, c.maximum}));
+    EXPECT_EQ(Text(c.bad.field), c.kept);
+    scratch_.ClearAlerts();
+    Type(c.last.field, c.last.text);
+    EXPECT_TRUE(scratch_.Alerts().empty());
+    EXPECT_EQ(Text(c.last.field), Utf8ToWide(c.last.text));
     ExpectBuildAsksForAFile();
   }
 }

@@ -23,6 +23,7 @@
 #include "preloader/AnimatedDisplays.h"
 #include "preloader/SegmentsDisplay.h"
 #include "tests/app/MainWindowTestSupport.h"
+#include "tests/support/Scratch.h"
 #include "ui/MessageFormat.h"
 
 namespace {
@@ -265,6 +266,30 @@ TEST_F(DisplayPanelsTest, ARefusedCountOrSpacingIsExplainedAndChangesNothing) {
     EXPECT_EQ(window_->GetUndoHistory().Count(), 0);
     EXPECT_EQ(PreviewLoads(), 0);
   }
+}
+
+// A colour the file gives with bits above a colour's 24 is saved as the file gives it: the build
+// takes its low 24 bits, and only a colour picked in its button replaces it.
+TEST_F(DisplayPanelsTest, AColourFromTheFileIsKeptUntilAnotherIsPicked) {
+  const std::string path = scratch_.Path("colours.plw");
+  ASSERT_TRUE(testutil::WriteFile(path,
+                                  "<xml version=\"1.0\" encoding=\"UTF-8\">\n<plenwick>\n<preloader_data >\n"
+                                  "<display enable=\"true\" name=\"Classic Bar\" fg_color=\"4294967295\" "
+                                  "bg_color=\"16777216\" />\n</preloader_data>\n</plenwick>\n</xml>\n"));
+  ASSERT_TRUE(window_->OpenDocument(Utf8ToWide(path)));
+  const auto displayLine = [&path] {
+    const std::string saved = testutil::ReadFile(path);
+    const size_t at = saved.find("<display ");
+    return at == std::string::npos ? saved : saved.substr(at, saved.find('\n', at) - at);
+  };
+  scratch_.ClearAlerts();
+  ASSERT_TRUE(Command(commands::kSave));
+  EXPECT_TRUE(scratch_.Alerts().empty());
+  EXPECT_NE(displayLine().find(" fg_color=\"4294967295\" bg_color=\"16777216\" "), std::string::npos) << displayLine();
+
+  PickColor(10001, 0x112233);
+  ASSERT_TRUE(Command(commands::kSave));
+  EXPECT_NE(displayLine().find(" fg_color=\"1122867\" bg_color=\"16777216\" "), std::string::npos) << displayLine();
 }
 
 TEST_F(DisplayPanelsTest, AnotherDisplayTakesThePanelsPlaceAndTheDisplaySwitchDisablesIt) {

@@ -42,6 +42,7 @@
 #include "swf/SwfReader.h"
 #include "swf/SwfRecord.h"
 #include "swf/SwfTagList.h"
+#include "tests/preloader/DisplayTestSupport.h"
 #include "tests/preloader/MovieInspector.h"
 #include "tests/preloader/ProjectTestSupport.h"
 #include "tests/preloader/ScriptNotation.h"
@@ -1365,6 +1366,57 @@ TEST_F(PreloaderBuilderTest, EveryValueThatStopsTheBuildIsNamed) {
   for (const std::string& sentence : expected) all += (all.empty() ? "" : "\n") + sentence;
   EXPECT_EQ(builder.GetError(), all);
   EXPECT_FALSE(std::filesystem::exists(dir.Native("out.swf")));
+}
+
+// The display's size, and its place where no alignment puts it, outside what their fields take
+// stop the build, each named as the project file writes it; a display switched off, aligned to the
+// stage or previewed alone (centred on its own stage) is built with what it does not use.
+TEST_F(PreloaderBuilderTest, ADisplayOutOfRangeIsRefusedByNameWhereTheMovieUsesIt) {
+  ASSERT_NE(displaytest::ShowDisplay(project, displaytest::Shipped("Bars/classic-bar.swf")), nullptr);
+  const std::string file = dir.Native("p.plw");
+  const struct {
+    const char* attributes;  // every one the display's geometry has, so that no row inherits one
+    bool previewAlone;
+    std::vector<std::string> refused;  // none: built
+  } cases[] = {
+      {"enable=\"true\" width=\"0\" height=\"99999\" x=\"0\" y=\"0\" align_to_doc=\"true\"",
+       false,
+       {"The display: the width 0 is outside 1 to 5000 pixels.",
+        "The display: the height 99999 is outside 1 to 5000 pixels."}},
+      {"enable=\"true\" width=\"99999999999\" height=\"20\" x=\"0\" y=\"0\" align_to_doc=\"true\"",
+       false,
+       {"The display: the width 99999999999 is outside 1 to 5000 pixels."}},
+      {"enable=\"true\" width=\"100\" height=\"-1\" x=\"0\" y=\"0\" align_to_doc=\"true\"",
+       true,
+       {"The display: the height -1 is outside 1 to 5000 pixels."}},
+      {"enable=\"true\" width=\"100\" height=\"20\" x=\"-9000\" y=\"6000\" align_to_doc=\"false\"",
+       false,
+       {"The display: the x position -9000 is outside -5000 to 5000.",
+        "The display: the y position 6000 is outside -5000 to 5000."}},
+      {"enable=\"true\" width=\"100\" height=\"20\" x=\"-9000\" y=\"6000\" align_to_doc=\"true\"", false, {}},
+      {"enable=\"true\" width=\"100\" height=\"20\" x=\"-9000\" y=\"6000\" align_to_doc=\"false\"", true, {}},
+      {"enable=\"false\" width=\"0\" height=\"99999\" x=\"-9000\" y=\"0\" align_to_doc=\"false\"", false, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.attributes) + (c.previewAlone ? " previewed alone" : ""));
+    projecttest::WriteText(file, projecttest::FileWith("<preloader_data target_url=\"http://example.com/t.swf\" >\n"
+                                                       "<display name=\"Classic Bar\" " +
+                                                       std::string(c.attributes) + " />\n</preloader_data>\n"));
+    ASSERT_TRUE(OpenProjectFile(Utf8ToWide(file), project));
+    ASSERT_NE(project.GetDisplay(), nullptr);
+    project.SetPreviewMode(c.previewAlone, c.previewAlone);
+    EXPECT_EQ(PreloaderBuilder::RefusedValues(project), c.refused);
+    std::filesystem::remove(dir.Native("out.swf"));
+    const bool built = builder.Build(dir.Path("out.swf"), project, true);
+    project.SetPreviewMode(false, false);
+    EXPECT_EQ(built, c.refused.empty()) << builder.GetError();
+    EXPECT_EQ(std::filesystem::exists(dir.Native("out.swf")), c.refused.empty());
+    std::string all;
+    for (const std::string& sentence : c.refused) all += (all.empty() ? "" : "\n") + sentence;
+    if (!built) {
+      EXPECT_EQ(builder.GetError(), all);
+    }
+  }
 }
 
 // A refusal names the value exactly as the project file has it, whatever the value held: a

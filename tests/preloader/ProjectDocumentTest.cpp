@@ -422,15 +422,15 @@ TEST(ProjectDocument, ReadingRules) {
          EXPECT_FALSE(p.IsDisplayEnabled());
          EXPECT_EQ(p.GetPreloaderLibrary().FindByName(L"Known")->GetStoredWidth(), 100);
        }},
-      {"display values out of range or in other letter case are skipped",
+      {"display sizes and places out of range are kept as read, words in other letter case are skipped",
        "<preloader_data >\n<display enable=\"false\" name=\"Known\" width=\"0\" height=\"5001\" x=\"-5000\" "
        "halign=\"Left\" align_to_doc=\"FALSE\" fg_color=\"7\" />\n</preloader_data>\n",
        [](PreloaderData& p) {
          auto* d = static_cast<ColorPairDisplay*>(p.GetDisplay());
          ASSERT_NE(d, nullptr);
          EXPECT_FALSE(p.IsDisplayEnabled());
-         EXPECT_EQ(d->GetStoredWidth(), 100);
-         EXPECT_EQ(d->GetStoredHeight(), 20);
+         EXPECT_EQ(d->GetStoredWidth(), 0);
+         EXPECT_EQ(d->GetStoredHeight(), 5001);
          EXPECT_EQ(d->GetX(), -5000);
          EXPECT_EQ(d->GetHAlign(), kHAlignCenter);
          EXPECT_FALSE(d->GetAlignToDoc());
