@@ -83,6 +83,7 @@ void DisplayPage::Reset() {
   preview_.Clear();
   name_.SetText(L"N/A", true);
   notice_.SetText(L"", true);
+  previewFailed_ = false;
   for (EditTextField* f : {&width_, &height_, &x_, &y_}) f->Clear(true);
 }
 
@@ -223,6 +224,7 @@ bool DisplayPage::BuildPreview(PreloaderDisplay* display) {
   }
   SetModificationCount(counted);
   name_.SetText(FormatNameAndSize(display->GetName(), previewSize_), true);
+  previewFailed_ = !built;
   if (!built) {
     // Said once, beside where the display would show, and left there: the user goes on
     // editing, and every later edit that fails the same way says nothing new.
@@ -456,11 +458,12 @@ bool DisplayPage::OnControlChange(ControlRef hit, ControlRef previous) {
                         : is(angle_) || is(skew0_) || is(skew1_) ? L"Display Rotation"
                                                                  : L"Display Settings";
   EditTransaction edit(main_, project_, name);
-  if (field != nullptr && field == width_.GetControlRef()) {
-    CommitGeometryField(width_, kDisplayWidthText);
-    UpdateAlignedPosition();
-  } else if (field != nullptr && field == height_.GetControlRef()) {
-    CommitGeometryField(height_, kDisplayHeightText);
+  if (field != nullptr && (field == width_.GetControlRef() || field == height_.GetControlRef())) {
+    const bool width = field == width_.GetControlRef();
+    // The preview keeps its movie while the size changes; a preview that could not be built
+    // (a size out of range, say) is tried again, so that its notice does not outlive the reason.
+    if (CommitGeometryField(width ? width_ : height_, width ? kDisplayWidthText : kDisplayHeightText) && previewFailed_)
+      BuildPreview(display_);
     UpdateAlignedPosition();
   } else if (field != nullptr && field == x_.GetControlRef()) {
     CommitGeometryField(x_, kDisplayXText);

@@ -90,6 +90,7 @@ class DisplayPage : public TabPage {
   StaticText name_;
   // Why the shown display has no preview; empty while it has one.
   StaticText notice_;
+  bool previewFailed_ = false;
   EditTextField width_, height_, x_, y_;
   RadioButton hLeft_, hCenter_, hRight_, vTop_, vMiddle_, vBottom_;
   CheckBox alignToDoc_;

@@ -400,6 +400,8 @@ TEST_F(DisplayPageTest, ValuesOutOfRangeFromTheFileAreSaidKeptAndMendedInTheirFi
     Type(c.last.field, c.last.text);
     EXPECT_TRUE(scratch_.Alerts().empty());
     EXPECT_EQ(Text(c.last.field), Utf8ToWide(c.last.text));
+    // Nor does the preview still say it cannot be built for a value now mended.
+    EXPECT_EQ(Text(display_page::kDisplayNotice), L"");
     ExpectBuildAsksForAFile();
   }
 }
