@@ -263,6 +263,14 @@ TEST(FileDialog, RealChooserReturnsTheTypedFile) {
   EXPECT_EQ(out, wanted.wstring());
 }
 
+// The chooser on screen, if one is.
+QFileDialog* ShownChooser() {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (auto* f = qobject_cast<QFileDialog*>(w); f != nullptr && f->isVisible()) return f;
+  }
+  return nullptr;
+}
+
 // A real chooser, open or save: a type that no file of the folder has still lists the
 // folder's folders, and choosing "All Files" in the type popup lists the files too.
 TEST(FileDialog, RealChooserTypePopupKeepsFoldersListed) {
@@ -275,10 +283,7 @@ TEST(FileDialog, RealChooserTypePopupKeepsFoldersListed) {
     QString popupEntry;
     uitest::Soon(
         [&] {
-          QFileDialog* d = nullptr;
-          for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (auto* f = qobject_cast<QFileDialog*>(w); f != nullptr && f->isVisible()) d = f;
-          }
+          QFileDialog* d = ShownChooser();
           if (d == nullptr) return;
           auto* list = d->findChild<QListView*>(QStringLiteral("listView"));
           auto* types = d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
@@ -322,10 +327,7 @@ TEST(FileDialog, RealChooserTypePopupKeepsFoldersListed) {
 
 // The visible save chooser on the folder, once shown: its name typed and Return pressed.
 QFileDialog* TypeIntoChooser(const std::filesystem::path& folder, const QString& name) {
-  QFileDialog* d = nullptr;
-  for (QWidget* w : QApplication::topLevelWidgets()) {
-    if (auto* f = qobject_cast<QFileDialog*>(w); f != nullptr && f->isVisible()) d = f;
-  }
+  QFileDialog* d = ShownChooser();
   if (d == nullptr) return nullptr;
   d->setDirectory(QString::fromStdString(folder.string()));
   auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
@@ -406,10 +408,7 @@ TEST(FileDialog, AFilePickedInTheListGetsTheNeededExtensionToo) {
     QString named, asked;
     uitest::Soon(
         [&] {
-          QFileDialog* d = nullptr;
-          for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (auto* f = qobject_cast<QFileDialog*>(w); f != nullptr && f->isVisible()) d = f;
-          }
+          QFileDialog* d = ShownChooser();
           if (d == nullptr) return;
           // The view shown: the list, or the one with details.
           QAbstractItemView* list = d->findChild<QListView*>(QStringLiteral("listView"));
