@@ -264,7 +264,7 @@ TEST(FileDialog, RealChooserReturnsTheTypedFile) {
 }
 
 // The chooser on screen, if one is.
-QFileDialog* ShownChooser() {
+QFileDialog* ShownFileChooser() {
   for (QWidget* w : QApplication::topLevelWidgets()) {
     if (auto* f = qobject_cast<QFileDialog*>(w); f != nullptr && f->isVisible()) return f;
   }
@@ -283,7 +283,7 @@ TEST(FileDialog, RealChooserTypePopupKeepsFoldersListed) {
     QString popupEntry;
     uitest::Soon(
         [&] {
-          QFileDialog* d = ShownChooser();
+          QFileDialog* d = ShownFileChooser();
           if (d == nullptr) return;
           auto* list = d->findChild<QListView*>(QStringLiteral("listView"));
           auto* types = d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
@@ -327,7 +327,7 @@ TEST(FileDialog, RealChooserTypePopupKeepsFoldersListed) {
 
 // The visible save chooser on the folder, once shown: its name typed and Return pressed.
 QFileDialog* TypeIntoChooser(const std::filesystem::path& folder, const QString& name) {
-  QFileDialog* d = ShownChooser();
+  QFileDialog* d = ShownFileChooser();
   if (d == nullptr) return nullptr;
   d->setDirectory(QString::fromStdString(folder.string()));
   auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
@@ -408,7 +408,7 @@ TEST(FileDialog, AFilePickedInTheListGetsTheNeededExtensionToo) {
     QString named, asked;
     uitest::Soon(
         [&] {
-          QFileDialog* d = ShownChooser();
+          QFileDialog* d = ShownFileChooser();
           if (d == nullptr) return;
           // The view shown: the list, or the one with details.
           QAbstractItemView* list = d->findChild<QListView*>(QStringLiteral("listView"));
