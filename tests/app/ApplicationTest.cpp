@@ -56,6 +56,16 @@ class ApplicationTest : public ::testing::Test {
     ASSERT_TRUE(first.Close());
     written = ReadFile(scratch_.PreferencesFile());
   }
+  // Starts the program without its update check and runs it until the quit command, given a
+  // second after the start.
+  void RunUntilQuitSoon() {
+    Application& app = Application::Instance();
+    ASSERT_TRUE(app.InitToolbox());
+    ASSERT_TRUE(AppInit());
+    AppPreferences::Instance().checkForUpdates = false;
+    apptest::Soon([&app] { app.Handler().OnCommand(commands::kQuit); }, 1000);
+    EXPECT_TRUE(AppRun());
+  }
   apptest::AppScratch scratch_;
 };
 
@@ -331,12 +341,7 @@ TEST_F(ApplicationTest, NoUpdateQueryWhenItIsSwitchedOff) {
   ASSERT_TRUE(server.Start());
   server.SetReply({200, "1.300"});
   UpdateCheck::SetDefaultServer(server.Url(""));
-  Application& app = Application::Instance();
-  ASSERT_TRUE(app.InitToolbox());
-  ASSERT_TRUE(AppInit());
-  AppPreferences::Instance().checkForUpdates = false;
-  apptest::Soon([&] { app.Handler().OnCommand(commands::kQuit); }, 1000);
-  EXPECT_TRUE(AppRun());
+  ASSERT_NO_FATAL_FAILURE(RunUntilQuitSoon());
   EXPECT_TRUE(server.Requests().empty());
   EXPECT_TRUE(scratch_.Alerts().empty());
 }
@@ -349,12 +354,7 @@ TEST_F(ApplicationTest, ASettingsFileThatCantBeReadIsSaidAndWhereItWent) {
   std::filesystem::create_directories(folder);
   const std::string broken = "<preferences><int key=\"main_window_x\" value=\"120\" /";
   ASSERT_TRUE(testutil::WriteFile(scratch_.PreferencesFile(), broken));
-  Application& app = Application::Instance();
-  ASSERT_TRUE(app.InitToolbox());
-  ASSERT_TRUE(AppInit());
-  AppPreferences::Instance().checkForUpdates = false;
-  apptest::Soon([&] { app.Handler().OnCommand(commands::kQuit); }, 1000);
-  EXPECT_TRUE(AppRun());
+  ASSERT_NO_FATAL_FAILURE(RunUntilQuitSoon());
   std::vector<std::string> aside;
   for (const auto& entry : std::filesystem::directory_iterator(folder))
     if (entry.path().filename().string().starts_with("Plenwick.xml.unreadable-")) aside.push_back(entry.path());
@@ -405,13 +405,8 @@ TEST_F(ApplicationTest, AStartDocumentsValuesOutOfRangeAreSaidOverTheWindow) {
                                   "<xml version=\"1.0\" encoding=\"UTF-8\">\n<plenwick>\n<preloader_data "
                                   "target_width=\"0\" target_height=\"99999\" >\n</preloader_data>\n"
                                   "</plenwick>\n</xml>\n"));
-  Application& app = Application::Instance();
-  app.SetStartDocuments({Utf8ToWide(path)});
-  ASSERT_TRUE(app.InitToolbox());
-  ASSERT_TRUE(AppInit());
-  AppPreferences::Instance().checkForUpdates = false;
-  apptest::Soon([&] { app.Handler().OnCommand(commands::kQuit); }, 1000);
-  EXPECT_TRUE(AppRun());
+  Application::Instance().SetStartDocuments({Utf8ToWide(path)});
+  ASSERT_NO_FATAL_FAILURE(RunUntilQuitSoon());
   EXPECT_TRUE(AppExit());
   auto said = scratch_.Alerts();
   std::erase_if(said, [](const auto& alert) { return alert.heading != apptest::Numbered(240); });
@@ -457,12 +452,7 @@ TEST_F(ApplicationTest, ASettingsFolderThatCantBeMadeIsSaid) {
   const std::string config = scratch_.Path("config");
   std::filesystem::remove_all(config);
   ASSERT_TRUE(testutil::WriteFile(config, "not a folder\n"));
-  Application& app = Application::Instance();
-  ASSERT_TRUE(app.InitToolbox());
-  ASSERT_TRUE(AppInit());
-  AppPreferences::Instance().checkForUpdates = false;
-  apptest::Soon([&] { app.Handler().OnCommand(commands::kQuit); }, 1000);
-  EXPECT_TRUE(AppRun());
+  ASSERT_NO_FATAL_FAILURE(RunUntilQuitSoon());
   EXPECT_TRUE(AppExit());
   ASSERT_EQ(scratch_.Alerts().size(), 1u);
   EXPECT_EQ(scratch_.Alerts()[0].icon, host::ui::AlertIcon::kCaution);
